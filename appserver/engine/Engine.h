@@ -1,0 +1,66 @@
+#pragma once
+// The application server's database engine: one SQLite file attached as the
+// VAZORO schema, answering the Oracle SQL text the client sends.
+#include "common/Soap.h"
+
+#include <QDateTime>
+#include <QString>
+#include <stdexcept>
+
+struct sqlite3;
+
+// A database error in Oracle's words: code "ORA-00942", text
+// "table or view does not exist". detail keeps SQLite's own text for the log.
+class OraError : public std::runtime_error {
+public:
+  OraError(QString code, QString text, QString detail = QString());
+  QString code;
+  QString text;
+  QString detail;
+  QString message() const; // "ORA-00942: table or view does not exist"
+};
+
+// The server clock: the machine's clock, fixed at a moment, or offset.
+struct EngineClock {
+  QDateTime fixed;        // valid: SYSDATE is always this
+  qint64 offsetSecs = 0;  // added to the machine clock otherwise
+  QDateTime now() const;
+  // "2025-03-14 10:15:00" fixes; "+3600" / "-86400" offsets; "" is the real clock.
+  static bool parse(const QString &text, EngineClock *clock);
+};
+
+class Engine {
+public:
+  Engine();
+  ~Engine();
+  Engine(const Engine &) = delete;
+  Engine &operator=(const Engine &) = delete;
+
+  // Opens (creating when absent) the schema file and attaches it as VAZORO.
+  void open(const QString &path);
+  void close();
+  bool isOpen() const;
+  QString path() const { return path_; }
+
+  void setClock(const EngineClock &c) { clock_ = c; }
+  const EngineClock &clock() const { return clock_; }
+
+  // Each statement is one call; Execute commits on its own.
+  DataPacket query(const QString &sql, const QVector<Param> &params = {});
+  qint64 execute(const QString &sql, const QVector<Param> &params = {});
+  // All rows in one transaction; rows that fail are reported (up to
+  // maxErrors, -1 = no limit, 0 = stop at the first), the others applied.
+  ApplyResult applyUpdates(const QString &table, const Delta &delta, int maxErrors);
+
+  // Runs a file of statements separated by ';' at line ends (schema and demo data).
+  void runScript(const QString &script);
+  // Creates a database from the *.sql files of a folder, in name order.
+  static void createDatabase(const QString &dbPath, const QString &schemaDir);
+
+  sqlite3 *handle() const { return db_; }
+
+private:
+  sqlite3 *db_ = nullptr;
+  QString path_;
+  EngineClock clock_;
+};

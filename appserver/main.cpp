@@ -1,0 +1,129 @@
+// voke-appserver: the application server the client talks to.
+//
+//   voke-appserver [--listen ADDR] [--port N] --data DIR --files DIR
+//   voke-appserver --db FILE --sql "SELECT ..."      one statement, result printed
+//   voke-appserver --create-db FILE --schema DIR     a new database from the schema folder
+#include "soap/SoapServer.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QTextStream>
+#include <cstdio>
+
+namespace {
+QTextStream &out() {
+  static QTextStream s(stdout);
+  return s;
+}
+
+int runSql(const QString &db, const QString &sql, const QString &clockText) {
+  try {
+    Engine e;
+    e.open(db);
+    EngineClock clock;
+    if (!EngineClock::parse(clockText, &clock)) {
+      fprintf(stderr, "relógio inválido: %s\n", qPrintable(clockText));
+      return 2;
+    }
+    e.setClock(clock);
+    const QString head = sql.trimmed().section(u' ', 0, 0).toUpper();
+    if (head == u"SELECT" || head == u"WITH" || head.startsWith(u'(')) {
+      const DataPacket p = e.query(sql);
+      QStringList names;
+      for (const auto &f : p.fields)
+        names << f.name;
+      out() << names.join(u'\t') << '\n';
+      for (const auto &row : p.rows) {
+        QStringList cells;
+        for (int i = 0; i < row.size(); ++i)
+          cells << (row[i].isNull() ? QStringLiteral("<null>") : valueToWire(p.fields[i].type, row[i]));
+        out() << cells.join(u'\t') << '\n';
+      }
+      out() << "(" << p.rows.size() << " rows)\n";
+    } else {
+      out() << e.execute(sql) << " rows affected\n";
+    }
+    out().flush();
+    return 0;
+  } catch (const OraError &err) {
+    out().flush();
+    fprintf(stderr, "%s\n", qPrintable(err.message()));
+    if (!err.detail.isEmpty())
+      fprintf(stderr, "  (%s)\n", qPrintable(err.detail));
+    return 1;
+  }
+}
+} // namespace
+
+int main(int argc, char **argv) {
+  QCoreApplication app(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("voke-appserver"));
+  QCommandLineParser p;
+  p.addHelpOption();
+  p.addOptions({
+      {QStringLiteral("listen"), QStringLiteral("Address to listen on."), QStringLiteral("addr"),
+       QStringLiteral("127.0.0.1")},
+      {QStringLiteral("port"), QStringLiteral("Port (0 picks one)."), QStringLiteral("port"),
+       QStringLiteral("8080")},
+      {QStringLiteral("data"), QStringLiteral("Folder of the three databases."), QStringLiteral("dir"),
+       QStringLiteral(".")},
+      {QStringLiteral("files"), QStringLiteral("Folder served as the web files folder."),
+       QStringLiteral("dir"), QStringLiteral("files")},
+      {QStringLiteral("clock-producao"), QStringLiteral("Clock of production."), QStringLiteral("c")},
+      {QStringLiteral("clock-treinamento"), QStringLiteral("Clock of training."), QStringLiteral("c")},
+      {QStringLiteral("clock-desenvolvimento"), QStringLiteral("Clock of development."),
+       QStringLiteral("c")},
+      {QStringLiteral("max-body"), QStringLiteral("Largest request body in bytes."),
+       QStringLiteral("n"), QStringLiteral("268435456")},
+      {QStringLiteral("db"), QStringLiteral("Database file for --sql."), QStringLiteral("file")},
+      {QStringLiteral("sql"), QStringLiteral("One SQL text to run and print."), QStringLiteral("text")},
+      {QStringLiteral("clock"), QStringLiteral("Clock for --sql: fixed 'yyyy-MM-dd HH:mm:ss' or +/-seconds."),
+       QStringLiteral("c")},
+      {QStringLiteral("create-db"), QStringLiteral("Create a database file."), QStringLiteral("file")},
+      {QStringLiteral("schema"), QStringLiteral("Folder of *.sql files for --create-db."),
+       QStringLiteral("dir")},
+  });
+  p.process(app);
+
+  if (p.isSet(QStringLiteral("create-db"))) {
+    try {
+      Engine::createDatabase(p.value(QStringLiteral("create-db")), p.value(QStringLiteral("schema")));
+      return 0;
+    } catch (const OraError &err) {
+      fprintf(stderr, "%s\n  (%s)\n", qPrintable(err.message()), qPrintable(err.detail));
+      return 1;
+    }
+  }
+  if (p.isSet(QStringLiteral("sql")))
+    return runSql(p.value(QStringLiteral("db")), p.value(QStringLiteral("sql")),
+                  p.value(QStringLiteral("clock")));
+
+  SoapServerConfig cfg;
+  cfg.dataDir = p.value(QStringLiteral("data"));
+  cfg.filesDir = p.value(QStringLiteral("files"));
+  cfg.clock[0] = p.value(QStringLiteral("clock-producao"));
+  cfg.clock[1] = p.value(QStringLiteral("clock-treinamento"));
+  cfg.clock[2] = p.value(QStringLiteral("clock-desenvolvimento"));
+  cfg.maxBodyBytes = p.value(QStringLiteral("max-body")).toLongLong();
+  try {
+    SoapServer server(cfg);
+    server.log = [](const QString &line) {
+      fprintf(stderr, "%s %s\n",
+              qPrintable(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))),
+              qPrintable(line));
+    };
+    const QHostAddress addr(p.value(QStringLiteral("listen")));
+    const quint16 port = server.listen(addr, quint16(p.value(QStringLiteral("port")).toUInt()));
+    if (!port) {
+      fprintf(stderr, "não foi possível escutar em %s:%s\n", qPrintable(addr.toString()),
+              qPrintable(p.value(QStringLiteral("port"))));
+      return 1;
+    }
+    fprintf(stderr, "voke-appserver listening on %s:%u\n", qPrintable(addr.toString()), port);
+    return app.exec();
+  } catch (const std::exception &e) {
+    fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+}

@@ -1,0 +1,10 @@
+-- The monitor row: operation mode, active version, message to all users.
+-- Exactly one row, no key; every write is an UPDATE without a WHERE clause.
+CREATE TABLE VAZORO.TBVOK_MONITOR (
+  CD_MODO_OPERACAO NUMBER(2),
+  DS_VERSAO        VARCHAR2(10),
+  OBS_USUARIO      VARCHAR2(4000),
+  FL_ENVIAR_OBS    CHAR(1)
+);
+INSERT INTO VAZORO.TBVOK_MONITOR (CD_MODO_OPERACAO, DS_VERSAO, OBS_USUARIO, FL_ENVIAR_OBS)
+VALUES (1, '2.1.0.6', 'Bem-vindo ao ambiente de demonstração.', 'S');

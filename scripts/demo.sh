@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, creates the demo databases, starts the
+# application server on 127.0.0.1 and opens the client. The server stops
+# when the client exits.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+bash scripts/install.sh
+bash scripts/build.sh
+BUILD=$ROOT/${BUILD_DIR:-build}
+DEMO=$BUILD/demo
+PORT=${VOKE_DEMO_PORT:-8080}
+mkdir -p "$DEMO/server" "$DEMO/files" "$DEMO/client"
+
+# The demo databases are made anew whenever the schema or demo data changed.
+for db in producao treinamento desenvolvimento; do
+  f="$DEMO/server/$db.db"
+  if [ ! -f "$f" ] || [ -n "$(find appserver/schema scripts -newer "$f" -print -quit)" ]; then
+    "$BUILD/voke-appserver" --create-db "$f" --schema appserver/schema
+  fi
+done
+# The web files folder: what the repo ships plus what scripts generate.
+cp -a appserver/files/. "$DEMO/files/"
+if [ -x scripts/demo-files.sh ]; then bash scripts/demo-files.sh "$DEMO/files"; fi
+
+"$BUILD/voke-appserver" --listen 127.0.0.1 --port "$PORT" --data "$DEMO/server" --files "$DEMO/files" \
+  --clock-treinamento "${VOKE_CLOCK_TREINAMENTO:-}" 2>"$DEMO/appserver.log" &
+SERVER=$!
+trap 'kill $SERVER 2>/dev/null || true' EXIT
+for _ in $(seq 50); do
+  if grep -q listening "$DEMO/appserver.log" 2>/dev/null; then break; fi
+  if ! kill -0 $SERVER 2>/dev/null; then cat "$DEMO/appserver.log"; exit 1; fi
+  sleep 0.1
+done
+echo "voke-appserver em 127.0.0.1:$PORT (log em $DEMO/appserver.log)"
+
+# The client runs from its own folder, which holds CONFIG.INI and its files.
+cp -f "$BUILD/voke" "$DEMO/client/voke"
+if [ -f config/demo/deployment.ini ]; then
+  sed "s/^port=.*/port=$PORT/" config/demo/deployment.ini >"$DEMO/client/deployment.ini"
+fi
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "Sem display gráfico: o cliente roda na plataforma offscreen (Ctrl+C encerra)."
+  export QT_QPA_PLATFORM=offscreen
+fi
+"$DEMO/client/voke"

@@ -1,0 +1,73 @@
+#pragma once
+// The SOAP 1.1 envelope of the application server's three operations and the
+// XML form of data packets and deltas. Both the server and the client use
+// these, so the two ends cannot drift apart. docs/protocol.md describes it.
+#include "common/DataPacket.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVector>
+
+struct Param {
+  QString name; // without the leading ':'
+  FieldType type = FieldType::String;
+  QVariant value; // null QVariant = null
+};
+
+// One changed row of a client dataset. Modify carries the original values
+// (to find the row by its key) and the new ones.
+struct DeltaRow {
+  enum Kind { Insert, Modify, Delete };
+  Kind kind = Insert;
+  QVector<QVariant> oldValues; // Modify, Delete
+  QVector<QVariant> newValues; // Insert, Modify
+};
+
+struct Delta {
+  QVector<FieldDef> fields;
+  QVector<DeltaRow> rows;
+};
+
+struct ApplyError {
+  int row = 0; // index into Delta::rows
+  QString message;
+};
+
+struct ApplyResult {
+  int errorCount = 0;
+  QVector<ApplyError> errors;
+};
+
+enum class SoapOperation { GetRecords, Execute, ApplyUpdates };
+
+struct SoapRequest {
+  SoapOperation operation = SoapOperation::GetRecords;
+  QString provider;
+  QString commandText; // GetRecords, Execute
+  QVector<Param> params;
+  QString tableName; // ApplyUpdates
+  Delta delta;
+  int maxErrors = -1;
+};
+
+struct SoapResponse {
+  bool fault = false;
+  QString faultString; // "ORA-nnnnn: text" for database errors
+  DataPacket packet;   // GetRecords
+  qint64 rowsAffected = 0;
+  ApplyResult apply;
+};
+
+QString soapOperationName(SoapOperation op);
+
+QByteArray encodeRequest(const SoapRequest &req);
+bool decodeRequest(const QByteArray &xml, SoapRequest *req, QString *error);
+
+QByteArray encodeResponse(SoapOperation op, const SoapResponse &resp);
+bool decodeResponse(const QByteArray &xml, SoapOperation op, SoapResponse *resp, QString *error);
+
+QByteArray encodeFault(const QString &faultString, const QString &faultCode = QStringLiteral("SOAP-ENV:Server"));
+
+// Data packets on their own (also the body of the client's local files in XML form).
+QByteArray writeDataPacketXml(const DataPacket &p);
+bool readDataPacketXml(const QByteArray &xml, DataPacket *p, QString *error);

@@ -1,0 +1,90 @@
+#include "common/Soap.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+DataPacket samplePacket() {
+  DataPacket p;
+  p.fields = {{QStringLiteral("NM_EMPRESA"), FieldType::String, 60},
+              {QStringLiteral("QT"), FieldType::Integer},
+              {QStringLiteral("VR"), FieldType::Decimal, 0, 15, 2},
+              {QStringLiteral("DT"), FieldType::DateTime},
+              {QStringLiteral("ARQ"), FieldType::Blob},
+              {QStringLiteral("Tempo-Dias"), FieldType::Float},
+              {QStringLiteral("QT"), FieldType::Integer}}; // a repeated name survives
+  p.rows.append({QStringLiteral("Ação & <Cia> \"x\""), qlonglong(7), 9999999999999.99,
+                 makeDateTime(QDate(2025, 3, 14), QTime(10, 15, 0)), QByteArray("\x00\x01\xff", 3),
+                 0.1, qlonglong(-1)});
+  p.rows.append({QString(""), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), qlonglong(0)});
+  return p;
+}
+} // namespace
+
+TEST(Wire, DataPacketRoundTripKeepsTypesNullsAndEmptyTexts) {
+  const DataPacket p = samplePacket();
+  DataPacket back;
+  QString err;
+  ASSERT_TRUE(readDataPacketXml(writeDataPacketXml(p), &back, &err)) << err.toStdString();
+  ASSERT_EQ(back.fields, p.fields);
+  ASSERT_EQ(back.rows.size(), 2);
+  for (int i = 0; i < p.fields.size(); ++i)
+    EXPECT_EQ(back.rows[0][i], p.rows[0][i]) << "field " << i;
+  EXPECT_FALSE(back.rows[1][0].isNull()); // empty text is not null
+  EXPECT_EQ(back.rows[1][0].toString(), QString());
+  for (int i = 1; i < 6; ++i)
+    EXPECT_TRUE(back.rows[1][i].isNull()) << "field " << i;
+}
+
+TEST(Wire, RequestsRoundTripForEveryOperation) {
+  SoapRequest q;
+  q.operation = SoapOperation::GetRecords;
+  q.provider = QStringLiteral("dspConsulta1");
+  q.commandText = QStringLiteral("SELECT * FROM VAZORO.TBECF WHERE NM = 'a<b>&''c' AND X=:ARQ");
+  q.params = {{QStringLiteral("ARQ"), FieldType::Blob, QByteArray("zlib\x00data", 9)},
+              {QStringLiteral("N"), FieldType::String, QVariant()}};
+  SoapRequest back;
+  QString err;
+  ASSERT_TRUE(decodeRequest(encodeRequest(q), &back, &err)) << err.toStdString();
+  EXPECT_EQ(back.provider, q.provider);
+  EXPECT_EQ(back.commandText, q.commandText);
+  ASSERT_EQ(back.params.size(), 2);
+  EXPECT_EQ(back.params[0].value.toByteArray(), QByteArray("zlib\x00data", 9));
+  EXPECT_TRUE(back.params[1].value.isNull());
+
+  SoapRequest a;
+  a.operation = SoapOperation::ApplyUpdates;
+  a.provider = QStringLiteral("dspConsulta");
+  a.tableName = QStringLiteral("TBX");
+  a.maxErrors = 0;
+  a.delta.fields = {{QStringLiteral("ID"), FieldType::Integer}, {QStringLiteral("NM"), FieldType::String, 10}};
+  a.delta.rows = {{DeltaRow::Insert, {}, {qlonglong(1), QStringLiteral("a")}},
+                  {DeltaRow::Modify, {qlonglong(2), QStringLiteral("b")}, {qlonglong(2), QStringLiteral("c")}},
+                  {DeltaRow::Delete, {qlonglong(3), QVariant()}, {}}};
+  SoapRequest aback;
+  ASSERT_TRUE(decodeRequest(encodeRequest(a), &aback, &err)) << err.toStdString();
+  EXPECT_EQ(aback.maxErrors, 0);
+  ASSERT_EQ(aback.delta.rows.size(), 3);
+  EXPECT_EQ(aback.delta.rows[1].kind, DeltaRow::Modify);
+  EXPECT_EQ(aback.delta.rows[1].oldValues[1].toString(), QStringLiteral("b"));
+  EXPECT_EQ(aback.delta.rows[1].newValues[1].toString(), QStringLiteral("c"));
+  EXPECT_EQ(aback.delta.rows[2].kind, DeltaRow::Delete);
+  EXPECT_TRUE(aback.delta.rows[2].oldValues[1].isNull());
+}
+
+TEST(Wire, FaultAndGarbageAreToldApart) {
+  SoapResponse r;
+  QString err;
+  ASSERT_TRUE(decodeResponse(encodeFault(QStringLiteral("ORA-00942: table or view does not exist")),
+                             SoapOperation::GetRecords, &r, &err));
+  EXPECT_TRUE(r.fault);
+  EXPECT_EQ(r.faultString, QStringLiteral("ORA-00942: table or view does not exist"));
+
+  SoapRequest q;
+  for (const char *garbage : {"", "not xml at all", "<a><b></a>", "<Envelope><Body><Other/></Body></Envelope>",
+                              "<Envelope><Body><AS_GetRecords><Params><Param type=\"nope\"/></Params>"
+                              "</AS_GetRecords></Body></Envelope>"}) {
+    SoapRequest tmp;
+    EXPECT_FALSE(decodeRequest(QByteArray(garbage), &tmp, &err)) << garbage;
+    EXPECT_FALSE(err.isEmpty());
+  }
+}

@@ -1,0 +1,106 @@
+#include "platform/remote/HttpTransport.h"
+#include "platform/remote/ServerConnection.h"
+#include "soap/SoapServer.h"
+#include "support/TestDb.h"
+
+#include <QDir>
+#include <QTcpServer>
+#include <gtest/gtest.h>
+
+namespace {
+// The same body runs on every road: in-process, in-process with the wire
+// encoding, and real HTTP on 127.0.0.1.
+enum class Road { InProcess, InProcessWire, Http };
+
+class ConnectionTest : public ::testing::TestWithParam<Road> {
+protected:
+  void SetUp() override {
+    if (GetParam() == Road::Http) {
+      QDir(db.dir()).mkpath(QStringLiteral("files"));
+      for (int i = 0; i < 3; ++i)
+        Engine::createDatabase(QDir(db.dir()).filePath(SoapServer::databaseFileName(Ambiente(i))),
+                               sourcePath(QStringLiteral("appserver/schema")));
+      SoapServerConfig cfg;
+      cfg.dataDir = db.dir();
+      cfg.filesDir = QDir(db.dir()).filePath(QStringLiteral("files"));
+      cfg.clock[0] = QStringLiteral("2025-03-14 10:15:00");
+      server = std::make_unique<SoapServer>(cfg);
+      const quint16 port = server->listen(QHostAddress::LocalHost, 0);
+      ASSERT_NE(port, 0);
+      conn = std::make_unique<ServerConnection>();
+      conn->setURL(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(endpointPath(Ambiente::Producao)));
+    } else {
+      conn = db.connection(GetParam() == Road::InProcessWire);
+    }
+  }
+  TestDb db;
+  std::unique_ptr<SoapServer> server;
+  std::unique_ptr<ServerConnection> conn;
+};
+} // namespace
+
+TEST_P(ConnectionTest, OpenQueryExecuteClose) {
+  EXPECT_FALSE(conn->Connected());
+  EXPECT_THROW(conn->GetRecords(QStringLiteral("dspConsulta"), QStringLiteral("SELECT SYSDATE AS D FROM DUAL")),
+               ServerError);
+  conn->Open();
+  ASSERT_TRUE(conn->Connected());
+  const DataPacket p = conn->GetRecords(QStringLiteral("dspConsulta"),
+                                        QStringLiteral("SELECT SYSDATE AS DATASERVIDOR FROM DUAL"));
+  ASSERT_EQ(p.rows.size(), 1);
+  EXPECT_EQ(p.fields[0].type, FieldType::DateTime);
+  EXPECT_EQ(p.rows[0][0].toDateTime(), makeDateTime(QDate(2025, 3, 14), QTime(10, 15)));
+
+  EXPECT_EQ(conn->Execute(QStringLiteral("dspConsulta2"),
+                          QStringLiteral("UPDATE VAZORO.TBVOK_MONITOR SET OBS_USUARIO=:OBS"),
+                          {{QStringLiteral("OBS"), FieldType::String, QStringLiteral("Observação")}}),
+            1);
+  const DataPacket m = conn->GetRecords(QStringLiteral("dspConsulta3"),
+                                        QStringLiteral("SELECT OBS_USUARIO FROM VAZORO.TBVOK_MONITOR"));
+  EXPECT_EQ(m.rows[0][0].toString(), QStringLiteral("Observação"));
+
+  try {
+    conn->GetRecords(QStringLiteral("dspConsulta"), QStringLiteral("SELECT * FROM VAZORO.TBNADA"));
+    ADD_FAILURE() << "no error";
+  } catch (const ServerError &e) {
+    EXPECT_TRUE(e.message().contains(QStringLiteral("ORA-00942"))) << e.message().toStdString();
+  }
+  EXPECT_TRUE(conn->Connected()); // a database error leaves the bracket to its caller
+  conn->Close();
+  EXPECT_FALSE(conn->Connected());
+  EXPECT_THROW(conn->Execute(QStringLiteral("dspConsulta"), QStringLiteral("DELETE FROM VAZORO.TBVOK_MONITOR")),
+               ServerError);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, ConnectionTest,
+                         ::testing::Values(Road::InProcess, Road::InProcessWire, Road::Http));
+
+TEST(HttpTransportErrors, RefusedAndSilentServersGiveClearErrors) {
+  // A port nobody listens on.
+  QTcpServer probe;
+  ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+  const quint16 deadPort = probe.serverPort();
+  probe.close();
+  ServerConnection refused;
+  refused.setURL(QStringLiteral("http://127.0.0.1:%1/x").arg(deadPort));
+  refused.Open();
+  try {
+    refused.GetRecords(QStringLiteral("dspConsulta"), QStringLiteral("SELECT 1 FROM DUAL"));
+    ADD_FAILURE() << "no error";
+  } catch (const ServerError &e) {
+    EXPECT_TRUE(e.message().contains(QStringLiteral("refused"), Qt::CaseInsensitive)) << e.message().toStdString();
+  }
+  // A server that accepts and never answers.
+  QTcpServer silent;
+  ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+  auto transport = std::make_unique<HttpTransport>(300);
+  ServerConnection slow(std::move(transport));
+  slow.setURL(QStringLiteral("http://127.0.0.1:%1/x").arg(silent.serverPort()));
+  slow.Open();
+  try {
+    slow.GetRecords(QStringLiteral("dspConsulta"), QStringLiteral("SELECT 1 FROM DUAL"));
+    ADD_FAILURE() << "no error";
+  } catch (const ServerError &e) {
+    EXPECT_TRUE(e.message().startsWith(QStringLiteral("Tempo esgotado"))) << e.message().toStdString();
+  }
+}

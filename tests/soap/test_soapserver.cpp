@@ -1,0 +1,160 @@
+#include "soap/SoapServer.h"
+#include "support/TestDb.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+struct Reply {
+  int status = 0;
+  QByteArray body;
+};
+
+Reply http(const QString &method, const QUrl &url, const QByteArray &body = {}) {
+  QNetworkAccessManager nam;
+  QNetworkRequest req(url);
+  req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/xml"));
+  QNetworkReply *r = method == u"POST" ? nam.post(req, body) : nam.get(req);
+  QEventLoop loop;
+  QObject::connect(r, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+  loop.exec();
+  Reply out{r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), r->readAll()};
+  delete r;
+  return out;
+}
+
+class SoapServerTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(tmp.isValid());
+    QDir(tmp.path()).mkpath(QStringLiteral("files"));
+    for (int i = 0; i < 3; ++i)
+      Engine::createDatabase(QDir(tmp.path()).filePath(SoapServer::databaseFileName(Ambiente(i))),
+                             sourcePath(QStringLiteral("appserver/schema")));
+    QFile f(QDir(tmp.path()).filePath(QStringLiteral("files/treinamento_vok.txt")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("12345678901\r\n");
+    f.close();
+    SoapServerConfig cfg;
+    cfg.dataDir = tmp.path();
+    cfg.filesDir = QDir(tmp.path()).filePath(QStringLiteral("files"));
+    cfg.clock[0] = QStringLiteral("2025-03-14 10:15:00");
+    cfg.clock[1] = QStringLiteral("2024-01-02 03:04:05");
+    cfg.clock[2] = QStringLiteral("2023-06-30 23:59:59");
+    cfg.maxBodyBytes = 64 * 1024;
+    server = std::make_unique<SoapServer>(cfg);
+    server->log = [this](const QString &l) { logLines << l; };
+    port = server->listen(QHostAddress::LocalHost, 0);
+    ASSERT_NE(port, 0);
+  }
+  QUrl url(const QString &path) const {
+    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path));
+  }
+  QTemporaryDir tmp;
+  std::unique_ptr<SoapServer> server;
+  quint16 port = 0;
+  QStringList logLines;
+};
+
+QByteArray getRecords(const QString &sql) {
+  SoapRequest q;
+  q.provider = QStringLiteral("dspConsulta");
+  q.commandText = sql;
+  return encodeRequest(q);
+}
+} // namespace
+
+TEST_F(SoapServerTest, EachEndpointAnswersFromItsOwnDatabase) {
+  const QString expected[3] = {QStringLiteral("2025-03-14"), QStringLiteral("2024-01-02"),
+                               QStringLiteral("2023-06-30")};
+  for (int i = 0; i < 3; ++i) {
+    const Reply r = http(QStringLiteral("POST"), url(endpointPath(Ambiente(i))),
+                         getRecords(QStringLiteral("SELECT SYSDATE AS DATASERVIDOR FROM DUAL")));
+    ASSERT_EQ(r.status, 200) << r.body.toStdString();
+    SoapResponse resp;
+    QString err;
+    ASSERT_TRUE(decodeResponse(r.body, SoapOperation::GetRecords, &resp, &err)) << err.toStdString();
+    ASSERT_EQ(resp.packet.fields.size(), 1);
+    EXPECT_EQ(resp.packet.fields[0].name, QStringLiteral("DATASERVIDOR"));
+    EXPECT_EQ(resp.packet.fields[0].type, FieldType::DateTime);
+    ASSERT_EQ(resp.packet.rows.size(), 1);
+    EXPECT_EQ(resp.packet.rows[0][0].toDateTime().date().toString(Qt::ISODate), expected[i]);
+  }
+  // A write through one endpoint is not seen through another.
+  SoapRequest ex;
+  ex.operation = SoapOperation::Execute;
+  ex.provider = QStringLiteral("dspConsulta");
+  ex.commandText = QStringLiteral("UPDATE VAZORO.TBVOK_MONITOR SET DS_VERSAO='9.9.9.9'");
+  ASSERT_EQ(http(QStringLiteral("POST"), url(endpointPath(Ambiente::Treinamento)), encodeRequest(ex)).status, 200);
+  EXPECT_EQ(server->engine(Ambiente::Treinamento)->query(QStringLiteral("SELECT DS_VERSAO FROM VAZORO.TBVOK_MONITOR")).rows[0][0].toString(),
+            QStringLiteral("9.9.9.9"));
+  EXPECT_NE(server->engine(Ambiente::Producao)->query(QStringLiteral("SELECT DS_VERSAO FROM VAZORO.TBVOK_MONITOR")).rows[0][0].toString(),
+            QStringLiteral("9.9.9.9"));
+}
+
+TEST_F(SoapServerTest, BadInputGetsAFaultAndTheServerGoesOn) {
+  struct Case {
+    const char *what;
+    QByteArray body;
+    int status;
+    QString faultContains;
+  };
+  SoapRequest unknownProvider;
+  unknownProvider.provider = QStringLiteral("dspOutro");
+  unknownProvider.commandText = QStringLiteral("SELECT 1 FROM DUAL");
+  const Case cases[] = {
+      {"syntax error", getRecords(QStringLiteral("SELEC * FROM DUAL")), 500, QStringLiteral("ORA-")},
+      {"missing table", getRecords(QStringLiteral("SELECT * FROM VAZORO.TBNADA")), 500, QStringLiteral("ORA-00942")},
+      {"garbage", QByteArray("\x01\x02 garbage <<<"), 500, QString()},
+      {"unknown operation",
+       QByteArray("<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+                  "<SOAP-ENV:Body><AS_DropEverything/></SOAP-ENV:Body></SOAP-ENV:Envelope>"),
+       500, QStringLiteral("AS_DropEverything")},
+      {"unknown provider", encodeRequest(unknownProvider), 500, QStringLiteral("dspOutro")},
+      {"oversized body", getRecords(QString(70 * 1024, u'x')), 413, QString()},
+  };
+  for (const Case &c : cases) {
+    const Reply r = http(QStringLiteral("POST"), url(endpointPath(Ambiente::Producao)), c.body);
+    EXPECT_EQ(r.status, c.status) << c.what;
+    SoapResponse resp;
+    QString err;
+    ASSERT_TRUE(decodeResponse(r.body, SoapOperation::GetRecords, &resp, &err)) << c.what;
+    EXPECT_TRUE(resp.fault) << c.what;
+    EXPECT_TRUE(resp.faultString.contains(c.faultContains)) << c.what << ": " << resp.faultString.toStdString();
+  }
+  EXPECT_EQ(http(QStringLiteral("POST"), url(QStringLiteral("/nada/soap/IAppServer")), getRecords("SELECT 1 FROM DUAL")).status, 404);
+  // Still serving.
+  EXPECT_EQ(http(QStringLiteral("POST"), url(endpointPath(Ambiente::Producao)),
+                 getRecords(QStringLiteral("SELECT SYSDATE AS D FROM DUAL"))).status, 200);
+}
+
+TEST_F(SoapServerTest, FilesFolderServesFilesAnd404sTheRest) {
+  Reply r = http(QStringLiteral("GET"), url(filesFolderPath() + QStringLiteral("treinamento_vok.txt")));
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.body, QByteArray("12345678901\r\n"));
+  for (const QString &name : {QStringLiteral("nao_existe.txt"), QStringLiteral("..%2Fproducao.db"),
+                              QStringLiteral("../producao.db"), QStringLiteral("%2E%2E/producao.db")}) {
+    r = http(QStringLiteral("GET"), url(filesFolderPath() + name));
+    EXPECT_EQ(r.status, 404) << name.toStdString();
+    EXPECT_FALSE(r.body.contains("SQLite")) << name.toStdString();
+  }
+}
+
+TEST_F(SoapServerTest, LogNamesOperationAndErrorButNeverParameterValues) {
+  SoapRequest q;
+  q.operation = SoapOperation::Execute;
+  q.provider = QStringLiteral("dspConsulta");
+  q.commandText = QStringLiteral("UPDATE VAZORO.TBVOK_MONITOR SET OBS_USUARIO=:SEGREDO");
+  q.params = {{QStringLiteral("SEGREDO"), FieldType::String, QStringLiteral("senha-muito-secreta")}};
+  http(QStringLiteral("POST"), url(endpointPath(Ambiente::Producao)), encodeRequest(q));
+  http(QStringLiteral("POST"), url(endpointPath(Ambiente::Producao)), getRecords(QStringLiteral("SELECT * FROM TBNADA")));
+  const QString all = logLines.join(u'\n');
+  EXPECT_TRUE(all.contains(QStringLiteral("AS_Execute dspConsulta"))) << all.toStdString();
+  EXPECT_TRUE(all.contains(QStringLiteral("error=ORA-00942"))) << all.toStdString();
+  EXPECT_FALSE(all.contains(QStringLiteral("senha-muito-secreta")));
+}

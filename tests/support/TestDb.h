@@ -1,0 +1,29 @@
+#pragma once
+// A fresh database built from appserver/schema in a temporary folder, with
+// the service and an open-able connection on the in-process road.
+#include "engine/Engine.h"
+#include "platform/remote/ServerConnection.h"
+#include "soap/AppService.h"
+
+#include <QTemporaryDir>
+#include <memory>
+
+class TestDb {
+public:
+  // withSchema false: an empty database (engine tests make their own tables).
+  explicit TestDb(bool withSchema = true, const QString &clock = QStringLiteral("2025-03-14 10:15:00"));
+  Engine &engine() { return engine_; }
+  AppService &service() { return *service_; }
+  // A connection on the in-process transport; roundTrip encodes every
+  // request and response as on the wire.
+  std::unique_ptr<ServerConnection> connection(bool roundTrip = false);
+  QString dir() const { return tmp_.path(); }
+  QString dbPath() const { return tmp_.filePath(QStringLiteral("test.db")); }
+
+private:
+  QTemporaryDir tmp_;
+  Engine engine_;
+  std::unique_ptr<AppService> service_;
+};
+
+QString sourcePath(const QString &relative);
