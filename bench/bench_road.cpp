@@ -100,3 +100,30 @@ VOKE_BENCH(road_large_query) {
   benchReport("100,000 x 20 through SOAP into a packet", soap, "s", "-", p.rows.size() == 100000);
   benchReport("ratio SOAP / SQLite", soap / raw, "x", "<= 4", soap / raw <= 4);
 }
+
+VOKE_BENCH(road_breakdown) {
+  LiveServer live;
+  Engine *e = live.server->engine(Ambiente::Producao);
+  e->execute(QStringLiteral("CREATE TABLE VAZORO.TBB2 (A NUMBER(10), B VARCHAR2(20), C NUMBER(15,2))"));
+  sqlite3_exec(e->handle(), "BEGIN", nullptr, nullptr, nullptr);
+  for (int r = 0; r < 100000; ++r) {
+    const QByteArray s = "INSERT INTO VAZORO.TBB2 VALUES (" + QByteArray::number(r) + ",'texto " + QByteArray::number(r) + "'," + QByteArray::number(r * 1.25) + ")";
+    sqlite3_exec(e->handle(), s.constData(), nullptr, nullptr, nullptr);
+  }
+  sqlite3_exec(e->handle(), "COMMIT", nullptr, nullptr, nullptr);
+  QString sel = QStringLiteral("SELECT A,B,C,A,B,C,A,B,C,A,B,C,A,B,C,A,B,C,A,B FROM VAZORO.TBB2");
+  QElapsedTimer t;
+  t.start();
+  SoapResponse r;
+  r.packet = e->query(sel);
+  benchReport("engine query", t.nsecsElapsed() / 1e9, "s", "-", true);
+  t.restart();
+  const QByteArray xml = encodeResponse(SoapOperation::GetRecords, r);
+  benchReport("encode", t.nsecsElapsed() / 1e9, "s", "-", true);
+  printf("  bytes %lld\n", (long long)xml.size());
+  t.restart();
+  SoapResponse back;
+  QString err;
+  decodeResponse(xml, SoapOperation::GetRecords, &back, &err);
+  benchReport("decode", t.nsecsElapsed() / 1e9, "s", "-", back.packet.rows.size() == 100000);
+}

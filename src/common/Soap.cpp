@@ -1,7 +1,10 @@
 #include "common/Soap.h"
 
+#include "common/PacketCodec.h"
+
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+#include <cstring>
 
 namespace {
 const QString kEnvNs = QStringLiteral("http://schemas.xmlsoap.org/soap/envelope/");
@@ -41,17 +44,6 @@ void writeRow(QXmlStreamWriter &w, const QVector<FieldDef> &fields, const QVecto
       continue; // a missing attribute is a null
     w.writeAttribute(colAttr(i), valueToWire(fields[i].type, row[i]));
   }
-}
-
-void writePacket(QXmlStreamWriter &w, const DataPacket &p) {
-  w.writeStartElement(QStringLiteral("DATAPACKET"));
-  w.writeAttribute(QStringLiteral("Version"), QStringLiteral("2.0"));
-  writeFields(w, p.fields);
-  w.writeStartElement(QStringLiteral("ROWDATA"));
-  for (const auto &row : p.rows)
-    writeRow(w, p.fields, row);
-  w.writeEndElement();
-  w.writeEndElement();
 }
 
 void writeDelta(QXmlStreamWriter &w, const Delta &d) {
@@ -326,18 +318,25 @@ bool decodeRequest(const QByteArray &xml, SoapRequest *req, QString *error) {
 QByteArray encodeResponse(SoapOperation op, const SoapResponse &resp) {
   if (resp.fault)
     return encodeFault(resp.faultString);
+  if (op == SoapOperation::GetRecords) {
+    // Written by hand: the packet may hold millions of cells.
+    QByteArray out;
+    out.reserve(1024 + resp.packet.rows.size() * qMax<qsizetype>(16, resp.packet.fields.size() * 14));
+    out.append("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+               "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+               "<SOAP-ENV:Body><NS1:AS_GetRecordsResponse xmlns:NS1=\"urn:Midas-IAppServer\"><return>");
+    appendPacketXml(out, resp.packet);
+    out.append("</return><RecsOut>" + QByteArray::number(resp.packet.rows.size()) +
+               "</RecsOut></NS1:AS_GetRecordsResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>");
+    return out;
+  }
   QByteArray out;
-  out.reserve(op == SoapOperation::GetRecords ? 4096 + resp.packet.rows.size() * 64 : 512);
   QXmlStreamWriter w(&out);
   startEnvelope(w);
   w.writeNamespace(kOpNs, QStringLiteral("NS1"));
   w.writeStartElement(kOpNs, soapOperationName(op) + QStringLiteral("Response"));
   switch (op) {
-  case SoapOperation::GetRecords:
-    w.writeStartElement(QStringLiteral("return"));
-    writePacket(w, resp.packet);
-    w.writeEndElement();
-    w.writeTextElement(QStringLiteral("RecsOut"), QString::number(resp.packet.rows.size()));
+  case SoapOperation::GetRecords: // written above
     break;
   case SoapOperation::Execute:
     w.writeTextElement(QStringLiteral("RowsAffected"), QString::number(resp.rowsAffected));
@@ -359,7 +358,24 @@ QByteArray encodeResponse(SoapOperation op, const SoapResponse &resp) {
   return out;
 }
 
-bool decodeResponse(const QByteArray &xml, SoapOperation op, SoapResponse *resp, QString *error) {
+bool decodeResponse(const QByteArray &xmlIn, SoapOperation op, SoapResponse *resp, QString *error) {
+  // The packet is read by the fast reader and cut out of the envelope; '<'
+  // is always escaped inside values, so the markers cannot occur in data.
+  QByteArray xml = xmlIn;
+  bool packetRead = false;
+  const qsizetype start = xmlIn.indexOf("<DATAPACKET");
+  if (start >= 0) {
+    const qsizetype close = xmlIn.lastIndexOf("</DATAPACKET>");
+    if (close < start) {
+      *error = QStringLiteral("DATAPACKET não terminado");
+      return false;
+    }
+    const qsizetype stop = close + qsizetype(strlen("</DATAPACKET>"));
+    if (!parsePacketXml(xmlIn.constData() + start, xmlIn.constData() + stop, &resp->packet, error))
+      return false;
+    packetRead = true;
+    xml = xmlIn.left(start) + xmlIn.mid(stop);
+  }
   QXmlStreamReader r(xml);
   if (!enterBody(r, error))
     return false;
@@ -380,11 +396,13 @@ bool decodeResponse(const QByteArray &xml, SoapOperation op, SoapResponse *resp,
   while (r.readNextStartElement()) {
     const QStringView n = r.name();
     if (n == u"return") {
-      if (r.readNextStartElement() && r.name() == u"DATAPACKET") {
+      if (!packetRead && r.readNextStartElement() && r.name() == u"DATAPACKET") {
         if (!readPacket(r, &resp->packet, nullptr))
           break;
         r.skipCurrentElement();
       }
+      if (packetRead)
+        r.skipCurrentElement();
     } else if (n == u"RowsAffected")
       resp->rowsAffected = r.readElementText().toLongLong();
     else if (n == u"ErrorCount")
@@ -419,23 +437,16 @@ QByteArray encodeFault(const QString &faultString, const QString &faultCode) {
 }
 
 QByteArray writeDataPacketXml(const DataPacket &p) {
-  QByteArray out;
-  QXmlStreamWriter w(&out);
-  w.writeStartDocument();
-  writePacket(w, p);
-  w.writeEndDocument();
+  QByteArray out("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+  appendPacketXml(out, p);
   return out;
 }
 
 bool readDataPacketXml(const QByteArray &xml, DataPacket *p, QString *error) {
-  QXmlStreamReader r(xml);
-  if (!r.readNextStartElement() || r.name() != u"DATAPACKET") {
+  const qsizetype start = xml.indexOf("<DATAPACKET");
+  if (start < 0) {
     *error = QStringLiteral("DATAPACKET ausente");
     return false;
   }
-  if (!readPacket(r, p, nullptr)) {
-    *error = r.errorString();
-    return false;
-  }
-  return true;
+  return parsePacketXml(xml.constData() + start, xml.constData() + xml.size(), p, error);
 }

@@ -88,3 +88,36 @@ TEST(Wire, FaultAndGarbageAreToldApart) {
     EXPECT_FALSE(err.isEmpty());
   }
 }
+
+TEST(Wire, PacketTextsSurviveMarkupNewlinesAndAllOfUnicode) {
+  DataPacket p;
+  p.fields = {{QStringLiteral("Observação / \"nota\""), FieldType::Memo}};
+  const QString tricky = QStringLiteral("linha 1\nlinha 2\r\n\ttab <ROW c0=\"x\"/> </DATAPACKET> &amp; ") +
+                         QString::fromUcs4(U"\U0001F600 ç ã €");
+  p.rows = {{tricky}, {QString(u' ')}};
+  for (int road = 0; road < 2; ++road) {
+    DataPacket back;
+    QString err;
+    if (road == 0) {
+      ASSERT_TRUE(readDataPacketXml(writeDataPacketXml(p), &back, &err)) << err.toStdString();
+    } else {
+      SoapResponse resp;
+      resp.packet = p;
+      SoapResponse decoded;
+      ASSERT_TRUE(decodeResponse(encodeResponse(SoapOperation::GetRecords, resp), SoapOperation::GetRecords,
+                                 &decoded, &err)) << err.toStdString();
+      back = decoded.packet;
+    }
+    ASSERT_EQ(back.fields.size(), 1);
+    EXPECT_EQ(back.fields[0].name, p.fields[0].name);
+    ASSERT_EQ(back.rows.size(), 2);
+    EXPECT_EQ(back.rows[0][0].toString(), tricky);
+    EXPECT_EQ(back.rows[1][0].toString(), QStringLiteral(" "));
+  }
+  DataPacket bad;
+  QString err;
+  EXPECT_FALSE(readDataPacketXml("<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"A\" fieldtype=\"string\"/>"
+                                 "</FIELDS></METADATA><ROWDATA><ROW c0=\"unterminated",
+                                 &bad, &err));
+  EXPECT_FALSE(err.isEmpty());
+}
