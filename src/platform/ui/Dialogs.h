@@ -20,6 +20,10 @@ public:
   static Dialogs &instance();
   // Installs a service (tests); nullptr restores the real one. Not owned.
   static void setInstance(Dialogs *d);
+  // The service installed by setInstance, or nullptr when the real one is in use.
+  static Dialogs *installed();
+  // The application title ("VOKe" until start-up sets the display name).
+  static QString applicationTitle();
 
   // The general message box; defaultButton is one MsgButton. Returns a ModalResult.
   virtual int MessageBox(const QString &text, const QString &caption, int buttons, MsgIcon icon,

@@ -1,0 +1,28 @@
+#pragma once
+// The one place where an exception that escaped an event handler ends. The
+// start-up code installs the handler that tells the user; until then the
+// exception is only logged. Either way the event loop carries on.
+#include <QApplication>
+#include <exception>
+#include <functional>
+
+using ExceptionHandler = std::function<void(std::exception_ptr)>;
+
+// Installs the application-wide handler; an empty one goes back to logging.
+void setApplicationExceptionHandler(ExceptionHandler handler);
+// Hands an exception to the installed handler. A handler that throws itself
+// is logged, never rethrown into the event loop.
+void handleApplicationException(std::exception_ptr e);
+
+// Runs `deliver` and sends anything it throws to the handler; returns what
+// deliver returned, or false when it threw.
+bool deliverGuarded(const std::function<bool()> &deliver);
+
+// The program's application object: every event goes through
+// deliverGuarded.
+class VokeApplication : public QApplication {
+  Q_OBJECT
+public:
+  VokeApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+  bool notify(QObject *receiver, QEvent *event) override;
+};

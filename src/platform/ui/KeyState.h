@@ -1,0 +1,29 @@
+#pragma once
+// Which keys are down, for long loops that poll Esc between steps. An
+// application event filter follows every key press and release; losing the
+// application's focus forgets them all, so a release that went to another
+// program does not leave a key stuck.
+#include <QObject>
+#include <QSet>
+
+class KeyState : public QObject {
+  Q_OBJECT
+public:
+  // Installs the tracker on the application once; later calls do nothing.
+  static void install();
+  static bool isKeyDown(int qtKey);
+  // Marks a key without an event (tests, and code that consumed the event).
+  static void setKeyDown(int qtKey, bool down);
+  static void releaseAll();
+  // Posts a key press (and, when `release`, its release) to the focused
+  // widget or to the application, as a keyboard would.
+  static void postKey(int qtKey, bool release = false);
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+  explicit KeyState(QObject *parent) : QObject(parent) {}
+  static KeyState *self_;
+  QSet<int> down_;
+};

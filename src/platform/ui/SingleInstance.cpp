@@ -1,0 +1,96 @@
+#include "SingleInstance.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QStandardPaths>
+#include <QWidget>
+
+namespace {
+const QByteArray kRaise = QByteArrayLiteral("raise\n");
+}
+
+SingleInstance::SingleInstance(const QString &name, const QString &dir, QObject *parent) : QObject(parent) {
+  QString base = dir;
+  if (base.isEmpty())
+    base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  if (base.isEmpty())
+    base = QDir::tempPath();
+  // The socket name is short and unique per folder and name, since local
+  // socket paths have a small length limit.
+  const QByteArray id = QCryptographicHash::hash((QDir(base).absolutePath() + u'/' + name).toUtf8(),
+                                                 QCryptographicHash::Sha1)
+                            .toHex()
+                            .left(16);
+  lockPath_ = QDir(base).filePath(name + QStringLiteral(".lock"));
+  serverName_ = name + u'-' + QString::fromLatin1(id);
+}
+
+SingleInstance::~SingleInstance() {
+  if (server_)
+    server_->close();
+}
+
+bool SingleInstance::start(int notifyTimeoutMs) {
+  lock_ = std::make_unique<QLockFile>(lockPath_);
+  // The lock lasts as long as the program, however long that is; only a lock
+  // whose process is gone is stale.
+  lock_->setStaleLockTime(0);
+  if (!lock_->tryLock(0)) {
+    if (lock_->error() == QLockFile::LockFailedError) {
+      QLocalSocket sock;
+      sock.connectToServer(serverName_);
+      if (sock.waitForConnected(notifyTimeoutMs)) {
+        sock.write(kRaise);
+        sock.waitForBytesWritten(notifyTimeoutMs);
+        sock.disconnectFromServer();
+        if (sock.state() != QLocalSocket::UnconnectedState)
+          sock.waitForDisconnected(notifyTimeoutMs);
+      }
+      lock_.reset();
+      return false;
+    }
+    // The lock file cannot be made at all (no permission, no folder): run
+    // without the guard rather than refuse to start.
+    qWarning("SingleInstance: não foi possível criar %s", qPrintable(lockPath_));
+    lock_.reset();
+    return true;
+  }
+  // Holding the lock, a socket left behind by a crashed run is ours to remove.
+  QLocalServer::removeServer(serverName_);
+  server_ = new QLocalServer(this);
+  server_->setSocketOptions(QLocalServer::UserAccessOption);
+  if (!server_->listen(serverName_))
+    qWarning("SingleInstance: %s", qPrintable(server_->errorString()));
+  connect(server_, &QLocalServer::newConnection, this, &SingleInstance::onConnection);
+  return true;
+}
+
+void SingleInstance::onConnection() {
+  while (QLocalSocket *s = server_->nextPendingConnection()) {
+    auto read = [this, s] {
+      if (s->readAll().contains(kRaise))
+        raiseWindow();
+    };
+    connect(s, &QLocalSocket::readyRead, this, read);
+    connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
+    if (s->bytesAvailable() > 0)
+      read();
+  }
+}
+
+void SingleInstance::raiseWindow() {
+  // While a modal form is up, that form is what the user must get back.
+  QWidget *w = QApplication::activeModalWidget();
+  if (!w)
+    w = window_;
+  if (w) {
+    if (w->isMinimized())
+      w->showNormal();
+    w->raise();
+    w->activateWindow();
+  }
+  emit raiseRequested();
+}
