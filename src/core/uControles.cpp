@@ -1,0 +1,60 @@
+#include "core/uControles.h"
+
+#include <QButtonGroup>
+#include <QGridLayout>
+#include <QRadioButton>
+
+TRadioGroup::TRadioGroup(const QString &name, const QString &caption, const QStringList &items, QWidget *parent,
+                         int columns)
+    : QGroupBox(caption, parent), items_(items), group_(new QButtonGroup(this)) {
+  setObjectName(name);
+  group_->setExclusive(true);
+  auto *grid = new QGridLayout(this);
+  const int cols = qMax(1, columns);
+  const int rows = (int(items.size()) + cols - 1) / cols;
+  for (int i = 0; i < items.size(); ++i) {
+    auto *b = new QRadioButton(items[i], this);
+    b->setObjectName(name + QStringLiteral("_") + QString::number(i));
+    group_->addButton(b, i);
+    grid->addWidget(b, rows ? i % rows : 0, rows ? i / rows : 0);
+    buttons_ << b;
+  }
+  connect(group_, &QButtonGroup::idToggled, this, [this](int id, bool on) {
+    if (on)
+      emit itemIndexChanged(id);
+  });
+}
+
+int TRadioGroup::ItemIndex() const { return group_->checkedId(); }
+
+void TRadioGroup::setItemIndex(int index) {
+  if (index == ItemIndex())
+    return;
+  if (index < 0 || index >= buttons_.size()) {
+    // An exclusive group refuses to uncheck its last button; lift it for a moment.
+    group_->setExclusive(false);
+    for (auto *b : buttons_)
+      b->setChecked(false);
+    group_->setExclusive(true);
+    emit itemIndexChanged(-1);
+    return;
+  }
+  buttons_[index]->setChecked(true);
+}
+
+TLabeledEdit::TLabeledEdit(const QString &name, const QString &label, QWidget *parent)
+    : QLineEdit(parent), label_(new QLabel(label, parent)) {
+  setObjectName(name);
+  label_->setObjectName(name + QStringLiteral("Label"));
+  label_->setBuddy(this);
+}
+
+void TLabeledEdit::setGeometry(int x, int y, int w, int h) {
+  QLineEdit::setGeometry(x, y, w, h);
+  label_->setGeometry(x, y - 18, qMax(w, 260), 16);
+}
+
+void TLabeledEdit::setVisible(bool visible) {
+  QLineEdit::setVisible(visible);
+  label_->setVisible(visible);
+}

@@ -1,0 +1,48 @@
+#pragma once
+// Two small controls the forms of the core use the way the program thinks of
+// them: a radio group with an item index (-1: nothing chosen) and an edit
+// that carries its own label above it.
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QList>
+#include <QStringList>
+
+class QButtonGroup;
+class QRadioButton;
+
+class TRadioGroup : public QGroupBox {
+  Q_OBJECT
+public:
+  TRadioGroup(const QString &name, const QString &caption, const QStringList &items, QWidget *parent = nullptr,
+              int columns = 1);
+
+  int ItemIndex() const;
+  void setItemIndex(int index); // -1 or out of range: nothing chosen
+  QStringList Items() const { return items_; }
+  QString ItemText(int index) const { return index >= 0 && index < items_.size() ? items_[index] : QString(); }
+  QRadioButton *Button(int index) const { return buttons_.value(index); }
+
+signals:
+  void itemIndexChanged(int index);
+
+private:
+  QStringList items_;
+  QList<QRadioButton *> buttons_;
+  QButtonGroup *group_;
+};
+
+class TLabeledEdit : public QLineEdit {
+  Q_OBJECT
+public:
+  // The label is a sibling placed above the edit; it follows the edit's
+  // position and visibility.
+  TLabeledEdit(const QString &name, const QString &label, QWidget *parent);
+  QLabel *EditLabel() const { return label_; }
+  void setGeometry(int x, int y, int w, int h);
+
+  void setVisible(bool visible) override;
+
+private:
+  QLabel *label_;
+};
