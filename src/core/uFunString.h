@@ -1,0 +1,112 @@
+#pragma once
+// The shared routine library: stateless routines every form calls. Number
+// checks and formatters, text helpers, .ZIB files, MD5, the password cipher,
+// the form helpers and a few services of the operating system.
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <stdexcept>
+
+class QLabel;
+class QTextEdit;
+class QWidget;
+class ClientDataSet;
+
+// Errors raised by the routines that report to their callers (files, the
+// cipher's deciphering): the caller shows message().
+class ERotinaErro : public std::runtime_error {
+public:
+  explicit ERotinaErro(const QString &message)
+      : std::runtime_error(message.toStdString()), message_(message) {}
+  const QString &message() const { return message_; }
+
+private:
+  QString message_;
+};
+
+// --- identifier checks (never throw) ---------------------------------------
+bool ValidaCPF(const QString &cpf);
+bool ValidaCNPJ(const QString &cnpj);
+bool ValidaCNPJDigitos(const QString &cnpj);
+bool ValidaIEQZ(const QString &ie);
+bool ValidaIE(const QString &ie, const QString &uf);
+bool ValidaNIRT(const QString &nirt);
+bool ValidaUF(const QString &uf);
+bool ContemSomenteDigitos(const QString &texto);
+// Shows "Campo deve conter somente dígitos!" when the text fails.
+bool ValidaSomenteDigitos(const QString &texto);
+
+// --- filters and markers ---------------------------------------------------
+QString SomenteNumeros(const QString &texto);
+QString FiltraCaracteres(const QString &texto, const QString &extras);
+QString MarcaCaracteresNaoHexadecimais(const QString &codigo);
+QString DigitoVerificadorDoCodigo(const QString &codigo);
+
+// --- formatters --------------------------------------------------------------
+QString FormataCPF(const QString &cpf);
+QString FormataCNPJ(const QString &cnpj);
+QString FormataCEP(const QString &cep);
+QString FormataIEQZ(const QString &ie, const QString &uf);
+QString FormataNIRT(const QString &nirt);
+QString FormataCodigoComDigito(const QString &codigo);
+QString FormataCodigoComDigitoAut(const QString &codigo);
+QString FormataNumeroLacre(const QString &prefixo, const QString &numero, bool mascara);
+
+// --- text ------------------------------------------------------------------
+// modo 0 left-aligned, 1 right-aligned, 2 centred.
+QString AlinhaTexto(const QString &texto, int largura, int modo);
+QString AlinhaEsquerda(const QString &texto, int largura);
+QString AlinhaDireita(const QString &texto, int largura);
+QString Centraliza(const QString &texto, int largura);
+QString FormataInteiro(qint64 valor, int digitos);
+QString FormataComZeros(const QString &texto, int n);
+QString Replica(const QString &texto, int n);
+QString ReplicaCaractere(QChar c, int n);
+QString Espacos(int n);
+QString Esquerda(const QString &texto, int n);
+QString Direita(const QString &texto, int n);
+QString InverteTexto(const QString &texto);
+QString AlinhaADireitaShortString(const QString &texto, int n, QChar preenchimento);
+QString SubstituiTexto(const QString &texto, const QString &antigo, const QString &novo);
+bool EstaEmBranco(const QString &texto);
+
+// --- files and digests (errors raise ERotinaErro) ----------------------------
+void CompactaArquivo(const QString &origem, const QString &destino);
+void DescompactaArquivo(const QString &origem, const QString &destino);
+QString MD5DoArquivo(const QString &arquivo);
+QString MD5DoTexto(const QString &texto);
+qint64 TamanhoDoArquivo(const QString &arquivo);
+QDateTime DataDoArquivo(const QString &arquivo);
+bool ArquivoEmUso(const QString &arquivo);
+
+// --- password cipher ---------------------------------------------------------
+// The key is a deployment setting: start-up hands it over before any login.
+void DefineChaveCriptografia(const QString &chave);
+QString ChaveCriptografia();
+// modo "C" enciphers, "D" deciphers; any other mode or an empty text gives "".
+// "D" of a text that is not pairs of hexadecimal digits raises ERotinaErro.
+QString CriptografaTexto(const QString &modo, const QString &texto);
+// The "C" step with a given seed byte (CriptografaTexto draws it at random).
+QString CriptografaTextoComSemente(const QString &texto, int semente);
+QString GeraSenhaAleatoria();
+
+// --- program and system ------------------------------------------------------
+QString VersaoDoExecutavel();
+// Each part written as its units digit (parts below 900), joined with ".".
+QString VersaoFormatada(int maior, int menor, int release, int build);
+QString NomeDoUsuarioWindows();
+QString RetornaDominioUsuario();
+QString NomeDaImpressoraPadrao();
+void LiberaMemoriaDoProcesso();
+// tecla: a Qt::Key (Qt::Key_Escape for the loops that poll Esc).
+bool TeclaPressionada(int tecla);
+
+// --- form helpers ------------------------------------------------------------
+// The status line is normally a StatusLine (platform/ui); any label serves.
+void MostraMensagem(QLabel *linhaDeStatus, const QString &texto);
+void LimpaClientDataSet(ClientDataSet *ds);
+// Heights, tops and font scaled by H / R for the screen height H.
+void AjustaFormularioResolucao(QWidget *formulario);
+// Marks every occurrence of texto red and bold and lists the lines it is on.
+void PesquisaNoTexto(QTextEdit *editor, QStringList &lista, const QString &texto,
+                     const QString &passo);

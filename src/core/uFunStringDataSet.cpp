@@ -1,0 +1,19 @@
+// Reset of a shared client dataset before it takes a new SQL text.
+#include "uFunString.h"
+
+#include "platform/dataset/ClientDataSet.h"
+
+void LimpaClientDataSet(ClientDataSet *ds) {
+  if (!ds)
+    return;
+  ds->ReadOnly = false;
+  ds->Close();
+  ds->IndexDefs().clear();
+  ds->clearParams();
+  ds->setIndexName(QString());
+  // A sort left by a grid on a column the next query may not have.
+  ds->setIndexFieldNames(QString());
+  ds->setFiltered(false);
+  ds->setFilter(QString());
+  ds->CommandText.clear();
+}

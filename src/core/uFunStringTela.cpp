@@ -1,0 +1,44 @@
+// Status-line messages, the rescale of a form to the screen and key state.
+#include "uFunString.h"
+
+#include "platform/ui/KeyState.h"
+#include "platform/ui/ScreenScale.h"
+#include "platform/ui/StatusLine.h"
+
+#include <QApplication>
+#include <QLabel>
+
+namespace {
+const char *const kSeguraCursor = "vokeMostraMensagemCursor";
+}
+
+void MostraMensagem(QLabel *linhaDeStatus, const QString &texto) {
+  if (auto *linha = qobject_cast<StatusLine *>(linhaDeStatus)) {
+    linha->showMessage(texto);
+    return;
+  }
+  // A plain label keeps the hourglass the same way, one per label.
+  if (linhaDeStatus) {
+    linhaDeStatus->setText(texto);
+    const bool segura = linhaDeStatus->property(kSeguraCursor).toBool();
+    if (!texto.isEmpty() && !segura) {
+      QApplication::setOverrideCursor(Qt::WaitCursor);
+      linhaDeStatus->setProperty(kSeguraCursor, true);
+    } else if (texto.isEmpty() && segura) {
+      QApplication::restoreOverrideCursor();
+      linhaDeStatus->setProperty(kSeguraCursor, false);
+    }
+    linhaDeStatus->repaint();
+  }
+  QCoreApplication::processEvents();
+}
+
+void AjustaFormularioResolucao(QWidget *formulario) {
+  if (formulario)
+    rescaleWidgets(formulario, screenHeight());
+}
+
+bool TeclaPressionada(int tecla) {
+  KeyState::install();
+  return KeyState::isKeyDown(tecla);
+}
