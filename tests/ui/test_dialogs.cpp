@@ -1,0 +1,127 @@
+#include "platform/ui/ScriptedDialogs.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+TEST(ScriptedDialogs, UnscriptedQuestionFailsAtOnceWithItsText) {
+  ScriptedDialogs d;
+  QElapsedTimer t;
+  t.start();
+  try {
+    Dialogs::instance().MessageBox(QStringLiteral("Confirma exclusão do registro?"), QStringLiteral("Exclusão"),
+                                   mbYes | mbNo, MsgIcon::Question, mbNo);
+    FAIL() << "no exception";
+  } catch (const ScriptedDialogs::Unexpected &e) {
+    EXPECT_NE(QString::fromStdString(e.what()).indexOf(QStringLiteral("Confirma exclusão do registro?")), -1);
+  }
+  EXPECT_LT(t.elapsed(), 1000);
+  ASSERT_EQ(d.failures().size(), 1);
+  EXPECT_TRUE(d.wasShown(QStringLiteral("Confirma exclusão")));
+}
+
+TEST(ScriptedDialogs, AnswersInOrderAndRecordsEveryBox) {
+  ScriptedDialogs d;
+  d.yes(QStringLiteral("primeira")).input(QStringLiteral("abc")).no().file(QStringLiteral("/tmp/x.csv"));
+  Dialogs &s = Dialogs::instance();
+  // Plain information boxes take no answer from the script.
+  s.ShowMessage(QStringLiteral("aviso antes"));
+  EXPECT_EQ(s.MessageBox(QStringLiteral("primeira pergunta"), QStringLiteral("C1"), mbYes | mbNo, MsgIcon::Warning,
+                         mbNo),
+            mrYes);
+  QString v = QStringLiteral("inicial");
+  EXPECT_TRUE(s.InputQuery(QStringLiteral("Pesquisa"), QStringLiteral("Informe"), v));
+  EXPECT_EQ(v, QStringLiteral("abc"));
+  EXPECT_EQ(s.MessageDlg(QStringLiteral("segunda"), MsgIcon::Warning, mbYes | mbNo | mbCancel, mbNo), mrNo);
+  EXPECT_EQ(s.SaveFileName(QStringLiteral("Salvar"), QStringLiteral("/tmp"), QStringLiteral("CSV|*.csv")),
+            QStringLiteral("/tmp/x.csv"));
+  EXPECT_EQ(d.remaining(), 0);
+  EXPECT_TRUE(d.failures().isEmpty());
+
+  ASSERT_EQ(d.shown().size(), 5);
+  EXPECT_EQ(d.texts(), (QStringList{QStringLiteral("aviso antes"), QStringLiteral("primeira pergunta"),
+                                    QStringLiteral("Informe"), QStringLiteral("segunda"), QStringLiteral("Salvar")}));
+  EXPECT_EQ(d.shown()[0].caption, Dialogs::applicationTitle());
+  EXPECT_EQ(d.shown()[1].caption, QStringLiteral("C1"));
+  EXPECT_EQ(d.shown()[1].defaultButton, int(mbNo));
+  EXPECT_EQ(d.shown()[1].icon, MsgIcon::Warning);
+  EXPECT_EQ(d.shown()[2].value, QStringLiteral("inicial"));
+  EXPECT_EQ(d.shown()[3].caption, QStringLiteral("Aviso"));
+}
+
+TEST(ScriptedDialogs, MismatchesFailWithTheBoxText) {
+  struct Case {
+    const char *name;
+    std::function<void(ScriptedDialogs &)> script;
+    std::function<void()> act;
+    const char *mustMention;
+  };
+  const Case cases[] = {
+      {"input where a question comes", [](ScriptedDialogs &d) { d.input(QStringLiteral("x")); },
+       [] { Dialogs::instance().MessageDlg(QStringLiteral("Confirma?"), MsgIcon::Question, mbYes | mbNo); },
+       "Confirma?"},
+      {"expected text differs", [](ScriptedDialogs &d) { d.yes(QStringLiteral("Gravar")); },
+       [] { Dialogs::instance().MessageDlg(QStringLiteral("Excluir?"), MsgIcon::Question, mbYes | mbNo); },
+       "Excluir?"},
+      {"unscripted input box", [](ScriptedDialogs &) {},
+       [] { Dialogs::instance().InputBox(QStringLiteral("Senha"), QStringLiteral("Digite a senha"), QString()); },
+       "Digite a senha"},
+      {"unscripted folder choice", [](ScriptedDialogs &) {},
+       [] { Dialogs::instance().SelectDirectory(QStringLiteral("Escolha a pasta"), QString()); },
+       "Escolha a pasta"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedDialogs d;
+    c.script(d);
+    QString message;
+    d.onUnexpected = [&](const QString &m) { message = m; };
+    c.act();
+    EXPECT_NE(message.indexOf(QString::fromUtf8(c.mustMention)), -1) << message.toStdString();
+    EXPECT_EQ(d.failures().size(), 1);
+  }
+}
+
+TEST(ScriptedDialogs, RecordingModeAnswersAsCancelled) {
+  ScriptedDialogs d;
+  d.onUnexpected = [](const QString &) {};
+  Dialogs &s = Dialogs::instance();
+  EXPECT_EQ(s.MessageBox(QStringLiteral("a"), QString(), mbYes | mbNo | mbCancel, MsgIcon::Question), mrCancel);
+  EXPECT_EQ(s.MessageBox(QStringLiteral("b"), QString(), mbYes | mbNo, MsgIcon::Question), mrNo);
+  EXPECT_EQ(s.InputBox(QStringLiteral("c"), QStringLiteral("p"), QStringLiteral("padrão")), QStringLiteral("padrão"));
+  EXPECT_TRUE(s.OpenFileName(QStringLiteral("d"), QString(), QString()).isEmpty());
+  EXPECT_EQ(d.failures().size(), 4);
+}
+
+TEST(ScriptedDialogs, NestedServicesRestoreTheOuterOne) {
+  ScriptedDialogs outer;
+  {
+    ScriptedDialogs inner;
+    Dialogs::instance().ShowMessage(QStringLiteral("interno"));
+    EXPECT_EQ(inner.shown().size(), 1);
+  }
+  Dialogs::instance().ShowMessage(QStringLiteral("externo"));
+  EXPECT_EQ(outer.texts(), QStringList{QStringLiteral("externo")});
+}
+
+// The Qt face: the default button is the one Enter presses, buttons carry
+// Portuguese captions, and the answer maps to the program's results.
+TEST(QtDialogs, EnterTakesTheDefaultButton) {
+  ASSERT_EQ(Dialogs::installed(), nullptr);
+  QStringList captions;
+  QTimer::singleShot(0, [&] {
+    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    for (QAbstractButton *b : box->buttons())
+      captions << b->text();
+    box->defaultButton()->click();
+  });
+  const int r = Dialogs::instance().MessageBox(QStringLiteral("Confirma?"), QStringLiteral("Teste"), mbYes | mbNo,
+                                               MsgIcon::Warning, mbNo);
+  EXPECT_EQ(r, mrNo);
+  captions.sort();
+  EXPECT_EQ(captions, (QStringList{QStringLiteral("&Não"), QStringLiteral("&Sim")}));
+}

@@ -1,0 +1,75 @@
+#include "platform/ui/KeyState.h"
+#include "platform/ui/ScriptedDialogs.h"
+#include "platform/ui/StatusLine.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLineEdit>
+#include <gtest/gtest.h>
+
+namespace {
+// A long task as the forms write it: one step, pending events, then Esc.
+int runUntilCancelled(int steps, int postEscAt) {
+  for (int i = 0; i < steps; ++i) {
+    if (i == postEscAt)
+      KeyState::postKey(Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    if (KeyState::isKeyDown(Qt::Key_Escape) &&
+        Dialogs::instance().MessageBox(QStringLiteral("Confirma cancelamento?"), QStringLiteral("Tarefa interrompida"),
+                                       mbYes | mbNo, MsgIcon::Warning, mbNo) == mrYes)
+      return i;
+  }
+  return steps;
+}
+} // namespace
+
+TEST(KeyState, EscPostedDuringALongLoopStopsIt) {
+  KeyState::install();
+  QLineEdit edit;
+  edit.show();
+  edit.setFocus();
+  ScriptedDialogs d;
+  d.yes(QStringLiteral("Confirma cancelamento?"));
+  const int stopped = runUntilCancelled(100000, 50);
+  KeyState::releaseAll();
+  EXPECT_GE(stopped, 50);
+  EXPECT_LT(stopped, 100);
+  EXPECT_EQ(d.remaining(), 0);
+}
+
+TEST(KeyState, ReleaseAndDeactivationForgetTheKey) {
+  KeyState::install();
+  KeyState::postKey(Qt::Key_Escape, /*release*/ false);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(KeyState::isKeyDown(Qt::Key_Escape));
+  KeyState::postKey(Qt::Key_Escape, /*release*/ true); // press again, then release
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(KeyState::isKeyDown(Qt::Key_Escape));
+
+  KeyState::postKey(Qt::Key_F2);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(KeyState::isKeyDown(Qt::Key_F2));
+  QEvent deactivate(QEvent::ApplicationDeactivate);
+  QCoreApplication::sendEvent(qApp, &deactivate);
+  EXPECT_FALSE(KeyState::isKeyDown(Qt::Key_F2));
+}
+
+TEST(StatusLine, HourglassWhileTextNotEmpty) {
+  StatusLine line;
+  line.setBackground(QColor(255, 140, 0));
+  line.showMessage(QStringLiteral("Exportando para tipo csv. Aguarde..."));
+  ASSERT_NE(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+  line.showMessage(QStringLiteral("outro passo")); // no second hourglass to undo
+  line.clearMessage();
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(line.palette().color(QPalette::Window), QColor(255, 140, 0));
+
+  // A line destroyed while showing a text gives the cursor back.
+  {
+    StatusLine other;
+    other.showMessage(QStringLiteral("x"));
+  }
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
