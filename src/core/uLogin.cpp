@@ -1,0 +1,680 @@
+#include "core/uLogin.h"
+
+#include "common/Endpoints.h"
+#include "core/SqlQuote.h"
+#include "core/uControles.h"
+#include "core/uDataModulo.h"
+#include "core/uFunString.h"
+#include "core/uLoginState.h"
+#include "core/uLoginServicos.h"
+#include "core/uSplash.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/settings/IniFile.h"
+#include "platform/ui/Clock.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/ErrorHandler.h"
+#include "platform/ui/StatusLine.h"
+#include "platform/ui/SystemServices.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QThread>
+
+TfLogin *fLogin = nullptr;
+QString PastaAplicativo;
+IniFile *ConfigIni = nullptr;
+QStringList UsuariosPrivilegiados;
+
+QColor CorAzulClaro, CorAzul, CorAzulEscuro, CorVermelhoClaro, CorVermelho, CorVermelhoEscuro, CorCianoClaro, CorCiano,
+    CorCianoEscuro, CorAmareloClaro, CorAmarelo, CorAmareloEscuro, CorCinzaClaro, CorCinza, CorCinzaEscuro,
+    CorCinzaGelo, CorPrata, CorArdosia, CorLaranjaClaro, CorLaranja, CorLaranjaEscuro, CorBranca;
+
+namespace {
+const QString kProduto = QStringLiteral("VOKe");
+const QString kParametros = QStringLiteral("PARAMETROS");
+
+// Blocking pause, as the checks wait between their steps.
+void Pausa(int ms) { QThread::msleep(ulong(ms)); }
+
+void ProcessaMensagens() { QCoreApplication::processEvents(); }
+
+void CursorNormal() {
+  while (QApplication::overrideCursor())
+    QApplication::restoreOverrideCursor();
+}
+
+QWidget *JanelaDeNivelSuperior(const QString &nome) {
+  for (QWidget *w : QApplication::topLevelWidgets())
+    if (w->objectName() == nome)
+      return w;
+  return nullptr;
+}
+
+bool EhUsuarioPrivilegiado(const QString &identificador) {
+  return !identificador.isEmpty() && UsuariosPrivilegiados.contains(identificador, Qt::CaseSensitive);
+}
+} // namespace
+
+void DefinePaletaDeCores() {
+  CorAzulClaro = QColor(147, 201, 255);
+  CorAzul = QColor(0, 128, 255);
+  CorAzulEscuro = QColor(0, 84, 168);
+  CorVermelhoClaro = QColor(255, 147, 147);
+  CorVermelho = QColor(255, 0, 0);
+  CorVermelhoEscuro = QColor(185, 0, 0);
+  CorCianoClaro = QColor(0, 215, 215);
+  CorCiano = QColor(0, 128, 128);
+  CorCianoEscuro = QColor(0, 113, 113);
+  CorAmareloClaro = QColor(255, 255, 174);
+  CorAmarelo = QColor(255, 255, 0);
+  CorAmareloEscuro = QColor(198, 198, 0);
+  CorCinzaClaro = QColor(216, 216, 216);
+  CorCinza = QColor(128, 128, 128);
+  CorCinzaEscuro = QColor(107, 107, 107);
+  CorCinzaGelo = QColor(210, 210, 210);
+  CorPrata = QColor(192, 192, 192);
+  CorArdosia = QColor(111, 119, 123);
+  CorLaranjaClaro = QColor(255, 202, 136);
+  CorLaranja = QColor(255, 140, 0);
+  CorLaranjaEscuro = QColor(210, 116, 0);
+  CorBranca = QColor(255, 255, 255);
+}
+
+QString ResolvePastaAplicativo(const QString &pastaExecutavel) {
+  QFileInfo exe(pastaExecutavel);
+  // Probe by writing: permission bits alone say little on shared folders.
+  if (exe.isDir()) {
+    QFile teste(QDir(pastaExecutavel).filePath(QStringLiteral(".voke_escrita")));
+    if (teste.open(QIODevice::WriteOnly)) {
+      teste.close();
+      teste.remove();
+      return QDir(pastaExecutavel).absolutePath() + u'/';
+    }
+  }
+  QString dados = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+  if (dados.isEmpty())
+    dados = QDir::home().filePath(QStringLiteral(".voke"));
+  QDir().mkpath(dados);
+  return QDir(dados).absolutePath() + u'/';
+}
+
+QString TextoTrataExcecoes() {
+  QWidget *form = QApplication::activeWindow();
+  QWidget *controle = QApplication::focusWidget();
+  return QStringLiteral("Erro de conexão!\n") + QStringLiteral("Tente novamente. Se persistir o problema contate ") +
+         Implantacao::EmailSuporte() + QStringLiteral("\n\n") + QStringLiteral("Form: ") +
+         (form ? form->objectName() : QString()) + u'\n' + QStringLiteral("Controle: ") +
+         (controle ? controle->objectName() : QString()) + u'\n' + QStringLiteral("Versão: ") + VersaoDoExecutavel() +
+         QStringLiteral("\n\n") + QStringLiteral("Data: ") +
+         Clock::instance().now().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+}
+
+void TrataExcecoes(std::exception_ptr e) {
+  // A silent abort ends its operation without a word; everything else gets the
+  // fixed text, never the exception's own message (it may carry addresses).
+  try {
+    if (e)
+      std::rethrow_exception(e);
+  } catch (const EAbort &) {
+    return;
+  } catch (...) {
+  }
+  CursorNormal();
+  Dialogs::instance().MessageBox(TextoTrataExcecoes(), kProduto, mbOK, MsgIcon::Error, mbOK);
+}
+
+QStringList FormulariosDoLogin() {
+  return {QStringLiteral("Formulario_060757.bmp"),  QStringLiteral("Formulario_0607131.bmp"),
+          QStringLiteral("Formulario_0607132.bmp"), QStringLiteral("Formulario_0607133.bmp"),
+          QStringLiteral("Formulario_0607134.bmp"), QStringLiteral("Formulario_0607136.bmp"),
+          QStringLiteral("Formulario_0607115.bmp")};
+}
+
+// --- the window ----------------------------------------------------------------
+
+TfLogin::TfLogin(QWidget *parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("fLogin"));
+  setFixedSize(674, 372);
+  VersaoPrograma = VersaoDoExecutavel();
+
+  stCapsLock = new QLabel(QStringLiteral("Função <Caps Lock> ativada"), this);
+  stCapsLock->setObjectName(QStringLiteral("stCapsLock"));
+  stCapsLock->setGeometry(0, 0, 674, 20);
+  stCapsLock->setAlignment(Qt::AlignCenter);
+  stCapsLock->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+  stCapsLock->hide();
+
+  labIdentificador = new TLabeledEdit(QStringLiteral("labIdentificador"), QStringLiteral("Identificador de acesso"), this);
+  labIdentificador->setGeometry(40, 70, 260, 26);
+  labIdentificador->setMaxLength(14);
+  QFont negrito = labIdentificador->EditLabel()->font();
+  negrito.setBold(true);
+  labIdentificador->EditLabel()->setFont(negrito);
+
+  labSenha = new TLabeledEdit(QStringLiteral("labSenha"), QStringLiteral("Senha:"), this);
+  labSenha->setGeometry(40, 130, 260, 26);
+  labSenha->setEchoMode(QLineEdit::Password);
+  labSenha->setMaxLength(12);
+  labSenha->setVisible(false);
+
+  labNovaSenha = new TLabeledEdit(QStringLiteral("labNovaSenha"), QStringLiteral("Nova Senha"), this);
+  labNovaSenha->setGeometry(40, 190, 260, 26);
+  labNovaSenha->setEchoMode(QLineEdit::Password);
+  labNovaSenha->setMaxLength(12);
+  labNovaSenha->setVisible(false);
+
+  labConfirma = new TLabeledEdit(QStringLiteral("labConfirma"), QStringLiteral("Confirmação"), this);
+  labConfirma->setGeometry(40, 250, 260, 26);
+  labConfirma->setEchoMode(QLineEdit::Password);
+  labConfirma->setMaxLength(12);
+  labConfirma->setVisible(false);
+
+  rgConexoes = new TRadioGroup(QStringLiteral("rgConexoes"), QStringLiteral("Conexões:"),
+                               {QStringLiteral("Produção"), QStringLiteral("Treinamento"), QStringLiteral("Desenvolvimento")},
+                               this);
+  rgConexoes->setGeometry(360, 40, 280, 110);
+  rgConexoes->hide();
+
+  Panel3 = new QWidget(this);
+  Panel3->setObjectName(QStringLiteral("Panel3"));
+  Panel3->setGeometry(360, 160, 280, 110);
+  rgSubTipoPerfil = new TRadioGroup(
+      QStringLiteral("rgSubTipoPerfil"), QStringLiteral("Caracterizaçao do perfil:"),
+      {QStringLiteral("Fabricante de ECF"), QStringLiteral("Fabricante de Lacres"), QStringLiteral("Desenvolvedor de PAF")},
+      Panel3);
+  rgSubTipoPerfil->setGeometry(0, 0, 280, 110);
+  rgSubTipoPerfil->hide();
+  Panel3->hide();
+
+  PanelPerfil = new QWidget(this);
+  PanelPerfil->setObjectName(QStringLiteral("PanelPerfil"));
+  PanelPerfil->setGeometry(360, 40, 280, 200);
+  RadioPerfil = new TRadioGroup(QStringLiteral("RadioPerfil"), QStringLiteral("  Perfil do usuário:  "),
+                                {QStringLiteral("Interventora"), QStringLiteral("Técnico"), QStringLiteral("QAL"),
+                                 QStringLiteral("Fabricante ECF"), QStringLiteral("Fabricante Lacre"),
+                                 QStringLiteral("Desenvolvedor PAF")},
+                                PanelPerfil);
+  RadioPerfil->setGeometry(0, 0, 280, 200);
+  PanelPerfil->hide();
+
+  DownloadProgress = new QProgressBar(this);
+  DownloadProgress->setObjectName(QStringLiteral("DownloadProgress"));
+  DownloadProgress->setGeometry(40, 300, 260, 16);
+  DownloadProgress->hide();
+
+  btConfirmar = new QPushButton(QStringLiteral("&Confirmar"), this);
+  btConfirmar->setObjectName(QStringLiteral("btConfirmar"));
+  btConfirmar->setGeometry(360, 290, 130, 32);
+  btConfirmar->setDefault(true);
+  btConfirmar->setFocusPolicy(Qt::NoFocus);
+  btFinalizar = new QPushButton(QStringLiteral("&Sair"), this);
+  btFinalizar->setObjectName(QStringLiteral("btFinalizar"));
+  btFinalizar->setGeometry(510, 290, 130, 32);
+
+  stMensagens = new StatusLine(this);
+  stMensagens->setObjectName(QStringLiteral("stMensagens"));
+  stMensagens->setGeometry(0, 340, 674, 32);
+  stMensagens->setBackground(QColor(255, 255, 0));
+  stMensagens->setText(QStringLiteral("Login:  Informe identificador de usuário e  em seguida clique em <Confirmar>"));
+
+  cdsTempo = new ClientDataSet(this, QStringLiteral("cdsTempo"));
+  cdsTempo->setObjectName(QStringLiteral("cdsTempo"));
+  cdsConsultaPerfil = new ClientDataSet(this, QStringLiteral("cdsConsultaPerfil"));
+  cdsConsultaPerfil->setObjectName(QStringLiteral("cdsConsultaPerfil"));
+  for (ClientDataSet *ds : {cdsTempo, cdsConsultaPerfil}) {
+    ds->setRemoteServer(&spc);
+    ds->ProviderName = QStringLiteral("dspConsulta");
+  }
+  cdsContingencia_01 = new ClientDataSet(this, QStringLiteral("cdsContingencia_01"));
+  cdsContingencia_01->setObjectName(QStringLiteral("cdsContingencia_01"));
+
+  connect(btConfirmar, &QPushButton::clicked, this, &TfLogin::btConfirmarClick);
+  connect(btFinalizar, &QPushButton::clicked, this, &QWidget::close);
+  for (TLabeledEdit *e : {labIdentificador, labSenha, labNovaSenha, labConfirma})
+    connect(e, &QLineEdit::returnPressed, btConfirmar, &QPushButton::click);
+
+  FormCreate();
+}
+
+TfLogin::~TfLogin() {
+  if (fLogin == this)
+    fLogin = nullptr;
+}
+
+void TfLogin::FormCreate() {
+  UsuariosPrivilegiados = Implantacao::UsuariosPrivilegiados();
+  if (PastaAplicativo.isEmpty())
+    PastaAplicativo = ResolvePastaAplicativo(QCoreApplication::applicationDirPath());
+  delete ConfigIni;
+  ConfigIni = new IniFile(PastaAplicativo + QStringLiteral("CONFIG.INI"));
+  DefineChaveCriptografia(Implantacao::ChaveCriptografia());
+  setApplicationExceptionHandler(TrataExcecoes);
+  // Thousands ".", decimals ",", short date dd/MM/yyyy: the Brazilian locale's own.
+  QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+
+  auto &defs = cdsContingencia_01->FieldDefs();
+  defs.clear();
+  defs.append(FieldDef{QStringLiteral("ID_ATESTADO"), FieldType::Integer});
+  defs.append(FieldDef{QStringLiteral("MM_SCRIPT"), FieldType::Memo});
+  defs.append(FieldDef{QStringLiteral("CD_AUTENTICACAO_MD5"), FieldType::String, 32});
+  cdsContingencia_01->CreateDataSet();
+  const QString arquivo = PastaAplicativo + QStringLiteral("LOGAUTOR_01.bin");
+  if (QFileInfo::exists(arquivo)) {
+    try {
+      cdsContingencia_01->LoadFromFile(arquivo);
+    } catch (const std::exception &) {
+      // Kept aside, not overwritten: its scripts still wait to be sent.
+      const QString copia = arquivo + QStringLiteral(".ilegivel");
+      QFile::remove(copia);
+      QFile::rename(arquivo, copia);
+      if (!cdsContingencia_01->Active())
+        cdsContingencia_01->CreateDataSet();
+      Dialogs::instance().ShowMessage(QStringLiteral("Arquivo de autorizações pendentes de envio não pôde ser lido:\n") +
+                                      arquivo + QStringLiteral("\n\nFoi preservado como ") + copia);
+    }
+  }
+}
+
+void TfLogin::showEvent(QShowEvent *e) {
+  QWidget::showEvent(e);
+  if (!e->spontaneous())
+    FormShow();
+}
+
+void TfLogin::changeEvent(QEvent *e) {
+  QWidget::changeEvent(e);
+  if (e->type() == QEvent::ActivationChange && isActiveWindow())
+    FormActivate();
+}
+
+void TfLogin::FormShow() {
+  for (const char *nome : {"fPrincipal", "fManutencao", "fAtestado", "fFlagDialogos", "fSubstituicaoMFD",
+                           "fAlteracoesPAFUAP"})
+    if (QWidget *w = JanelaDeNivelSuperior(QString::fromLatin1(nome)))
+      AjustaFormularioResolucao(w);
+  setWindowTitle(kProduto + QStringLiteral(" - Login - v") + VersaoPrograma);
+  labIdentificador->EditLabel()->setText(QStringLiteral("Identificador de acesso"));
+  RadioPerfil->setItemIndex(ConfigIni->ReadInteger(kParametros, QStringLiteral("PosPerfil"), -1));
+  const QString identificador = ConfigIni->ReadString(kParametros, QStringLiteral("Identificador"), QString());
+  if (!identificador.isEmpty())
+    labIdentificador->setText(identificador);
+  labIdentificador->setFocus();
+  labSenha->clear();
+  LiberaSplash();
+  LimpaEstadoAoExibirLogin();
+  LimpaClientDataSet(cdsTempo);
+}
+
+void TfLogin::FormActivate() {
+  if (AplicacaoTerminada)
+    return;
+  LimpaEstadoAoAtivarLogin();
+  DefinePaletaDeCores();
+  ProcessaMensagens();
+  if (!Internet::Conectado()) {
+    Dialogs::instance().ShowMessage(
+        QStringLiteral("Caro usuário,\n\nNo momento você não está conectado à internet!\nEsse recurso é indispensável "
+                       "para a execução deste aplicativo!"));
+    TerminaAplicacao();
+    return;
+  }
+  MantemMotivoBaixa = false;
+}
+
+void TfLogin::TerminaAplicacao() {
+  AplicacaoTerminada = true;
+  QCoreApplication::quit();
+}
+
+bool TfLogin::JanelaAtiva() const { return isActiveWindow(); }
+
+void TfLogin::closeEvent(QCloseEvent *e) {
+  if (!fechando_) {
+    fechando_ = true;
+    FormCloseQuery();
+    FormClose();
+  }
+  e->accept();
+}
+
+void TfLogin::FormCloseQuery() {
+  if (ResolucaoAlterada) {
+    // The display mode cannot be changed on this platform, so there is
+    // nothing to put back whatever the answer.
+    Dialogs::instance().MessageBox(QStringLiteral("Deseja manter a configuração de resolução do monitor, alterada pelo aplicativo?"),
+                                   QStringLiteral("Resolução de Vídeo"), mbYes | mbNo, MsgIcon::Question, mbNo, this);
+  }
+  try {
+    setEnabled(false);
+    stMensagens->showMessage(QStringLiteral("Finalizando o aplicativo..."));
+    ProcessaMensagens();
+    if (dm)
+      for (ClientDataSet *ds : dm->DataSets())
+        ds->Close();
+    for (const char *nome : {"fManutencao", "fPrincipal"})
+      if (QWidget *w = JanelaDeNivelSuperior(QString::fromLatin1(nome)))
+        for (ClientDataSet *ds : w->findChildren<ClientDataSet *>())
+          ds->Close();
+  } catch (...) {
+  }
+  stMensagens->clearMessage();
+  spc.Close();
+  TerminaAplicacao();
+}
+
+void TfLogin::FormClose() {
+  UsuariosPrivilegiados.clear();
+  if (ConfigIni) {
+    ConfigIni->WriteInteger(kParametros, QStringLiteral("PosPerfil"), RadioPerfil->ItemIndex());
+    delete ConfigIni;
+    ConfigIni = nullptr;
+  }
+  spc.Close();
+}
+
+// --- environment and endpoint ------------------------------------------------------
+
+QString TfLogin::UrlDoAmbiente(int item) const {
+  if (item < 0 || item > 2)
+    return QString();
+  return Implantacao::UrlDoAmbiente(item, RetornaDominioUsuario());
+}
+
+void TfLogin::DefineAmbienteEBanner() {
+  QString banner;
+  if (EmpresaEmTreinamento()) {
+    rgConexoes->setItemIndex(1);
+    banner = QStringLiteral("MODO TREINAMENTO DE USUÁRIO");
+  } else {
+    // Only a designated account chooses its environment; anybody else works
+    // on production whatever the hidden group still holds.
+    if (!EhUsuarioPrivilegiado(labIdentificador->text()))
+      rgConexoes->setItemIndex(0);
+    switch (rgConexoes->ItemIndex()) {
+    case 1:
+      banner = QStringLiteral("MODO TREINAMENTO DE USUÁRIO");
+      break;
+    case 2:
+      banner = QStringLiteral("MODO DESENVOLVIMENTO");
+      break;
+    case 0:
+      banner = QStringLiteral("MODO PRODUÇÃO");
+      break;
+    default:
+      rgConexoes->setItemIndex(0);
+      banner = QStringLiteral("MODO PRODUÇÃO");
+    }
+  }
+  const bool visivel = rgConexoes->ItemIndex() == 1 || rgConexoes->ItemIndex() == 2;
+  if (QWidget *principal = JanelaDeNivelSuperior(QStringLiteral("fPrincipal")))
+    if (auto *st = principal->findChild<QLabel *>(QStringLiteral("stAmbiente"))) {
+      st->setText(banner);
+      st->setVisible(visivel);
+    }
+  setProperty("bannerAmbiente", banner);
+  setProperty("bannerVisivel", visivel);
+}
+
+bool TfLogin::EmpresaEmTreinamento() {
+  bool resultado = false;
+  for (int tentativa = 0; tentativa < 2; ++tentativa) {
+    if (!Internet::Conectado())
+      continue;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    stMensagens->showMessage(QStringLiteral("Identificando perfil do usuário. Aguarde..."));
+    QString erro;
+    QByteArray lista;
+    const bool ok = Internet::BaixaParaMemoria(UrlDoArquivo(QStringLiteral("treinamento_vok.txt")), &lista, &erro);
+    if (ok) {
+      const QStringList linhas = QString::fromUtf8(lista).split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+      stMensagens->clearMessage();
+      Pausa(100);
+      resultado = linhas.contains(labIdentificador->text());
+      CursorNormal();
+      break;
+    }
+    CursorNormal();
+    if (!erro.contains(QStringLiteral("http")))
+      Dialogs::instance().ShowMessage(QStringLiteral("Erro ao tentar descompactar o arquivo:\n\n(") + erro + u')');
+  }
+  stMensagens->clearMessage();
+  return resultado;
+}
+
+bool TfLogin::PreparaSoapConection() {
+  bool resultado = false;
+  const auto passo10 = [&] {
+    if (!DataHoraServidor.isValid()) {
+      const QString texto = QStringLiteral(
+          "Erro de acesso ao servidor de dados!\n\nTente novo acesso mais tarde\npara testar a liberação deste serviço!");
+      stMensagens->setText(texto);
+      Dialogs::instance().ShowMessage(texto);
+      resultado = false;
+    }
+    CursorNormal();
+  };
+  try {
+    [&] {
+      // 1. Internet.
+      if (!Internet::Conectado()) {
+        Dialogs::instance().ShowMessage(
+            QStringLiteral("Caro usuário,\n\nNo momento você não está conectado à internet!\nEste recurso é "
+                           "indispensável para a execução deste aplicativo!"));
+        return;
+      }
+      // 2. Endpoint of the chosen environment.
+      spc.Close();
+      const QString url = UrlDoAmbiente(rgConexoes->ItemIndex());
+      if (url.isEmpty()) {
+        Dialogs::instance().ShowMessage(QStringLiteral("Conexão não definida!"));
+        return;
+      }
+      spc.setURL(url);
+      resultado = true;
+      // 3.
+      QApplication::setOverrideCursor(Qt::WaitCursor);
+      DataHoraServidor = QDateTime();
+      stMensagens->showMessage(QStringLiteral("Aguarde..."));
+      Pausa(100);
+      // 4. Server clock.
+      try {
+        DataHoraServidor = dm->RetornaDataServidor();
+        if (DataHoraServidor.isValid())
+          ConfigIni->WriteInteger(kParametros, QStringLiteral("Evento"), DataHoraServidor.date().month());
+      } catch (const std::exception &) {
+        CursorNormal();
+        Dialogs::instance().ShowMessage(
+            QStringLiteral("Erro de inicialização.\n\nTente novamente mais tarde. Se persistir o problema\ncontate o "
+                           "responsável pelo email: ") +
+            Implantacao::EmailSuporte() + QStringLiteral("\n\nA aplicação será encerrada!"));
+        spc.Close();
+        resultado = false;
+        close();
+        TerminaAplicacao();
+        return;
+      }
+      // 5.
+      spc.Close();
+      if (!JanelaAtiva())
+        return;
+      // 6. Monitor row.
+      stMensagens->showMessage(QStringLiteral("Verificando versão do aplicativo..."));
+      ModoOperacao = -1;
+      Pausa(100);
+      try {
+        dm->cdsMonitor->Close();
+        spc.Open();
+        dm->cdsMonitor->Open();
+        spc.Close();
+        VersaoAtiva = dm->cdsMonitor->IsEmpty()
+                          ? QString()
+                          : dm->cdsMonitor->FieldByName(QStringLiteral("DS_VERSAO"))->AsString();
+        if (!dm->cdsMonitor->IsEmpty()) {
+          const Field *modo = dm->cdsMonitor->FieldByName(QStringLiteral("CD_MODO_OPERACAO"));
+          if (!modo->IsNull())
+            ModoOperacao = int(modo->AsInteger());
+        }
+      } catch (const std::exception &) {
+        spc.Close();
+        ModoOperacao = -1;
+      }
+      // 7.
+      if (ModoOperacao < 0) {
+        CursorNormal();
+        Dialogs::instance().ShowMessage(
+            QStringLiteral("Ocorreu um erro ao tentar acessar o banco de dados!\n\n( ") + QStringLiteral(" )") +
+            QStringLiteral("\n\n") + QStringLiteral("Tente novamente. Persistindo o problema contate o responsável pelo ") +
+            Implantacao::EmailSuporte() + QStringLiteral(".") + QStringLiteral("\n\n") +
+            QStringLiteral("Certifique se foi gerado na pasta ..\\LogErros_VOK abaixo da pasta-raiz da aplicação um "
+                           "arquivo denominado <LogErros.txt>") +
+            QStringLiteral("\n\n") +
+            QStringLiteral("Se positivo, gentileza anexá-lo à sua mensagem de email com outras informações julgadas "
+                           "necessárias"));
+        resultado = false;
+        close();
+        return;
+      }
+      // 8. Maintenance: only a designated account gets through.
+      if (UsuarioLogado.CodigoPerfil <= 1 && ModoOperacao == 0 && !EhUsuarioPrivilegiado(labIdentificador->text())) {
+        CursorNormal();
+        Dialogs::instance().ShowMessage(
+            QStringLiteral("O uso deste aplicativo está suspenso temporariamente\n\npara manutenção do banco de "
+                           "dados!\n\nTente executá-lo mais tarde."));
+        resultado = false;
+        close();
+        return;
+      }
+      // 9. Version.
+      if (VersaoAtiva.isEmpty())
+        VersaoAtiva = QStringLiteral("0.0.0.0");
+      const qint64 programa = SomenteNumeros(VersaoPrograma).toLongLong();
+      const qint64 ativa = SomenteNumeros(VersaoAtiva).toLongLong();
+      if (programa < ativa) {
+        CursorNormal();
+        const QString instalador = Implantacao::NomeInstalador();
+        const int resposta = Dialogs::instance().MessageBox(
+            QStringLiteral("Senhor usuário,\n\nEncontra-se disponível uma nova versão deste aplicativo.\n\nVersão "
+                           "atualmente utilizada: ") +
+                VersaoPrograma + QStringLiteral("\n") + QStringLiteral("Versão recomendada: ") + VersaoAtiva +
+                QStringLiteral(" ou superior") + QStringLiteral("\n\n") +
+                QStringLiteral("Deseja baixar a instalação mais recente?") + QStringLiteral("\n\n") +
+                QStringLiteral("O arquivo de instalação será baixado para a pasta ") + PastaAplicativo +
+                QStringLiteral("\n") + QStringLiteral("com o nome de ") + instalador + QStringLiteral("\n\n") +
+                QStringLiteral("Em caso de falha da sua carga automática instale-o diretamente desse local."),
+            QStringLiteral("Atualização de versão"), mbYes | mbNo, MsgIcon::Question, mbYes, this);
+        if (resposta == mrYes) {
+          stMensagens->showMessage(QStringLiteral("Fazendo download do arquivo de instalação. Aguarde..."));
+          if (BaixeArquivo(instalador)) {
+            ProcessaMensagens();
+            const QString caminho = PastaAplicativo + instalador;
+            if (QFileInfo::exists(caminho)) {
+              // Never started unchecked: the digest must be the published one.
+              if (Implantacao::ConfereSha256(caminho, Implantacao::Sha256Instalador())) {
+                Pausa(1000);
+                Shell::instance().open(caminho);
+                Pausa(3000);
+              } else {
+                QFile::remove(caminho);
+                Dialogs::instance().ShowMessage(
+                    QStringLiteral("O arquivo de instalação baixado não confere com a versão publicada e foi "
+                                   "excluído.\nTente novamente. Se persistir o problema solicite-a do suporte\n(") +
+                    Implantacao::EmailSuporte() + u')');
+              }
+            } else {
+              Dialogs::instance().ShowMessage(
+                  QStringLiteral("Não foi possível executar o download da instalação da nova versão\nTente novamente. "
+                                 "Se persistir o problema solicite-a do suporte\n(") +
+                  Implantacao::EmailSuporte() + u')');
+            }
+            spc.Close();
+            resultado = false;
+            close();
+            return;
+          }
+          Dialogs::instance().ShowMessage(QStringLiteral("Não foi possível executar o download!\nFavor tentar mais tarde."));
+        }
+        stMensagens->setText(QStringLiteral("Para prosseguir clique em <Confirmar>"));
+        resultado = false;
+      }
+    }();
+  } catch (...) {
+    passo10();
+    throw;
+  }
+  passo10();
+  return resultado;
+}
+
+QString TfLogin::UrlDoArquivo(const QString &nome) const {
+  return Implantacao::EnderecoWeb() + filesFolderPath() + nome;
+}
+
+bool TfLogin::BaixeArquivo(const QString &ArqBaixa) {
+  bool resultado = false;
+  // Only a plain name of the files folder, never a path.
+  if (!ArqBaixa.isEmpty() && !ArqBaixa.contains(u'/') && !ArqBaixa.contains(u'\\') && !ArqBaixa.startsWith(u'.')) {
+    ProcessaMensagens();
+    QString erro;
+    resultado = Internet::BaixaParaArquivo(UrlDoArquivo(ArqBaixa), PastaAplicativo + ArqBaixa, DownloadProgress, &erro);
+  }
+  CursorNormal();
+  DownloadProgress->hide();
+  return resultado;
+}
+
+void TfLogin::BaixaFormularios() {
+  const QColor antes = stMensagens->background();
+  stMensagens->setBackground(CorLaranja.isValid() ? CorLaranja : QColor(255, 140, 0));
+  stMensagens->showMessage(QStringLiteral("Verificando disponibilidade dos formulários. Aguarde..."));
+  for (const QString &nome : FormulariosDoLogin()) {
+    if (QFileInfo::exists(PastaAplicativo + nome))
+      continue;
+    stMensagens->showMessage(QStringLiteral("Fazendo download do arquivo ") + nome + QStringLiteral(". Aguarde..."));
+    if (!BaixeArquivo(nome))
+      Dialogs::instance().ShowMessage(QStringLiteral("Falha ao atualizar o arquivo: ") + nome);
+  }
+  Q_UNUSED(antes);
+  stMensagens->setBackground(QColor(255, 255, 0));
+}
+
+void TfLogin::AtualizaSequencia(const QString &Ano) {
+  const QString mmdd = DataHoraServidor.isValid() ? DataHoraServidor.toString(QStringLiteral("MMdd")) : QString();
+  const bool dezembro = mmdd >= QStringLiteral("1201") && mmdd <= QStringLiteral("1231");
+  const int item = rgConexoes->ItemIndex();
+  if (!dezembro && item != 1 && item != 2)
+    return;
+  const QString ano = SqlNumero(Ano);
+  LimpaClientDataSet(dm->cdsGenerico);
+  dm->cdsGenerico->CommandText = QStringLiteral("SELECT * FROM VAZORO.TBSEQUENCIA WHERE NR_ANO=") + ano;
+  dm->cdsGenerico->Open();
+  if (dm->cdsGenerico->IsEmpty()) {
+    spc.Open();
+    for (const char *tipo : {"'E'", "'P'"}) {
+      try {
+        dm->cdsGenerico->CommandText = QStringLiteral("INSERT INTO VAZORO.TBSEQUENCIA (TP_SEQUENCIA,NR_ANO,VL_SEQUENCIA) VALUES (") +
+                                       QString::fromLatin1(tipo) + u',' + ano + QStringLiteral(",0 )");
+        dm->cdsGenerico->Execute();
+      } catch (const std::exception &) {
+      }
+    }
+    spc.Close();
+  }
+  dm->cdsGenerico->Close();
+}
+
+void TfLogin::btConfirmarClick() {
+  // The login sequence proper belongs to the login itself; until it lands,
+  // Confirmar runs the environment and start checks only.
+  DefineAmbienteEBanner();
+  PreparaSoapConection();
+  spc.Close();
+}

@@ -1,0 +1,112 @@
+#pragma once
+// The login window: the application's main window. It owns the connection to
+// the application server, prepares it before every login attempt (environment,
+// server clock, monitor row, maintenance block, version check), downloads
+// files from the web site's files folder and keeps the settings file open for
+// the whole run. Closing it ends the program.
+#include "platform/remote/ServerConnection.h"
+
+#include <QColor>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+class ClientDataSet;
+class IniFile;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class StatusLine;
+class TLabeledEdit;
+class TRadioGroup;
+
+// The program's own writable folder, with a trailing "/": the executable's
+// folder when it can be written to, otherwise the per-user data folder.
+extern QString PastaAplicativo;
+// CONFIG.INI in PastaAplicativo, open while the login window lives.
+extern IniFile *ConfigIni;
+// The designated accounts (staff identifiers from the deployment settings).
+extern QStringList UsuariosPrivilegiados;
+
+// The palette the grids and fields are coloured with; assigned at every
+// activation of the login window.
+extern QColor CorAzulClaro, CorAzul, CorAzulEscuro, CorVermelhoClaro, CorVermelho, CorVermelhoEscuro,
+    CorCianoClaro, CorCiano, CorCianoEscuro, CorAmareloClaro, CorAmarelo, CorAmareloEscuro, CorCinzaClaro, CorCinza,
+    CorCinzaEscuro, CorCinzaGelo, CorPrata, CorArdosia, CorLaranjaClaro, CorLaranja, CorLaranjaEscuro, CorBranca;
+void DefinePaletaDeCores();
+
+// Resolves PastaAplicativo for an executable in `pastaExecutavel`.
+QString ResolvePastaAplicativo(const QString &pastaExecutavel);
+
+// The seven-line text of the application-wide handler, and the handler.
+QString TextoTrataExcecoes();
+void TrataExcecoes(std::exception_ptr e);
+
+// The blank-form images fetched after a login, in order.
+QStringList FormulariosDoLogin();
+
+class TfLogin : public QWidget {
+  Q_OBJECT
+public:
+  explicit TfLogin(QWidget *parent = nullptr);
+  ~TfLogin() override;
+
+  // --- components ----------------------------------------------------------
+  ServerConnection spc;
+  TLabeledEdit *labIdentificador;
+  TLabeledEdit *labSenha;
+  TLabeledEdit *labNovaSenha;
+  TLabeledEdit *labConfirma;
+  StatusLine *stMensagens;
+  QPushButton *btConfirmar;
+  QPushButton *btFinalizar;
+  TRadioGroup *rgConexoes;
+  QWidget *Panel3;
+  TRadioGroup *rgSubTipoPerfil;
+  QWidget *PanelPerfil;
+  TRadioGroup *RadioPerfil;
+  QLabel *stCapsLock;
+  QProgressBar *DownloadProgress;
+  ClientDataSet *cdsTempo;
+  ClientDataSet *cdsConsultaPerfil;
+  ClientDataSet *cdsContingencia_01;
+
+  // --- connection and start checks -------------------------------------------
+  // Environment item and the main window's banner for this attempt.
+  void DefineAmbienteEBanner();
+  // Endpoint, clock, monitor, maintenance block, version; true when the login may go on.
+  bool PreparaSoapConection();
+  bool EmpresaEmTreinamento();
+  // Downloads a file of the web files folder into PastaAplicativo.
+  bool BaixeArquivo(const QString &ArqBaixa);
+  void BaixaFormularios();
+  void AtualizaSequencia(const QString &Ano);
+  // Endpoint URL of an environment item (0 production, 1 training, 2 development).
+  QString UrlDoAmbiente(int item) const;
+
+  // The login sequence of the Confirmar button.
+  void btConfirmarClick();
+
+  // The program's version as the checks see it (the executable's own).
+  QString VersaoPrograma;
+  // Set once the program was told to end (closing the window, halting).
+  bool AplicacaoTerminada = false;
+
+protected:
+  void showEvent(QShowEvent *e) override;
+  void changeEvent(QEvent *e) override;
+  void closeEvent(QCloseEvent *e) override;
+
+private:
+  void FormCreate();
+  void FormShow();
+  void FormActivate();
+  void FormCloseQuery();
+  void FormClose();
+  void TerminaAplicacao();
+  bool JanelaAtiva() const;
+  QString UrlDoArquivo(const QString &nome) const;
+  bool fechando_ = false;
+};
+
+extern TfLogin *fLogin;
