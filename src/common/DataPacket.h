@@ -17,7 +17,7 @@ enum class FieldType {
   Decimal,    // double; precision and scale describe NUMBER(p,s)
   Date,       // QDate
   Time,       // QTime
-  DateTime,   // QDateTime (wall clock, UTC spec: no daylight-saving gaps)
+  DateTime,   // QDateTime (wall clock carried as UTC: no daylight-saving gaps)
   Timestamp,  // QDateTime with milliseconds
   Boolean,    // bool
   Memo,       // QString, no size
