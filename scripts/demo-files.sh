@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# The demo's web files folder: the blank-form images drawn by
+# scripts/formularios_demo.py (same bytes every time, so their digests in
+# config/demo/deployment.ini hold). Usage: demo-files.sh FILES_DIR
+set -euo pipefail
+dir=${1:?usage: demo-files.sh FILES_DIR}
+cd "$(dirname "$0")/.."
+mkdir -p "$dir"
+python3 scripts/formularios_demo.py "$dir"
