@@ -1,0 +1,135 @@
+// Status-line messages, the rescale to the screen and the search in a rich text.
+#include "core/uFunString.h"
+
+#include "platform/ui/KeyState.h"
+#include "platform/ui/ScreenScale.h"
+#include "platform/ui/ScriptedDialogs.h"
+#include "platform/ui/StatusLine.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+bool Ampulheta() {
+  const QCursor *c = QApplication::overrideCursor();
+  return c && c->shape() == Qt::WaitCursor;
+}
+
+} // namespace
+
+TEST(MostraMensagem, TextoEAmpulheta) {
+  ASSERT_FALSE(Ampulheta());
+  StatusLine linha;
+  QLabel rotulo;
+  for (QLabel *l : {static_cast<QLabel *>(&linha), &rotulo}) {
+    MostraMensagem(l, QStringLiteral("Gravando. Aguarde..."));
+    EXPECT_EQ(l->text(), QStringLiteral("Gravando. Aguarde..."));
+    EXPECT_TRUE(Ampulheta());
+    MostraMensagem(l, QStringLiteral("Outra etapa..."));
+    MostraMensagem(l, QString());
+    EXPECT_EQ(l->text(), QString());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr); // one hourglass, given back once
+  }
+}
+
+TEST(AjustaFormularioResolucao, TabelaDeAlturas) {
+  // A control whose top is R lands at H; a 100-pixel height becomes 100 × H / R.
+  struct Caso {
+    int h, r, altura100;
+  };
+  const Caso casos[] = {{600, 707, 85},   {720, 849, 85},   {768, 768, 100},  {800, 800, 100},
+                        {864, 820, 105},  {1024, 972, 105}, {1080, 1026, 105}, {1440, 1368, 105}};
+  for (const Caso &c : casos) {
+    QWidget form;
+    form.setObjectName(QStringLiteral("fTeste"));
+    QFont f = form.font();
+    f.setPointSize(20);
+    form.setFont(f);
+    auto *edit = new QLineEdit(&form);
+    edit->setObjectName(QStringLiteral("labIdentificador"));
+    edit->setGeometry(10, c.r, 120, 100);
+    auto *rotulo = new QLabel(QStringLiteral("Identificador"), &form);
+    rotulo->setObjectName(QStringLiteral("Label1"));
+    rotulo->setGeometry(10, c.r, 80, 100);
+
+    setScreenHeightOverride(c.h);
+    AjustaFormularioResolucao(&form);
+    setScreenHeightOverride(0);
+
+    EXPECT_EQ(edit->geometry(), QRect(10, c.h, 120, c.altura100)) << c.h;
+    EXPECT_EQ(rotulo->geometry(), QRect(10, c.h, 80, 100)) << c.h; // a label keeps its height
+    EXPECT_EQ(form.font().pointSize(), c.h < 768 ? 17 : (c.h > 800 ? 21 : 20)) << c.h;
+  }
+}
+
+TEST(PesquisaNoTexto, MarcaEListaAsOcorrencias) {
+  QTextEdit editor;
+  editor.setPlainText(QStringLiteral("Erro - primeira linha\n  Aviso - nada\n   segunda ERRO aqui e erro ali  \nfim"));
+  QStringList lista;
+  PesquisaNoTexto(&editor, lista, QStringLiteral("erro"), QStringLiteral("erro"));
+  const QStringList esperado = {
+      QStringLiteral("         1   Início do texto"),
+      QStringLiteral("         0   Erro - primeira linha"),
+      QStringLiteral("         2   segunda ERRO aqui e erro ali"),
+      QStringLiteral("         2   segunda ERRO aqui e erro ali"),
+      QStringLiteral("         5   Final do texto"),
+  };
+  EXPECT_EQ(lista, esperado);
+  EXPECT_TRUE(editor.isReadOnly());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+  // Each occurrence red and bold; the text around it untouched.
+  const QString plano = editor.toPlainText();
+  auto formato = [&](int pos) {
+    QTextCursor c(editor.document());
+    c.setPosition(pos + 1);
+    return c.charFormat();
+  };
+  for (int pos : {0, int(plano.indexOf(QStringLiteral("ERRO"))), int(plano.lastIndexOf(QStringLiteral("erro")))}) {
+    EXPECT_EQ(formato(pos).foreground().color(), QColor(Qt::red)) << pos;
+    EXPECT_EQ(formato(pos).fontWeight(), QFont::Bold) << pos;
+  }
+  EXPECT_NE(formato(int(plano.indexOf(QStringLiteral("primeira")))).fontWeight(), QFont::Bold);
+}
+
+TEST(PesquisaNoTexto, SemOcorrenciaSoAsDuasLinhas) {
+  QTextEdit editor;
+  editor.setPlainText(QStringLiteral("uma\nduas"));
+  QStringList lista;
+  PesquisaNoTexto(&editor, lista, QStringLiteral("tres"), QStringLiteral("tres"));
+  EXPECT_EQ(lista, (QStringList{QStringLiteral("         1   Início do texto"),
+                                QStringLiteral("         3   Final do texto")}));
+  lista.clear();
+  PesquisaNoTexto(&editor, lista, QString(), QString()); // an empty text occurs nowhere and ends
+  EXPECT_EQ(lista.size(), 2);
+}
+
+TEST(PesquisaNoTexto, EscPerguntaEInterrompe) {
+  QTextEdit editor;
+  editor.setPlainText(QStringLiteral("x\nx\nx"));
+  ScriptedDialogs dialogs;
+  dialogs.no(QStringLiteral("Confirma cancelamento desta pesquisa?"))
+      .yes(QStringLiteral("Confirma cancelamento desta pesquisa?"));
+  KeyState::setKeyDown(Qt::Key_Escape, true);
+  QStringList lista;
+  PesquisaNoTexto(&editor, lista, QStringLiteral("x"), QStringLiteral("x"));
+  KeyState::setKeyDown(Qt::Key_Escape, false);
+  // "No" goes on, "Yes" stops after the second hit; the closing line still comes.
+  EXPECT_EQ(lista.size(), 4);
+  EXPECT_EQ(lista.last(), QStringLiteral("         4   Final do texto"));
+  ASSERT_EQ(dialogs.shown().size(), 2);
+  const auto &caixa = dialogs.shown().first();
+  EXPECT_EQ(caixa.caption, QStringLiteral("Tarefa interrompida"));
+  EXPECT_EQ(caixa.buttons, mbYes | mbNo);
+  EXPECT_EQ(caixa.defaultButton, int(mbNo));
+  EXPECT_EQ(caixa.icon, MsgIcon::Warning);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
