@@ -80,6 +80,12 @@ public:
   void setAsBoolean(bool v);
   QByteArray AsBytes() const;
   QString DisplayText() const; // DisplayFormat / EditMask applied, for grids and labels
+  // The text of any value of this field: AsString's form, or DisplayText's
+  // when display is true (grids format rows other than the current one).
+  QString TextOf(const QVariant &v, bool display) const;
+  bool IsTextField() const;
+  bool IsNumericField() const;
+  bool IsDateTimeField() const; // date, time, datetime, timestamp
   // Field change notification (Delphi OnChange / OnValidate).
   std::function<void(Field &)> OnChange;
   std::function<void(Field &)> OnValidate;
@@ -224,6 +230,11 @@ public:
 
   // Raw access for models and exports: value of a field in view row r (0-based).
   QVariant ValueAt(int viewRow, int fieldIndex) const;
+  // While inserting: the view row before which the new record shows in a
+  // grid (RecordCount() when appended); -1 otherwise.
+  int InsertPosition() const;
+  bool Modified() const; // the edit buffer changed since Edit/Insert
+  QString Name() const { return objectName(); }
 
   // --- events --------------------------------------------------------------
   using Event = std::function<void(ClientDataSet &)>;
@@ -240,9 +251,13 @@ signals:
   void recordChanged(int fieldIndex); // -1: whole record
   void dataSetChanged();              // rows added/removed/reordered, open, close, filter
   void scrolled();
+  // Emitted by Post before anything else, so data-aware edits write back the
+  // text the user is still typing.
+  void updatingRecord();
 
 private:
   friend class Field;
+  friend class LocalFile;
   struct Impl;
   std::unique_ptr<Impl> d;
   ServerConnection *remote_ = nullptr;

@@ -1,0 +1,306 @@
+#include "platform/dataset/DataBinder.h"
+
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/Formats.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDateTimeEdit>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+namespace {
+const QDateTime kNullDate(QDate(1752, 9, 14), QTime(0, 0), Qt::UTC);
+}
+
+DataBinder::DataBinder(ClientDataSet *ds, QObject *parent) : QObject(parent), ds_(ds) {
+  connect(ds, &ClientDataSet::scrolled, this, &DataBinder::refresh);
+  connect(ds, &ClientDataSet::dataSetChanged, this, &DataBinder::refresh);
+  connect(ds, &ClientDataSet::stateChanged, this, [this]() {
+    // Leaving edit state: what was typed and not written is gone with it.
+    if (ds_ && (ds_->State() == DataSetState::Browse || ds_->State() == DataSetState::Inactive))
+      for (Binding &b : bindings_)
+        b.dirty = false;
+    refresh();
+  });
+  connect(ds, &ClientDataSet::recordChanged, this, [this](int) {
+    for (Binding &b : bindings_)
+      if (!b.dirty)
+        refreshOne(b);
+  });
+  connect(ds, &ClientDataSet::updatingRecord, this, &DataBinder::updateRecord);
+}
+
+DataBinder::Binding *DataBinder::find(QObject *w) {
+  for (Binding &b : bindings_)
+    if (b.widget == w || b.group == w)
+      return &b;
+  return nullptr;
+}
+
+void DataBinder::bind(QWidget *w, const QString &fieldName) {
+  Binding b;
+  b.widget = w;
+  b.field = fieldName;
+  bindings_.push_back(b);
+  if (auto *le = qobject_cast<QLineEdit *>(w)) {
+    connect(le, &QLineEdit::textEdited, this, [this, le]() { userChanged(le, false); });
+    connect(le, &QLineEdit::editingFinished, this, [this, le]() {
+      if (Binding *x = find(le); x && x->dirty)
+        write(*x);
+    });
+    le->installEventFilter(this);
+  } else if (auto *cb = qobject_cast<QComboBox *>(w)) {
+    connect(cb, &QComboBox::activated, this, [this, cb]() { userChanged(cb, true); });
+    if (cb->isEditable() && cb->lineEdit()) {
+      connect(cb->lineEdit(), &QLineEdit::textEdited, this, [this, cb]() { userChanged(cb, false); });
+      cb->installEventFilter(this);
+    }
+  } else if (auto *ck = qobject_cast<QCheckBox *>(w)) {
+    connect(ck, &QCheckBox::clicked, this, [this, ck]() { userChanged(ck, true); });
+  } else if (auto *pt = qobject_cast<QPlainTextEdit *>(w)) {
+    connect(pt, &QPlainTextEdit::textChanged, this, [this, pt]() { userChanged(pt, false); });
+    pt->installEventFilter(this);
+  } else if (auto *te = qobject_cast<QTextEdit *>(w)) {
+    connect(te, &QTextEdit::textChanged, this, [this, te]() { userChanged(te, false); });
+    te->installEventFilter(this);
+  } else if (auto *de = qobject_cast<QDateTimeEdit *>(w)) {
+    de->setMinimumDateTime(kNullDate);
+    de->setSpecialValueText(QStringLiteral(" "));
+    connect(de, &QDateTimeEdit::dateTimeChanged, this, [this, de]() { userChanged(de, true); });
+  }
+  connect(w, &QObject::destroyed, this, [this, w]() { unbind(w); });
+  refreshOne(bindings_.back());
+}
+
+void DataBinder::bindRadioGroup(QButtonGroup *group, const QString &fieldName, const QStringList &values) {
+  Binding b;
+  b.group = group;
+  b.field = fieldName;
+  b.values = values;
+  bindings_.push_back(b);
+  connect(group, &QButtonGroup::idClicked, this, [this, group]() { userChanged(group, true); });
+  connect(group, &QObject::destroyed, this, [this, group]() { unbind(group); });
+  refreshOne(bindings_.back());
+}
+
+void DataBinder::setCheckValues(QCheckBox *box, const QString &checked, const QString &unchecked) {
+  if (Binding *b = find(box)) {
+    b->checked = checked;
+    b->unchecked = unchecked;
+    refreshOne(*b);
+  }
+}
+
+void DataBinder::unbind(QObject *w) {
+  for (auto it = bindings_.begin(); it != bindings_.end(); ++it)
+    if (it->widget == w || it->group == w || (!it->widget && !it->group)) {
+      bindings_.erase(it);
+      return;
+    }
+}
+
+void DataBinder::refresh() {
+  for (Binding &b : bindings_)
+    refreshOne(b);
+}
+
+void DataBinder::refreshOne(Binding &b) {
+  if (b.dirty)
+    return;
+  Field *f = ds_ && ds_->Active() ? ds_->FindField(b.field) : nullptr;
+  const bool ro = !ds_ || ds_->ReadOnly || !f || f->ReadOnly;
+  loading_ = true;
+  if (auto *le = qobject_cast<QLineEdit *>(b.widget)) {
+    const QString mask = f ? QtInputMask(f->EditMask) : QString();
+    if (le->inputMask() != mask)
+      le->setInputMask(mask);
+    // Unmasked edits show the display format until they are entered.
+    const bool raw = !f || !f->EditMask.isEmpty() || le->hasFocus();
+    le->setText(!f ? QString() : raw ? f->AsString() : f->DisplayText());
+    le->setReadOnly(ro);
+  } else if (auto *cb = qobject_cast<QComboBox *>(b.widget)) {
+    const QString text = f ? f->AsString() : QString();
+    const int i = cb->findText(text);
+    if (cb->isEditable())
+      cb->setEditText(text);
+    else
+      cb->setCurrentIndex(i);
+    if (cb->isEditable() && i >= 0)
+      cb->setCurrentIndex(i);
+  } else if (auto *ck = qobject_cast<QCheckBox *>(b.widget)) {
+    bool on = false;
+    if (f && !f->IsNull())
+      on = f->DataType() == FieldType::Boolean ? f->AsBoolean()
+                                                : f->AsString().compare(b.checked, Qt::CaseInsensitive) == 0;
+    ck->setChecked(on);
+  } else if (auto *pt = qobject_cast<QPlainTextEdit *>(b.widget)) {
+    const QString text = f ? f->AsString() : QString();
+    if (pt->toPlainText() != text)
+      pt->setPlainText(text);
+    pt->setReadOnly(ro);
+  } else if (auto *te = qobject_cast<QTextEdit *>(b.widget)) {
+    const QString text = f ? f->AsString() : QString();
+    if (te->toPlainText() != text)
+      te->setPlainText(text);
+    te->setReadOnly(ro);
+  } else if (auto *de = qobject_cast<QDateTimeEdit *>(b.widget)) {
+    const QDateTime v = f && !f->IsNull() ? f->AsDateTime() : kNullDate;
+    de->setDateTime(QDateTime(v.date(), v.time()));
+    de->setReadOnly(ro);
+  } else if (auto *lb = qobject_cast<QLabel *>(b.widget)) {
+    lb->setText(f ? f->DisplayText() : QString());
+  } else if (b.group) {
+    const QString v = f ? f->AsString() : QString();
+    const int id = b.values.indexOf(v);
+    QAbstractButton *btn = id >= 0 ? b.group->button(id) : nullptr;
+    if (btn) {
+      btn->setChecked(true);
+    } else if (QAbstractButton *c = b.group->checkedButton()) {
+      b.group->setExclusive(false);
+      c->setChecked(false);
+      b.group->setExclusive(true);
+    }
+  }
+  loading_ = false;
+}
+
+bool DataBinder::beginEdit(Binding &b) {
+  (void)b;
+  if (!ds_ || !ds_->Active())
+    return false;
+  if (ds_->State() == DataSetState::Edit || ds_->State() == DataSetState::Insert)
+    return true;
+  if (!AutoEdit)
+    return false;
+  ds_->Edit(); // on an empty dataset this starts a new record
+  return ds_->State() == DataSetState::Edit || ds_->State() == DataSetState::Insert;
+}
+
+void DataBinder::userChanged(QObject *w, bool writeNow) {
+  if (loading_)
+    return;
+  Binding *b = find(w);
+  if (!b)
+    return;
+  // What the user did, kept across Edit(): its handlers may refresh the controls.
+  QString text;
+  int cursor = 0;
+  if (auto *le = qobject_cast<QLineEdit *>(w)) {
+    text = le->text();
+    cursor = le->cursorPosition();
+  } else if (auto *cb = qobject_cast<QComboBox *>(w)) {
+    text = cb->currentText();
+  }
+  const QString field = b->field;
+  try {
+    if (!beginEdit(*b)) {
+      refreshOne(*b);
+      return;
+    }
+  } catch (const EAbort &) {
+    if ((b = find(w)))
+      refreshOne(*b);
+    return;
+  } catch (const EDatabaseError &e) {
+    if ((b = find(w)))
+      refreshOne(*b);
+    emit error(e.message());
+    return;
+  }
+  b = find(w);
+  if (!b)
+    return;
+  loading_ = true;
+  if (auto *le = qobject_cast<QLineEdit *>(w)) {
+    le->setText(text);
+    le->setCursorPosition(cursor);
+  } else if (auto *cb = qobject_cast<QComboBox *>(w); cb && cb->isEditable()) {
+    cb->setEditText(text);
+  }
+  loading_ = false;
+  b->dirty = true;
+  if (writeNow)
+    write(*b);
+}
+
+void DataBinder::write(Binding &b) {
+  if (!ds_ || !ds_->Active())
+    return;
+  Field *f = ds_->FindField(b.field);
+  b.dirty = false;
+  if (!f)
+    return;
+  try {
+    if (ds_->State() != DataSetState::Edit && ds_->State() != DataSetState::Insert)
+      return;
+    if (auto *le = qobject_cast<QLineEdit *>(b.widget)) {
+      QString text = le->text();
+      if (!f->EditMask.isEmpty()) {
+        const EditMaskParts p = ParseEditMask(f->EditMask);
+        const QString typed = MaskStripLiterals(f->EditMask, le->displayText());
+        if (typed.isEmpty())
+          text.clear(); // nothing typed on the mask: no value
+        else if (!p.keepLiterals)
+          text = typed;
+        else
+          text = le->displayText().replace(p.blank, u' ').trimmed();
+      }
+      if (text.isEmpty() && !f->IsTextField())
+        f->Clear();
+      else
+        f->setAsString(text);
+    } else if (auto *cb = qobject_cast<QComboBox *>(b.widget)) {
+      f->setAsString(cb->currentText());
+    } else if (auto *ck = qobject_cast<QCheckBox *>(b.widget)) {
+      if (f->DataType() == FieldType::Boolean)
+        f->setAsBoolean(ck->isChecked());
+      else
+        f->setAsString(ck->isChecked() ? b.checked : b.unchecked);
+    } else if (auto *pt = qobject_cast<QPlainTextEdit *>(b.widget)) {
+      f->setAsString(pt->toPlainText());
+    } else if (auto *te = qobject_cast<QTextEdit *>(b.widget)) {
+      f->setAsString(te->toPlainText());
+    } else if (auto *de = qobject_cast<QDateTimeEdit *>(b.widget)) {
+      const QDateTime v = de->dateTime();
+      if (v.date() == kNullDate.date())
+        f->Clear();
+      else if (f->DataType() == FieldType::Date || qobject_cast<QDateEdit *>(b.widget))
+        f->setValue(v.date());
+      else
+        f->setAsDateTime(QDateTime(v.date(), v.time(), Qt::UTC));
+    } else if (b.group) {
+      const int id = b.group->checkedId();
+      if (id >= 0 && id < b.values.size())
+        f->setAsString(b.values[id]);
+    }
+  } catch (const EAbort &) {
+  } catch (const EDatabaseError &e) {
+    b.dirty = false;
+    emit error(e.message());
+  }
+}
+
+void DataBinder::updateRecord() {
+  for (size_t i = 0; i < bindings_.size(); ++i)
+    if (bindings_[i].dirty)
+      write(bindings_[i]);
+}
+
+bool DataBinder::eventFilter(QObject *watched, QEvent *event) {
+  if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+    if (Binding *b = find(watched)) {
+      if (event->type() == QEvent::FocusOut && b->dirty)
+        write(*b);
+      if (!b->dirty && qobject_cast<QLineEdit *>(watched))
+        refreshOne(*b); // entered: the editable text; left: the formatted one
+    }
+  }
+  return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,67 @@
+#pragma once
+// Data-aware edits: plain Qt widgets tied to a field of a client dataset.
+// Each shows the current record's field; typing puts the dataset in edit
+// state (an empty dataset starts a new record, as Edit does) and the text is
+// written back when the edit is left, or when the record is posted.
+//
+// Supported: QLineEdit (with the field's edit mask), QComboBox, QCheckBox,
+// QPlainTextEdit / QTextEdit (memo), QDateEdit / QDateTimeEdit, QLabel, and a
+// QButtonGroup of radio buttons with the values behind its buttons.
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <vector>
+
+class ClientDataSet;
+class QWidget;
+class QButtonGroup;
+class QCheckBox;
+
+class DataBinder : public QObject {
+  Q_OBJECT
+public:
+  explicit DataBinder(ClientDataSet *ds, QObject *parent = nullptr);
+  ClientDataSet *dataSet() const { return ds_; }
+
+  void bind(QWidget *w, const QString &fieldName);
+  // Button ids 0..n-1 stand for values[id]; a value matching no button
+  // leaves the group without a checked button.
+  void bindRadioGroup(QButtonGroup *group, const QString &fieldName, const QStringList &values);
+  // For a text field behind a check box ("S"/"N"); Boolean fields need none.
+  void setCheckValues(QCheckBox *box, const QString &checked, const QString &unchecked);
+  void unbind(QObject *w);
+
+  // Typing starts an edit (the data source's AutoEdit).
+  bool AutoEdit = true;
+
+  void refresh();      // every control from the current record
+  void updateRecord(); // writes what is still being typed
+
+signals:
+  // A refused value or operation ("'32/13/2020' is not a valid date"); the
+  // form shows it. Silent aborts are not reported.
+  void error(const QString &message);
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+  struct Binding {
+    QPointer<QWidget> widget;
+    QPointer<QButtonGroup> group;
+    QString field;
+    QStringList values;
+    QString checked = QStringLiteral("True");
+    QString unchecked = QStringLiteral("False");
+    bool dirty = false;
+  };
+  Binding *find(QObject *w);
+  void refreshOne(Binding &b);
+  bool beginEdit(Binding &b);
+  void write(Binding &b);
+  void userChanged(QObject *w, bool writeNow);
+
+  QPointer<ClientDataSet> ds_;
+  std::vector<Binding> bindings_;
+  bool loading_ = false;
+};

@@ -1,0 +1,234 @@
+#include "platform/dataset/DataSetModel.h"
+
+#include "platform/dataset/ClientDataSet.h"
+
+#include <QAbstractItemView>
+#include <QItemSelectionModel>
+
+DataSetModel::DataSetModel(ClientDataSet *ds, QObject *parent) : QAbstractTableModel(parent) { setDataSet(ds); }
+
+void DataSetModel::setDataSet(ClientDataSet *ds) {
+  if (ds_)
+    disconnect(ds_, nullptr, this, nullptr);
+  beginResetModel();
+  ds_ = ds;
+  columns_.clear();
+  if (ds_) {
+    connect(ds_, &ClientDataSet::dataSetChanged, this, &DataSetModel::rebuild);
+    connect(ds_, &ClientDataSet::stateChanged, this, [this]() {
+      // Only an insert adds or removes a row; an edit just repaints the record.
+      const bool inserting = ds_->InsertPosition() >= 0;
+      if (inserting != insertRowShown_)
+        rebuild();
+      else
+        onRecordChanged(-1);
+    });
+    connect(ds_, &ClientDataSet::recordChanged, this, &DataSetModel::onRecordChanged);
+    connect(ds_, &ClientDataSet::scrolled, this, &DataSetModel::onScrolled);
+    for (Field *f : ds_->Fields())
+      if (f->Visible)
+        columns_ << f->Index();
+  }
+  endResetModel();
+}
+
+void DataSetModel::rebuild() {
+  beginResetModel();
+  insertRowShown_ = ds_ && ds_->InsertPosition() >= 0;
+  columns_.clear();
+  if (ds_)
+    for (Field *f : ds_->Fields())
+      if (f->Visible)
+        columns_ << f->Index();
+  endResetModel();
+  onScrolled();
+}
+
+void DataSetModel::refreshColumns() { rebuild(); }
+
+int DataSetModel::rowCount(const QModelIndex &parent) const {
+  if (parent.isValid() || !ds_ || !ds_->Active())
+    return 0;
+  return ds_->RecordCount() + (ds_->InsertPosition() >= 0 ? 1 : 0);
+}
+
+int DataSetModel::columnCount(const QModelIndex &parent) const {
+  return parent.isValid() ? 0 : int(columns_.size());
+}
+
+int DataSetModel::viewRow(int row) const {
+  const int ins = ds_->InsertPosition();
+  if (ins < 0 || row < ins)
+    return row;
+  return row == ins ? -2 : row - 1;
+}
+
+Field *DataSetModel::fieldAt(int column) const {
+  if (!ds_ || column < 0 || column >= columns_.size())
+    return nullptr;
+  const int f = columns_[column];
+  return f < ds_->FieldCount() ? ds_->Fields()[f] : nullptr;
+}
+
+int DataSetModel::columnOf(const QString &fieldName) const {
+  for (int c = 0; c < columns_.size(); ++c)
+    if (Field *f = fieldAt(c); f && f->FieldName().compare(fieldName, Qt::CaseInsensitive) == 0)
+      return c;
+  return -1;
+}
+
+QVariant DataSetModel::value(int row, const QString &fieldName) const {
+  if (!ds_)
+    return QVariant();
+  Field *f = ds_->FindField(fieldName);
+  if (!f)
+    return QVariant();
+  const int vr = viewRow(row);
+  return vr == -2 ? f->Value() : ds_->ValueAt(vr, f->Index());
+}
+
+int DataSetModel::currentRow() const {
+  if (!ds_ || !ds_->Active())
+    return -1;
+  const int ins = ds_->InsertPosition();
+  if (ins >= 0)
+    return ins;
+  return ds_->RecNo() - 1;
+}
+
+QVariant DataSetModel::data(const QModelIndex &index, int role) const {
+  Field *f = fieldAt(index.column());
+  if (!f || !index.isValid())
+    return QVariant();
+  const int vr = viewRow(index.row());
+  switch (role) {
+  case Qt::DisplayRole:
+  case Qt::EditRole: {
+    const QVariant v = vr == -2 ? f->Value() : ds_->ValueAt(vr, f->Index());
+    return f->TextOf(v, role == Qt::DisplayRole);
+  }
+  case Qt::TextAlignmentRole:
+    return f->IsNumericField() ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter))
+                               : QVariant(int(Qt::AlignLeft | Qt::AlignVCenter));
+  case Qt::BackgroundRole:
+  case Qt::ForegroundRole:
+  case Qt::FontRole: {
+    if (!hook_)
+      return QVariant();
+    CellStyle st;
+    hook_(*this, index.row(), *f, st);
+    if (role == Qt::BackgroundRole)
+      return st.background.isValid() ? QVariant(st.background) : QVariant();
+    if (role == Qt::ForegroundRole)
+      return st.foreground.isValid() ? QVariant(st.foreground) : QVariant();
+    return st.fontSet ? QVariant(st.font) : QVariant();
+  }
+  default:
+    return QVariant();
+  }
+}
+
+QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+    return QAbstractTableModel::headerData(section, orientation, role);
+  Field *f = fieldAt(section);
+  return f ? QVariant(f->DisplayName()) : QVariant();
+}
+
+Qt::ItemFlags DataSetModel::flags(const QModelIndex &index) const {
+  Qt::ItemFlags fl = QAbstractTableModel::flags(index);
+  Field *f = fieldAt(index.column());
+  if (f && !readOnly_ && !ds_->ReadOnly && !f->ReadOnly)
+    fl |= Qt::ItemIsEditable;
+  return fl;
+}
+
+bool DataSetModel::setData(const QModelIndex &index, const QVariant &value, int role) {
+  Field *f = fieldAt(index.column());
+  if (!f || role != Qt::EditRole)
+    return false;
+  try {
+    if (viewRow(index.row()) != -2 && ds_->RecNo() != index.row() + 1)
+      ds_->setRecNo(viewRow(index.row()) + 1);
+    ds_->Edit();
+    f->setAsString(value.toString());
+    return true;
+  } catch (const EAbort &) {
+    return false;
+  } catch (const EDatabaseError &e) {
+    emit error(e.message());
+    return false;
+  }
+}
+
+void DataSetModel::sort(int column, Qt::SortOrder order) {
+  Field *f = fieldAt(column);
+  if (!f)
+    return;
+  // An index named after the field, made anew with the asked direction.
+  const QString name = f->FieldName();
+  try {
+    for (const IndexDef &d : ds_->IndexDefs())
+      if (d.name.compare(name, Qt::CaseInsensitive) == 0) {
+        ds_->DeleteIndex(name);
+        break;
+      }
+    ds_->AddIndex(name, name, order == Qt::DescendingOrder ? int(IndexOption::Descending) : 0);
+    ds_->setIndexName(name);
+  } catch (const EDatabaseError &e) {
+    emit error(e.message());
+  }
+}
+
+void DataSetModel::setStyleHook(StyleHook hook) {
+  hook_ = std::move(hook);
+  if (rowCount() > 0)
+    emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
+void DataSetModel::onRecordChanged(int) {
+  const int r = currentRow();
+  if (r >= 0 && !columns_.isEmpty())
+    emit dataChanged(index(r, 0), index(r, int(columns_.size()) - 1));
+}
+
+void DataSetModel::attachView(QAbstractItemView *view) {
+  view_ = view;
+  view->setModel(this);
+  connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex &current, const QModelIndex &) {
+            if (current.isValid())
+              onViewRowChanged(current.row());
+          });
+  onScrolled();
+}
+
+void DataSetModel::onViewRowChanged(int row) {
+  if (syncing_ || !ds_ || !ds_->Active())
+    return;
+  const int vr = viewRow(row);
+  if (vr == -2 || row == currentRow())
+    return;
+  try {
+    ds_->setRecNo(vr + 1);
+  } catch (const EAbort &) {
+  } catch (const EDatabaseError &e) {
+    emit error(e.message());
+  }
+  onScrolled(); // the record may have stayed (a refused post)
+}
+
+void DataSetModel::onScrolled() {
+  if (!view_ || !view_->selectionModel() || syncing_)
+    return;
+  const int r = currentRow();
+  if (r < 0 || r >= rowCount())
+    return;
+  const QModelIndex cur = view_->currentIndex();
+  if (cur.isValid() && cur.row() == r)
+    return;
+  syncing_ = true;
+  const int col = cur.isValid() ? cur.column() : 0;
+  view_->setCurrentIndex(index(r, qBound(0, col, qMax(0, columnCount() - 1))));
+  syncing_ = false;
+}

@@ -1,0 +1,76 @@
+#pragma once
+// A client dataset as a table for QTableView: the visible fields are the
+// columns (display labels as titles, display formats and masks applied), the
+// view's current row is the dataset's current record and back, and a header
+// click sorts through an index named after the field, as the grid tools do.
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QFont>
+#include <QPointer>
+#include <functional>
+
+class ClientDataSet;
+class Field;
+class QAbstractItemView;
+
+// What a form's cell painter may change (grid colours for status columns,
+// the filtered-grid grey, bold fonts).
+struct CellStyle {
+  QColor background; // invalid: the view's own
+  QColor foreground;
+  QFont font;
+  bool fontSet = false;
+};
+
+class DataSetModel : public QAbstractTableModel {
+  Q_OBJECT
+public:
+  explicit DataSetModel(ClientDataSet *ds = nullptr, QObject *parent = nullptr);
+
+  void setDataSet(ClientDataSet *ds);
+  ClientDataSet *dataSet() const { return ds_; }
+
+  int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+  Qt::ItemFlags flags(const QModelIndex &index) const override;
+  bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+  void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+  Field *fieldAt(int column) const;
+  int columnOf(const QString &fieldName) const; // -1 when hidden or absent
+  // A value of any row, for painters that look at other columns of the row.
+  QVariant value(int row, const QString &fieldName) const;
+  int currentRow() const; // the dataset's current record as a model row; -1 when none
+
+  // Keeps the view's current row and the dataset's record in step.
+  void attachView(QAbstractItemView *view);
+  // Fields' Visible or DisplayLabel changed after the dataset opened.
+  void refreshColumns();
+
+  using StyleHook = std::function<void(const DataSetModel &, int row, const Field &, CellStyle &)>;
+  void setStyleHook(StyleHook hook);
+  void setReadOnly(bool on) { readOnly_ = on; }
+
+signals:
+  // A dataset error raised by a change of row or an edit in the grid (a post
+  // refused, for instance); the form shows it.
+  void error(const QString &message);
+
+private:
+  void rebuild();
+  void onScrolled();
+  void onRecordChanged(int fieldIndex);
+  void onViewRowChanged(int row);
+  // Model row -> dataset view row; -2 for the row being inserted.
+  int viewRow(int row) const;
+
+  QPointer<ClientDataSet> ds_;
+  QVector<int> columns_; // field indexes of the visible fields
+  StyleHook hook_;
+  QPointer<QAbstractItemView> view_;
+  bool syncing_ = false;
+  bool readOnly_ = false;
+  bool insertRowShown_ = false;
+};
