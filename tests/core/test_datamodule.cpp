@@ -3,6 +3,7 @@
 // delete prompts.
 #include "core/SqlQuote.h"
 #include "core/uDataModulo.h"
+#include "core/uFunString.h"
 #include "core/uLoginState.h"
 #include "platform/remote/ServerConnection.h"
 #include "platform/ui/ScriptedDialogs.h"
@@ -208,14 +209,18 @@ TEST_F(DataModuleTest, TaxpayerLookUpByTheFirstIEColumnFound) {
             QStringLiteral("Campo de inscrição para consulta a dados cadastrais não encontrados nesta consulta!"));
 }
 
-TEST_F(DataModuleTest, TaxpayerLookUpErrorHasItsOwnText) {
-  // No view on this server: the query fails.
-  auto ds = local({QStringLiteral("CD_IE")});
-  ds->FieldByName(QStringLiteral("CD_IE"))->setAsString(QStringLiteral("1234567890123"));
-  db.engine().execute(QStringLiteral("DROP VIEW IF EXISTS VAZORO.VWUSUARIOS_ECF"));
-  db.engine().execute(QStringLiteral("DROP TABLE IF EXISTS VAZORO.VWUSUARIOS_ECF"));
-  EXPECT_EQ(modulo->RetornaDadosCadastraisPorIE(ds.get()),
-            QStringLiteral("Ocorreu um erro ao tentar recuperar dados deste usuário!"));
+TEST(DataModuleLookUp, ServerErrorHasItsOwnText) {
+  ScriptedDialogs dialogs;
+  ServerConnection conn{std::make_unique<FalhaTransport>()};
+  conn.setURL(QStringLiteral("http://10.1.2.3:80/x"));
+  Tdm modulo(&conn);
+  ClientDataSet ds;
+  ds.FieldDefs().append(FieldDef{QStringLiteral("CD_IE"), FieldType::String, 13});
+  ds.CreateDataSet();
+  ds.Append();
+  ds.FieldByName(QStringLiteral("CD_IE"))->setAsString(QStringLiteral("1234567890123"));
+  EXPECT_EQ(modulo.RetornaDadosCadastraisPorIE(&ds), QStringLiteral("Ocorreu um erro ao tentar recuperar dados deste usuário!"));
+  EXPECT_TRUE(dialogs.shown().isEmpty());
 }
 
 class DeletePromptTest : public DataModuleTest {
@@ -287,9 +292,17 @@ TEST_F(DataModuleTest, CopiesCommonFieldsWithNullsAndLeavesTheTargetInEdit) {
 }
 
 TEST_F(DataModuleTest, DeveloperInsertTakesTheNextCode) {
+  try {
+    db.engine().execute(QStringLiteral(
+        "CREATE TABLE VAZORO.TBEMPRESA_DESENVOLVEDORA (CD_TCR CHAR(6) NOT NULL, NM_EMPRESA VARCHAR2(90) NOT NULL)"));
+  } catch (const std::exception &) {
+    // The schema already has it.
+  }
+  db.engine().execute(QStringLiteral("INSERT INTO VAZORO.TBEMPRESA_DESENVOLVEDORA (CD_TCR, NM_EMPRESA) VALUES ('000418', 'X')"));
   modulo->cdsDesenvolvedores_PAF->Open();
   modulo->cdsDesenvolvedores_PAF->Append();
   const QString tcr = modulo->cdsDesenvolvedores_PAF->FieldByName(QStringLiteral("CD_TCR"))->AsString();
+  EXPECT_GE(tcr.left(5).toInt(), 5);
   EXPECT_EQ(tcr.size(), 6);
   EXPECT_EQ(tcr.right(1), DigitoVerificadorDoCodigo(QString::number(tcr.left(5).toInt())));
   EXPECT_TRUE(modulo->cdsDesenvolvedores_PAF->FieldByName(QStringLiteral("NM_EMPRESA"))->Required);
