@@ -1,8 +1,12 @@
 #include "engine/Engine.h"
 
+#include "engine/OraFunctions.h"
+#include "engine/OraValue.h"
+#include "engine/SqlTranslator.h"
+
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
+#include <cmath>
 #include <sqlite3.h>
 
 OraError::OraError(QString c, QString t, QString d)
@@ -15,7 +19,7 @@ QDateTime EngineClock::now() const {
   if (fixed.isValid())
     return fixed;
   const QDateTime local = QDateTime::currentDateTime().addSecs(offsetSecs);
-  return makeDateTime(local.date(), local.time());
+  return makeDateTime(local.date(), QTime(local.time().hour(), local.time().minute(), local.time().second()));
 }
 
 bool EngineClock::parse(const QString &text, EngineClock *clock) {
@@ -39,94 +43,247 @@ bool EngineClock::parse(const QString &text, EngineClock *clock) {
 }
 
 namespace {
-[[noreturn]] void fail(sqlite3 *db, const QString &context = QString()) {
-  const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
-  if (msg.contains(QStringLiteral("no such table")))
-    throw OraError(QStringLiteral("ORA-00942"), QStringLiteral("table or view does not exist"), msg);
-  if (msg.contains(QStringLiteral("no such column")))
-    throw OraError(QStringLiteral("ORA-00904"), QStringLiteral("invalid identifier"), msg);
-  if (msg.contains(QStringLiteral("UNIQUE constraint")))
-    throw OraError(QStringLiteral("ORA-00001"), QStringLiteral("unique constraint violated"), msg);
-  throw OraError(QStringLiteral("ORA-00933"), QStringLiteral("SQL command not properly ended"),
-                 context.isEmpty() ? msg : msg + QStringLiteral(" [") + context + u']');
-}
-
-void sysdateFn(sqlite3_context *ctx, int, sqlite3_value **) {
-  auto *engine = static_cast<Engine *>(sqlite3_user_data(ctx));
-  const QByteArray s = engine->clock().now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
-  sqlite3_result_text(ctx, s.constData(), int(s.size()), SQLITE_TRANSIENT);
-}
-
-// Minimal rewrite: SYSDATE outside quotes becomes a function call.
-QString rewrite(const QString &sql) {
-  QString out;
-  out.reserve(sql.size() + 16);
-  const int n = int(sql.size());
-  for (int i = 0; i < n;) {
-    const QChar c = sql[i];
-    if (c == u'\'' || c == u'"') {
-      int j = i + 1;
-      while (j < n && sql[j] != c)
-        ++j;
-      out += QStringView(sql).mid(i, j + 1 - i);
-      i = j + 1;
-    } else if (c.isLetter() || c == u'_') {
-      int j = i;
-      while (j < n && (sql[j].isLetterOrNumber() || sql[j] == u'_' || sql[j] == u'$'))
-        ++j;
-      const QStringView word = QStringView(sql).mid(i, j - i);
-      if (word.compare(u"SYSDATE", Qt::CaseInsensitive) == 0)
-        out += QStringLiteral("voke_sysdate()");
-      else
-        out += word;
-      i = j;
-    } else {
-      out += c;
-      ++i;
-    }
-  }
-  return out;
-}
-
-void bindParams(sqlite3 *db, sqlite3_stmt *st, const QVector<Param> &params) {
-  for (const Param &p : params) {
-    const QByteArray name = (QStringLiteral(":") + p.name).toUtf8();
-    const int idx = sqlite3_bind_parameter_index(st, name.constData());
-    if (idx == 0)
-      continue;
-    int rc = SQLITE_OK;
-    if (p.value.isNull())
-      rc = sqlite3_bind_null(st, idx);
-    else
-      switch (p.type) {
-      case FieldType::Integer:
-      case FieldType::LargeInt:
-        rc = sqlite3_bind_int64(st, idx, p.value.toLongLong());
-        break;
-      case FieldType::Float:
-      case FieldType::Decimal:
-        rc = sqlite3_bind_double(st, idx, p.value.toDouble());
-        break;
-      case FieldType::Blob: {
-        const QByteArray b = p.value.toByteArray();
-        rc = sqlite3_bind_blob(st, idx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-        break;
-      }
-      default: {
-        const QByteArray s = valueToWire(p.type, p.value).toUtf8();
-        rc = s.isEmpty() ? sqlite3_bind_null(st, idx)
-                         : sqlite3_bind_text(st, idx, s.constData(), int(s.size()), SQLITE_TRANSIENT);
-      }
-      }
-    if (rc != SQLITE_OK)
-      fail(db);
-  }
-}
-
 struct Stmt {
   sqlite3_stmt *st = nullptr;
   ~Stmt() { sqlite3_finalize(st); }
 };
+
+// A failed SQLite call in Oracle's words; SQLite's own text stays in detail.
+OraError oraError(sqlite3 *db, Dictionary *dict, Statement::Kind kind, const QString &sql) {
+  const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
+  const QString detail = msg + QStringLiteral(" [") + sql.left(300) + u']';
+  auto make = [&](const char *code, const QString &text) { return OraError(QString::fromLatin1(code), text, detail); };
+  if (msg.startsWith(QStringLiteral("ORA-"))) {
+    const int colon = int(msg.indexOf(u':'));
+    return OraError(msg.left(colon), msg.mid(colon + 2), sql.left(300));
+  }
+  if (msg.startsWith(QStringLiteral("UNIQUE constraint failed: "))) {
+    const QStringList parts = msg.mid(26).split(QStringLiteral(", "));
+    const QString table = parts.value(0).section(u'.', 0, 0);
+    QStringList cols;
+    for (const QString &p : parts)
+      cols << p.section(u'.', 1);
+    QString name = dict ? dict->uniqueConstraint(table, cols) : QString();
+    if (name.isEmpty() && dict) {
+      // A unique index rather than a constraint: Oracle names the index.
+      sqlite3_stmt *il = nullptr;
+      const QByteArray q = "SELECT name FROM VAZORO.pragma_index_list('" + table.toUtf8() + "') WHERE \"unique\" = 1";
+      if (sqlite3_prepare_v2(db, q.constData(), -1, &il, nullptr) == SQLITE_OK) {
+        while (name.isEmpty() && sqlite3_step(il) == SQLITE_ROW) {
+          const QString idx = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(il, 0)));
+          sqlite3_stmt *ii = nullptr;
+          const QByteArray q2 = "SELECT name FROM VAZORO.pragma_index_info('" + idx.toUtf8() + "')";
+          QStringList have;
+          if (sqlite3_prepare_v2(db, q2.constData(), -1, &ii, nullptr) == SQLITE_OK)
+            while (sqlite3_step(ii) == SQLITE_ROW)
+              have << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(ii, 0)));
+          sqlite3_finalize(ii);
+          QStringList a = have, b = cols;
+          a.sort();
+          b.sort();
+          if (a == b && !idx.startsWith(QStringLiteral("sqlite_autoindex")))
+            name = idx;
+        }
+      }
+      sqlite3_finalize(il);
+    }
+    if (name.isEmpty())
+      name = table;
+    return make("ORA-00001", QStringLiteral("unique constraint (VAZORO.%1) violated").arg(name));
+  }
+  if (msg.startsWith(QStringLiteral("NOT NULL constraint failed: "))) {
+    const QString tc = msg.mid(28);
+    const QString col = QStringLiteral("(\"VAZORO\".\"%1\".\"%2\")").arg(tc.section(u'.', 0, 0), tc.section(u'.', 1));
+    if (kind == Statement::Update)
+      return make("ORA-01407", QStringLiteral("cannot update %1 to NULL").arg(col));
+    return make("ORA-01400", QStringLiteral("cannot insert NULL into %1").arg(col));
+  }
+  if (msg.startsWith(QStringLiteral("no such table")) || msg.startsWith(QStringLiteral("no such view")))
+    return make("ORA-00942", QStringLiteral("table or view does not exist"));
+  if (msg.startsWith(QStringLiteral("no such column: ")))
+    return make("ORA-00904", u'"' + msg.mid(16).section(u'.', -1).toUpper() + QStringLiteral("\": invalid identifier"));
+  if (msg.startsWith(QStringLiteral("no such function: ")))
+    return make("ORA-00904", u'"' + msg.mid(18).toUpper() + QStringLiteral("\": invalid identifier"));
+  if (msg.startsWith(QStringLiteral("ambiguous column name")))
+    return make("ORA-00918", QStringLiteral("column ambiguously defined"));
+  if (msg.startsWith(QStringLiteral("misuse of aggregate")) || msg.contains(QStringLiteral("misuse of window")))
+    return make("ORA-00934", QStringLiteral("group function is not allowed here"));
+  if (msg.contains(QStringLiteral("database is locked")) || msg.contains(QStringLiteral("database table is locked")))
+    return make("ORA-00054", QStringLiteral("resource busy and acquire with NOWAIT specified or timeout expired"));
+  if (msg.contains(QStringLiteral("already exists")))
+    return make("ORA-00955", QStringLiteral("name is already used by an existing object"));
+  if (msg.contains(QStringLiteral("do not have the same number of result columns")))
+    return make("ORA-01789", QStringLiteral("query block has incorrect number of result columns"));
+  if (msg.contains(QStringLiteral("syntax error")) || msg.startsWith(QStringLiteral("near ")))
+    return make("ORA-00933", QStringLiteral("SQL command not properly ended"));
+  return make("ORA-00600", QStringLiteral("internal error code, arguments: [%1]").arg(msg));
+}
+
+void bindValue(sqlite3_stmt *st, int idx, FieldType type, const QVariant &v) {
+  if (v.isNull() || !v.isValid()) {
+    sqlite3_bind_null(st, idx);
+    return;
+  }
+  switch (type) {
+  case FieldType::Integer:
+  case FieldType::LargeInt:
+  case FieldType::Boolean:
+    sqlite3_bind_int64(st, idx, v.toLongLong());
+    return;
+  case FieldType::Float:
+  case FieldType::Decimal:
+    sqlite3_bind_double(st, idx, v.toDouble());
+    return;
+  case FieldType::Date:
+  case FieldType::DateTime:
+  case FieldType::Timestamp: {
+    const QVariant n = normalizeValue(FieldType::DateTime, v);
+    const QDateTime dt = n.toDateTime();
+    if (!dt.isValid())
+      sqlite3_bind_null(st, idx);
+    else
+      sqlite3_bind_double(st, idx, ora::toDays(dt));
+    return;
+  }
+  case FieldType::Blob: {
+    const QByteArray b = v.toByteArray();
+    sqlite3_bind_blob(st, idx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+    return;
+  }
+  default: {
+    const QByteArray s = (type == FieldType::Time ? valueToWire(type, v) : v.toString()).toUtf8();
+    if (s.isEmpty())
+      sqlite3_bind_null(st, idx); // '' is NULL
+    else
+      sqlite3_bind_text(st, idx, s.constData(), int(s.size()), SQLITE_TRANSIENT);
+  }
+  }
+}
+
+void bindParams(sqlite3_stmt *st, const QVector<Param> &params) {
+  const int n = sqlite3_bind_parameter_count(st);
+  for (int i = 1; i <= n; ++i) {
+    const char *nm = sqlite3_bind_parameter_name(st, i);
+    const QString name = nm ? QString::fromUtf8(nm + 1) : QString();
+    const Param *found = nullptr;
+    for (const Param &p : params)
+      if (p.name.compare(name, Qt::CaseInsensitive) == 0) {
+        found = &p;
+        break;
+      }
+    if (!found)
+      throw OraError(QStringLiteral("ORA-01008"), QStringLiteral("not all variables bound"), name);
+    bindValue(st, i, found->type, found->value);
+  }
+}
+
+QVariant rawValue(sqlite3_stmt *st, int i) {
+  switch (sqlite3_column_type(st, i)) {
+  case SQLITE_NULL:
+    return QVariant();
+  case SQLITE_INTEGER:
+    return qlonglong(sqlite3_column_int64(st, i));
+  case SQLITE_FLOAT:
+    return sqlite3_column_double(st, i);
+  case SQLITE_BLOB:
+    return QByteArray(static_cast<const char *>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i));
+  default: {
+    const int n = sqlite3_column_bytes(st, i);
+    if (n == 0)
+      return QVariant();
+    return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)), n);
+  }
+  }
+}
+
+// The column's value as the client expects it for its Oracle type.
+QVariant cellValue(sqlite3_stmt *st, int i, const ColType &t) {
+  const int storage = sqlite3_column_type(st, i);
+  if (storage == SQLITE_NULL)
+    return QVariant();
+  switch (t.kind) {
+  case ColType::Date: {
+    double d = 0;
+    if (storage == SQLITE_TEXT) {
+      if (!ora::defaultToDate(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i))), &d).ok())
+        return QVariant();
+    } else {
+      d = sqlite3_column_double(st, i);
+    }
+    return ora::fromDays(d);
+  }
+  case ColType::Number: {
+    double d = 0;
+    if (storage == SQLITE_INTEGER && t.scale == 0 && t.precision > 0)
+      return qlonglong(sqlite3_column_int64(st, i));
+    if (storage == SQLITE_TEXT) {
+      if (!ora::parseNumber(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i))), &d))
+        return QVariant();
+    } else {
+      d = sqlite3_column_double(st, i);
+    }
+    if (t.scale == 0 && t.precision > 0)
+      return qlonglong(std::llround(d));
+    return d;
+  }
+  case ColType::Text:
+  case ColType::Char:
+  case ColType::Clob: {
+    QString s;
+    if (storage == SQLITE_INTEGER)
+      s = QString::number(sqlite3_column_int64(st, i));
+    else if (storage == SQLITE_FLOAT)
+      s = ora::numberText(sqlite3_column_double(st, i));
+    else
+      s = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i));
+    if (s.isEmpty())
+      return QVariant();
+    if (t.kind == ColType::Char && s.size() < t.size)
+      s = s.leftJustified(t.size);
+    return s;
+  }
+  case ColType::Blob:
+    return QByteArray(static_cast<const char *>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i));
+  case ColType::Unknown:
+    break;
+  }
+  return rawValue(st, i);
+}
+
+const char *kDictionarySql =
+    "CREATE TABLE IF NOT EXISTS VAZORO.VOKE_DIC_CONSTRAINTS (CONSTRAINT_NAME TEXT PRIMARY KEY, CONSTRAINT_TYPE TEXT, "
+    "TABLE_NAME TEXT, R_CONSTRAINT_NAME TEXT);"
+    "CREATE TABLE IF NOT EXISTS VAZORO.VOKE_DIC_CONS_COLUMNS (CONSTRAINT_NAME TEXT, TABLE_NAME TEXT, COLUMN_NAME TEXT, "
+    "POSITION INTEGER);"
+    "CREATE TABLE IF NOT EXISTS VAZORO.VOKE_DIC_VIEW_COLUMNS (VIEW_NAME TEXT, COLUMN_ID INTEGER, COLUMN_NAME TEXT, "
+    "DATA_TYPE TEXT);";
+
+// Oracle's dictionary views over SQLite's catalogue and ours; the engine's own
+// tables (VOKE_*) are not part of the schema.
+const char *kTempSql =
+    "CREATE TEMP VIEW DUAL AS SELECT 'X' AS DUMMY;"
+    "CREATE TEMP VIEW ALL_ALL_TABLES AS SELECT 'VAZORO' AS OWNER, name AS TABLE_NAME, voke_num_rows(name) AS NUM_ROWS "
+    "FROM VAZORO.sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite~_%' ESCAPE '~' AND name NOT LIKE 'VOKE~_%' ESCAPE '~';"
+    "CREATE TEMP VIEW ALL_TAB_COLUMNS AS SELECT 'VAZORO' AS OWNER, m.name AS TABLE_NAME, p.cid + 1 AS COLUMN_ID, "
+    "p.name AS COLUMN_NAME, voke_type_part(coalesce(nullif(p.type, ''), v.DATA_TYPE, 'VARCHAR2(4000)'), 'T') AS DATA_TYPE, "
+    "voke_type_part(coalesce(nullif(p.type, ''), v.DATA_TYPE, 'VARCHAR2(4000)'), 'L') AS DATA_LENGTH, "
+    "voke_type_part(coalesce(nullif(p.type, ''), v.DATA_TYPE, 'VARCHAR2(4000)'), 'P') AS DATA_PRECISION, "
+    "voke_type_part(coalesce(nullif(p.type, ''), v.DATA_TYPE, 'VARCHAR2(4000)'), 'S') AS DATA_SCALE, "
+    "CASE WHEN p.\"notnull\" THEN 'N' ELSE 'Y' END AS NULLABLE "
+    "FROM VAZORO.sqlite_master m JOIN pragma_table_info(m.name, 'VAZORO') p "
+    "LEFT JOIN VAZORO.VOKE_DIC_VIEW_COLUMNS v ON v.VIEW_NAME = m.name AND v.COLUMN_NAME = p.name "
+    "WHERE m.type IN ('table', 'view') AND m.name NOT LIKE 'sqlite~_%' ESCAPE '~' AND m.name NOT LIKE 'VOKE~_%' ESCAPE '~';"
+    "CREATE TEMP VIEW ALL_CONSTRAINTS AS SELECT 'VAZORO' AS OWNER, CONSTRAINT_NAME, CONSTRAINT_TYPE, TABLE_NAME, "
+    "CASE WHEN R_CONSTRAINT_NAME IS NULL THEN NULL ELSE 'VAZORO' END AS R_OWNER, R_CONSTRAINT_NAME, 'ENABLED' AS STATUS "
+    "FROM VAZORO.VOKE_DIC_CONSTRAINTS;"
+    "CREATE TEMP VIEW ALL_CONS_COLUMNS AS SELECT 'VAZORO' AS OWNER, CONSTRAINT_NAME, TABLE_NAME, COLUMN_NAME, POSITION "
+    "FROM VAZORO.VOKE_DIC_CONS_COLUMNS;";
+
+void exec(sqlite3 *db, const QString &sql, Dictionary *dict, Statement::Kind kind) {
+  const QByteArray u = sql.toUtf8();
+  if (sqlite3_exec(db, u.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+    throw oraError(db, dict, kind, sql);
+}
 } // namespace
 
 Engine::Engine() = default;
@@ -134,11 +291,13 @@ Engine::~Engine() { close(); }
 
 void Engine::open(const QString &path) {
   close();
+  std::lock_guard lock(mutex_);
   if (sqlite3_open(":memory:", &db_) != SQLITE_OK)
     throw OraError(QStringLiteral("ORA-01034"), QStringLiteral("ORACLE not available"));
   path_ = path;
-  sqlite3_busy_timeout(db_, 10000);
-  sqlite3_create_function(db_, "voke_sysdate", 0, SQLITE_UTF8, this, sysdateFn, nullptr, nullptr);
+  // Several clients (and processes) write at once: wait for the lock rather than fail.
+  sqlite3_busy_timeout(db_, 15000);
+  registerOraFunctions(db_, this);
   const QByteArray attach = "ATTACH DATABASE '" + path.toUtf8().replace("'", "''") + "' AS VAZORO";
   char *err = nullptr;
   if (sqlite3_exec(db_, attach.constData(), nullptr, nullptr, &err) != SQLITE_OK) {
@@ -147,11 +306,21 @@ void Engine::open(const QString &path) {
     close();
     throw OraError(QStringLiteral("ORA-01157"), QStringLiteral("cannot identify/lock data file"), m);
   }
-  sqlite3_exec(db_, "PRAGMA VAZORO.journal_mode=WAL; CREATE TEMP VIEW DUAL AS SELECT 'X' AS DUMMY;",
-               nullptr, nullptr, nullptr);
+  dict_ = std::make_unique<Dictionary>(db_);
+  try {
+    exec(db_, QStringLiteral("PRAGMA VAZORO.journal_mode=WAL"), nullptr, Statement::Select);
+    exec(db_, QStringLiteral("PRAGMA case_sensitive_like=ON"), nullptr, Statement::Select);
+    exec(db_, QString::fromLatin1(kDictionarySql), nullptr, Statement::CreateTable);
+    exec(db_, QString::fromLatin1(kTempSql), nullptr, Statement::CreateView);
+  } catch (...) {
+    close();
+    throw;
+  }
 }
 
 void Engine::close() {
+  std::lock_guard lock(mutex_);
+  dict_.reset();
   if (db_)
     sqlite3_close_v2(db_);
   db_ = nullptr;
@@ -159,92 +328,328 @@ void Engine::close() {
 
 bool Engine::isOpen() const { return db_ != nullptr; }
 
-DataPacket Engine::query(const QString &sql, const QVector<Param> &params) {
-  const QByteArray text = rewrite(sql).toUtf8();
+Translation Engine::translateLocked(const QString &sql, const QVector<Param> &params) {
+  if (!db_)
+    throw OraError(QStringLiteral("ORA-03114"), QStringLiteral("not connected to ORACLE"));
+  QHash<QString, FieldType> binds;
+  for (const Param &p : params)
+    binds.insert(p.name.toUpper(), p.type);
+  return translateSql(sql, *dict_, binds);
+}
+
+QString Engine::translate(const QString &sql, const QVector<Param> &params) {
+  std::lock_guard lock(mutex_);
+  return translateLocked(sql, params).sql;
+}
+
+qint64 Engine::run(const Translation &t, const QString &sql, const QVector<Param> &params, DataPacket *packet) {
+  switch (t.kind) {
+  case Statement::CreateTable:
+  case Statement::CreateView:
+  case Statement::CreateIndex:
+  case Statement::Drop:
+  case Statement::AlterAdd: {
+    // A definition and its dictionary rows and triggers stand or fall together.
+    exec(db_, QStringLiteral("SAVEPOINT voke_ddl"), dict_.get(), t.kind);
+    try {
+      for (const QString &s : t.before)
+        exec(db_, s, dict_.get(), t.kind);
+      exec(db_, t.sql, dict_.get(), t.kind);
+      for (const QString &s : t.after)
+        exec(db_, s, dict_.get(), t.kind);
+      if (t.kind == Statement::CreateView)
+        for (int i = 0; i < t.columns.size(); ++i) {
+          const ColType &c = t.columns[i].type;
+          QString decl;
+          switch (c.kind) {
+          case ColType::Text: decl = QStringLiteral("VARCHAR2(%1)").arg(c.size > 0 ? c.size : 4000); break;
+          case ColType::Char: decl = QStringLiteral("CHAR(%1)").arg(c.size); break;
+          case ColType::Number:
+            decl = c.precision > 0 ? QStringLiteral("NUMBER(%1,%2)").arg(c.precision).arg(qMax(c.scale, 0)) : QStringLiteral("NUMBER");
+            break;
+          case ColType::Date: decl = QStringLiteral("DATE"); break;
+          case ColType::Blob: decl = QStringLiteral("BLOB"); break;
+          case ColType::Clob: decl = QStringLiteral("CLOB"); break;
+          case ColType::Unknown: break;
+          }
+          exec(db_, QStringLiteral("INSERT INTO VAZORO.VOKE_DIC_VIEW_COLUMNS VALUES ('%1', %2, '%3', '%4')")
+                        .arg(QString(t.table).replace(u'\'', QStringLiteral("''")))
+                        .arg(i + 1)
+                        .arg(QString(t.columns[i].name).replace(u'\'', QStringLiteral("''")), decl),
+               dict_.get(), t.kind);
+        }
+      if (t.kind == Statement::Drop)
+        exec(db_, QStringLiteral("DELETE FROM VAZORO.VOKE_DIC_VIEW_COLUMNS WHERE VIEW_NAME = '%1'")
+                      .arg(QString(t.table).replace(u'\'', QStringLiteral("''"))),
+             dict_.get(), t.kind);
+      exec(db_, QStringLiteral("RELEASE voke_ddl"), dict_.get(), t.kind);
+    } catch (...) {
+      sqlite3_exec(db_, "ROLLBACK TO voke_ddl; RELEASE voke_ddl", nullptr, nullptr, nullptr);
+      dict_->invalidate();
+      throw;
+    }
+    dict_->invalidate();
+    return 0;
+  }
+  case Statement::Transaction:
+    exec(db_, t.sql, dict_.get(), t.kind);
+    return 0;
+  default:
+    break;
+  }
+  const QByteArray text = t.sql.toUtf8();
   Stmt s;
   if (sqlite3_prepare_v2(db_, text.constData(), int(text.size()), &s.st, nullptr) != SQLITE_OK)
-    fail(db_, sql);
-  bindParams(db_, s.st, params);
-  DataPacket p;
+    throw oraError(db_, dict_.get(), t.kind, sql);
+  bindParams(s.st, params);
   const int cols = sqlite3_column_count(s.st);
-  for (int i = 0; i < cols; ++i) {
-    FieldDef f;
-    f.name = QString::fromUtf8(sqlite3_column_name(s.st, i)).toUpper();
-    const char *decl = sqlite3_column_decltype(s.st, i);
-    const QString d = decl ? QString::fromLatin1(decl).toUpper() : QString();
-    if (d.startsWith(QStringLiteral("DATE")))
-      f.type = FieldType::DateTime;
-    else if (d.startsWith(QStringLiteral("NUMBER")) || d.startsWith(QStringLiteral("INT")))
-      f.type = FieldType::Float;
-    else if (d.contains(QStringLiteral("BLOB")))
-      f.type = FieldType::Blob;
-    f.size = 255;
-    p.fields.append(f);
+  QVector<ColType> types;
+  if (packet) {
+    const bool matched = t.columns.size() == cols;
+    for (int i = 0; i < cols; ++i) {
+      OutColumn c;
+      if (matched) {
+        c = t.columns[i];
+      } else {
+        c.name = QString::fromUtf8(sqlite3_column_name(s.st, i)).toUpper();
+        const char *decl = sqlite3_column_decltype(s.st, i);
+        c.type = parseDeclType(decl ? QString::fromUtf8(decl) : QString());
+      }
+      types << c.type;
+      packet->fields << fieldDefFor(c.name, c.type);
+    }
   }
-  static const QRegularExpression kDateText(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"));
-  QVector<bool> allDates(cols, true);
   int rc;
   while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
+    if (!packet)
+      continue;
     QVector<QVariant> row(cols);
-    for (int i = 0; i < cols; ++i) {
-      switch (sqlite3_column_type(s.st, i)) {
-      case SQLITE_NULL:
-        break;
-      case SQLITE_INTEGER:
-        row[i] = qlonglong(sqlite3_column_int64(s.st, i));
-        allDates[i] = false;
-        break;
-      case SQLITE_FLOAT:
-        row[i] = sqlite3_column_double(s.st, i);
-        allDates[i] = false;
-        break;
-      case SQLITE_BLOB:
-        row[i] = QByteArray(static_cast<const char *>(sqlite3_column_blob(s.st, i)),
-                            sqlite3_column_bytes(s.st, i));
-        allDates[i] = false;
-        break;
-      default: {
-        const QString t = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s.st, i)),
-                                            sqlite3_column_bytes(s.st, i));
-        if (allDates[i] && !kDateText.match(t).hasMatch())
-          allDates[i] = false;
-        row[i] = t;
-      }
-      }
-    }
-    p.rows.append(std::move(row));
+    for (int i = 0; i < cols; ++i)
+      row[i] = cellValue(s.st, i, types[i]);
+    packet->rows.append(std::move(row));
   }
   if (rc != SQLITE_DONE)
-    fail(db_, sql);
-  for (int i = 0; i < cols; ++i)
-    if (p.fields[i].type == FieldType::String && allDates[i] && !p.rows.isEmpty())
-      p.fields[i].type = FieldType::DateTime;
-  for (auto &row : p.rows)
-    for (int i = 0; i < cols; ++i)
-      if (p.fields[i].type == FieldType::DateTime && row[i].typeId() == QMetaType::QString)
-        row[i] = makeDateTime(QDateTime::fromString(row[i].toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss")).date(),
-                              QDateTime::fromString(row[i].toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss")).time());
-      else
-        row[i] = normalizeValue(p.fields[i].type, row[i]);
+    throw oraError(db_, dict_.get(), t.kind, sql);
+  if (packet) {
+    // Columns whose type no declaration gives (dictionary views, NULL
+    // literals) take it from their values.
+    for (int i = 0; i < cols; ++i) {
+      FieldDef &f = packet->fields[i];
+      if (types[i].kind == ColType::Unknown) {
+        bool allInt = true, allNum = true, anyBlob = false, any = false;
+        int width = 1;
+        for (const auto &row : packet->rows) {
+          const QVariant &v = row[i];
+          if (v.isNull())
+            continue;
+          any = true;
+          const int id = v.typeId();
+          allInt = allInt && id == QMetaType::LongLong;
+          allNum = allNum && (id == QMetaType::LongLong || id == QMetaType::Double);
+          anyBlob = anyBlob || id == QMetaType::QByteArray;
+        }
+        if (any && allInt)
+          f.type = FieldType::LargeInt;
+        else if (any && allNum)
+          f.type = FieldType::Float;
+        else if (anyBlob)
+          f.type = FieldType::Blob;
+        else
+          f.type = FieldType::String;
+        for (auto &row : packet->rows) {
+          if (f.type == FieldType::String && !row[i].isNull()) {
+            const int id = row[i].typeId();
+            row[i] = id == QMetaType::Double ? ora::numberText(row[i].toDouble()) : row[i].toString();
+            width = qMax(width, int(row[i].toString().size()));
+          }
+        }
+        if (f.type == FieldType::String)
+          f.size = width;
+      } else if (f.type == FieldType::String && f.size <= 0) {
+        int width = 1;
+        for (const auto &row : packet->rows)
+          width = qMax(width, int(row[i].toString().size()));
+        f.size = width;
+      }
+    }
+  }
+  if (t.kind == Statement::Insert || t.kind == Statement::Update || t.kind == Statement::Delete)
+    return sqlite3_changes64(db_);
+  return 0;
+}
+
+DataPacket Engine::query(const QString &sql, const QVector<Param> &params) {
+  std::lock_guard lock(mutex_);
+  const Translation t = translateLocked(sql, params);
+  DataPacket p;
+  run(t, sql, params, &p);
   return p;
 }
 
 qint64 Engine::execute(const QString &sql, const QVector<Param> &params) {
-  const QByteArray text = rewrite(sql).toUtf8();
-  Stmt s;
-  if (sqlite3_prepare_v2(db_, text.constData(), int(text.size()), &s.st, nullptr) != SQLITE_OK)
-    fail(db_, sql);
-  bindParams(db_, s.st, params);
-  int rc;
-  while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
-  }
-  if (rc != SQLITE_DONE)
-    fail(db_, sql);
-  return sqlite3_changes64(db_);
+  std::lock_guard lock(mutex_);
+  const Translation t = translateLocked(sql, params);
+  return run(t, sql, params, nullptr);
 }
 
-ApplyResult Engine::applyUpdates(const QString &, const Delta &, int) {
-  throw OraError(QStringLiteral("ORA-03001"), QStringLiteral("unimplemented feature"));
+namespace {
+QString quoteIdent(const QString &s) { return u'"' + QString(s).replace(u'"', QStringLiteral("\"\"")) + u'"'; }
+
+QString storeExpr(const TableInfo &t, int col, int param) {
+  const ColType &ct = t.types[col];
+  char kind = 'X';
+  switch (ct.kind) {
+  case ColType::Text: kind = 'V'; break;
+  case ColType::Char: kind = 'C'; break;
+  case ColType::Number: kind = 'N'; break;
+  case ColType::Date: kind = 'D'; break;
+  case ColType::Blob: kind = 'B'; break;
+  case ColType::Clob: kind = 'L'; break;
+  case ColType::Unknown: break;
+  }
+  return QStringLiteral("voke_store(?%1, '%2', %3, %4, '%5', '%6')")
+      .arg(param)
+      .arg(QChar::fromLatin1(kind))
+      .arg(ct.kind == ColType::Number ? ct.precision : ct.size)
+      .arg(ct.scale)
+      .arg(QString(t.name).replace(u'\'', QStringLiteral("''")), QString(t.cols[col]).replace(u'\'', QStringLiteral("''")));
+}
+
+bool sameValue(const QVariant &a, const QVariant &b) {
+  if (a.isNull() || b.isNull())
+    return a.isNull() == b.isNull();
+  return a == b;
+}
+} // namespace
+
+void Engine::applyRow(const QString &table, const QStringList &key, const Delta &delta, const DeltaRow &row) {
+  auto info = dict_->find(QStringLiteral("VAZORO"), table);
+  struct Bound {
+    FieldType type;
+    QVariant value;
+  };
+  QVector<Bound> binds;
+  QString sql;
+  Statement::Kind kind = Statement::Insert;
+  auto keyWhere = [&]() {
+    QStringList conds;
+    for (const QString &k : key) {
+      const int f = [&] {
+        for (int i = 0; i < delta.fields.size(); ++i)
+          if (delta.fields[i].name.compare(k, Qt::CaseInsensitive) == 0)
+            return i;
+        return -1;
+      }();
+      if (f < 0)
+        throw OraError(QStringLiteral("ORA-00904"), u'"' + k + QStringLiteral("\": invalid identifier"),
+                       QStringLiteral("key column missing from the delta"));
+      const QVariant v = row.oldValues.value(f);
+      if (v.isNull()) {
+        conds << quoteIdent(info->cols[info->indexOf(k)]) + QStringLiteral(" IS NULL");
+      } else {
+        binds.append({delta.fields[f].type, v});
+        const int c = info->indexOf(k);
+        conds << quoteIdent(info->cols[c]) + QStringLiteral(" = ") + storeExpr(*info, c, int(binds.size()));
+      }
+    }
+    return conds.join(QStringLiteral(" AND "));
+  };
+  switch (row.kind) {
+  case DeltaRow::Insert: {
+    QStringList cols, vals;
+    for (int i = 0; i < delta.fields.size(); ++i) {
+      const int c = info->indexOf(delta.fields[i].name);
+      const QVariant v = row.newValues.value(i);
+      if (c < 0 || v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty()))
+        continue; // computed columns are not the table's; absent values take the column's default
+      binds.append({delta.fields[i].type, v});
+      cols << quoteIdent(info->cols[c]);
+      vals << storeExpr(*info, c, int(binds.size()));
+    }
+    sql = QStringLiteral("INSERT INTO VAZORO.%1 (%2) VALUES (%3)")
+              .arg(quoteIdent(info->name), cols.join(QStringLiteral(", ")), vals.join(QStringLiteral(", ")));
+    if (cols.isEmpty())
+      sql = QStringLiteral("INSERT INTO VAZORO.%1 DEFAULT VALUES").arg(quoteIdent(info->name));
+    break;
+  }
+  case DeltaRow::Modify: {
+    kind = Statement::Update;
+    QStringList sets;
+    for (int i = 0; i < delta.fields.size(); ++i) {
+      const int c = info->indexOf(delta.fields[i].name);
+      if (c < 0 || sameValue(row.oldValues.value(i), row.newValues.value(i)))
+        continue;
+      binds.append({delta.fields[i].type, row.newValues.value(i)});
+      sets << quoteIdent(info->cols[c]) + QStringLiteral(" = ") + storeExpr(*info, c, int(binds.size()));
+    }
+    if (sets.isEmpty())
+      return;
+    sql = QStringLiteral("UPDATE VAZORO.%1 SET %2").arg(quoteIdent(info->name), sets.join(QStringLiteral(", ")));
+    sql += QStringLiteral(" WHERE ") + keyWhere();
+    break;
+  }
+  case DeltaRow::Delete:
+    kind = Statement::Delete;
+    sql = QStringLiteral("DELETE FROM VAZORO.%1 WHERE ").arg(quoteIdent(info->name)) + keyWhere();
+    break;
+  }
+  const QByteArray text = sql.toUtf8();
+  Stmt s;
+  if (sqlite3_prepare_v2(db_, text.constData(), int(text.size()), &s.st, nullptr) != SQLITE_OK)
+    throw oraError(db_, dict_.get(), kind, sql);
+  for (int i = 0; i < binds.size(); ++i)
+    bindValue(s.st, i + 1, binds[i].type, binds[i].value);
+  if (sqlite3_step(s.st) != SQLITE_DONE)
+    throw oraError(db_, dict_.get(), kind, sql);
+  if (kind != Statement::Insert && sqlite3_changes64(db_) == 0)
+    throw OraError(QStringLiteral("ORA-20001"), QStringLiteral("Record not found or changed by another user"));
+}
+
+ApplyResult Engine::applyUpdates(const QString &tableIn, const Delta &delta, int maxErrors) {
+  std::lock_guard lock(mutex_);
+  if (!db_)
+    throw OraError(QStringLiteral("ORA-03114"), QStringLiteral("not connected to ORACLE"));
+  QString table = tableIn.trimmed();
+  QString schema = QStringLiteral("VAZORO");
+  if (table.contains(u'.')) {
+    schema = table.section(u'.', 0, 0);
+    table = table.section(u'.', 1);
+  }
+  table = table.startsWith(u'"') ? table.mid(1, table.size() - 2) : table.toUpper();
+  auto info = dict_->find(schema, table);
+  if (!info || info->view || info->schema != u"VAZORO")
+    throw OraError(QStringLiteral("ORA-00942"), QStringLiteral("table or view does not exist"), tableIn);
+  QStringList key = dict_->primaryKey(info->name);
+  if (key.isEmpty()) // no key: the row is found by all its original values
+    for (const FieldDef &f : delta.fields)
+      if (info->indexOf(f.name) >= 0 && fieldDefFor(f.name, info->types[info->indexOf(f.name)]).type != FieldType::Blob)
+        key << f.name;
+
+  ApplyResult result;
+  exec(db_, QStringLiteral("BEGIN IMMEDIATE"), dict_.get(), Statement::Transaction);
+  for (int i = 0; i < delta.rows.size(); ++i) {
+    exec(db_, QStringLiteral("SAVEPOINT voke_row"), dict_.get(), Statement::Transaction);
+    try {
+      applyRow(info->name, key, delta, delta.rows[i]);
+      exec(db_, QStringLiteral("RELEASE voke_row"), dict_.get(), Statement::Transaction);
+    } catch (const OraError &e) {
+      sqlite3_exec(db_, "ROLLBACK TO voke_row; RELEASE voke_row", nullptr, nullptr, nullptr);
+      ++result.errorCount;
+      result.errors.append({i, e.message()});
+      if (maxErrors >= 0 && result.errorCount > maxErrors) {
+        // More errors than allowed: nothing of the delta is kept.
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        return result;
+      }
+    }
+  }
+  try {
+    exec(db_, QStringLiteral("COMMIT"), dict_.get(), Statement::Transaction);
+  } catch (...) {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+  return result;
 }
 
 void Engine::runScript(const QString &script) {
@@ -283,6 +688,7 @@ void Engine::createDatabase(const QString &dbPath, const QString &schemaDir) {
       e.runScript(QString::fromUtf8(f.readAll()));
       e.execute(QStringLiteral("COMMIT"));
     } catch (OraError &err) {
+      sqlite3_exec(e.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
       err.detail = name + QStringLiteral(": ") + err.detail;
       throw;
     }

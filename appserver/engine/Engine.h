@@ -5,9 +5,13 @@
 
 #include <QDateTime>
 #include <QString>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 
 struct sqlite3;
+class Dictionary;
+struct Translation;
 
 // A database error in Oracle's words: code "ORA-00942", text
 // "table or view does not exist". detail keeps SQLite's own text for the log.
@@ -59,8 +63,17 @@ public:
 
   sqlite3 *handle() const { return db_; }
 
+  // The SQLite text a statement becomes (for the log, tests and the benchmark).
+  QString translate(const QString &sql, const QVector<Param> &params = {});
+
 private:
+  Translation translateLocked(const QString &sql, const QVector<Param> &params);
+  qint64 run(const Translation &t, const QString &sql, const QVector<Param> &params, DataPacket *packet);
+  void applyRow(const QString &table, const QStringList &key, const Delta &delta, const DeltaRow &row);
+
   sqlite3 *db_ = nullptr;
   QString path_;
   EngineClock clock_;
+  std::unique_ptr<Dictionary> dict_;
+  std::recursive_mutex mutex_;
 };

@@ -1,0 +1,1084 @@
+#include "engine/SqlParser.h"
+
+#include "engine/Engine.h"
+
+#include <QSet>
+
+namespace {
+[[noreturn]] void syntax(const char *code, const char *text, const QString &detail = QString()) {
+  throw OraError(QString::fromLatin1(code), QString::fromLatin1(text), detail);
+}
+
+bool identStart(QChar c) { return c.isLetter(); }
+bool identPart(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'#'; }
+} // namespace
+
+std::vector<Token> tokenizeSql(const QString &sql) {
+  std::vector<Token> out;
+  out.reserve(size_t(sql.size() / 4 + 4));
+  const QChar *s = sql.constData();
+  const int n = int(sql.size());
+  int i = 0;
+  while (i < n) {
+    const QChar c = s[i];
+    if (c.isSpace()) {
+      ++i;
+      continue;
+    }
+    if (c == u'-' && i + 1 < n && s[i + 1] == u'-') {
+      while (i < n && s[i] != u'\n')
+        ++i;
+      continue;
+    }
+    if (c == u'/' && i + 1 < n && s[i + 1] == u'*') {
+      const int e = int(sql.indexOf(QStringLiteral("*/"), i + 2));
+      i = e < 0 ? n : e + 2;
+      continue;
+    }
+    Token t;
+    t.pos = i;
+    if (c == u'\'') {
+      QString v;
+      int j = i + 1;
+      for (;;) {
+        if (j >= n)
+          syntax("ORA-01756", "quoted string not properly terminated");
+        if (s[j] == u'\'') {
+          if (j + 1 < n && s[j + 1] == u'\'') {
+            v += u'\'';
+            j += 2;
+            continue;
+          }
+          break;
+        }
+        v += s[j++];
+      }
+      t.kind = Token::String;
+      t.text = v;
+      i = j + 1;
+    } else if (c == u'"') {
+      const int e = int(sql.indexOf(u'"', i + 1));
+      if (e < 0)
+        syntax("ORA-01740", "missing double quote in identifier");
+      if (e == i + 1)
+        syntax("ORA-01741", "illegal zero-length identifier");
+      t.kind = Token::QIdent;
+      t.text = sql.mid(i + 1, e - i - 1);
+      i = e + 1;
+    } else if (c.isDigit() || (c == u'.' && i + 1 < n && s[i + 1].isDigit())) {
+      int j = i;
+      while (j < n && s[j].isDigit())
+        ++j;
+      if (j < n && s[j] == u'.' && !(j + 1 < n && s[j + 1] == u'.')) {
+        ++j;
+        while (j < n && s[j].isDigit())
+          ++j;
+      }
+      if (j < n && (s[j] == u'e' || s[j] == u'E') && j + 1 < n &&
+          (s[j + 1].isDigit() || ((s[j + 1] == u'+' || s[j + 1] == u'-') && j + 2 < n && s[j + 2].isDigit()))) {
+        j += 2;
+        while (j < n && s[j].isDigit())
+          ++j;
+      }
+      t.kind = Token::Number;
+      t.text = sql.mid(i, j - i);
+      i = j;
+    } else if (identStart(c)) {
+      int j = i + 1;
+      while (j < n && identPart(s[j]))
+        ++j;
+      t.kind = Token::Ident;
+      t.text = sql.mid(i, j - i).toUpper();
+      i = j;
+    } else if (c == u':' && i + 1 < n && (identPart(s[i + 1]))) {
+      int j = i + 1;
+      while (j < n && identPart(s[j]))
+        ++j;
+      t.kind = Token::Bind;
+      t.text = sql.mid(i + 1, j - i - 1).toUpper();
+      i = j;
+    } else {
+      t.kind = Token::Op;
+      static const char *const two[] = {"||", "<=", ">=", "<>", "!=", "^=", "~="};
+      bool done = false;
+      if (i + 1 < n)
+        for (const char *op : two)
+          if (c == QLatin1Char(op[0]) && s[i + 1] == QLatin1Char(op[1])) {
+            t.text = QString::fromLatin1(op, 2);
+            i += 2;
+            done = true;
+            break;
+          }
+      if (!done) {
+        if (!QStringLiteral("(),.;+-*/=<>").contains(c))
+          syntax("ORA-00911", "invalid character", QString(c));
+        t.text = QString(c);
+        ++i;
+      }
+    }
+    out.push_back(std::move(t));
+  }
+  Token end;
+  end.pos = n;
+  out.push_back(end);
+  return out;
+}
+
+namespace {
+const QSet<QString> &reserved() {
+  static const QSet<QString> r = {
+      QStringLiteral("SELECT"), QStringLiteral("FROM"), QStringLiteral("WHERE"), QStringLiteral("GROUP"),
+      QStringLiteral("HAVING"), QStringLiteral("ORDER"), QStringLiteral("UNION"), QStringLiteral("MINUS"),
+      QStringLiteral("INTERSECT"), QStringLiteral("AND"), QStringLiteral("OR"), QStringLiteral("NOT"),
+      QStringLiteral("IN"), QStringLiteral("IS"), QStringLiteral("NULL"), QStringLiteral("LIKE"),
+      QStringLiteral("BETWEEN"), QStringLiteral("EXISTS"), QStringLiteral("CASE"), QStringLiteral("WHEN"),
+      QStringLiteral("THEN"), QStringLiteral("ELSE"), QStringLiteral("END"), QStringLiteral("ON"),
+      QStringLiteral("JOIN"), QStringLiteral("INNER"), QStringLiteral("LEFT"), QStringLiteral("RIGHT"),
+      QStringLiteral("FULL"), QStringLiteral("CROSS"), QStringLiteral("USING"), QStringLiteral("AS"),
+      QStringLiteral("BY"), QStringLiteral("DISTINCT"), QStringLiteral("ALL"), QStringLiteral("SET"),
+      QStringLiteral("VALUES"), QStringLiteral("INTO"), QStringLiteral("FOR"), QStringLiteral("CONNECT"),
+      QStringLiteral("START"), QStringLiteral("UNIQUE"), QStringLiteral("NATURAL"), QStringLiteral("OUTER"),
+      QStringLiteral("ASC"), QStringLiteral("DESC"), QStringLiteral("WITH")};
+  return r;
+}
+
+class Parser {
+public:
+  explicit Parser(const QString &sql) : sql_(sql), t_(tokenizeSql(sql)) {}
+
+  Statement statement() {
+    Statement st;
+    const Token &first = peek();
+    if (first.kind == Token::Op && first.text == u"(") {
+      st.kind = Statement::Select;
+      st.select = select();
+    } else if (first.kind != Token::Ident) {
+      syntax("ORA-00900", "invalid SQL statement");
+    } else if (first.text == u"SELECT") {
+      st.kind = Statement::Select;
+      st.select = select();
+    } else if (first.text == u"INSERT") {
+      insert(st);
+    } else if (first.text == u"UPDATE") {
+      update(st);
+    } else if (first.text == u"DELETE") {
+      del(st);
+    } else if (first.text == u"CREATE") {
+      create(st);
+    } else if (first.text == u"DROP") {
+      next();
+      st.kind = Statement::Drop;
+      st.dropKind = name();
+      if (st.dropKind != u"TABLE" && st.dropKind != u"VIEW" && st.dropKind != u"INDEX")
+        syntax("ORA-00950", "invalid DROP option");
+      qualifiedName(&st.schema, &st.table);
+      st.objectName = st.table;
+      if (isKw("CASCADE")) {
+        next();
+        expectKw("CONSTRAINTS");
+      }
+    } else if (first.text == u"ALTER") {
+      next();
+      expectKw("TABLE");
+      qualifiedName(&st.schema, &st.table);
+      expectKw("ADD");
+      st.kind = Statement::AlterAdd;
+      const bool paren = acceptOp("(");
+      do
+        st.columnDefs.push_back(columnDef());
+      while (paren && acceptOp(","));
+      if (paren)
+        expectOp(")");
+    } else if (first.text == u"COMMIT" || first.text == u"ROLLBACK" || first.text == u"BEGIN") {
+      st.kind = Statement::Transaction;
+      st.transaction = first.text;
+      next();
+      if (isKw("WORK") || isKw("TRANSACTION"))
+        next();
+    } else {
+      syntax("ORA-00900", "invalid SQL statement");
+    }
+    if (peek().kind != Token::End) {
+      if (peek().kind == Token::Op && peek().text == u";")
+        syntax("ORA-00911", "invalid character", QStringLiteral(";"));
+      syntax("ORA-00933", "SQL command not properly ended", sql_.mid(peek().pos, 40));
+    }
+    return st;
+  }
+
+private:
+  const QString &sql_;
+  std::vector<Token> t_;
+  size_t p_ = 0;
+
+  const Token &peek(int k = 0) const {
+    const size_t i = qMin(p_ + size_t(k), t_.size() - 1);
+    return t_[i];
+  }
+  const Token &next() {
+    const Token &t = t_[p_];
+    if (p_ + 1 < t_.size())
+      ++p_;
+    return t;
+  }
+  bool isKw(const char *kw, int k = 0) const {
+    const Token &t = peek(k);
+    return t.kind == Token::Ident && t.text == QLatin1String(kw);
+  }
+  bool isOp(const char *op, int k = 0) const {
+    const Token &t = peek(k);
+    return t.kind == Token::Op && t.text == QLatin1String(op);
+  }
+  bool acceptKw(const char *kw) {
+    if (!isKw(kw))
+      return false;
+    next();
+    return true;
+  }
+  bool acceptOp(const char *op) {
+    if (!isOp(op))
+      return false;
+    next();
+    return true;
+  }
+  void expectOp(const char *op) {
+    if (acceptOp(op))
+      return;
+    if (QLatin1String(op) == QLatin1String(")"))
+      syntax("ORA-00907", "missing right parenthesis");
+    if (QLatin1String(op) == QLatin1String("("))
+      syntax("ORA-00906", "missing left parenthesis");
+    if (QLatin1String(op) == QLatin1String(","))
+      syntax("ORA-00917", "missing comma");
+    syntax("ORA-00933", "SQL command not properly ended");
+  }
+  void expectKw(const char *kw) {
+    if (acceptKw(kw))
+      return;
+    const QLatin1String k(kw);
+    if (k == QLatin1String("FROM"))
+      syntax("ORA-00923", "FROM keyword not found where expected");
+    if (k == QLatin1String("INTO"))
+      syntax("ORA-00925", "missing INTO keyword");
+    if (k == QLatin1String("SET"))
+      syntax("ORA-00971", "missing SET keyword");
+    if (k == QLatin1String("VALUES"))
+      syntax("ORA-00926", "missing VALUES keyword");
+    if (k == QLatin1String("BY"))
+      syntax("ORA-00924", "missing BY keyword");
+    if (k == QLatin1String("THEN"))
+      syntax("ORA-00905", "missing keyword");
+    syntax("ORA-00905", "missing keyword");
+  }
+  bool isName(int k = 0) const {
+    const Token &t = peek(k);
+    return t.kind == Token::QIdent || (t.kind == Token::Ident && !reserved().contains(t.text));
+  }
+  QString name(bool *quoted = nullptr) {
+    const Token &t = peek();
+    if (t.kind == Token::QIdent || t.kind == Token::Ident) {
+      if (quoted)
+        *quoted = t.kind == Token::QIdent;
+      return next().text;
+    }
+    syntax("ORA-00904", "invalid identifier");
+  }
+  void qualifiedName(QString *schema, QString *table) {
+    if (!isName())
+      syntax("ORA-00903", "invalid table name");
+    QString a = name();
+    if (acceptOp(".")) {
+      *schema = a;
+      if (!isName())
+        syntax("ORA-00903", "invalid table name");
+      *table = name();
+    } else {
+      schema->clear();
+      *table = a;
+    }
+  }
+
+  QString textOf(size_t from, size_t to) const {
+    QString s;
+    for (size_t i = from; i < to; ++i) {
+      const Token &t = t_[i];
+      switch (t.kind) {
+      case Token::String:
+        s += u'\'' + QString(t.text).replace(u'\'', QStringLiteral("''")).toUpper() + u'\'';
+        break;
+      case Token::QIdent:
+        s += t.text;
+        break;
+      case Token::Bind:
+        s += u':' + t.text;
+        break;
+      default:
+        s += t.text;
+      }
+    }
+    return s;
+  }
+
+  // ---- queries ---------------------------------------------------------
+  SelectP select() {
+    SelectP first = queryTerm();
+    auto compound = std::make_shared<Select>();
+    compound->parts.push_back(first);
+    for (;;) {
+      QString op;
+      if (acceptKw("UNION"))
+        op = acceptKw("ALL") ? QStringLiteral("UNION ALL") : QStringLiteral("UNION");
+      else if (acceptKw("MINUS"))
+        op = QStringLiteral("MINUS");
+      else if (acceptKw("INTERSECT"))
+        op = QStringLiteral("INTERSECT");
+      else
+        break;
+      compound->ops << op;
+      compound->parts.push_back(queryTerm());
+    }
+    SelectP result = compound->ops.isEmpty() ? first : compound;
+    if (isKw("ORDER")) {
+      if (!result->orderBy.empty())
+        syntax("ORA-00933", "SQL command not properly ended");
+      next();
+      expectKw("BY");
+      do {
+        OrderItem o;
+        o.expr = expr();
+        if (acceptKw("DESC"))
+          o.desc = true;
+        else
+          acceptKw("ASC");
+        if (acceptKw("NULLS")) {
+          if (acceptKw("FIRST"))
+            o.nulls = 1;
+          else {
+            expectKw("LAST");
+            o.nulls = 2;
+          }
+        }
+        result->orderBy.push_back(o);
+      } while (acceptOp(","));
+    }
+    if (acceptKw("FOR")) {
+      expectKw("UPDATE");
+      result->forUpdate = true;
+      if (acceptKw("OF")) {
+        do
+          columnRefName();
+        while (acceptOp(","));
+      }
+      acceptKw("NOWAIT");
+    }
+    return result;
+  }
+
+  void columnRefName() {
+    name();
+    while (acceptOp("."))
+      name();
+  }
+
+  SelectP queryTerm() {
+    if (isOp("(")) {
+      next();
+      SelectP s = select();
+      expectOp(")");
+      return s;
+    }
+    return core();
+  }
+
+  SelectP core() {
+    auto s = std::make_shared<Select>();
+    if (!acceptKw("SELECT"))
+      syntax("ORA-00928", "missing SELECT keyword");
+    if (acceptKw("DISTINCT") || acceptKw("UNIQUE"))
+      s->distinct = true;
+    else
+      acceptKw("ALL");
+    do
+      s->items.push_back(selectItem());
+    while (acceptOp(","));
+    expectKw("FROM");
+    fromList(*s);
+    for (;;) {
+      if (acceptKw("WHERE")) {
+        if (s->where)
+          syntax("ORA-00933", "SQL command not properly ended");
+        s->where = expr();
+      } else if (isKw("GROUP")) {
+        next();
+        expectKw("BY");
+        if (!s->groupBy.empty())
+          syntax("ORA-00933", "SQL command not properly ended");
+        do
+          s->groupBy.push_back(expr());
+        while (acceptOp(","));
+      } else if (acceptKw("HAVING")) {
+        if (s->having)
+          syntax("ORA-00933", "SQL command not properly ended");
+        s->having = expr();
+      } else if (isKw("CONNECT") || isKw("START")) {
+        throw OraError(QStringLiteral("ORA-03001"), QStringLiteral("unimplemented feature"),
+                       QStringLiteral("CONNECT BY"));
+      } else {
+        break;
+      }
+    }
+    return s;
+  }
+
+  SelectItem selectItem() {
+    SelectItem it;
+    if (isOp("*")) {
+      next();
+      it.star = true;
+      return it;
+    }
+    if (isName() && isOp(".", 1) && isOp("*", 2)) {
+      it.star = true;
+      it.starQual = name();
+      next();
+      next();
+      return it;
+    }
+    if (isName() && isOp(".", 1) && isName(2) && isOp(".", 3) && isOp("*", 4)) {
+      it.star = true;
+      it.starQual = name();
+      next();
+      it.starQual += u'.' + name();
+      next();
+      next();
+      return it;
+    }
+    const size_t from = p_;
+    it.expr = expr();
+    it.text = textOf(from, p_);
+    if (acceptKw("AS")) {
+      it.alias = name(&it.aliasQuoted);
+    } else if (isName()) {
+      it.alias = name(&it.aliasQuoted);
+    }
+    return it;
+  }
+
+  FromItem fromItem() {
+    FromItem f;
+    if (isOp("(")) {
+      next();
+      f.sub = select();
+      expectOp(")");
+    } else {
+      qualifiedName(&f.schema, &f.table);
+    }
+    if (isKw("AS"))
+      syntax("ORA-00933", "SQL command not properly ended");
+    if (isName())
+      f.alias = name();
+    return f;
+  }
+
+  void fromList(Select &s) {
+    s.from.push_back(fromItem());
+    for (;;) {
+      if (acceptOp(",")) {
+        s.from.push_back(fromItem());
+        continue;
+      }
+      QString join;
+      if (isKw("JOIN")) {
+        join = QStringLiteral("JOIN");
+      } else if (isKw("INNER") && isKw("JOIN", 1)) {
+        next();
+        join = QStringLiteral("JOIN");
+      } else if (isKw("LEFT") || isKw("RIGHT") || isKw("FULL")) {
+        join = peek().text + QStringLiteral(" JOIN");
+        next();
+        acceptKw("OUTER");
+        if (!isKw("JOIN"))
+          syntax("ORA-00905", "missing keyword");
+      } else if (isKw("CROSS") && isKw("JOIN", 1)) {
+        next();
+        join = QStringLiteral("CROSS JOIN");
+      } else {
+        break;
+      }
+      next(); // JOIN
+      FromItem f = fromItem();
+      f.join = join;
+      if (join != u"CROSS JOIN") {
+        if (acceptKw("ON")) {
+          f.on = expr();
+        } else if (acceptKw("USING")) {
+          expectOp("(");
+          do
+            f.usingCols << name();
+          while (acceptOp(","));
+          expectOp(")");
+        } else {
+          syntax("ORA-00905", "missing keyword");
+        }
+      }
+      s.from.push_back(std::move(f));
+    }
+  }
+
+  // ---- expressions -----------------------------------------------------
+  static ExprP make(Expr::Kind k, const QString &text = QString()) {
+    auto e = std::make_shared<Expr>();
+    e->kind = k;
+    e->text = text;
+    return e;
+  }
+
+  ExprP expr() { return orExpr(); }
+
+  ExprP orExpr() {
+    ExprP l = andExpr();
+    while (acceptKw("OR")) {
+      ExprP e = make(Expr::Or);
+      e->args = {l, andExpr()};
+      l = e;
+    }
+    return l;
+  }
+  ExprP andExpr() {
+    ExprP l = notExpr();
+    while (acceptKw("AND")) {
+      ExprP e = make(Expr::And);
+      e->args = {l, notExpr()};
+      l = e;
+    }
+    return l;
+  }
+  ExprP notExpr() {
+    if (acceptKw("NOT")) {
+      ExprP e = make(Expr::Not);
+      e->args = {notExpr()};
+      return e;
+    }
+    return predicate();
+  }
+
+  ExprP predicate() {
+    if (isKw("EXISTS")) {
+      next();
+      expectOp("(");
+      ExprP e = make(Expr::Exists);
+      e->sub = select();
+      expectOp(")");
+      return e;
+    }
+    ExprP l = additive();
+    const Token &t = peek();
+    if (t.kind == Token::Op && (t.text == u"=" || t.text == u"<>" || t.text == u"!=" || t.text == u"^=" ||
+                                t.text == u"~=" || t.text == u"<" || t.text == u">" || t.text == u"<=" ||
+                                t.text == u">=")) {
+      QString op = next().text;
+      if (op == u"!=" || op == u"^=" || op == u"~=")
+        op = QStringLiteral("<>");
+      ExprP e = make(Expr::Compare, op);
+      if (isKw("ANY") || isKw("SOME") || isKw("ALL"))
+        throw OraError(QStringLiteral("ORA-03001"), QStringLiteral("unimplemented feature"), QStringLiteral("ANY/ALL"));
+      e->args = {l, additive()};
+      return e;
+    }
+    bool neg = false;
+    if (isKw("NOT") && (isKw("IN", 1) || isKw("LIKE", 1) || isKw("BETWEEN", 1))) {
+      next();
+      neg = true;
+    }
+    if (acceptKw("IN")) {
+      ExprP e = make(Expr::In);
+      e->negated = neg;
+      e->args.push_back(l);
+      expectOp("(");
+      if (isKw("SELECT") || (isOp("(") && isKw("SELECT", 1))) {
+        e->sub = select();
+      } else {
+        int count = 0;
+        do {
+          e->args.push_back(expr());
+          if (++count > 1000)
+            syntax("ORA-01795", "maximum number of expressions in a list is 1000");
+        } while (acceptOp(","));
+      }
+      expectOp(")");
+      return e;
+    }
+    if (acceptKw("LIKE")) {
+      ExprP e = make(Expr::Like);
+      e->negated = neg;
+      e->args = {l, additive()};
+      if (acceptKw("ESCAPE"))
+        e->args.push_back(additive());
+      return e;
+    }
+    if (acceptKw("BETWEEN")) {
+      ExprP e = make(Expr::Between);
+      e->negated = neg;
+      ExprP lo = additive();
+      expectKw("AND");
+      e->args = {l, lo, additive()};
+      return e;
+    }
+    if (neg)
+      syntax("ORA-00905", "missing keyword");
+    if (acceptKw("IS")) {
+      ExprP e = make(Expr::IsNull);
+      e->negated = acceptKw("NOT");
+      if (!acceptKw("NULL"))
+        syntax("ORA-00908", "missing NULL keyword");
+      e->args = {l};
+      return e;
+    }
+    return l;
+  }
+
+  ExprP additive() {
+    ExprP l = multiplicative();
+    for (;;) {
+      const Token &t = peek();
+      if (t.kind == Token::Op && (t.text == u"+" || t.text == u"-" || t.text == u"||")) {
+        ExprP e = make(Expr::Binary, next().text);
+        e->args = {l, multiplicative()};
+        l = e;
+      } else {
+        return l;
+      }
+    }
+  }
+  ExprP multiplicative() {
+    ExprP l = unary();
+    for (;;) {
+      const Token &t = peek();
+      if (t.kind == Token::Op && (t.text == u"*" || t.text == u"/")) {
+        ExprP e = make(Expr::Binary, next().text);
+        e->args = {l, unary()};
+        l = e;
+      } else {
+        return l;
+      }
+    }
+  }
+  ExprP unary() {
+    if (isOp("-") || isOp("+")) {
+      const QString op = next().text;
+      ExprP inner = unary();
+      if (op == u"+")
+        return inner;
+      if (inner->kind == Expr::Number) {
+        inner->text = inner->text.startsWith(u'-') ? inner->text.mid(1) : u'-' + inner->text;
+        return inner;
+      }
+      ExprP e = make(Expr::Unary, op);
+      e->args = {inner};
+      return e;
+    }
+    return primary();
+  }
+
+  void castTypeOf(Expr &e) {
+    QString type = name();
+    if (type == u"DOUBLE" && acceptKw("PRECISION"))
+      type = QStringLiteral("DOUBLE PRECISION");
+    e.castType = type;
+    if (acceptOp("(")) {
+      e.castSize = next().text.toInt();
+      if (acceptOp(","))
+        e.castScale = next().text.toInt();
+      acceptKw("CHAR");
+      acceptKw("BYTE");
+      expectOp(")");
+    }
+  }
+
+  ExprP primary() {
+    const Token &t = peek();
+    switch (t.kind) {
+    case Token::Number:
+      return make(Expr::Number, next().text);
+    case Token::String: {
+      const QString v = next().text;
+      return v.isEmpty() ? make(Expr::Null) : make(Expr::String, v);
+    }
+    case Token::Bind:
+      return make(Expr::Bind, next().text);
+    case Token::QIdent:
+      return columnRef();
+    case Token::Op:
+      if (t.text == u"(") {
+        next();
+        if (isKw("SELECT") || (isOp("(") && isKw("SELECT", 1))) {
+          ExprP e = make(Expr::Subquery);
+          e->sub = select();
+          expectOp(")");
+          return e;
+        }
+        ExprP e = make(Expr::Paren);
+        do
+          e->args.push_back(expr());
+        while (acceptOp(","));
+        expectOp(")");
+        return e;
+      }
+      syntax("ORA-00936", "missing expression");
+    case Token::End:
+      syntax("ORA-00936", "missing expression");
+    case Token::Ident:
+      break;
+    }
+    const QString kw = t.text;
+    if (kw == u"NULL") {
+      next();
+      return make(Expr::Null);
+    }
+    if (kw == u"CASE")
+      return caseExpr();
+    if (kw == u"ROWNUM") {
+      next();
+      return make(Expr::Rownum);
+    }
+    if (kw == u"SYSDATE" || kw == u"CURRENT_DATE" || kw == u"SYSTIMESTAMP") {
+      next();
+      return make(Expr::Func, QStringLiteral("SYSDATE"));
+    }
+    if (kw == u"USER" && !isOp("(", 1)) {
+      next();
+      return make(Expr::String, QStringLiteral("VAZORO"));
+    }
+    if (kw == u"CAST" && isOp("(", 1)) {
+      next();
+      next();
+      ExprP e = make(Expr::Cast);
+      e->args = {expr()};
+      expectKw("AS");
+      castTypeOf(*e);
+      expectOp(")");
+      return e;
+    }
+    if (kw == u"EXTRACT" && isOp("(", 1)) {
+      next();
+      next();
+      ExprP e = make(Expr::Extract, name());
+      expectKw("FROM");
+      e->args = {expr()};
+      expectOp(")");
+      return e;
+    }
+    if (kw == u"TRIM" && isOp("(", 1)) {
+      next();
+      next();
+      // TRIM([LEADING|TRAILING|BOTH] [set] [FROM] s)
+      QString mode = QStringLiteral("BOTH");
+      if (isKw("LEADING") || isKw("TRAILING") || isKw("BOTH"))
+        mode = next().text;
+      ExprP e = make(Expr::Func, QStringLiteral("TRIM"));
+      ExprP first;
+      if (!isKw("FROM"))
+        first = expr();
+      if (acceptKw("FROM")) {
+        e->args = {expr(), first ? first : make(Expr::String, QStringLiteral(" "))};
+      } else {
+        if (!first)
+          syntax("ORA-00936", "missing expression");
+        e->args = {first, make(Expr::String, QStringLiteral(" "))};
+      }
+      e->args.push_back(make(Expr::String, mode));
+      expectOp(")");
+      return e;
+    }
+    if (reserved().contains(kw))
+      syntax("ORA-00936", "missing expression");
+    if (isOp("(", 1)) {
+      ExprP e = make(Expr::Func, next().text);
+      next();
+      if (isOp(")")) {
+        next();
+        return e;
+      }
+      if (isOp("*") && isOp(")", 1)) {
+        next();
+        next();
+        e->args.push_back(make(Expr::Star));
+        return e;
+      }
+      if (acceptKw("DISTINCT"))
+        e->distinct = true;
+      else
+        acceptKw("ALL");
+      do
+        e->args.push_back(expr());
+      while (acceptOp(","));
+      expectOp(")");
+      return e;
+    }
+    return columnRef();
+  }
+
+  ExprP columnRef() {
+    bool quoted = false;
+    QStringList parts;
+    parts << name(&quoted);
+    while (isOp(".") && (peek(1).kind == Token::Ident || peek(1).kind == Token::QIdent)) {
+      next();
+      parts << name(&quoted);
+    }
+    ExprP e = make(Expr::Column, parts.takeLast());
+    e->quoted = quoted;
+    e->qual = parts.join(u'.');
+    if (isOp("(") && isOp("+", 1) && isOp(")", 2))
+      throw OraError(QStringLiteral("ORA-03001"), QStringLiteral("unimplemented feature"), QStringLiteral("(+)"));
+    return e;
+  }
+
+  ExprP caseExpr() {
+    next(); // CASE
+    ExprP e = make(Expr::Case);
+    if (!isKw("WHEN")) {
+      e->caseHasBase = true;
+      e->args.push_back(expr());
+    }
+    if (!isKw("WHEN"))
+      syntax("ORA-00905", "missing keyword");
+    while (acceptKw("WHEN")) {
+      e->args.push_back(expr());
+      expectKw("THEN");
+      e->args.push_back(expr());
+    }
+    if (acceptKw("ELSE")) {
+      e->caseHasElse = true;
+      e->args.push_back(expr());
+    }
+    expectKw("END");
+    return e;
+  }
+
+  // ---- writes ----------------------------------------------------------
+  void insert(Statement &st) {
+    next();
+    expectKw("INTO");
+    st.kind = Statement::Insert;
+    qualifiedName(&st.schema, &st.table);
+    if (isName() && !isKw("VALUES"))
+      st.alias = name();
+    if (isOp("(") && !isKw("SELECT", 1)) {
+      next();
+      do {
+        QString c = name();
+        while (acceptOp("."))
+          c = name(); // alias-qualified column
+        st.columns << c;
+      } while (acceptOp(","));
+      expectOp(")");
+    }
+    if (acceptKw("VALUES")) {
+      expectOp("(");
+      do
+        st.values.push_back(expr());
+      while (acceptOp(","));
+      expectOp(")");
+    } else if (isKw("SELECT") || isOp("(")) {
+      st.select = select();
+    } else {
+      syntax("ORA-00926", "missing VALUES keyword");
+    }
+  }
+
+  void update(Statement &st) {
+    next();
+    st.kind = Statement::Update;
+    qualifiedName(&st.schema, &st.table);
+    if (isName())
+      st.alias = name();
+    expectKw("SET");
+    do {
+      QString c = name();
+      while (acceptOp("."))
+        c = name();
+      st.columns << c;
+      if (!acceptOp("="))
+        syntax("ORA-00927", "missing equal sign");
+      st.values.push_back(expr());
+    } while (acceptOp(","));
+    if (acceptKw("WHERE"))
+      st.where = expr();
+  }
+
+  void del(Statement &st) {
+    next();
+    st.kind = Statement::Delete;
+    acceptKw("FROM");
+    qualifiedName(&st.schema, &st.table);
+    if (isName())
+      st.alias = name();
+    if (acceptKw("WHERE"))
+      st.where = expr();
+  }
+
+  // ---- definitions -----------------------------------------------------
+  QString typeText() {
+    QString type = name();
+    if (type == u"DOUBLE" && acceptKw("PRECISION"))
+      type += QStringLiteral(" PRECISION");
+    if (type == u"LONG" && acceptKw("RAW"))
+      type += QStringLiteral(" RAW");
+    if (acceptOp("(")) {
+      type += u'(' + next().text;
+      if (acceptOp(","))
+        type += u',' + next().text;
+      acceptKw("CHAR");
+      acceptKw("BYTE");
+      expectOp(")");
+      type += u')';
+    }
+    return type;
+  }
+
+  ColumnDef columnDef() {
+    ColumnDef c;
+    c.name = name();
+    c.type = typeText();
+    for (;;) {
+      if (acceptKw("DEFAULT")) {
+        const size_t from = p_;
+        c.defaultExpr = additive();
+        c.defaultText = textOf(from, p_);
+      } else if (isKw("NOT") && isKw("NULL", 1)) {
+        next();
+        next();
+        c.notNull = true;
+      } else if (acceptKw("NULL")) {
+      } else if (isKw("CONSTRAINT") || isKw("PRIMARY") || isKw("UNIQUE") || isKw("REFERENCES") || isKw("CHECK")) {
+        ConstraintDef k;
+        if (acceptKw("CONSTRAINT"))
+          k.name = name();
+        k.columns << c.name;
+        if (isKw("NOT") && isKw("NULL", 1)) {
+          next();
+          next();
+          c.notNull = true;
+          continue;
+        }
+        constraintBody(k, true);
+        if (k.type == 'P')
+          c.notNull = true;
+        pendingColumnConstraints_.push_back(k);
+      } else {
+        break;
+      }
+    }
+    return c;
+  }
+
+  void constraintBody(ConstraintDef &k, bool inlineColumn) {
+    auto cols = [&](QStringList *out) {
+      expectOp("(");
+      do
+        *out << name();
+      while (acceptOp(","));
+      expectOp(")");
+    };
+    if (acceptKw("PRIMARY")) {
+      expectKw("KEY");
+      k.type = 'P';
+      if (!inlineColumn)
+        cols(&k.columns);
+    } else if (acceptKw("UNIQUE")) {
+      k.type = 'U';
+      if (!inlineColumn)
+        cols(&k.columns);
+    } else if (acceptKw("CHECK")) {
+      k.type = 'C';
+      expectOp("(");
+      expr();
+      expectOp(")");
+    } else if (acceptKw("FOREIGN") || inlineColumn) {
+      if (!inlineColumn) {
+        expectKw("KEY");
+        cols(&k.columns);
+      }
+      expectKw("REFERENCES");
+      k.type = 'R';
+      QString schema;
+      qualifiedName(&schema, &k.refTable);
+      if (isOp("("))
+        cols(&k.refColumns);
+      if (acceptKw("ON")) {
+        expectKw("DELETE");
+        if (!acceptKw("CASCADE"))
+          expectKw("SET");
+        acceptKw("NULL");
+      }
+    } else {
+      syntax("ORA-00902", "invalid datatype");
+    }
+  }
+
+  std::vector<ConstraintDef> pendingColumnConstraints_;
+
+  void create(Statement &st) {
+    next();
+    if (acceptKw("OR")) {
+      expectKw("REPLACE");
+    }
+    if (acceptKw("TABLE")) {
+      st.kind = Statement::CreateTable;
+      qualifiedName(&st.schema, &st.table);
+      expectOp("(");
+      do {
+        if (isKw("CONSTRAINT") || isKw("PRIMARY") || isKw("UNIQUE") || isKw("FOREIGN") || isKw("CHECK")) {
+          ConstraintDef k;
+          if (acceptKw("CONSTRAINT"))
+            k.name = name();
+          constraintBody(k, false);
+          st.constraints.push_back(k);
+        } else {
+          st.columnDefs.push_back(columnDef());
+        }
+      } while (acceptOp(","));
+      expectOp(")");
+      for (auto &k : pendingColumnConstraints_)
+        st.constraints.push_back(k);
+      return;
+    }
+    if (acceptKw("VIEW") || (acceptKw("FORCE") && acceptKw("VIEW"))) {
+      st.kind = Statement::CreateView;
+      qualifiedName(&st.schema, &st.table);
+      if (acceptOp("(")) {
+        do
+          st.columns << name();
+        while (acceptOp(","));
+        expectOp(")");
+      }
+      expectKw("AS");
+      st.select = select();
+      return;
+    }
+    st.unique = acceptKw("UNIQUE");
+    if (acceptKw("INDEX")) {
+      st.kind = Statement::CreateIndex;
+      QString schema;
+      qualifiedName(&schema, &st.objectName);
+      expectKw("ON");
+      qualifiedName(&st.schema, &st.table);
+      expectOp("(");
+      do {
+        st.columns << name();
+        if (isKw("ASC") || isKw("DESC"))
+          st.columns.last() += u' ' + next().text;
+      } while (acceptOp(","));
+      expectOp(")");
+      return;
+    }
+    syntax("ORA-00901", "invalid CREATE command");
+  }
+};
+} // namespace
+
+Statement parseSql(const QString &sql) {
+  Parser p(sql);
+  return p.statement();
+}

@@ -1,0 +1,1528 @@
+#include "engine/SqlTranslator.h"
+
+#include "engine/Engine.h"
+
+#include <QSet>
+#include <sqlite3.h>
+
+// ---------------------------------------------------------------------------
+// Types and the dictionary
+
+ColType parseDeclType(const QString &declIn) {
+  ColType t;
+  const QString decl = declIn.trimmed().toUpper();
+  if (decl.isEmpty())
+    return t;
+  const int paren = int(decl.indexOf(u'('));
+  const QString base = (paren < 0 ? decl : decl.left(paren)).trimmed();
+  int a = 0, b = -1;
+  if (paren >= 0) {
+    const QString inner = decl.mid(paren + 1, decl.indexOf(u')') - paren - 1);
+    const QStringList parts = inner.split(u',');
+    a = parts.value(0).trimmed().toInt();
+    if (parts.size() > 1)
+      b = parts[1].trimmed().toInt();
+  }
+  if (base == u"VARCHAR2" || base == u"VARCHAR" || base == u"NVARCHAR2" || base == u"TEXT") {
+    t.kind = ColType::Text;
+    t.size = a;
+  } else if (base == u"CHAR" || base == u"NCHAR" || base == u"CHARACTER") {
+    t.kind = ColType::Char;
+    t.size = a > 0 ? a : 1;
+  } else if (base == u"NUMBER" || base == u"NUMERIC" || base == u"DECIMAL") {
+    t.kind = ColType::Number;
+    t.precision = a;
+    t.scale = paren < 0 ? -1 : (b < 0 ? 0 : b);
+  } else if (base == u"INTEGER" || base == u"INT" || base == u"SMALLINT") {
+    t.kind = ColType::Number;
+    t.precision = 38;
+    t.scale = 0;
+  } else if (base == u"FLOAT" || base == u"REAL" || base == u"DOUBLE PRECISION" || base == u"DOUBLE") {
+    t.kind = ColType::Number;
+  } else if (base == u"DATE" || base.startsWith(QStringLiteral("TIMESTAMP"))) {
+    t.kind = ColType::Date;
+  } else if (base == u"BLOB" || base == u"RAW" || base == u"LONG RAW") {
+    t.kind = ColType::Blob;
+  } else if (base == u"CLOB" || base == u"LONG" || base == u"NCLOB") {
+    t.kind = ColType::Clob;
+  }
+  return t;
+}
+
+FieldDef fieldDefFor(const QString &name, const ColType &t) {
+  FieldDef f;
+  f.name = name;
+  f.required = t.notNull;
+  switch (t.kind) {
+  case ColType::Text:
+  case ColType::Char:
+  case ColType::Unknown:
+    f.type = FieldType::String;
+    f.size = t.size;
+    break;
+  case ColType::Number:
+    if (t.scale == 0 && t.precision > 0) {
+      f.type = t.precision <= 9 ? FieldType::Integer : FieldType::LargeInt;
+      f.precision = t.precision;
+    } else if (t.scale > 0) {
+      f.type = FieldType::Decimal;
+      f.precision = t.precision;
+      f.scale = t.scale;
+    } else {
+      f.type = FieldType::Float;
+    }
+    break;
+  case ColType::Date:
+    f.type = FieldType::DateTime;
+    break;
+  case ColType::Blob:
+    f.type = FieldType::Blob;
+    break;
+  case ColType::Clob:
+    f.type = FieldType::Memo;
+    break;
+  }
+  return f;
+}
+
+int TableInfo::indexOf(const QString &col) const {
+  for (int i = 0; i < cols.size(); ++i)
+    if (cols[i].compare(col, Qt::CaseInsensitive) == 0)
+      return i;
+  return -1;
+}
+
+namespace {
+struct Stmt {
+  sqlite3_stmt *st = nullptr;
+  Stmt(sqlite3 *db, const QString &sql) {
+    const QByteArray u = sql.toUtf8();
+    sqlite3_prepare_v2(db, u.constData(), int(u.size()), &st, nullptr);
+  }
+  ~Stmt() { sqlite3_finalize(st); }
+  bool row() { return st && sqlite3_step(st) == SQLITE_ROW; }
+  QString text(int i) const {
+    return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i));
+  }
+  int integer(int i) const { return sqlite3_column_int(st, i); }
+};
+
+QString quoteLiteral(const QString &s) { return u'\'' + QString(s).replace(u'\'', QStringLiteral("''")) + u'\''; }
+QString quoteIdent(const QString &s) { return u'"' + QString(s).replace(u'"', QStringLiteral("\"\"")) + u'"'; }
+} // namespace
+
+void Dictionary::invalidate() {
+  cache_.clear();
+  version_ = -1;
+}
+
+void Dictionary::checkVersion() {
+  Stmt s(db_, QStringLiteral("PRAGMA VAZORO.schema_version"));
+  const int v = s.row() ? s.integer(0) : -1;
+  if (v != version_) {
+    cache_.clear();
+    version_ = v;
+  }
+}
+
+std::shared_ptr<const TableInfo> Dictionary::find(const QString &schemaIn, const QString &nameIn) {
+  const QString schema = schemaIn.toUpper();
+  if (!schema.isEmpty() && schema != u"VAZORO")
+    return nullptr;
+  checkVersion();
+  const QString key = schema + u'.' + nameIn;
+  auto it = cache_.constFind(key);
+  if (it != cache_.constEnd())
+    return it.value();
+  std::shared_ptr<TableInfo> info;
+  const QStringList schemas = schema.isEmpty() ? QStringList{QStringLiteral("temp"), QStringLiteral("VAZORO")}
+                                               : QStringList{QStringLiteral("VAZORO")};
+  for (const QString &sch : schemas) {
+    Stmt m(db_, QStringLiteral("SELECT name, type FROM %1.sqlite_master WHERE type IN ('table','view') AND name = ?")
+                    .arg(sch == u"temp" ? QStringLiteral("temp") : sch));
+    const QByteArray n = nameIn.toUtf8();
+    sqlite3_bind_text(m.st, 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
+    if (!m.row())
+      continue;
+    info = std::make_shared<TableInfo>();
+    info->name = m.text(0);
+    info->view = m.text(1) == u"view";
+    info->schema = sch;
+    Stmt p(db_, QStringLiteral("PRAGMA %1.table_info(%2)").arg(sch, quoteIdent(info->name)));
+    while (p.row()) {
+      info->cols << p.text(1);
+      ColType t = parseDeclType(p.text(2));
+      t.notNull = p.integer(3) != 0;
+      info->types << t;
+    }
+    if (info->view && sch == u"VAZORO") {
+      // Expression columns of a view have no declared type; the engine keeps the one it inferred.
+      Stmt v(db_, QStringLiteral("SELECT COLUMN_NAME, DATA_TYPE FROM VAZORO.VOKE_DIC_VIEW_COLUMNS WHERE VIEW_NAME = ?"));
+      sqlite3_bind_text(v.st, 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
+      while (v.row()) {
+        const int i = info->indexOf(v.text(0));
+        if (i >= 0 && info->types[i].kind == ColType::Unknown && !v.text(1).isEmpty())
+          info->types[i] = parseDeclType(v.text(1));
+      }
+    }
+    break;
+  }
+  cache_.insert(key, info);
+  return info;
+}
+
+QStringList Dictionary::primaryKey(const QString &table) {
+  QStringList out;
+  Stmt s(db_, QStringLiteral("SELECT cc.COLUMN_NAME FROM VAZORO.VOKE_DIC_CONSTRAINTS c JOIN VAZORO.VOKE_DIC_CONS_COLUMNS cc "
+                             "ON cc.CONSTRAINT_NAME = c.CONSTRAINT_NAME WHERE c.TABLE_NAME = ? AND c.CONSTRAINT_TYPE = 'P' "
+                             "ORDER BY cc.POSITION"));
+  const QByteArray t = table.toUtf8();
+  sqlite3_bind_text(s.st, 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+  while (s.row())
+    out << s.text(0);
+  if (out.isEmpty()) {
+    Stmt p(db_, QStringLiteral("PRAGMA VAZORO.table_info(%1)").arg(quoteIdent(table)));
+    QMap<int, QString> pk;
+    while (p.row())
+      if (p.integer(5) > 0)
+        pk.insert(p.integer(5), p.text(1));
+    out = pk.values();
+  }
+  return out;
+}
+
+QString Dictionary::uniqueConstraint(const QString &table, const QStringList &cols) {
+  Stmt s(db_, QStringLiteral("SELECT c.CONSTRAINT_NAME, group_concat(cc.COLUMN_NAME, ',') FROM "
+                             "(SELECT * FROM VAZORO.VOKE_DIC_CONS_COLUMNS ORDER BY POSITION) cc "
+                             "JOIN VAZORO.VOKE_DIC_CONSTRAINTS c ON c.CONSTRAINT_NAME = cc.CONSTRAINT_NAME "
+                             "WHERE c.TABLE_NAME = ? AND c.CONSTRAINT_TYPE IN ('P','U') GROUP BY c.CONSTRAINT_NAME"));
+  const QByteArray t = table.toUtf8();
+  sqlite3_bind_text(s.st, 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+  QStringList want = cols;
+  want.sort();
+  while (s.row()) {
+    QStringList have = s.text(1).split(u',');
+    have.sort();
+    if (have == want)
+      return s.text(0);
+  }
+  return QString();
+}
+
+// ---------------------------------------------------------------------------
+// Translation
+
+namespace {
+[[noreturn]] void fail(const char *code, const QString &text, const QString &detail = QString()) {
+  throw OraError(QString::fromLatin1(code), text, detail);
+}
+[[noreturn]] void invalidIdentifier(const QString &name) {
+  fail("ORA-00904", u'"' + name + QStringLiteral("\": invalid identifier"));
+}
+[[noreturn]] void unimplemented(const QString &what) {
+  fail("ORA-03001", QStringLiteral("unimplemented feature"), what);
+}
+
+struct Tx {
+  QString sql;
+  ColType type;
+  bool literalText = false; // a string literal or text bind: converted implicitly
+};
+
+struct Source {
+  QString alias;  // upper-case name the query uses for it
+  QString table;  // table name when a table
+  std::shared_ptr<const TableInfo> info;
+  QVector<OutColumn> subCols; // subquery columns
+  bool isSub = false;
+  int colCount() const { return isSub ? subCols.size() : info->cols.size(); }
+  QString colName(int i) const { return isSub ? subCols[i].name : info->cols[i]; }
+  ColType colType(int i) const { return isSub ? subCols[i].type : info->types[i]; }
+  int indexOf(const QString &c, bool quoted) const {
+    for (int i = 0; i < colCount(); ++i)
+      if (quoted ? colName(i) == c : colName(i).compare(c, Qt::CaseInsensitive) == 0)
+        return i;
+    return -1;
+  }
+};
+
+struct Scope {
+  std::vector<Source> sources;
+  const Scope *parent = nullptr;
+};
+
+ColType textType(int size = 0) {
+  ColType t;
+  t.kind = ColType::Text;
+  t.size = size;
+  return t;
+}
+ColType numberType(int precision = 0, int scale = -1) {
+  ColType t;
+  t.kind = ColType::Number;
+  t.precision = precision;
+  t.scale = scale;
+  return t;
+}
+ColType dateType() {
+  ColType t;
+  t.kind = ColType::Date;
+  return t;
+}
+bool isTextual(const ColType &t) { return t.kind == ColType::Text || t.kind == ColType::Char || t.kind == ColType::Clob; }
+
+class Translator {
+public:
+  Translator(Dictionary &d, const QHash<QString, FieldType> &binds) : dict_(d), binds_(binds) {}
+
+  Translation run(const Statement &st);
+
+private:
+  Dictionary &dict_;
+  const QHash<QString, FieldType> &binds_;
+
+  // ---- sources ----
+  Source tableSource(const QString &schema, const QString &table, const QString &alias, QString *sql) {
+    Source s;
+    s.table = table;
+    s.alias = alias.isEmpty() ? table : alias;
+    if (schema.isEmpty() && table == u"DUAL") {
+      s.info = dict_.find(QString(), table);
+      *sql = QStringLiteral("temp.DUAL");
+    } else {
+      s.info = dict_.find(schema, table);
+      if (!s.info)
+        fail("ORA-00942", QStringLiteral("table or view does not exist"),
+             schema.isEmpty() ? table : schema + u'.' + table);
+      *sql = (s.info->schema == u"temp" ? QStringLiteral("temp.") : QStringLiteral("VAZORO.")) + quoteIdent(s.info->name);
+    }
+    if (!alias.isEmpty())
+      *sql += QStringLiteral(" AS ") + quoteIdent(alias);
+    return s;
+  }
+
+  // ---- columns ----
+  bool resolve(const Scope *scope, const Expr &e, ColType *type) const {
+    for (const Scope *sc = scope; sc; sc = sc->parent) {
+      for (const Source &s : sc->sources) {
+        if (!e.qual.isEmpty()) {
+          const QString q = e.qual.section(u'.', -1);
+          if (q.compare(s.alias, Qt::CaseInsensitive) != 0 && q.compare(s.table, Qt::CaseInsensitive) != 0)
+            continue;
+        }
+        const int i = s.indexOf(e.text, e.quoted);
+        if (i >= 0) {
+          *type = s.colType(i);
+          return true;
+        }
+      }
+    }
+    return false;
+  }
+
+  QString columnSql(const Expr &e) const {
+    QString out;
+    if (!e.qual.isEmpty()) {
+      const QStringList parts = e.qual.split(u'.');
+      if (parts.size() == 2 && parts[0].compare(QStringLiteral("VAZORO"), Qt::CaseInsensitive) == 0)
+        out = QStringLiteral("VAZORO.") + quoteIdent(parts[1]) + u'.';
+      else
+        out = quoteIdent(parts.last()) + u'.';
+    }
+    return out + (e.quoted ? quoteIdent(e.text) : e.text);
+  }
+
+  // ---- expressions ----
+  Tx numeric(Tx x) {
+    if (isTextual(x.type) || (x.type.kind == ColType::Unknown && x.literalText))
+      x.sql = QStringLiteral("voke_num(") + x.sql + u')';
+    return x;
+  }
+  // The other side of a comparison with a date is converted to a date.
+  void harmonize(Tx &a, Tx &b) {
+    auto isDate = [](const Tx &x) { return x.type.kind == ColType::Date; };
+    auto textish = [](const Tx &x) { return isTextual(x.type) || x.literalText; };
+    auto isNum = [](const Tx &x) { return x.type.kind == ColType::Number; };
+    if (isDate(a) && textish(b))
+      b.sql = QStringLiteral("voke_implicit_date(") + b.sql + u')';
+    else if (isDate(b) && textish(a))
+      a.sql = QStringLiteral("voke_implicit_date(") + a.sql + u')';
+    else if (isNum(a) && b.literalText)
+      b.sql = QStringLiteral("voke_num(") + b.sql + u')';
+    else if (isNum(b) && a.literalText)
+      a.sql = QStringLiteral("voke_num(") + a.sql + u')';
+  }
+  QString asText(const Tx &x) {
+    if (x.type.kind == ColType::Date)
+      return QStringLiteral("voke_datetext(") + x.sql + u')';
+    if (x.type.kind == ColType::Number)
+      return QStringLiteral("voke_text(") + x.sql + u')';
+    return x.sql;
+  }
+
+  static void flattenConcat(const ExprP &e, std::vector<ExprP> *out) {
+    if (e->kind == Expr::Binary && e->text == u"||") {
+      flattenConcat(e->args[0], out);
+      flattenConcat(e->args[1], out);
+    } else {
+      out->push_back(e);
+    }
+  }
+
+  ColType mergeTypes(const std::vector<Tx> &results) {
+    ColType t;
+    int size = 0;
+    for (const Tx &r : results) {
+      if (r.sql == u"NULL")
+        continue;
+      if (t.kind == ColType::Unknown)
+        t = r.type;
+      if (isTextual(r.type))
+        size = qMax(size, r.type.size);
+    }
+    if (t.kind == ColType::Char)
+      t.kind = ColType::Text;
+    if (isTextual(t))
+      t.size = size;
+    t.notNull = false;
+    return t;
+  }
+
+  Tx func(const Expr &e, const Scope *scope);
+  Tx expr(const ExprP &e, const Scope *scope);
+  QString exprList(const std::vector<ExprP> &list, const Scope *scope) {
+    QStringList parts;
+    for (const ExprP &x : list)
+      parts << expr(x, scope).sql;
+    return parts.join(QStringLiteral(", "));
+  }
+
+public:
+  QString defaultSql(const ExprP &e) { return expr(e, nullptr).sql; }
+  // ---- queries ----
+  QString select(const Select &s, const Scope *parent, QVector<OutColumn> *cols);
+
+private:
+  QString core(const Select &s, const Scope *parent, QVector<OutColumn> *cols, bool member);
+  QString orderBy(const Select &s, const Scope *scope);
+  ExprP stripRownum(const ExprP &w, qint64 *limit);
+  QString storeCall(const QString &valueSql, const TableInfo &t, int col);
+};
+
+ExprP Translator::stripRownum(const ExprP &w, qint64 *limit) {
+  if (!w)
+    return w;
+  if (w->kind == Expr::And) {
+    ExprP l = stripRownum(w->args[0], limit);
+    ExprP r = stripRownum(w->args[1], limit);
+    if (!l)
+      return r;
+    if (!r)
+      return l;
+    if (l == w->args[0] && r == w->args[1])
+      return w;
+    auto e = std::make_shared<Expr>(*w);
+    e->args = {l, r};
+    return e;
+  }
+  if (w->kind == Expr::Compare) {
+    const ExprP &a = w->args[0], &b = w->args[1];
+    const bool left = a->kind == Expr::Rownum, right = b->kind == Expr::Rownum;
+    if (left || right) {
+      const ExprP &v = left ? b : a;
+      if (v->kind != Expr::Number)
+        unimplemented(QStringLiteral("ROWNUM"));
+      const double n = v->text.toDouble();
+      QString op = w->text;
+      if (right) // n op ROWNUM → ROWNUM op' n
+        op = op == u"<" ? QStringLiteral(">") : op == u">" ? QStringLiteral("<") : op == u"<=" ? QStringLiteral(">=")
+             : op == u">=" ? QStringLiteral("<=") : op;
+      qint64 lim = -1; // -1: no limit from this term
+      if (op == u"=")
+        lim = n == 1 ? 1 : 0; // ROWNUM = 2 never holds: the first row would have to pass first
+      else if (op == u"<=")
+        lim = n < 1 ? 0 : qint64(std::floor(n));
+      else if (op == u"<")
+        lim = n <= 1 ? 0 : qint64(std::ceil(n)) - 1;
+      else if (op == u">" )
+        lim = n < 1 ? -1 : 0;
+      else if (op == u">=")
+        lim = n <= 1 ? -1 : 0;
+      else if (op == u"<>")
+        lim = n == 1 ? 0 : (n > 1 ? qint64(std::ceil(n)) - 1 : -1);
+      if (lim >= 0)
+        *limit = *limit < 0 ? lim : qMin(*limit, lim);
+      return nullptr;
+    }
+  }
+  return w;
+}
+
+Tx Translator::expr(const ExprP &ep, const Scope *scope) {
+  const Expr &e = *ep;
+  Tx r;
+  switch (e.kind) {
+  case Expr::Number:
+    r.sql = e.text;
+    r.type = numberType();
+    return r;
+  case Expr::String:
+    r.sql = quoteLiteral(e.text);
+    r.type = textType(int(e.text.size()));
+    r.type.kind = ColType::Char;
+    r.literalText = true;
+    return r;
+  case Expr::Null:
+    r.sql = QStringLiteral("NULL");
+    return r;
+  case Expr::Bind: {
+    r.sql = u':' + e.text;
+    const auto it = binds_.constFind(e.text);
+    const FieldType ft = it == binds_.constEnd() ? FieldType::String : it.value();
+    switch (ft) {
+    case FieldType::Date:
+    case FieldType::DateTime:
+    case FieldType::Timestamp:
+      r.type = dateType();
+      break;
+    case FieldType::Integer:
+    case FieldType::LargeInt:
+    case FieldType::Float:
+    case FieldType::Decimal:
+    case FieldType::Boolean:
+      r.type = numberType();
+      break;
+    case FieldType::Blob:
+      r.type.kind = ColType::Blob;
+      break;
+    default:
+      r.type = textType();
+      r.literalText = true;
+    }
+    return r;
+  }
+  case Expr::Column: {
+    if (!resolve(scope, e, &r.type) && e.qual.isEmpty()) {
+      // Not a column of any source: Oracle's pseudo-columns and bare names.
+      invalidIdentifier(e.text);
+    }
+    if (r.type.kind == ColType::Unknown && !e.qual.isEmpty()) {
+      ColType t;
+      if (!resolve(scope, e, &t))
+        invalidIdentifier(e.qual + u'.' + e.text);
+    }
+    r.sql = columnSql(e);
+    if (r.type.kind == ColType::Char) // blank padding is for output; the value itself compares unpadded
+      r.type.kind = ColType::Char;
+    return r;
+  }
+  case Expr::Star:
+    r.sql = QStringLiteral("*");
+    return r;
+  case Expr::Rownum:
+    r.sql = QStringLiteral("row_number() OVER ()");
+    r.type = numberType();
+    return r;
+  case Expr::Paren: {
+    if (e.args.size() == 1) {
+      r = expr(e.args[0], scope);
+      r.sql = u'(' + r.sql + u')';
+      return r;
+    }
+    r.sql = u'(' + exprList(e.args, scope) + u')';
+    return r;
+  }
+  case Expr::Unary: {
+    Tx a = numeric(expr(e.args[0], scope));
+    r.sql = QStringLiteral("(-") + a.sql + u')';
+    r.type = numberType();
+    return r;
+  }
+  case Expr::Binary: {
+    if (e.text == u"||") {
+      std::vector<ExprP> parts;
+      flattenConcat(ep, &parts);
+      QStringList sqls;
+      int size = 0;
+      for (const ExprP &p : parts) {
+        Tx x = expr(p, scope);
+        sqls << asText(x);
+        size += isTextual(x.type) ? x.type.size : x.type.kind == ColType::Date ? 10 : 40;
+      }
+      r.sql = QStringLiteral("voke_concat(") + sqls.join(QStringLiteral(", ")) + u')';
+      r.type = textType(qMin(size, 4000));
+      return r;
+    }
+    Tx a = expr(e.args[0], scope), b = expr(e.args[1], scope);
+    const bool da = a.type.kind == ColType::Date, db = b.type.kind == ColType::Date;
+    if (e.text == u"+") {
+      if (da && db)
+        fail("ORA-00975", QStringLiteral("date + date not allowed"));
+      r.type = (da || db) ? dateType() : numberType();
+      r.sql = u'(' + (da ? a.sql : numeric(a).sql) + QStringLiteral(" + ") + (db ? b.sql : numeric(b).sql) + u')';
+    } else if (e.text == u"-") {
+      if (db && !da)
+        fail("ORA-00932", QStringLiteral("inconsistent datatypes: expected DATE got NUMBER"));
+      r.type = da && !db ? dateType() : numberType();
+      r.sql = u'(' + (da ? a.sql : numeric(a).sql) + QStringLiteral(" - ") + (db ? b.sql : numeric(b).sql) + u')';
+      if (da && db) // whole seconds apart, as DATE values are
+        r.sql = QStringLiteral("(round(") + r.sql + QStringLiteral(" * 86400) / 86400.0)");
+    } else if (e.text == u"*") {
+      if (da || db)
+        fail("ORA-00932", QStringLiteral("inconsistent datatypes: expected NUMBER got DATE"));
+      r.type = numberType();
+      r.sql = u'(' + numeric(a).sql + QStringLiteral(" * ") + numeric(b).sql + u')';
+    } else {
+      if (da || db)
+        fail("ORA-00932", QStringLiteral("inconsistent datatypes: expected NUMBER got DATE"));
+      r.type = numberType();
+      r.sql = QStringLiteral("voke_div(") + numeric(a).sql + QStringLiteral(", ") + numeric(b).sql + u')';
+    }
+    return r;
+  }
+  case Expr::Compare: {
+    Tx a = expr(e.args[0], scope), b = expr(e.args[1], scope);
+    harmonize(a, b);
+    r.sql = u'(' + a.sql + u' ' + e.text + u' ' + b.sql + u')';
+    r.type = numberType();
+    return r;
+  }
+  case Expr::And:
+  case Expr::Or:
+    r.sql = u'(' + expr(e.args[0], scope).sql + (e.kind == Expr::And ? QStringLiteral(" AND ") : QStringLiteral(" OR ")) +
+            expr(e.args[1], scope).sql + u')';
+    r.type = numberType();
+    return r;
+  case Expr::Not:
+    r.sql = QStringLiteral("(NOT ") + expr(e.args[0], scope).sql + u')';
+    r.type = numberType();
+    return r;
+  case Expr::Between: {
+    Tx a = expr(e.args[0], scope), lo = expr(e.args[1], scope), hi = expr(e.args[2], scope);
+    Tx a2 = a;
+    harmonize(a, lo);
+    harmonize(a2, hi);
+    r.sql = u'(' + a.sql + (e.negated ? QStringLiteral(" NOT BETWEEN ") : QStringLiteral(" BETWEEN ")) + lo.sql +
+            QStringLiteral(" AND ") + hi.sql + u')';
+    r.type = numberType();
+    return r;
+  }
+  case Expr::In: {
+    Tx a = expr(e.args[0], scope);
+    QString list;
+    if (e.sub) {
+      QVector<OutColumn> cols;
+      list = select(*e.sub, scope, &cols);
+    } else {
+      QStringList items;
+      for (size_t i = 1; i < e.args.size(); ++i) {
+        Tx left = a, x = expr(e.args[i], scope);
+        harmonize(left, x);
+        items << x.sql;
+      }
+      list = items.join(QStringLiteral(", "));
+    }
+    r.sql = u'(' + a.sql + (e.negated ? QStringLiteral(" NOT IN (") : QStringLiteral(" IN (")) + list + QStringLiteral("))");
+    r.type = numberType();
+    return r;
+  }
+  case Expr::IsNull:
+    r.sql = u'(' + expr(e.args[0], scope).sql + (e.negated ? QStringLiteral(" IS NOT NULL)") : QStringLiteral(" IS NULL)"));
+    r.type = numberType();
+    return r;
+  case Expr::Like: {
+    Tx a = expr(e.args[0], scope), p = expr(e.args[1], scope);
+    r.sql = u'(' + asText(a) + (e.negated ? QStringLiteral(" NOT LIKE ") : QStringLiteral(" LIKE ")) + asText(p);
+    if (e.args.size() > 2)
+      r.sql += QStringLiteral(" ESCAPE ") + expr(e.args[2], scope).sql;
+    r.sql += u')';
+    r.type = numberType();
+    return r;
+  }
+  case Expr::Exists: {
+    QVector<OutColumn> cols;
+    r.sql = (e.negated ? QStringLiteral("(NOT EXISTS (") : QStringLiteral("(EXISTS (")) + select(*e.sub, scope, &cols) +
+            QStringLiteral("))");
+    r.type = numberType();
+    return r;
+  }
+  case Expr::Subquery: {
+    QVector<OutColumn> cols;
+    r.sql = u'(' + select(*e.sub, scope, &cols) + u')';
+    if (cols.size() != 1 && !cols.isEmpty())
+      fail("ORA-00913", QStringLiteral("too many values"));
+    if (!cols.isEmpty()) {
+      r.type = cols[0].type;
+      r.type.notNull = false;
+    }
+    return r;
+  }
+  case Expr::Case: {
+    size_t i = 0;
+    QString sql = QStringLiteral("(CASE");
+    Tx base;
+    if (e.caseHasBase) {
+      base = expr(e.args[0], scope);
+      sql += u' ' + base.sql;
+      i = 1;
+    }
+    std::vector<Tx> results;
+    const size_t pairsEnd = e.args.size() - (e.caseHasElse ? 1 : 0);
+    for (; i + 1 < pairsEnd + 1 && i < pairsEnd; i += 2) {
+      Tx w = expr(e.args[i], scope);
+      if (e.caseHasBase) {
+        Tx b2 = base;
+        harmonize(b2, w);
+      }
+      Tx t = expr(e.args[i + 1], scope);
+      results.push_back(t);
+      sql += QStringLiteral(" WHEN ") + w.sql + QStringLiteral(" THEN ") + t.sql;
+    }
+    if (e.caseHasElse) {
+      Tx el = expr(e.args.back(), scope);
+      results.push_back(el);
+      sql += QStringLiteral(" ELSE ") + el.sql;
+    }
+    r.sql = sql + QStringLiteral(" END)");
+    r.type = mergeTypes(results);
+    return r;
+  }
+  case Expr::Cast: {
+    Tx a = expr(e.args[0], scope);
+    const QString t = e.castType;
+    if (t == u"VARCHAR2" || t == u"VARCHAR" || t == u"CHAR" || t == u"NVARCHAR2" || t == u"NCHAR") {
+      r.sql = QStringLiteral("voke_cast_char(") + asText(a) + QStringLiteral(", %1)").arg(e.castSize);
+      r.type = textType(e.castSize);
+    } else if (t == u"DATE") {
+      r.sql = a.type.kind == ColType::Date ? a.sql : QStringLiteral("voke_implicit_date(") + a.sql + u')';
+      r.type = dateType();
+    } else if (t == u"INTEGER" || t == u"INT" || t == u"SMALLINT") {
+      r.sql = QStringLiteral("voke_round_num(") + numeric(a).sql + QStringLiteral(", 0)");
+      r.type = numberType(38, 0);
+    } else if (t == u"NUMBER" || t == u"NUMERIC" || t == u"DECIMAL" || t == u"FLOAT") {
+      if (e.castSize > 0)
+        r.sql = QStringLiteral("voke_round_num(") + numeric(a).sql + QStringLiteral(", %1)").arg(e.castScale);
+      else
+        r.sql = numeric(a).sql;
+      r.type = e.castSize > 0 ? numberType(e.castSize, e.castScale) : numberType();
+    } else {
+      fail("ORA-00902", QStringLiteral("invalid datatype"), t);
+    }
+    return r;
+  }
+  case Expr::Extract: {
+    Tx a = expr(e.args[0], scope);
+    static const QSet<QString> fields = {QStringLiteral("YEAR"), QStringLiteral("MONTH"), QStringLiteral("DAY"),
+                                         QStringLiteral("HOUR"), QStringLiteral("MINUTE"), QStringLiteral("SECOND")};
+    if (!fields.contains(e.text))
+      fail("ORA-00907", QStringLiteral("missing right parenthesis"));
+    r.sql = QStringLiteral("voke_extract('%1', %2)").arg(e.text, a.type.kind == ColType::Date ? a.sql
+                                                                    : QStringLiteral("voke_implicit_date(") + a.sql + u')');
+    r.type = numberType();
+    return r;
+  }
+  case Expr::Func:
+    return func(e, scope);
+  }
+  return r;
+}
+
+Tx Translator::func(const Expr &e, const Scope *scope) {
+  const QString &f = e.text;
+  Tx r;
+  const int n = int(e.args.size());
+  auto arg = [&](int i) { return expr(e.args[size_t(i)], scope); };
+  auto argc = [&](int lo, int hi) {
+    if (n < lo)
+      fail("ORA-00938", QStringLiteral("not enough arguments for function"));
+    if (n > hi)
+      fail("ORA-00939", QStringLiteral("too many arguments for function"));
+  };
+  auto call = [&](const char *name, const QStringList &args) {
+    return QString::fromLatin1(name) + u'(' + args.join(QStringLiteral(", ")) + u')';
+  };
+  if (f == u"SYSDATE") {
+    r.sql = QStringLiteral("voke_sysdate()");
+    r.type = dateType();
+    return r;
+  }
+  // Aggregates.
+  if (f == u"COUNT" || f == u"SUM" || f == u"AVG" || f == u"MIN" || f == u"MAX") {
+    argc(1, 1);
+    const QString d = e.distinct ? QStringLiteral("DISTINCT ") : QString();
+    if (e.args[0]->kind == Expr::Star) {
+      if (f != u"COUNT")
+        fail("ORA-00936", QStringLiteral("missing expression"));
+      r.sql = QStringLiteral("COUNT(*)");
+      r.type = numberType();
+      return r;
+    }
+    Tx a = arg(0);
+    if (f == u"MIN" || f == u"MAX") {
+      r.sql = f + u'(' + d + a.sql + u')';
+      r.type = a.type;
+      r.type.notNull = false;
+    } else {
+      r.sql = f + u'(' + d + (f == u"COUNT" ? a.sql : numeric(a).sql) + u')';
+      r.type = numberType();
+    }
+    return r;
+  }
+  if (e.distinct)
+    fail("ORA-30482", QStringLiteral("DISTINCT option not allowed for this function"));
+  if (f == u"NVL" || f == u"COALESCE" || f == u"NVL2" || f == u"DECODE" || f == u"GREATEST" || f == u"LEAST") {
+    std::vector<Tx> a;
+    for (int i = 0; i < n; ++i)
+      a.push_back(arg(i));
+    if (f == u"NVL" || f == u"COALESCE") {
+      argc(2, f == u"NVL" ? 2 : 255);
+      for (int i = 1; i < n; ++i)
+        harmonize(a[0], a[size_t(i)]);
+      QStringList s;
+      for (const Tx &x : a)
+        s << x.sql;
+      r.sql = call("coalesce", s);
+      r.type = mergeTypes(a);
+      return r;
+    }
+    if (f == u"NVL2") {
+      argc(3, 3);
+      r.sql = QStringLiteral("(CASE WHEN %1 IS NOT NULL THEN %2 ELSE %3 END)").arg(a[0].sql, a[1].sql, a[2].sql);
+      r.type = mergeTypes({a[1], a[2]});
+      return r;
+    }
+    if (f == u"GREATEST" || f == u"LEAST") {
+      argc(1, 255);
+      for (int i = 1; i < n; ++i)
+        harmonize(a[0], a[size_t(i)]);
+      QStringList s;
+      for (const Tx &x : a)
+        s << x.sql;
+      r.sql = n == 1 ? s[0] : call(f == u"GREATEST" ? "max" : "min", s);
+      r.type = a[0].type;
+      r.type.notNull = false;
+      return r;
+    }
+    // DECODE(e, s1, r1, ..., [default]): NULL matches NULL.
+    argc(3, 255);
+    QString sql = QStringLiteral("(CASE");
+    std::vector<Tx> results;
+    int i = 1;
+    for (; i + 1 < n; i += 2) {
+      Tx base = a[0], s = a[size_t(i)];
+      harmonize(base, s);
+      sql += QStringLiteral(" WHEN ") + base.sql + QStringLiteral(" IS ") + s.sql + QStringLiteral(" THEN ") + a[size_t(i + 1)].sql;
+      results.push_back(a[size_t(i + 1)]);
+    }
+    if (i < n) {
+      sql += QStringLiteral(" ELSE ") + a[size_t(i)].sql;
+      results.push_back(a[size_t(i)]);
+    }
+    r.sql = sql + QStringLiteral(" END)");
+    r.type = mergeTypes(results);
+    return r;
+  }
+  if (f == u"TO_DATE") {
+    argc(1, 3);
+    Tx a = arg(0);
+    if (a.type.kind == ColType::Date && n == 1) {
+      r = a;
+      return r;
+    }
+    r.sql = n >= 2 ? call("voke_to_date", {asText(a), arg(1).sql}) : call("voke_implicit_date", {a.sql});
+    r.type = dateType();
+    return r;
+  }
+  if (f == u"TO_CHAR") {
+    argc(1, 3);
+    Tx a = arg(0);
+    if (a.type.kind == ColType::Date) {
+      r.sql = n >= 2 ? call("voke_to_char_date", {a.sql, arg(1).sql}) : call("voke_datetext", {a.sql});
+      r.type = textType(n >= 2 && e.args[1]->kind == Expr::String ? int(e.args[1]->text.size()) + 9 : 10);
+    } else if (a.type.kind == ColType::Number || (n >= 2 && !isTextual(a.type))) {
+      r.sql = n >= 2 ? call("voke_to_char_num", {a.sql, arg(1).sql}) : call("voke_text", {a.sql});
+      r.type = textType(n >= 2 && e.args[1]->kind == Expr::String ? int(e.args[1]->text.size()) + 1 : 40);
+    } else {
+      r.sql = call("voke_text", {a.sql});
+      r.type = textType(a.type.size > 0 ? a.type.size : 4000);
+    }
+    return r;
+  }
+  if (f == u"TO_NUMBER") {
+    argc(1, 2);
+    r.sql = call("voke_to_number", {arg(0).sql});
+    r.type = numberType();
+    return r;
+  }
+  if (f == u"TRUNC" || f == u"ROUND") {
+    argc(1, 2);
+    Tx a = arg(0);
+    const bool date = a.type.kind == ColType::Date;
+    QStringList args{a.sql};
+    if (n == 2)
+      args << arg(1).sql;
+    if (date) {
+      r.sql = call(f == u"TRUNC" ? "voke_trunc_date" : "voke_round_date", args);
+      r.type = dateType();
+    } else {
+      args[0] = numeric(a).sql;
+      r.sql = call(f == u"TRUNC" ? "voke_trunc_num" : "voke_round_num", args);
+      r.type = numberType();
+    }
+    return r;
+  }
+  if (f == u"ADD_MONTHS") {
+    argc(2, 2);
+    Tx a = arg(0);
+    r.sql = call("voke_add_months", {a.type.kind == ColType::Date ? a.sql : call("voke_implicit_date", {a.sql}), numeric(arg(1)).sql});
+    r.type = dateType();
+    return r;
+  }
+  if (f == u"LAST_DAY") {
+    argc(1, 1);
+    Tx a = arg(0);
+    r.sql = call("voke_last_day", {a.type.kind == ColType::Date ? a.sql : call("voke_implicit_date", {a.sql})});
+    r.type = dateType();
+    return r;
+  }
+  if (f == u"MONTHS_BETWEEN") {
+    argc(2, 2);
+    Tx a = arg(0), b = arg(1);
+    r.sql = call("voke_months_between", {a.sql, b.sql});
+    r.type = numberType();
+    return r;
+  }
+  static const QHash<QString, const char *> textFns = {
+      {QStringLiteral("SUBSTR"), "voke_substr"}, {QStringLiteral("UPPER"), "voke_upper"},
+      {QStringLiteral("LOWER"), "voke_lower"},   {QStringLiteral("LTRIM"), "voke_ltrim"},
+      {QStringLiteral("RTRIM"), "voke_rtrim"},   {QStringLiteral("TRIM"), "voke_trim"},
+      {QStringLiteral("LPAD"), "voke_lpad"},     {QStringLiteral("RPAD"), "voke_rpad"},
+      {QStringLiteral("REPLACE"), "voke_replace"}, {QStringLiteral("INITCAP"), "voke_initcap"},
+      {QStringLiteral("CHR"), "voke_chr"},       {QStringLiteral("TRANSLATE"), "voke_translate"}};
+  static const QHash<QString, QPair<int, int>> textArgc = {
+      {QStringLiteral("SUBSTR"), {2, 3}}, {QStringLiteral("UPPER"), {1, 1}},  {QStringLiteral("LOWER"), {1, 1}},
+      {QStringLiteral("LTRIM"), {1, 2}},  {QStringLiteral("RTRIM"), {1, 2}},  {QStringLiteral("TRIM"), {3, 3}},
+      {QStringLiteral("LPAD"), {2, 3}},   {QStringLiteral("RPAD"), {2, 3}},   {QStringLiteral("REPLACE"), {2, 3}},
+      {QStringLiteral("INITCAP"), {1, 1}}, {QStringLiteral("CHR"), {1, 1}}, {QStringLiteral("TRANSLATE"), {3, 3}}};
+  if (const auto it = textFns.constFind(f); it != textFns.constEnd()) {
+    const auto ac = textArgc.value(f);
+    argc(ac.first, ac.second);
+    Tx a = arg(0);
+    QStringList args{asText(a)};
+    for (int i = 1; i < n; ++i) {
+      Tx x = arg(i);
+      args << ((f == u"SUBSTR" || ((f == u"LPAD" || f == u"RPAD") && i == 1)) ? numeric(x).sql : asText(x));
+    }
+    r.sql = call(it.value(), args);
+    int size = isTextual(a.type) ? a.type.size : a.type.kind == ColType::Date ? 10 : 40;
+    if ((f == u"LPAD" || f == u"RPAD") && e.args[1]->kind == Expr::Number)
+      size = e.args[1]->text.toInt();
+    if (f == u"CHR")
+      size = 1;
+    if (f == u"REPLACE" || f == u"TRANSLATE")
+      size = 4000;
+    r.type = textType(size);
+    return r;
+  }
+  if (f == u"INSTR") {
+    argc(2, 4);
+    QStringList args{asText(arg(0)), asText(arg(1))};
+    for (int i = 2; i < n; ++i)
+      args << numeric(arg(i)).sql;
+    r.sql = call("voke_instr", args);
+    r.type = numberType();
+    return r;
+  }
+  if (f == u"LENGTH") {
+    argc(1, 1);
+    r.sql = call("voke_length", {asText(arg(0))});
+    r.type = numberType();
+    return r;
+  }
+  if (f == u"ASCII") {
+    argc(1, 1);
+    r.sql = call("voke_ascii", {asText(arg(0))});
+    r.type = numberType();
+    return r;
+  }
+  static const QHash<QString, QPair<const char *, int>> numFns = {
+      {QStringLiteral("ABS"), {"abs", 1}},        {QStringLiteral("MOD"), {"voke_mod", 2}},
+      {QStringLiteral("CEIL"), {"voke_ceil", 1}}, {QStringLiteral("FLOOR"), {"voke_floor", 1}},
+      {QStringLiteral("POWER"), {"voke_power", 2}}, {QStringLiteral("SIGN"), {"voke_sign", 1}}};
+  if (const auto it = numFns.constFind(f); it != numFns.constEnd()) {
+    argc(it.value().second, it.value().second);
+    QStringList args;
+    for (int i = 0; i < n; ++i)
+      args << numeric(arg(i)).sql;
+    r.sql = call(it.value().first, args);
+    r.type = numberType();
+    return r;
+  }
+  invalidIdentifier(f);
+}
+
+QString Translator::orderBy(const Select &s, const Scope *scope) {
+  if (s.orderBy.empty())
+    return QString();
+  QStringList terms;
+  for (const OrderItem &o : s.orderBy) {
+    QString t;
+    if (o.expr->kind == Expr::Column && o.expr->qual.isEmpty()) {
+      ColType ty;
+      t = o.expr->quoted ? quoteIdent(o.expr->text) : o.expr->text; // a select alias or a column
+      if (!scope)
+        t = quoteIdent(o.expr->quoted ? o.expr->text : o.expr->text.toUpper());
+      Q_UNUSED(ty);
+    } else {
+      t = scope ? expr(o.expr, scope).sql : expr(o.expr, nullptr).sql;
+    }
+    const bool nullsFirst = o.nulls == 1 || (o.nulls == 0 && o.desc);
+    terms << t + (o.desc ? QStringLiteral(" DESC") : QString()) +
+                 (nullsFirst ? QStringLiteral(" NULLS FIRST") : QStringLiteral(" NULLS LAST"));
+  }
+  return QStringLiteral(" ORDER BY ") + terms.join(QStringLiteral(", "));
+}
+
+QString Translator::select(const Select &s, const Scope *parent, QVector<OutColumn> *cols) {
+  if (s.parts.empty())
+    return core(s, parent, cols, false);
+  QString sql;
+  for (size_t i = 0; i < s.parts.size(); ++i) {
+    QVector<OutColumn> partCols;
+    const Select &part = *s.parts[i];
+    QString p;
+    if (!part.parts.empty() || !part.orderBy.empty())
+      p = QStringLiteral("SELECT * FROM (") + select(part, parent, &partCols) + u')';
+    else
+      p = core(part, parent, &partCols, true);
+    if (i == 0) {
+      *cols = partCols;
+    } else {
+      if (partCols.size() != cols->size())
+        fail("ORA-01789", QStringLiteral("query block has incorrect number of result columns"));
+      for (int c = 0; c < cols->size(); ++c) {
+        ColType &t = (*cols)[c].type;
+        const ColType &o = partCols[c].type;
+        if (t.kind == ColType::Unknown)
+          t = o;
+        else if (isTextual(t) && isTextual(o))
+          t.size = qMax(t.size, o.size);
+        t.notNull = t.notNull && o.notNull;
+      }
+      const QString op = s.ops[int(i - 1)];
+      sql += u' ' + (op == u"MINUS" ? QStringLiteral("EXCEPT") : op) + u' ';
+    }
+    sql += p;
+  }
+  // ORDER BY of a compound names result columns or positions.
+  if (!s.orderBy.empty())
+    sql += orderBy(s, nullptr);
+  return sql;
+}
+
+QString Translator::core(const Select &s, const Scope *parent, QVector<OutColumn> *cols, bool member) {
+  Scope scope;
+  scope.parent = parent;
+  qint64 limit = -1;
+  ExprP where = stripRownum(s.where, &limit);
+  const bool grouped = s.distinct || !s.groupBy.empty() || s.having;
+  const bool wrapSource = limit >= 0 && (grouped || !s.orderBy.empty());
+  if (wrapSource && s.from.size() != 1)
+    unimplemented(QStringLiteral("ROWNUM with ORDER BY over a join"));
+
+  // FROM first: the select list is resolved against it.
+  QString from;
+  for (const FromItem &f : s.from) {
+    QString src;
+    Source source;
+    if (f.sub) {
+      source.isSub = true;
+      src = u'(' + select(*f.sub, parent, &source.subCols) + u')';
+      source.alias = f.alias;
+      if (!f.alias.isEmpty())
+        src += QStringLiteral(" AS ") + quoteIdent(f.alias);
+    } else {
+      source = tableSource(f.schema, f.table, f.alias, &src);
+    }
+    if (!f.join.isEmpty())
+      from += u' ' + f.join + u' ' + src;
+    else
+      from += (from.isEmpty() ? QString() : QStringLiteral(", ")) + src;
+    scope.sources.push_back(source);
+    if (f.on)
+      from += QStringLiteral(" ON ") + expr(f.on, &scope).sql;
+    else if (!f.usingCols.isEmpty())
+      from += QStringLiteral(" USING (") + f.usingCols.join(QStringLiteral(", ")) + u')';
+  }
+
+  QString whereSql = where ? expr(where, &scope).sql : QString();
+  if (wrapSource) {
+    // ROWNUM picks rows before sorting and grouping: the rows are taken from
+    // the source first, the query then runs over them.
+    const FromItem &f = s.from[0];
+    const Source &src = scope.sources[0];
+    const QString alias = f.alias.isEmpty() ? (f.sub ? QStringLiteral("VOKE_ROWNUM") : src.info->name) : f.alias;
+    QString inner;
+    if (f.sub) {
+      QVector<OutColumn> ignored;
+      inner = u'(' + select(*f.sub, parent, &ignored) + QStringLiteral(") AS ") + quoteIdent(alias);
+    } else {
+      inner = (src.info->schema == u"temp" ? QStringLiteral("temp.") : QStringLiteral("VAZORO.")) + quoteIdent(src.info->name) +
+              QStringLiteral(" AS ") + quoteIdent(alias);
+    }
+    from = QStringLiteral("(SELECT * FROM ") + inner + (whereSql.isEmpty() ? QString() : QStringLiteral(" WHERE ") + whereSql) +
+           QStringLiteral(" LIMIT %1) AS ").arg(limit) + quoteIdent(alias);
+    whereSql.clear();
+    scope.sources[0].alias = alias;
+  }
+
+  QStringList items;
+  cols->clear();
+  for (const SelectItem &it : s.items) {
+    if (it.star) {
+      bool any = false;
+      for (const Source &src : scope.sources) {
+        if (!it.starQual.isEmpty()) {
+          const QString q = it.starQual.section(u'.', -1);
+          if (q.compare(src.alias, Qt::CaseInsensitive) != 0 && q.compare(src.table, Qt::CaseInsensitive) != 0)
+            continue;
+        }
+        any = true;
+        for (int i = 0; i < src.colCount(); ++i)
+          cols->append({src.colName(i).toUpper(), src.colType(i)});
+      }
+      if (!any)
+        invalidIdentifier(it.starQual);
+      items << (it.starQual.isEmpty() ? QStringLiteral("*") : quoteIdent(it.starQual.section(u'.', -1)) + QStringLiteral(".*"));
+      continue;
+    }
+    Tx x = expr(it.expr, &scope);
+    QString name;
+    if (!it.alias.isEmpty())
+      name = it.aliasQuoted ? it.alias : it.alias.toUpper();
+    else if (it.expr->kind == Expr::Column)
+      name = it.expr->quoted ? it.expr->text : it.expr->text.toUpper();
+    else
+      name = it.text.left(30);
+    ColType t = x.type;
+    if (it.expr->kind != Expr::Column && t.kind == ColType::Char)
+      t.kind = ColType::Text;
+    if (it.expr->kind != Expr::Column)
+      t.notNull = false;
+    cols->append({name, t});
+    items << x.sql + QStringLiteral(" AS ") + quoteIdent(name);
+  }
+
+  QString sql = QStringLiteral("SELECT ") + (s.distinct ? QStringLiteral("DISTINCT ") : QString()) +
+                items.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + from;
+  if (!whereSql.isEmpty())
+    sql += QStringLiteral(" WHERE ") + whereSql;
+  if (!s.groupBy.empty())
+    sql += QStringLiteral(" GROUP BY ") + exprList(s.groupBy, &scope);
+  if (s.having)
+    sql += QStringLiteral(" HAVING ") + expr(s.having, &scope).sql;
+  sql += orderBy(s, &scope);
+  if (limit >= 0 && !wrapSource) {
+    if (member)
+      sql = QStringLiteral("SELECT * FROM (") + sql + QStringLiteral(" LIMIT %1)").arg(limit);
+    else
+      sql += QStringLiteral(" LIMIT %1").arg(limit);
+  }
+  return sql;
+}
+
+QString Translator::storeCall(const QString &valueSql, const TableInfo &t, int col) {
+  const ColType &ct = t.types[col];
+  char kind = 'X';
+  switch (ct.kind) {
+  case ColType::Text: kind = 'V'; break;
+  case ColType::Char: kind = 'C'; break;
+  case ColType::Number: kind = 'N'; break;
+  case ColType::Date: kind = 'D'; break;
+  case ColType::Blob: kind = 'B'; break;
+  case ColType::Clob: kind = 'L'; break;
+  case ColType::Unknown: kind = 'X'; break;
+  }
+  return QStringLiteral("voke_store(%1, '%2', %3, %4, %5, %6)")
+      .arg(valueSql, QChar::fromLatin1(kind))
+      .arg(ct.kind == ColType::Number ? ct.precision : ct.size)
+      .arg(ct.scale)
+      .arg(quoteLiteral(t.name), quoteLiteral(t.cols[col]));
+}
+
+Translation Translator::run(const Statement &st) {
+  Translation tr;
+  tr.kind = st.kind;
+  tr.table = st.table;
+  switch (st.kind) {
+  case Statement::Select:
+    tr.sql = select(*st.select, nullptr, &tr.columns);
+    return tr;
+  case Statement::Insert: {
+    auto info = dict_.find(st.schema, st.table);
+    if (!info || info->view)
+      fail("ORA-00942", QStringLiteral("table or view does not exist"), st.table);
+    tr.table = info->name;
+    QVector<int> targets;
+    if (st.columns.isEmpty()) {
+      for (int i = 0; i < info->cols.size(); ++i)
+        targets << i;
+    } else {
+      for (const QString &c : st.columns) {
+        const int i = info->indexOf(c);
+        if (i < 0)
+          invalidIdentifier(c);
+        if (targets.contains(i))
+          fail("ORA-00957", QStringLiteral("duplicate column name"));
+        targets << i;
+      }
+    }
+    QStringList names;
+    for (int i : targets)
+      names << quoteIdent(info->cols[i]);
+    tr.sql = QStringLiteral("INSERT INTO VAZORO.") + quoteIdent(info->name) + QStringLiteral(" (") +
+             names.join(QStringLiteral(", ")) + QStringLiteral(") ");
+    Scope scope;
+    if (!st.select) {
+      if (int(st.values.size()) < targets.size())
+        fail("ORA-00947", QStringLiteral("not enough values"));
+      if (int(st.values.size()) > targets.size())
+        fail("ORA-00913", QStringLiteral("too many values"));
+      QStringList vals;
+      for (int k = 0; k < targets.size(); ++k) {
+        Tx v = expr(st.values[size_t(k)], &scope);
+        const ColType &ct = info->types[targets[k]];
+        QString vs = v.sql;
+        if (ct.kind == ColType::Date && v.type.kind == ColType::Number)
+          fail("ORA-00932", QStringLiteral("inconsistent datatypes: expected DATE got NUMBER"));
+        if ((isTextual(ct)) && v.type.kind == ColType::Date)
+          vs = asText(v);
+        vals << storeCall(vs, *info, targets[k]);
+      }
+      tr.sql += QStringLiteral("VALUES (") + vals.join(QStringLiteral(", ")) + u')';
+    } else {
+      QVector<OutColumn> cols;
+      // Name the query's columns so that each can be checked on its way in.
+      Select sel = *st.select;
+      Select *first = &sel;
+      std::vector<SelectP> partsCopy;
+      if (!sel.parts.empty()) {
+        sel.parts[0] = std::make_shared<Select>(*sel.parts[0]);
+        first = sel.parts[0].get();
+      }
+      bool star = false;
+      for (size_t i = 0; i < first->items.size(); ++i) {
+        star = star || first->items[i].star;
+        first->items[i].alias = QStringLiteral("VOKE_%1").arg(i + 1);
+        first->items[i].aliasQuoted = true;
+      }
+      const QString q = select(sel, nullptr, &cols);
+      if (cols.size() < targets.size())
+        fail("ORA-00947", QStringLiteral("not enough values"));
+      if (cols.size() > targets.size())
+        fail("ORA-00913", QStringLiteral("too many values"));
+      if (star) {
+        tr.sql += q;
+      } else {
+        QStringList vals;
+        for (int k = 0; k < targets.size(); ++k) {
+          QString v = quoteIdent(QStringLiteral("VOKE_%1").arg(k + 1));
+          if (isTextual(info->types[targets[k]]) && cols[k].type.kind == ColType::Date)
+            v = QStringLiteral("voke_datetext(") + v + u')';
+          vals << storeCall(v, *info, targets[k]);
+        }
+        tr.sql += QStringLiteral("SELECT ") + vals.join(QStringLiteral(", ")) + QStringLiteral(" FROM (") + q + u')';
+      }
+    }
+    return tr;
+  }
+  case Statement::Update: {
+    auto info = dict_.find(st.schema, st.table);
+    if (!info || info->view)
+      fail("ORA-00942", QStringLiteral("table or view does not exist"), st.table);
+    tr.table = info->name;
+    Scope scope;
+    Source src;
+    src.table = info->name;
+    src.alias = st.alias.isEmpty() ? info->name : st.alias;
+    src.info = info;
+    scope.sources.push_back(src);
+    QStringList sets;
+    for (int k = 0; k < st.columns.size(); ++k) {
+      const int i = info->indexOf(st.columns[k]);
+      if (i < 0)
+        invalidIdentifier(st.columns[k]);
+      Tx v = expr(st.values[size_t(k)], &scope);
+      QString vs = v.sql;
+      if (isTextual(info->types[i]) && v.type.kind == ColType::Date)
+        vs = asText(v);
+      sets << quoteIdent(info->cols[i]) + QStringLiteral(" = ") + storeCall(vs, *info, i);
+    }
+    tr.sql = QStringLiteral("UPDATE VAZORO.") + quoteIdent(info->name) +
+             (st.alias.isEmpty() ? QString() : QStringLiteral(" AS ") + quoteIdent(st.alias)) + QStringLiteral(" SET ") +
+             sets.join(QStringLiteral(", "));
+    if (st.where)
+      tr.sql += QStringLiteral(" WHERE ") + expr(st.where, &scope).sql;
+    return tr;
+  }
+  case Statement::Delete: {
+    auto info = dict_.find(st.schema, st.table);
+    if (!info || info->view)
+      fail("ORA-00942", QStringLiteral("table or view does not exist"), st.table);
+    tr.table = info->name;
+    Scope scope;
+    Source src;
+    src.table = info->name;
+    src.alias = st.alias.isEmpty() ? info->name : st.alias;
+    src.info = info;
+    scope.sources.push_back(src);
+    tr.sql = QStringLiteral("DELETE FROM VAZORO.") + quoteIdent(info->name) +
+             (st.alias.isEmpty() ? QString() : QStringLiteral(" AS ") + quoteIdent(st.alias));
+    if (st.where)
+      tr.sql += QStringLiteral(" WHERE ") + expr(st.where, &scope).sql;
+    return tr;
+  }
+  case Statement::CreateView: {
+    QVector<OutColumn> cols;
+    Select sel = *st.select;
+    if (!st.columns.isEmpty()) {
+      Select *first = &sel;
+      if (!sel.parts.empty()) {
+        sel.parts[0] = std::make_shared<Select>(*sel.parts[0]);
+        first = sel.parts[0].get();
+      }
+      if (int(first->items.size()) != st.columns.size())
+        fail("ORA-01730", QStringLiteral("invalid number of column names specified"));
+      for (size_t i = 0; i < first->items.size(); ++i)
+        first->items[i].alias = st.columns[int(i)], first->items[i].aliasQuoted = false;
+    }
+    tr.sql = QStringLiteral("CREATE VIEW VAZORO.") + quoteIdent(st.table) + QStringLiteral(" AS ") + select(sel, nullptr, &cols);
+    tr.table = st.table;
+    return tr;
+  }
+  default:
+    break;
+  }
+  return tr;
+}
+
+QString sqlList(const QStringList &cols) {
+  QStringList q;
+  for (const QString &c : cols)
+    q << quoteIdent(c);
+  return q.join(QStringLiteral(", "));
+}
+
+// Keys the database assigns to rows inserted with -1 (see docs/engine.md).
+QStringList keyTriggers(const QString &table) {
+  if (table == u"TBECF") {
+    const QString y = QStringLiteral("(CASE WHEN NEW.NR_ANO_AUTORIZACAO <> -1 THEN NEW.NR_ANO_AUTORIZACAO "
+                                     "ELSE voke_extract('YEAR', coalesce(NEW.DT_AUTORIZACAO, voke_sysdate())) END)");
+    return {QStringLiteral(
+        "CREATE TRIGGER VAZORO.VOKE_KEY_TBECF AFTER INSERT ON TBECF WHEN NEW.NR_PROCESSAMENTO = -1 BEGIN "
+        "INSERT INTO TBSEQUENCIA (TP_SEQUENCIA, NR_ANO, VL_SEQUENCIA) SELECT 'E', %1, 0 "
+        "WHERE NOT EXISTS (SELECT 1 FROM TBSEQUENCIA WHERE TP_SEQUENCIA = 'E' AND NR_ANO = %1); "
+        "UPDATE TBSEQUENCIA SET VL_SEQUENCIA = max(VL_SEQUENCIA, coalesce((SELECT MAX(NR_PROCESSAMENTO) FROM TBECF "
+        "WHERE NR_ANO_AUTORIZACAO = %1), 0)) + 1 WHERE TP_SEQUENCIA = 'E' AND NR_ANO = %1; "
+        "UPDATE TBECF SET NR_ANO_AUTORIZACAO = %1, NR_PROCESSAMENTO = (SELECT VL_SEQUENCIA FROM TBSEQUENCIA "
+        "WHERE TP_SEQUENCIA = 'E' AND NR_ANO = %1) WHERE rowid = NEW.rowid; END")
+                .arg(y)};
+  }
+  QString key;
+  if (table == u"TBHISTORICO_PAF_UAP")
+    key = QStringLiteral("ID_HISTORICO_PAF_UAP");
+  else if (table == u"TBMARCA_ECF_CREDENCIADA")
+    key = QStringLiteral("ID_MARCA_CREDENCIADA");
+  if (key.isEmpty())
+    return {};
+  return {QStringLiteral("CREATE TRIGGER VAZORO.VOKE_KEY_%1 AFTER INSERT ON %1 WHEN NEW.%2 = -1 OR NEW.%2 IS NULL BEGIN "
+                         "UPDATE %1 SET %2 = (SELECT coalesce(MAX(%2), 0) + 1 FROM %1) WHERE rowid = NEW.rowid; END")
+              .arg(table, key)};
+}
+
+int nextSysNumber(sqlite3 *db) {
+  Stmt s(db, QStringLiteral("SELECT COUNT(*) FROM VAZORO.VOKE_DIC_CONSTRAINTS"));
+  return s.row() ? s.integer(0) + 1 : 1;
+}
+
+Translation translateDdl(const Statement &st, Dictionary &dict, sqlite3 *db, const QHash<QString, FieldType> &binds) {
+  Translation tr;
+  tr.kind = st.kind;
+  tr.table = st.table;
+  if (!st.schema.isEmpty() && st.schema.toUpper() != u"VAZORO")
+    fail("ORA-01918", QStringLiteral("user '%1' does not exist").arg(st.schema));
+  switch (st.kind) {
+  case Statement::Transaction:
+    tr.sql = st.transaction == u"BEGIN" ? QStringLiteral("BEGIN") : st.transaction;
+    return tr;
+  case Statement::CreateTable: {
+    if (dict.find(QStringLiteral("VAZORO"), st.table))
+      fail("ORA-00955", QStringLiteral("name is already used by an existing object"));
+    Translator t(dict, binds);
+    QStringList defs;
+    QSet<QString> seen;
+    for (const ColumnDef &c : st.columnDefs) {
+      if (seen.contains(c.name))
+        fail("ORA-00957", QStringLiteral("duplicate column name"));
+      seen.insert(c.name);
+      QString d = quoteIdent(c.name) + u' ' + c.type;
+      if (c.notNull)
+        d += QStringLiteral(" NOT NULL");
+      if (c.defaultExpr) {
+        Statement probe;
+        d += QStringLiteral(" DEFAULT (") + t.defaultSql(c.defaultExpr) + u')';
+      }
+      defs << d;
+    }
+    int sys = nextSysNumber(db);
+    for (const ConstraintDef &k0 : st.constraints) {
+      ConstraintDef k = k0;
+      if (k.type == 'C')
+        continue;
+      if (k.name.isEmpty())
+        k.name = QStringLiteral("SYS_C%1").arg(sys++, 7, 10, QLatin1Char('0'));
+      for (const QString &c : k.columns)
+        if (!seen.contains(c))
+          invalidIdentifier(c);
+      QString rName;
+      if (k.type == 'P' || k.type == 'U') {
+        defs << QStringLiteral("CONSTRAINT %1 %2 (%3)")
+                    .arg(quoteIdent(k.name), k.type == 'P' ? QStringLiteral("PRIMARY KEY") : QStringLiteral("UNIQUE"),
+                         sqlList(k.columns));
+      } else {
+        const bool self = k.refTable == st.table;
+        if (!self && !dict.find(QStringLiteral("VAZORO"), k.refTable))
+          fail("ORA-00942", QStringLiteral("table or view does not exist"), k.refTable);
+        QStringList ref = k.refColumns;
+        if (ref.isEmpty()) {
+          if (self) {
+            for (const ConstraintDef &o : st.constraints)
+              if (o.type == 'P')
+                ref = o.columns;
+          } else {
+            ref = dict.primaryKey(k.refTable);
+          }
+        }
+        if (ref.size() != k.columns.size())
+          fail("ORA-02256", QStringLiteral("number of referencing columns must match referenced columns"));
+        rName = self ? QString() : dict.uniqueConstraint(k.refTable, ref);
+        if (!self && rName.isEmpty())
+          fail("ORA-02270", QStringLiteral("no matching unique or primary key for this column-list"));
+        QStringList childMatch, parentMatchOld, notNull, changed, parentChanged;
+        for (int i = 0; i < ref.size(); ++i) {
+          childMatch << QStringLiteral("%1 = NEW.%2").arg(quoteIdent(ref[i]), quoteIdent(k.columns[i]));
+          parentMatchOld << QStringLiteral("%1 = OLD.%2").arg(quoteIdent(k.columns[i]), quoteIdent(ref[i]));
+          notNull << QStringLiteral("NEW.%1 IS NOT NULL").arg(quoteIdent(k.columns[i]));
+          parentChanged << QStringLiteral("NEW.%1 IS NOT OLD.%1").arg(quoteIdent(ref[i]));
+        }
+        const QString parentMsg = QStringLiteral("'ORA-02291: integrity constraint (VAZORO.%1) violated - parent key not found'").arg(k.name);
+        const QString childMsg = QStringLiteral("'ORA-02292: integrity constraint (VAZORO.%1) violated - child record found'").arg(k.name);
+        const QString check = QStringLiteral("WHEN %1 AND NOT EXISTS (SELECT 1 FROM %2 WHERE %3) BEGIN SELECT RAISE(ABORT, %4); END")
+                                  .arg(notNull.join(QStringLiteral(" AND ")), quoteIdent(k.refTable),
+                                       childMatch.join(QStringLiteral(" AND ")), parentMsg);
+        const QString base = QStringLiteral("VOKE_FK_") + k.name;
+        tr.after << QStringLiteral("CREATE TRIGGER VAZORO.%1 BEFORE INSERT ON %2 %3").arg(quoteIdent(base + QStringLiteral("_I")), quoteIdent(st.table), check);
+        tr.after << QStringLiteral("CREATE TRIGGER VAZORO.%1 BEFORE UPDATE OF %2 ON %3 %4")
+                        .arg(quoteIdent(base + QStringLiteral("_U")), sqlList(k.columns), quoteIdent(st.table), check);
+        const QString childExists = QStringLiteral("EXISTS (SELECT 1 FROM %1 WHERE %2)").arg(quoteIdent(st.table), parentMatchOld.join(QStringLiteral(" AND ")));
+        tr.after << QStringLiteral("CREATE TRIGGER VAZORO.%1 BEFORE DELETE ON %2 WHEN %3 BEGIN SELECT RAISE(ABORT, %4); END")
+                        .arg(quoteIdent(base + QStringLiteral("_D")), quoteIdent(k.refTable), childExists, childMsg);
+        tr.after << QStringLiteral("CREATE TRIGGER VAZORO.%1 BEFORE UPDATE OF %2 ON %3 WHEN (%4) AND %5 BEGIN SELECT RAISE(ABORT, %6); END")
+                        .arg(quoteIdent(base + QStringLiteral("_P")), sqlList(ref), quoteIdent(k.refTable),
+                             parentChanged.join(QStringLiteral(" OR ")), childExists, childMsg);
+      }
+      tr.after << QStringLiteral("INSERT INTO VAZORO.VOKE_DIC_CONSTRAINTS (CONSTRAINT_NAME, CONSTRAINT_TYPE, TABLE_NAME, "
+                                 "R_CONSTRAINT_NAME) VALUES (%1, '%2', %3, %4)")
+                      .arg(quoteLiteral(k.name), QChar::fromLatin1(k.type), quoteLiteral(st.table),
+                           rName.isEmpty() ? QStringLiteral("NULL") : quoteLiteral(rName));
+      for (int i = 0; i < k.columns.size(); ++i)
+        tr.after << QStringLiteral("INSERT INTO VAZORO.VOKE_DIC_CONS_COLUMNS (CONSTRAINT_NAME, TABLE_NAME, COLUMN_NAME, POSITION) "
+                                   "VALUES (%1, %2, %3, %4)")
+                        .arg(quoteLiteral(k.name), quoteLiteral(st.table), quoteLiteral(k.columns[i]))
+                        .arg(i + 1);
+    }
+    tr.sql = QStringLiteral("CREATE TABLE VAZORO.") + quoteIdent(st.table) + QStringLiteral(" (") + defs.join(QStringLiteral(", ")) + u')';
+    tr.after << keyTriggers(st.table);
+    return tr;
+  }
+  case Statement::CreateIndex: {
+    auto info = dict.find(QStringLiteral("VAZORO"), st.table);
+    if (!info || info->view)
+      fail("ORA-00942", QStringLiteral("table or view does not exist"), st.table);
+    QStringList cols;
+    for (const QString &c : st.columns) {
+      const QString name = c.section(u' ', 0, 0);
+      if (info->indexOf(name) < 0)
+        invalidIdentifier(name);
+      cols << quoteIdent(name) + (c.contains(u' ') ? u' ' + c.section(u' ', 1) : QString());
+    }
+    tr.sql = QStringLiteral("CREATE %1INDEX VAZORO.%2 ON %3 (%4)")
+                 .arg(st.unique ? QStringLiteral("UNIQUE ") : QString(), quoteIdent(st.objectName), quoteIdent(info->name),
+                      cols.join(QStringLiteral(", ")));
+    return tr;
+  }
+  case Statement::Drop: {
+    if (st.dropKind == u"INDEX") {
+      tr.sql = QStringLiteral("DROP INDEX VAZORO.") + quoteIdent(st.objectName);
+      return tr;
+    }
+    auto info = dict.find(QStringLiteral("VAZORO"), st.table);
+    if (!info || info->view != (st.dropKind == u"VIEW"))
+      fail("ORA-00942", QStringLiteral("table or view does not exist"), st.table);
+    if (info->view) {
+      tr.sql = QStringLiteral("DROP VIEW VAZORO.") + quoteIdent(info->name);
+      return tr;
+    }
+    {
+      Stmt refs(db, QStringLiteral("SELECT c.CONSTRAINT_NAME FROM VAZORO.VOKE_DIC_CONSTRAINTS c JOIN VAZORO.VOKE_DIC_CONSTRAINTS p "
+                                   "ON p.CONSTRAINT_NAME = c.R_CONSTRAINT_NAME WHERE p.TABLE_NAME = %1 AND c.TABLE_NAME <> %1")
+                                .arg(quoteLiteral(info->name)));
+      if (refs.row())
+        fail("ORA-02449", QStringLiteral("unique/primary keys in table referenced by foreign keys"));
+    }
+    Stmt own(db, QStringLiteral("SELECT CONSTRAINT_NAME FROM VAZORO.VOKE_DIC_CONSTRAINTS WHERE TABLE_NAME = %1 AND CONSTRAINT_TYPE = 'R'")
+                     .arg(quoteLiteral(info->name)));
+    while (own.row())
+      for (const char *suffix : {"_D", "_P"})
+        tr.after << QStringLiteral("DROP TRIGGER IF EXISTS VAZORO.%1").arg(quoteIdent(QStringLiteral("VOKE_FK_") + own.text(0) + QLatin1String(suffix)));
+    tr.sql = QStringLiteral("DROP TABLE VAZORO.") + quoteIdent(info->name);
+    tr.after << QStringLiteral("DELETE FROM VAZORO.VOKE_DIC_CONS_COLUMNS WHERE TABLE_NAME = %1").arg(quoteLiteral(info->name));
+    tr.after << QStringLiteral("DELETE FROM VAZORO.VOKE_DIC_CONSTRAINTS WHERE TABLE_NAME = %1").arg(quoteLiteral(info->name));
+    return tr;
+  }
+  case Statement::AlterAdd: {
+    auto info = dict.find(QStringLiteral("VAZORO"), st.table);
+    if (!info || info->view)
+      fail("ORA-00942", QStringLiteral("table or view does not exist"), st.table);
+    Translator t(dict, binds);
+    for (size_t i = 0; i < st.columnDefs.size(); ++i) {
+      const ColumnDef &c = st.columnDefs[i];
+      if (info->indexOf(c.name) >= 0)
+        fail("ORA-01430", QStringLiteral("column being added already exists in table"));
+      QString d = QStringLiteral("ALTER TABLE VAZORO.%1 ADD COLUMN %2 %3").arg(quoteIdent(info->name), quoteIdent(c.name), c.type);
+      if (c.defaultExpr)
+        d += QStringLiteral(" DEFAULT (") + t.defaultSql(c.defaultExpr) + u')';
+      if (c.notNull)
+        d += QStringLiteral(" NOT NULL");
+      if (i == 0)
+        tr.sql = d;
+      else
+        tr.after << d;
+    }
+    return tr;
+  }
+  default:
+    break;
+  }
+  return tr;
+}
+} // namespace
+
+Translation translateSql(const QString &sql, Dictionary &dict, const QHash<QString, FieldType> &bindTypes) {
+  const Statement st = parseSql(sql);
+  Translator t(dict, bindTypes);
+  if (st.kind == Statement::CreateTable || st.kind == Statement::CreateIndex || st.kind == Statement::Drop ||
+      st.kind == Statement::AlterAdd || st.kind == Statement::Transaction)
+    return translateDdl(st, dict, dict.db(), bindTypes);
+  return t.run(st);
+}

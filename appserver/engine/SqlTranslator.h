@@ -1,0 +1,70 @@
+#pragma once
+// Oracle statement (syntax tree) → SQLite text, with the Oracle type of every
+// result column worked out from the schema and the expressions, since SQLite
+// values carry no DATE type and no declared sizes.
+#include "common/DataPacket.h"
+#include "engine/SqlParser.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <memory>
+
+struct sqlite3;
+
+struct ColType {
+  enum Kind { Unknown, Text, Char, Number, Date, Blob, Clob };
+  Kind kind = Unknown;
+  int size = 0;       // Text/Char: declared length
+  int precision = 0;  // Number: 0 = not declared
+  int scale = -1;     // Number: -1 = not declared
+  bool notNull = false;
+};
+ColType parseDeclType(const QString &decl);
+FieldDef fieldDefFor(const QString &name, const ColType &t);
+
+struct TableInfo {
+  QString name;   // as stored
+  QString schema; // "VAZORO" or "temp"
+  bool view = false;
+  QStringList cols;
+  QVector<ColType> types;
+  int indexOf(const QString &col) const;
+};
+
+// What the schema file holds, cached until its schema changes.
+class Dictionary {
+public:
+  explicit Dictionary(sqlite3 *db) : db_(db) {}
+  // name upper-case; schema "" (unqualified), or as written ("VAZORO", "vazoro").
+  std::shared_ptr<const TableInfo> find(const QString &schema, const QString &name);
+  QStringList primaryKey(const QString &table);
+  // Constraint of a table over exactly these columns (type 'P' or 'U'), or "".
+  QString uniqueConstraint(const QString &table, const QStringList &cols);
+  void invalidate();
+  sqlite3 *db() const { return db_; }
+
+private:
+  void checkVersion();
+  sqlite3 *db_;
+  int version_ = -1;
+  QHash<QString, std::shared_ptr<const TableInfo>> cache_;
+};
+
+struct OutColumn {
+  QString name;
+  ColType type;
+};
+
+struct Translation {
+  Statement::Kind kind = Statement::Select;
+  QString sql;                // one SQLite statement
+  QStringList after;          // DDL: statements that follow it (dictionary rows, triggers)
+  QStringList before;         // DDL: statements that precede it
+  QVector<OutColumn> columns; // Select: the result columns as Oracle names and types them
+  QString table;              // Insert/Update/Delete/DDL: the table
+};
+
+// bindTypes: name (upper-case, no ':') → the bound value's type.
+Translation translateSql(const QString &sql, Dictionary &dict, const QHash<QString, FieldType> &bindTypes);
