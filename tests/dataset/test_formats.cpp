@@ -1,6 +1,7 @@
 // Number, date and mask formatting, and the text conversions of fields.
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Formats.h"
+#include "Helpers.h"
 
 #include <gtest/gtest.h>
 

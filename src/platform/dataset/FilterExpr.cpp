@@ -132,40 +132,56 @@ struct FilterExpr::Node {
   bool negate = false;  // IS NOT NULL
   bool value = true;    // Const
 
-  bool eval(const QVariant *row, bool ci, bool noPartial) const {
+  // Three-valued, as in SQL: a comparison with null is unknown, and NOT of
+  // unknown stays unknown, so "not (A='1')" leaves rows with A null out.
+  enum Truth { False = 0, True = 1, Unknown = 2 };
+  Truth eval(const QVariant *row, bool ci, bool noPartial) const {
     switch (kind) {
-    case And:
-      return a->eval(row, ci, noPartial) && b->eval(row, ci, noPartial);
-    case Or:
-      return a->eval(row, ci, noPartial) || b->eval(row, ci, noPartial);
-    case Not:
-      return !a->eval(row, ci, noPartial);
+    case And: {
+      const Truth x = a->eval(row, ci, noPartial);
+      if (x == False)
+        return False;
+      const Truth y = b->eval(row, ci, noPartial);
+      return y == False ? False : (x == True && y == True) ? True : Unknown;
+    }
+    case Or: {
+      const Truth x = a->eval(row, ci, noPartial);
+      if (x == True)
+        return True;
+      const Truth y = b->eval(row, ci, noPartial);
+      return y == True ? True : (x == False && y == False) ? False : Unknown;
+    }
+    case Not: {
+      const Truth x = a->eval(row, ci, noPartial);
+      return x == Unknown ? Unknown : x == True ? False : True;
+    }
     case IsNull:
-      return row[field].isNull() != negate;
+      return (row[field].isNull() != negate) ? True : False;
     case Const:
-      return value;
+      return value ? True : False;
     case CmpLit: {
       const QVariant &v = row[field];
       if (v.isNull() || lit.isNull())
-        return false;
+        return Unknown;
       if (partial && !noPartial && (op == Op::Eq || op == Op::Ne)) {
         const bool m = dsvalue::startsWith(v, lit.toString(), ci);
-        return op == Op::Eq ? m : !m;
+        return (op == Op::Eq ? m : !m) ? True : False;
       }
       QVariant l = lit;
       if (partial) // '*' taken literally
         l = lit.toString() + u'*';
-      return apply(dsvalue::compareNonNull(v, l, type, ci && dsvalue::isText(type)));
+      return apply(dsvalue::compareNonNull(v, l, type, ci && dsvalue::isText(type))) ? True : False;
     }
     case CmpField: {
       const QVariant &v = row[field];
       const QVariant &w = row[field2];
       if (v.isNull() || w.isNull())
-        return false;
-      return apply(dsvalue::compareNonNull(v, normalizeValue(type, w), type, ci && dsvalue::isText(type)));
+        return Unknown;
+      return apply(dsvalue::compareNonNull(v, normalizeValue(type, w), type, ci && dsvalue::isText(type))) ? True
+                                                                                                         : False;
     }
     }
-    return false;
+    return False;
   }
   bool apply(int c) const {
     switch (op) {
@@ -459,5 +475,5 @@ FilterExpr FilterExpr::compile(const QString &text, const QVector<FieldDef> &fie
 }
 
 bool FilterExpr::matches(const QVariant *row, bool caseInsensitive, bool noPartialCompare) const {
-  return !root_ || root_->eval(row, caseInsensitive, noPartialCompare);
+  return !root_ || root_->eval(row, caseInsensitive, noPartialCompare) == Node::True;
 }
