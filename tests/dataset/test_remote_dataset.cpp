@@ -1,0 +1,170 @@
+// The dataset on the remote road: open inside the connection bracket,
+// repeated result names, statements with parameters, and apply updates with
+// per-row reconcile errors.
+#include "Helpers.h"
+#include "support/TestDb.h"
+
+#include "platform/remote/ServerConnection.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class RemoteDataSet : public ::testing::Test {
+protected:
+  void SetUp() override {
+    db.engine().execute(QStringLiteral(
+        "CREATE TABLE VAZORO.TBX (ID NUMBER(10) NOT NULL, NM VARCHAR2(30), VL NUMBER(15,2), DT DATE, "
+        "PRIMARY KEY (ID))"));
+    db.engine().execute(QStringLiteral("INSERT INTO VAZORO.TBX VALUES (1, 'um', 1.5, TO_DATE('01/02/2020','dd/mm/yyyy'))"));
+    db.engine().execute(QStringLiteral("INSERT INTO VAZORO.TBX VALUES (2, 'dois', 2.5, NULL)"));
+    db.engine().execute(QStringLiteral("INSERT INTO VAZORO.TBX VALUES (3, 'tres', NULL, NULL)"));
+    db.engine().execute(QStringLiteral("INSERT INTO VAZORO.TBX VALUES (4, 'quatro', 4, NULL)"));
+    conn = db.connection(true);
+    ds.setRemoteServer(conn.get());
+    ds.ProviderName = QStringLiteral("dspConsulta");
+    // The data module's bracket: connect just before, disconnect just after.
+    ds.BeforeOpen = [this](ClientDataSet &) { conn->Open(); };
+    ds.AfterOpen = [this](ClientDataSet &) { conn->Close(); };
+  }
+  QStringList serverRows() {
+    QStringList out;
+    const DataPacket p = db.engine().query(QStringLiteral("SELECT ID, NM, VL FROM VAZORO.TBX ORDER BY ID"));
+    for (const auto &r : p.rows)
+      out << QStringLiteral("%1:%2:%3").arg(r[0].toString(), r[1].toString(), r[2].toString());
+    return out;
+  }
+  TestDb db{false};
+  std::unique_ptr<ServerConnection> conn;
+  ClientDataSet ds{nullptr, QStringLiteral("cdsTempo1")};
+};
+
+TEST_F(RemoteDataSet, OpenInsideTheConnectionBracket) {
+  ds.CommandText = QStringLiteral("SELECT * FROM VAZORO.TBX WHERE ID >= :ID ORDER BY ID");
+  ds.setParam(QStringLiteral("ID"), FieldType::Integer, 2);
+  ds.Open();
+  EXPECT_FALSE(conn->Connected());
+  EXPECT_EQ(conn->openCount(), 1);
+  EXPECT_EQ(column(ds, QStringLiteral("NM")), (QStringList{"dois", "tres", "quatro"}));
+  EXPECT_TRUE(ds.FieldByName(QStringLiteral("VL"))->IsNull() == false);
+  ds.Close();
+  // "where 1=2" brings the structure only.
+  ds.CommandText = QStringLiteral("SELECT * FROM VAZORO.TBX where 1=2");
+  ds.clearParams();
+  ds.Open();
+  EXPECT_TRUE(ds.IsEmpty());
+  EXPECT_EQ(ds.FieldNames(), (QStringList{"ID", "NM", "VL", "DT"}));
+}
+
+TEST_F(RemoteDataSet, RepeatedNamesGetASuffix) {
+  ds.CommandText = QStringLiteral(
+      "SELECT A.ID, B.ID, A.NM, C.ID, B.NM FROM VAZORO.TBX A, VAZORO.TBX B, VAZORO.TBX C "
+      "WHERE B.ID = A.ID + 1 AND C.ID = A.ID + 2 ORDER BY A.ID");
+  ds.Open();
+  EXPECT_EQ(ds.FieldNames(), (QStringList{"ID", "ID_1", "NM", "ID_2", "NM_1"}));
+  ds.First();
+  EXPECT_EQ(ds.FieldByName(QStringLiteral("ID_2"))->AsInteger(), 3);
+  EXPECT_EQ(ds.FieldByName(QStringLiteral("NM_1"))->AsString(), QStringLiteral("dois"));
+}
+
+TEST_F(RemoteDataSet, ServerErrorLeavesTheDataSetClosed) {
+  ds.CommandText = QStringLiteral("SELECT * FROM VAZORO.NAO_EXISTE");
+  try {
+    ds.Open();
+    FAIL();
+  } catch (const ServerError &e) {
+    EXPECT_TRUE(e.message().contains(QStringLiteral("ORA-00942")));
+  }
+  EXPECT_FALSE(ds.Active());
+}
+
+TEST_F(RemoteDataSet, ExecuteWithBoundValues) {
+  ds.CommandText = QStringLiteral("UPDATE VAZORO.TBX SET NM = :NM WHERE ID = :ID");
+  ds.setParam(QStringLiteral(":NM"), FieldType::String, QStringLiteral("d'Ávila"));
+  ds.setParam(QStringLiteral("ID"), FieldType::Integer, 2);
+  int events = 0;
+  ds.BeforeOpen = [&](ClientDataSet &) { ++events; };
+  conn->Open(); // the caller brackets statements
+  EXPECT_EQ(ds.Execute(), 1);
+  conn->Close();
+  EXPECT_EQ(events, 0);
+  EXPECT_EQ(serverRows()[1], QStringLiteral("2:d'Ávila:2.5"));
+}
+
+TEST_F(RemoteDataSet, ApplyUpdatesReachesTheServerTable) {
+  ds.CommandText = QStringLiteral("SELECT * FROM VAZORO.TBX ORDER BY ID");
+  ds.Open();
+  ds.setRecNo(1);
+  ds.Edit();
+  ds.FieldByName(QStringLiteral("NM"))->setAsString(QStringLiteral("UM"));
+  ds.Post();
+  ds.setRecNo(2);
+  ds.Edit();
+  ds.FieldByName(QStringLiteral("VL"))->setAsString(QStringLiteral("1.234,56"));
+  ds.Post();
+  ds.setRecNo(3);
+  ds.Delete();
+  EXPECT_EQ(ds.ChangeCount(), 3);
+  conn->Open();
+  EXPECT_EQ(ds.ApplyUpdates(-1), 0);
+  conn->Close();
+  EXPECT_EQ(ds.ChangeCount(), 0);
+  EXPECT_EQ(serverRows(), (QStringList{"1:UM:1.5", "2:dois:1234.56", "4:quatro:4"}));
+}
+
+TEST_F(RemoteDataSet, KeyViolationComesBackAsReconcileError) {
+  ds.CommandText = QStringLiteral("SELECT * FROM VAZORO.TBX ORDER BY ID");
+  ds.Open();
+  appendRow(ds, {2, "repetido", 9.0, QVariant()}); // breaks the key
+  ds.Locate(QStringLiteral("ID"), {4});
+  ds.Edit();
+  ds.FieldByName(QStringLiteral("NM"))->setAsString(QStringLiteral("QUATRO"));
+  ds.Post();
+  appendRow(ds, {5, "cinco", QVariant(), QVariant()});
+  QStringList messages;
+  QList<UpdateKind> kinds;
+  ds.OnReconcileError = [&](ClientDataSet &, const QString &message, UpdateKind kind, ReconcileAction &action) {
+    messages << message;
+    kinds << kind;
+    action = ReconcileAction::Skip;
+  };
+  conn->Open();
+  EXPECT_EQ(ds.ApplyUpdates(-1), 1);
+  conn->Close();
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages[0].contains(QStringLiteral("ORA-00001"))) << messages[0].toStdString();
+  EXPECT_EQ(kinds[0], UpdateKind::Insert);
+  EXPECT_EQ(serverRows(), (QStringList{"1:um:1.5", "2:dois:2.5", "3:tres:", "4:QUATRO:4", "5:cinco:"}));
+  EXPECT_EQ(ds.ChangeCount(), 1); // the refused row waits in the log
+  // Cancelling in the handler drops the refused change.
+  ds.OnReconcileError = [&](ClientDataSet &, const QString &, UpdateKind, ReconcileAction &action) {
+    action = ReconcileAction::Cancel;
+  };
+  conn->Open();
+  EXPECT_EQ(ds.ApplyUpdates(-1), 1);
+  conn->Close();
+  EXPECT_EQ(ds.ChangeCount(), 0);
+  EXPECT_EQ(ds.RecordCount(), 5);
+}
+
+TEST_F(RemoteDataSet, ZeroMaxErrorsKeepsNothing) {
+  ds.CommandText = QStringLiteral("SELECT * FROM VAZORO.TBX ORDER BY ID");
+  ds.Open();
+  appendRow(ds, {6, "seis", QVariant(), QVariant()});
+  appendRow(ds, {1, "repetido", QVariant(), QVariant()});
+  conn->Open();
+  EXPECT_EQ(ds.ApplyUpdates(0), 1);
+  conn->Close();
+  EXPECT_EQ(ds.ChangeCount(), 2);
+  EXPECT_EQ(serverRows().size(), 4);
+}
+
+TEST_F(RemoteDataSet, ApplyWithoutConnectionIsAnError) {
+  ds.CommandText = QStringLiteral("SELECT * FROM VAZORO.TBX ORDER BY ID");
+  ds.Open();
+  appendRow(ds, {7, "sete", QVariant(), QVariant()});
+  EXPECT_THROW(ds.ApplyUpdates(-1), ServerError);
+  EXPECT_EQ(ds.ChangeCount(), 1);
+}
+
+} // namespace
