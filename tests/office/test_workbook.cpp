@@ -11,13 +11,15 @@
 namespace {
 // Reads a workbook back with openpyxl: per row, per cell, the Python type,
 // the value as text, bold, and the number format.
-QJsonArray readBack(const QString &path) {
+QJsonArray readBack(const QString &path, bool widths = false) {
   static const char *script = R"(
 import sys, json, openpyxl
 ws = openpyxl.load_workbook(sys.argv[1]).active
 rows = []
 for row in ws.iter_rows():
     rows.append([[type(c.value).__name__, '' if c.value is None else str(c.value), bool(c.font.b), c.number_format] for c in row])
+if sys.argv[2] == 'widths':
+    rows = [ws.column_dimensions[l].width for l in 'ABCDE']
 print(json.dumps(rows))
 )";
   // The Debian package's openpyxl belongs to the system's interpreter, which
@@ -25,7 +27,7 @@ print(json.dumps(rows))
   const QString python = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
                                                                              : QStringLiteral("python3");
   QProcess p;
-  p.start(python, {QStringLiteral("-c"), QString::fromUtf8(script), path});
+  p.start(python, {QStringLiteral("-c"), QString::fromUtf8(script), path, widths ? QStringLiteral("widths") : QStringLiteral("-")});
   if (!p.waitForFinished(60000) || p.exitCode() != 0) {
     ADD_FAILURE() << p.readAllStandardError().toStdString();
     return {};
@@ -92,6 +94,13 @@ TEST(WorkbookWriter, ThreeRowsReadBackWithTheirTypes) {
   EXPECT_EQ(cell(back, 1, 1, Type), QStringLiteral("float"));
   EXPECT_EQ(cell(back, 1, 2, Format), QStringLiteral("dd/mm/yyyy"));
   EXPECT_EQ(cell(back, 1, 4, Format), QStringLiteral("dd/mm/yyyy hh:mm:ss"));
+
+  // Columns fitted to their longest text: the first one to the 21-character name.
+  const QJsonArray widths = readBack(path, true);
+  ASSERT_EQ(widths.size(), 5);
+  EXPECT_GE(widths[0].toDouble(), 21);
+  EXPECT_LT(widths[0].toDouble(), 30);
+  EXPECT_GE(widths[4].toDouble(), 19);
 }
 
 TEST(WorkbookWriter, VariantsNullsAndMemoryTarget) {
