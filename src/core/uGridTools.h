@@ -1,0 +1,101 @@
+#pragma once
+// The grid tools every list form shares: its pop-up menu items (filter by the
+// selected cell, remove the filter, sort by the selected column, count, sum,
+// clear a date), the readable column titles and masks, the record as text,
+// and the exports to a workbook, to ";" text and to CSV.
+//
+// A "grid" is a QTableView whose model is a DataSetModel; AnexaFerramentasDaGrade
+// gives such a view the usual pop-up menu with one call.
+#include <QColor>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class ClientDataSet;
+class DataSetModel;
+class Field;
+class QAction;
+class QLabel;
+class QMenu;
+class QTableView;
+class QWidget;
+
+// --- the grid behind the tools --------------------------------------------------
+DataSetModel *ModeloDaGrade(QTableView *grade);
+ClientDataSet *DataSetDaGrade(QTableView *grade);
+// The field of the grid's selected column (nullptr without one).
+Field *CampoSelecionado(QTableView *grade);
+// The grid's background ("Color" of the grid): the view's base colour.
+QColor CorDaGrade(QTableView *grade);
+void DefineCorDaGrade(QTableView *grade, const QColor &cor);
+// The window colour the grids return to.
+QColor CorDaJanela();
+// Colour of a grid while a filter of the tools is on.
+QColor CorDaGradeFiltrada();
+
+// --- pop-up menu routines ----------------------------------------------------------
+bool FiltraPelaCelula(QTableView *grade);
+bool DesfazFiltro(QTableView *grade);
+// coluna: index of the grid's column, -1 for the selected one.
+void ClassificaColuna(QTableView *grade, int coluna, bool somenteAscendente);
+void ContaRegistros(ClientDataSet *ds);
+void SomaColuna(QTableView *grade);
+bool AnulaDataNaGrade(QTableView *grade);
+// The field behind a data-aware edit.
+bool AnulaDataNoDBEdit(Field *campo);
+// Silver for read-only or disabled edits of the form, the window colour otherwise.
+void ColoreDBEditsSomenteLeitura(QWidget *formulario);
+
+// The exact sum of a numeric field over the dataset's current view, as the
+// text "#,##0.##" gives it. False when the field is not numeric.
+bool SomaExataDoCampo(ClientDataSet *ds, Field *campo, QString *soma);
+
+// --- titles and texts -------------------------------------------------------------
+// The label for a server column name (upper case compared), empty when unknown.
+QString TituloDaColuna(const QString &nomeDoCampo);
+void DefineTitulosDasColunas(ClientDataSet *ds);
+QString RegistroComoTexto(ClientDataSet *ds);
+
+// --- exports ------------------------------------------------------------------------
+// Without a spreadsheet program at hand, the workbook is written to a
+// temporary .xlsx file and opened with the program the system associates.
+void ExportaParaExcel(ClientDataSet *ds);
+// Returns the name written (a ".xls" name becomes ".xlsx"); Esc asks to stop.
+// statusLine, when given, shows the progress.
+QString ExportaParaExcelComCancelamento(ClientDataSet *ds, const QString &arquivo, QLabel *linhaDeStatus = nullptr);
+void ExportaParaArquivoTexto(ClientDataSet *ds, const QString &arquivo);
+// dono: the window that owns the cancel question; its status line (a
+// StatusLine child), or linhaDeStatus when given, shows the progress.
+// Returns false when the export was cancelled or failed.
+bool ExportaDataSetParaCSV(ClientDataSet *ds, const QString &arquivo, QWidget *dono, QLabel *linhaDeStatus = nullptr);
+
+// Spreadsheet column letters for 1..256; otherwise raises ERotinaErro.
+QString LetraDaColuna(int coluna);
+QString NomeDaColunaExcel(int coluna);
+
+// --- the pop-up menu ---------------------------------------------------------------
+struct MenuDaGrade {
+  QMenu *menu = nullptr;
+  QAction *Filtro = nullptr;
+  QAction *DesativarFiltro = nullptr;
+  QAction *Classificar = nullptr;
+  QAction *Contar = nullptr;
+  QAction *Somar = nullptr;
+  QAction *ExibirComoTexto = nullptr;
+  QAction *Exportar = nullptr;
+  QAction *AnularData = nullptr; // only when asked for
+};
+
+struct OpcoesMenuDaGrade {
+  bool anularData = false;
+  // "Exibir como texto" (the main window's text view); hidden when empty.
+  std::function<void(QTableView *)> exibirComoTexto;
+  // "Exportar para arquivo .CSV/Excel": asks a file name when empty.
+  std::function<void(QTableView *)> exportar;
+};
+
+// Gives the grid the list forms' pop-up menu: "&Filtro", "&Desativar filtro",
+// "Classificar coluna atual", "Contar linhas da planilha", "Somar
+// quantidades/valores", "Exibir como texto", "Exportar para arquivo
+// .CSV/Excel" and, when asked, "Anular Campo Data". The menu belongs to the grid.
+MenuDaGrade AnexaFerramentasDaGrade(QTableView *grade, const OpcoesMenuDaGrade &opcoes = {});
