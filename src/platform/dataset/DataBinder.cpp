@@ -124,6 +124,8 @@ void DataBinder::refreshOne(Binding &b) {
     // Unmasked edits show the display format until they are entered.
     const bool raw = !f || !f->EditMask.isEmpty() || le->hasFocus();
     le->setText(!f ? QString() : raw ? f->AsString() : f->DisplayText());
+    if (!mask.isEmpty() && (!f || f->IsNull()))
+      le->setCursorPosition(0); // an empty mask is typed from its first position
     le->setReadOnly(ro);
   } else if (auto *cb = qobject_cast<QComboBox *>(b.widget)) {
     const QString text = f ? f->AsString() : QString();
@@ -189,43 +191,24 @@ void DataBinder::userChanged(QObject *w, bool writeNow) {
   Binding *b = find(w);
   if (!b)
     return;
-  // What the user did, kept across Edit(): its handlers may refresh the controls.
-  QString text;
-  int cursor = 0;
-  if (auto *le = qobject_cast<QLineEdit *>(w)) {
-    text = le->text();
-    cursor = le->cursorPosition();
-  } else if (auto *cb = qobject_cast<QComboBox *>(w)) {
-    text = cb->currentText();
-  }
-  const QString field = b->field;
+  // Dirty first: the refreshes that Edit() and its handlers cause leave what
+  // the user just did on screen.
+  b->dirty = true;
+  bool editing = false;
   try {
-    if (!beginEdit(*b)) {
-      refreshOne(*b);
-      return;
-    }
+    editing = beginEdit(*b);
   } catch (const EAbort &) {
-    if ((b = find(w)))
-      refreshOne(*b);
-    return;
   } catch (const EDatabaseError &e) {
-    if ((b = find(w)))
-      refreshOne(*b);
     emit error(e.message());
-    return;
   }
   b = find(w);
   if (!b)
     return;
-  loading_ = true;
-  if (auto *le = qobject_cast<QLineEdit *>(w)) {
-    le->setText(text);
-    le->setCursorPosition(cursor);
-  } else if (auto *cb = qobject_cast<QComboBox *>(w); cb && cb->isEditable()) {
-    cb->setEditText(text);
+  if (!editing) {
+    b->dirty = false;
+    refreshOne(*b);
+    return;
   }
-  loading_ = false;
-  b->dirty = true;
   if (writeNow)
     write(*b);
 }

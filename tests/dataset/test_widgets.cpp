@@ -1,0 +1,242 @@
+// The grid model on a QTableView and the data-aware edits.
+#include "Helpers.h"
+
+#include "platform/dataset/DataBinder.h"
+#include "platform/dataset/DataSetModel.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTableView>
+#include <QKeyEvent>
+#include <gtest/gtest.h>
+
+namespace {
+
+void defineList(ClientDataSet &ds) {
+  auto &fd = ds.FieldDefs();
+  fd.append(FieldDef{QStringLiteral("ID"), FieldType::Integer, 0, 0, 0, false});
+  fd.append(FieldDef{QStringLiteral("NM"), FieldType::WideString, 30, 0, 0, false});
+  fd.append(FieldDef{QStringLiteral("VLR"), FieldType::Decimal, 0, 15, 2, false});
+  fd.append(FieldDef{QStringLiteral("SN_ACESSO"), FieldType::String, 50, 0, 0, false});
+  ds.CreateDataSet();
+}
+
+TEST(DataSetModelTest, TenThousandRowsInStepWithTheView) {
+  ClientDataSet ds;
+  defineList(ds);
+  ds.DisableControls();
+  for (int i = 0; i < 10000; ++i)
+    appendRow(ds, {i + 1, QStringLiteral("nome %1").arg(i % 97), i * 1.5, QStringLiteral("segredo")});
+  ds.EnableControls();
+  ds.FieldByName(QStringLiteral("SN_ACESSO"))->Visible = false;
+  ds.FieldByName(QStringLiteral("VLR"))->DisplayFormat = QStringLiteral("#,##0.00");
+  ds.FieldByName(QStringLiteral("VLR"))->DisplayLabel = QStringLiteral("Valor");
+
+  DataSetModel model(&ds);
+  model.refreshColumns();
+  QTableView view;
+  model.attachView(&view);
+  view.resize(600, 400);
+  view.show();
+
+  EXPECT_EQ(model.rowCount(), 10000);
+  EXPECT_EQ(model.columnCount(), 3); // the hidden field is no column
+  EXPECT_EQ(model.headerData(2, Qt::Horizontal).toString(), QStringLiteral("Valor"));
+  EXPECT_EQ(model.data(model.index(1000, 2)).toString(), QStringLiteral("1.500,00"));
+  EXPECT_EQ(model.data(model.index(1000, 2), Qt::EditRole).toString(), QStringLiteral("1500"));
+
+  // The view's row moves the dataset...
+  view.setCurrentIndex(model.index(4321, 1));
+  EXPECT_EQ(ds.RecNo(), 4322);
+  EXPECT_EQ(ds.FieldByName(QStringLiteral("ID"))->AsInteger(), 4322);
+  // ...and the dataset moves the view.
+  ds.Locate(QStringLiteral("ID"), {9000});
+  EXPECT_EQ(view.currentIndex().row(), 8999);
+  ds.Last();
+  EXPECT_EQ(view.currentIndex().row(), 9999);
+
+  // A filter shrinks the grid and keeps it in step.
+  ds.setFilter(QStringLiteral("NM='nome 5'"));
+  ds.setFiltered(true);
+  EXPECT_EQ(model.rowCount(), ds.RecordCount());
+  view.setCurrentIndex(model.index(3, 0));
+  EXPECT_EQ(ds.FieldByName(QStringLiteral("ID"))->AsInteger(), 5 + 3 * 97 + 1);
+}
+
+TEST(DataSetModelTest, HeaderSortTogglesAndStyleHook) {
+  ClientDataSet ds;
+  defineList(ds);
+  for (const char *n : {"C", "b", "A"})
+    appendRow(ds, {1, QString::fromLatin1(n), 1.0, QString()});
+  DataSetModel model(&ds);
+  QTableView view;
+  model.attachView(&view);
+  view.setSortingEnabled(true);
+  auto names = [&] {
+    QStringList out;
+    for (int r = 0; r < model.rowCount(); ++r)
+      out << model.data(model.index(r, 1)).toString();
+    return out;
+  };
+  view.horizontalHeader()->setSortIndicator(1, Qt::AscendingOrder);
+  EXPECT_EQ(names(), (QStringList{"A", "C", "b"}));
+  view.horizontalHeader()->setSortIndicator(1, Qt::DescendingOrder);
+  EXPECT_EQ(names(), (QStringList{"b", "C", "A"}));
+  view.horizontalHeader()->setSortIndicator(1, Qt::AscendingOrder);
+  EXPECT_EQ(names(), (QStringList{"A", "C", "b"}));
+  EXPECT_EQ(ds.IndexName(), QStringLiteral("NM"));
+
+  model.setStyleHook([](const DataSetModel &m, int row, const Field &f, CellStyle &st) {
+    if (f.FieldName() == QLatin1String("NM") && m.value(row, QStringLiteral("NM")).toString() == QLatin1String("b"))
+      st.background = QColor(255, 0, 0);
+  });
+  EXPECT_EQ(model.data(model.index(2, 1), Qt::BackgroundRole).value<QColor>(), QColor(255, 0, 0));
+  EXPECT_FALSE(model.data(model.index(0, 1), Qt::BackgroundRole).isValid());
+}
+
+TEST(DataSetModelTest, InsertedRowShowsWhileInserting) {
+  ClientDataSet ds;
+  defineList(ds);
+  appendRow(ds, {1, "um", 1.0, QString()});
+  appendRow(ds, {2, "dois", 2.0, QString()});
+  DataSetModel model(&ds);
+  ds.First();
+  ds.Insert();
+  ds.FieldByName(QStringLiteral("NM"))->setAsString(QStringLiteral("novo"));
+  EXPECT_EQ(model.rowCount(), 3);
+  EXPECT_EQ(model.data(model.index(0, 1)).toString(), QStringLiteral("novo"));
+  EXPECT_EQ(model.data(model.index(1, 1)).toString(), QStringLiteral("um"));
+  ds.Cancel();
+  EXPECT_EQ(model.rowCount(), 2);
+}
+
+// --- binder ---------------------------------------------------------------------
+
+class Binder : public ::testing::Test {
+protected:
+  void SetUp() override {
+    auto &fd = ds.FieldDefs();
+    fd.append(FieldDef{QStringLiteral("NM_EMPRESA"), FieldType::WideString, 80, 0, 0, false});
+    fd.append(FieldDef{QStringLiteral("CD_EMITENTE_TCR"), FieldType::WideString, 6, 0, 0, false});
+    fd.append(FieldDef{QStringLiteral("FL_ATIVO"), FieldType::String, 1, 0, 0, false});
+    fd.append(FieldDef{QStringLiteral("DS_MEMORIA"), FieldType::Memo, 0, 0, 0, false});
+    fd.append(FieldDef{QStringLiteral("VLR"), FieldType::Decimal, 0, 15, 2, false});
+    fd.append(FieldDef{QStringLiteral("DS_INTERV_LOCAL"), FieldType::WideString, 30, 0, 0, false});
+    fd.append(FieldDef{QStringLiteral("DT_INTERV_INICIO"), FieldType::Timestamp, 0, 0, 0, false});
+    ds.CreateDataSet();
+    ds.FieldByName(QStringLiteral("CD_EMITENTE_TCR"))->EditMask = QStringLiteral("!00000-0;0;_");
+    ds.FieldByName(QStringLiteral("VLR"))->DisplayFormat = QStringLiteral("#,##0.00");
+    ds.FieldByName(QStringLiteral("DT_INTERV_INICIO"))->EditMask = QStringLiteral("!00/00/0000;1;_");
+    ds.AfterInsert = [](ClientDataSet &d) { d.FieldByName(QStringLiteral("FL_ATIVO"))->setAsString(QStringLiteral("S")); };
+    window.resize(300, 300);
+    for (QWidget *w : std::initializer_list<QWidget *>{&nome, &tcr, &valor, &data, &memo, &ativo, &local, &rotulo})
+      w->setParent(&window);
+    local.addItems({"INTERNA", "EXTERNA"});
+    binder.bind(&nome, QStringLiteral("NM_EMPRESA"));
+    binder.bind(&tcr, QStringLiteral("CD_EMITENTE_TCR"));
+    binder.bind(&valor, QStringLiteral("VLR"));
+    binder.bind(&data, QStringLiteral("DT_INTERV_INICIO"));
+    binder.bind(&memo, QStringLiteral("DS_MEMORIA"));
+    binder.bind(&ativo, QStringLiteral("FL_ATIVO"));
+    binder.setCheckValues(&ativo, QStringLiteral("S"), QStringLiteral("N"));
+    binder.bind(&local, QStringLiteral("DS_INTERV_LOCAL"));
+    binder.bind(&rotulo, QStringLiteral("VLR"));
+    QObject::connect(&binder, &DataBinder::error, [this](const QString &m) { errors << m; });
+    window.show();
+  }
+  // Keys as the user types them, so the edit sees real editing.
+  void type(QLineEdit &e, const QString &text) {
+    e.setFocus();
+    for (QChar c : text) {
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+      QApplication::sendEvent(&e, &press);
+    }
+  }
+  ClientDataSet ds;
+  QWidget window;
+  QLineEdit nome, tcr, valor, data;
+  QPlainTextEdit memo;
+  QCheckBox ativo;
+  QComboBox local;
+  QLabel rotulo;
+  DataBinder binder{&ds};
+  QStringList errors;
+};
+
+TEST_F(Binder, TypingIntoAnEmptyDataSetStartsARecord) {
+  ASSERT_TRUE(ds.IsEmpty());
+  type(nome, QStringLiteral("Alfa"));
+  EXPECT_EQ(ds.State(), DataSetState::Insert);
+  EXPECT_EQ(nome.text(), QStringLiteral("Alfa")); // the typed text survives the insert handlers
+  EXPECT_TRUE(ativo.isChecked());                 // and the handler's value shows
+  type(tcr, QStringLiteral("000018"));
+  type(valor, QStringLiteral("1234,5"));
+  type(data, QStringLiteral("01022020"));
+  ds.Post(); // what is still being typed is written first
+  EXPECT_EQ(ds.State(), DataSetState::Browse);
+  EXPECT_EQ(ds.FieldByName(QStringLiteral("NM_EMPRESA"))->AsString(), QStringLiteral("Alfa"));
+  EXPECT_EQ(ds.FieldByName(QStringLiteral("CD_EMITENTE_TCR"))->AsString(), QStringLiteral("000018"));
+  EXPECT_DOUBLE_EQ(ds.FieldByName(QStringLiteral("VLR"))->AsFloat(), 1234.5);
+  EXPECT_EQ(ds.FieldByName(QStringLiteral("DT_INTERV_INICIO"))->AsString(), QStringLiteral("01/02/2020"));
+  EXPECT_EQ(ds.FieldByName(QStringLiteral("FL_ATIVO"))->AsString(), QStringLiteral("S"));
+  EXPECT_EQ(rotulo.text(), QStringLiteral("1.234,50"));
+  EXPECT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
+}
+
+TEST_F(Binder, ControlsFollowTheCurrentRecordAndWriteBack) {
+  appendRow(ds, {"Um", "000018", "S", "memo um", 10.0, "INTERNA", QVariant()});
+  appendRow(ds, {"Dois", "000026", "N", "memo dois", 20.0, "EXTERNA", QVariant()});
+  ds.First();
+  EXPECT_EQ(nome.text(), QStringLiteral("Um"));
+  EXPECT_EQ(tcr.text(), QStringLiteral("00001-8"));
+  EXPECT_EQ(memo.toPlainText(), QStringLiteral("memo um"));
+  EXPECT_EQ(local.currentText(), QStringLiteral("INTERNA"));
+  EXPECT_TRUE(ativo.isChecked());
+  ds.Next();
+  EXPECT_EQ(nome.text(), QStringLiteral("Dois"));
+  EXPECT_FALSE(ativo.isChecked());
+  EXPECT_EQ(local.currentText(), QStringLiteral("EXTERNA"));
+  EXPECT_EQ(rotulo.text(), QStringLiteral("20,00"));
+
+  ativo.click();
+  EXPECT_EQ(ds.State(), DataSetState::Edit);
+  EXPECT_EQ(ds.FieldByName(QStringLiteral("FL_ATIVO"))->AsString(), QStringLiteral("S"));
+  local.setCurrentIndex(0);
+  emit local.activated(0);
+  EXPECT_EQ(ds.FieldByName(QStringLiteral("DS_INTERV_LOCAL"))->AsString(), QStringLiteral("INTERNA"));
+  memo.setFocus();
+  memo.setPlainText(QStringLiteral("novo memo"));
+  ds.Post();
+  EXPECT_EQ(ds.FieldByName(QStringLiteral("DS_MEMORIA"))->AsString(), QStringLiteral("novo memo"));
+}
+
+TEST_F(Binder, RefusedTextIsReportedAndRadioGroup) {
+  appendRow(ds, {"Um", "000018", "S", "", 10.0, "INTERNA", QVariant()});
+  ds.First();
+  type(data, QStringLiteral("31022020"));
+  ds.Post();
+  ASSERT_EQ(errors.size(), 1);
+  EXPECT_EQ(errors[0], QStringLiteral("'31/02/2020' is not a valid date and time"));
+  EXPECT_TRUE(errors[0].toUpper().contains(QStringLiteral("IS NOT A VALID DATE")));
+
+  QWidget box;
+  QButtonGroup group;
+  QRadioButton r0(QStringLiteral("Interna"), &box), r1(QStringLiteral("Externa"), &box);
+  group.addButton(&r0, 0);
+  group.addButton(&r1, 1);
+  binder.bindRadioGroup(&group, QStringLiteral("DS_INTERV_LOCAL"), {"INTERNA", "EXTERNA"});
+  EXPECT_TRUE(r0.isChecked());
+  r1.click();
+  EXPECT_EQ(ds.FieldByName(QStringLiteral("DS_INTERV_LOCAL"))->AsString(), QStringLiteral("EXTERNA"));
+  ds.Cancel();
+  EXPECT_TRUE(r0.isChecked());
+}
+
+} // namespace
