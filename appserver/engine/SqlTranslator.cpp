@@ -1336,7 +1336,7 @@ QStringList keyTriggers(const QString &table) {
   if (key.isEmpty())
     return {};
   return {QStringLiteral("CREATE TRIGGER VAZORO.VOKE_KEY_%1 AFTER INSERT ON %1 WHEN NEW.%2 = -1 OR NEW.%2 IS NULL BEGIN "
-                         "UPDATE %1 SET %2 = (SELECT coalesce(MAX(%2), 0) + 1 FROM %1) WHERE rowid = NEW.rowid; END")
+                         "UPDATE %1 SET %2 = (SELECT coalesce(MAX(%2), 0) + 1 FROM %1 WHERE %2 > 0) WHERE rowid = NEW.rowid; END")
               .arg(table, key)};
 }
 
