@@ -4,15 +4,57 @@
 #include <QFile>
 #include <QIODevice>
 #include <QTemporaryDir>
+#include <cmath>
 #include <cstdio>
+#include <dlfcn.h>
 #include <xlsxwriter.h>
+#include <zlib.h>
 
 namespace {
 // A cell holds at most this many characters.
 constexpr int kMaxText = 32767;
 // Widths in characters, as the sheet measures them.
 constexpr int kMaxWidth = 80;
+
+int digits(qint64 v) {
+  int n = v < 0 ? 2 : 1;
+  quint64 u = v < 0 ? quint64(-(v + 1)) + 1 : quint64(v);
+  while (u >= 10) {
+    u /= 10;
+    ++n;
+  }
+  return n;
+}
 } // namespace
+
+// The library packs the workbook with zlib's default level, and at that
+// level the deflate of a large sheet costs more than writing its rows. While
+// a workbook is being packed, the default level becomes the fastest one:
+// the file stays a standard .xlsx, only somewhat larger. Calls that ask for
+// a level of their own (the .ZIB files ask for 9) are left alone.
+namespace {
+thread_local bool g_packing = false;
+}
+
+extern "C" int deflateInit2_(z_streamp strm, int level, int method, int windowBits, int memLevel, int strategy,
+                             const char *version, int streamSize) {
+  using Fn = int (*)(z_streamp, int, int, int, int, int, const char *, int);
+  static const Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "deflateInit2_"));
+  if (!real)
+    return Z_VERSION_ERROR;
+  if (g_packing && level == Z_DEFAULT_COMPRESSION)
+    level = Z_BEST_SPEED;
+  return real(strm, level, method, windowBits, memLevel, strategy, version, streamSize);
+}
+
+// UTF-8 of a cell's text, NUL-terminated, in a buffer kept between cells.
+const char *WorkbookWriter::utf8(const QString &text) {
+  const QStringView v = QStringView(text).left(kMaxText);
+  buf_.resize(encoder_.requiredSpace(v.size()) + 1);
+  char *end = encoder_.appendToBuffer(buf_.data(), v);
+  *end = '\0';
+  return buf_.constData();
+}
 
 WorkbookWriter::WorkbookWriter() = default;
 
@@ -102,7 +144,7 @@ void WorkbookWriter::setHeader(const QStringList &titles) {
   if (!ws_ || row_ != 0)
     return;
   for (int c = 0; c < titles.size(); ++c) {
-    check(worksheet_write_string(ws_, 0, lxw_col_t(c), titles[c].left(kMaxText).toUtf8().constData(), bold_));
+    check(worksheet_write_string(ws_, 0, lxw_col_t(c), utf8(titles[c]), bold_));
     note(c, int(titles[c].size()) + 2);
   }
   row_ = 1;
@@ -111,7 +153,7 @@ void WorkbookWriter::setHeader(const QStringList &titles) {
 void WorkbookWriter::writeText(int col, const QString &text) {
   if (!ws_ || text.isEmpty())
     return;
-  check(worksheet_write_string(ws_, row_, lxw_col_t(col), text.left(kMaxText).toUtf8().constData(), nullptr));
+  check(worksheet_write_string(ws_, row_, lxw_col_t(col), utf8(text), nullptr));
   note(col, int(text.size()) + 1);
 }
 
@@ -119,14 +161,16 @@ void WorkbookWriter::writeInteger(int col, qint64 value) {
   if (!ws_)
     return;
   check(worksheet_write_number(ws_, row_, lxw_col_t(col), double(value), integer_));
-  note(col, int(QString::number(value).size()) + 1);
+  note(col, digits(value) + 1);
 }
 
 void WorkbookWriter::writeDecimal(int col, double value) {
   if (!ws_)
     return;
   check(worksheet_write_number(ws_, row_, lxw_col_t(col), value, decimal_));
-  note(col, int(QString::number(value, 'f', 2).size()) + 3);
+  // Whole digits, their thousands separators and two decimals.
+  const int whole = std::abs(value) < 9.2e18 ? digits(qint64(value)) : 20;
+  note(col, whole + whole / 3 + 4);
 }
 
 void WorkbookWriter::writeDate(int col, const QDate &date) {
@@ -207,7 +251,9 @@ bool WorkbookWriter::close(QString *error) {
   for (int c = 0; c < widths_.size(); ++c)
     if (widths_[c] > 0)
       worksheet_set_column(ws_, lxw_col_t(c), lxw_col_t(c), widths_[c], nullptr);
+  g_packing = true;
   const lxw_error rc = workbook_close(wb_);
+  g_packing = false;
   wb_ = nullptr;
   ws_ = nullptr;
   if (rc != LXW_NO_ERROR)

@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringEncoder>
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
@@ -58,6 +59,9 @@ private:
   bool start(const QString &path, QString *error);
   void note(int col, int width);
   void check(int rc);
+  const char *utf8(const QString &text);
+  QStringEncoder encoder_{QStringEncoder::Utf8};
+  QByteArray buf_;
   QString target_;
   QIODevice *out_ = nullptr;
   std::unique_ptr<QTemporaryDir> tmp_;
