@@ -10,9 +10,7 @@ void LimpaClientDataSet(ClientDataSet *ds) {
   ds->Close();
   ds->IndexDefs().clear();
   ds->clearParams();
-  ds->setIndexName(QString());
-  // A sort left by a grid on a column the next query may not have.
-  ds->setIndexFieldNames(QString());
+  ds->setIndexName(QString()); // also drops a sort left by a grid
   ds->setFiltered(false);
   ds->setFilter(QString());
   ds->CommandText.clear();
