@@ -125,3 +125,14 @@ TEST(QtDialogs, EnterTakesTheDefaultButton) {
   captions.sort();
   EXPECT_EQ(captions, (QStringList{QStringLiteral("&Não"), QStringLiteral("&Sim")}));
 }
+
+// An unforeseen question inside a button's handler reaches the test too.
+TEST(ScriptedDialogs, UnexpectedQuestionLeavesAClickHandler) {
+  ScriptedDialogs d;
+  QPushButton button;
+  QObject::connect(&button, &QPushButton::clicked, [] {
+    Dialogs::instance().MessageDlg(QStringLiteral("Deseja sair?"), MsgIcon::Question, mbYes | mbNo, mbNo);
+  });
+  EXPECT_THROW(button.click(), ScriptedDialogs::Unexpected);
+  EXPECT_TRUE(d.wasShown(QStringLiteral("Deseja sair?")));
+}

@@ -73,3 +73,13 @@ TEST(StatusLine, HourglassWhileTextNotEmpty) {
   }
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
+
+// After "No" the task goes on; the key was let go while the box was up, so
+// the question is not asked again at the next step.
+TEST(KeyState, AnsweringNoLetsTheTaskGoOn) {
+  KeyState::install();
+  ScriptedDialogs d;
+  d.no(QStringLiteral("Confirma cancelamento?"));
+  EXPECT_EQ(runUntilCancelled(200, 10), 200);
+  EXPECT_EQ(d.shown().size(), 1);
+}

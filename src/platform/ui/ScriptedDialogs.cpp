@@ -1,5 +1,7 @@
 #include "ScriptedDialogs.h"
 
+#include "KeyState.h"
+
 namespace {
 QString kindName(ScriptedDialogs::Kind k) {
   switch (k) {
@@ -109,6 +111,9 @@ bool ScriptedDialogs::take(const Shown &box, Step *out) {
 
 int ScriptedDialogs::MessageBox(const QString &text, const QString &caption, int buttons, MsgIcon icon,
                                 int defaultButton, QWidget *) {
+  // A person lets go of the key while the box is up; a loop that polled Esc
+  // must not find it still down after the answer.
+  KeyState::releaseAll();
   Shown box{Kind::Message, caption, text, buttons == 0 ? int(mbOK) : buttons, icon, defaultButton, QString(), mrNone};
   if (box.buttons == mbOK) {
     box.result = mrOk;
