@@ -78,8 +78,10 @@ HttpResult HttpClient::run(const QUrl &url, QIODevice *sink) {
   });
   QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
   restart();
+  // The window keeps painting, but takes no clicks or keys meanwhile: the
+  // download blocks its caller as it always did, without re-entering it.
   if (!reply->isFinished())
-    loop.exec();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
   idle.stop();
   // Data that came with the finish.
   const QByteArray rest = reply->isOpen() ? reply->readAll() : QByteArray();

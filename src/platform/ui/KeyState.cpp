@@ -16,6 +16,53 @@ void KeyState::install() {
 
 bool KeyState::isKeyDown(int qtKey) { return self_ && self_->down_.contains(qtKey); }
 
+int KeyState::qtKeyForVirtualKey(int vk) {
+  if ((vk >= 0x30 && vk <= 0x39) || (vk >= 0x41 && vk <= 0x5A))
+    return vk; // Qt::Key_0..9 and Qt::Key_A..Z share the codes
+  if (vk >= 0x70 && vk <= 0x87)
+    return Qt::Key_F1 + (vk - 0x70);
+  switch (vk) {
+  case 0x08:
+    return Qt::Key_Backspace;
+  case 0x09:
+    return Qt::Key_Tab;
+  case 0x0D:
+    return Qt::Key_Return;
+  case 0x10:
+    return Qt::Key_Shift;
+  case 0x11:
+    return Qt::Key_Control;
+  case 0x12:
+    return Qt::Key_Alt;
+  case 0x1B:
+    return Qt::Key_Escape;
+  case 0x20:
+    return Qt::Key_Space;
+  case 0x21:
+    return Qt::Key_PageUp;
+  case 0x22:
+    return Qt::Key_PageDown;
+  case 0x23:
+    return Qt::Key_End;
+  case 0x24:
+    return Qt::Key_Home;
+  case 0x25:
+    return Qt::Key_Left;
+  case 0x26:
+    return Qt::Key_Up;
+  case 0x27:
+    return Qt::Key_Right;
+  case 0x28:
+    return Qt::Key_Down;
+  case 0x2D:
+    return Qt::Key_Insert;
+  case 0x2E:
+    return Qt::Key_Delete;
+  default:
+    return 0;
+  }
+}
+
 void KeyState::setKeyDown(int qtKey, bool down) {
   install();
   if (!self_)

@@ -12,6 +12,9 @@ public:
   // Installs the tracker on the application once; later calls do nothing.
   static void install();
   static bool isKeyDown(int qtKey);
+  // The Qt key for a Windows virtual-key code (VK_ESCAPE 0x1B gives
+  // Qt::Key_Escape; letters and digits keep their codes); 0 when unknown.
+  static int qtKeyForVirtualKey(int vk);
   // Marks a key without an event (tests, and code that consumed the event).
   static void setKeyDown(int qtKey, bool down);
   static void releaseAll();
