@@ -409,6 +409,16 @@ private:
   QString storeCall(const QString &valueSql, const TableInfo &t, int col);
 };
 
+bool hasAggregate(const Expr &e) {
+  if (e.kind == Expr::Func && (e.text == u"COUNT" || e.text == u"SUM" || e.text == u"AVG" ||
+                               ((e.text == u"MIN" || e.text == u"MAX") && e.args.size() == 1)))
+    return true;
+  for (const ExprP &a : e.args)
+    if (a && hasAggregate(*a))
+      return true;
+  return false; // subqueries aggregate on their own
+}
+
 ExprP Translator::stripRownum(const ExprP &w, qint64 *limit) {
   if (!w)
     return w;
@@ -1025,9 +1035,12 @@ QString Translator::core(const Select &s, const Scope *parent, QVector<OutColumn
   scope.parent = parent;
   qint64 limit = -1;
   ExprP where = stripRownum(s.where, &limit);
-  const bool grouped = s.distinct || !s.groupBy.empty() || s.having;
-  const bool wrapSource = limit >= 0 && (grouped || !s.orderBy.empty());
-  if (wrapSource && s.from.size() != 1)
+  bool aggregate = false;
+  for (const SelectItem &it : s.items)
+    aggregate = aggregate || (it.expr && hasAggregate(*it.expr));
+  const bool grouped = s.distinct || !s.groupBy.empty() || s.having || aggregate;
+  const bool wrapSource = limit >= 0 && s.from.size() == 1;
+  if (limit >= 0 && !wrapSource && (grouped || !s.orderBy.empty()))
     unimplemented(QStringLiteral("ROWNUM with ORDER BY over a join"));
 
   // FROM first: the select list is resolved against it.
@@ -1061,7 +1074,7 @@ QString Translator::core(const Select &s, const Scope *parent, QVector<OutColumn
     // the source first, the query then runs over them.
     const FromItem &f = s.from[0];
     const Source &src = scope.sources[0];
-    const QString alias = f.alias.isEmpty() ? (f.sub ? QStringLiteral("VOKE_ROWNUM") : src.info->name) : f.alias;
+    const QString alias = f.alias.isEmpty() ? (f.sub ? QStringLiteral("VOKE_SRC") : src.info->name) : f.alias;
     QString inner;
     if (f.sub) {
       QVector<OutColumn> ignored;
@@ -1070,8 +1083,10 @@ QString Translator::core(const Select &s, const Scope *parent, QVector<OutColumn
       inner = (src.info->schema == u"temp" ? QStringLiteral("temp.") : QStringLiteral("VAZORO.")) + quoteIdent(src.info->name) +
               QStringLiteral(" AS ") + quoteIdent(alias);
     }
-    from = QStringLiteral("(SELECT * FROM ") + inner + (whereSql.isEmpty() ? QString() : QStringLiteral(" WHERE ") + whereSql) +
-           QStringLiteral(" LIMIT %1) AS ").arg(limit) + quoteIdent(alias);
+    // Materialized, so that SQLite cannot merge the limit into the outer sort.
+    from = QStringLiteral("(WITH VOKE_ROWNUM AS MATERIALIZED (SELECT * FROM ") + inner +
+           (whereSql.isEmpty() ? QString() : QStringLiteral(" WHERE ") + whereSql) +
+           QStringLiteral(" LIMIT %1) SELECT * FROM VOKE_ROWNUM) AS ").arg(limit) + quoteIdent(alias);
     whereSql.clear();
     scope.sources[0].alias = alias;
   }

@@ -1,0 +1,472 @@
+// The engine answers the client's Oracle SQL as the authority's server would:
+// one row per construct, with the value and the type Oracle gives.
+#include "support/TestDb.h"
+
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+QDateTime at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
+  return makeDateTime(QDate(y, mo, d), QTime(h, mi, s));
+}
+
+class SqlTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    for (const char *sql : {
+             "CREATE TABLE VAZORO.TBT (ID NUMBER(10) NOT NULL, NOME VARCHAR2(15), CNPJ CHAR(14), DT DATE, "
+             "VL NUMBER(15,2), QT NUMBER(5), CONSTRAINT PK_TBT PRIMARY KEY (ID))",
+             "CREATE TABLE VAZORO.TBF (ID_F NUMBER(5) NOT NULL, ID_T NUMBER(10), ARQ BLOB, "
+             "CONSTRAINT PK_TBF PRIMARY KEY (ID_F), CONSTRAINT FK_TBF_TBT FOREIGN KEY (ID_T) REFERENCES VAZORO.TBT (ID))",
+             "INSERT INTO VAZORO.TBT VALUES (1, 'ana', '1234567890123', TO_DATE('14/03/2025 10:15:00', 'dd/mm/yyyy hh24:mi:ss'), 10.5, 3)",
+             "INSERT INTO VAZORO.TBT VALUES (2, 'bruno', '12345678901234', TO_DATE('01/01/2025', 'dd/mm/yyyy'), NULL, 1)",
+             "INSERT INTO VAZORO.TBT (ID, NOME, VL) VALUES (3, 'Carla', 7.25)",
+             "INSERT INTO VAZORO.TBT (ID) VALUES (4)",
+             "INSERT INTO VAZORO.TBF (ID_F, ID_T) VALUES (1, 1)",
+             "INSERT INTO VAZORO.TBF (ID_F, ID_T) VALUES (2, 1)",
+             "INSERT INTO VAZORO.TBF (ID_F, ID_T) VALUES (3, 3)",
+         })
+      db.engine().execute(QString::fromUtf8(sql));
+  }
+  DataPacket q(const QString &sql) { return db.engine().query(sql); }
+  TestDb db{false};
+};
+
+struct ValueCase {
+  const char *sql;
+  QVariant expected; // null QVariant: SQL NULL
+  FieldType type;
+};
+} // namespace
+
+TEST_F(SqlTest, ConstructsGiveOraclesValueAndType) {
+  const ValueCase cases[] = {
+      // '' is NULL; || skips NULL; DECODE matches NULL with NULL.
+      {"SELECT CASE WHEN '' IS NULL THEN 1 ELSE 0 END AS R FROM DUAL", 1.0, FieldType::Float},
+      {"SELECT LENGTH('') AS R FROM DUAL", QVariant(), FieldType::Float},
+      {"SELECT 'a'||NULL AS R FROM DUAL", QStringLiteral("a"), FieldType::String},
+      {"SELECT NULL||'' AS R FROM DUAL", QVariant(), FieldType::String},
+      {"SELECT 'n'||ID||'-'||VL AS R FROM TBT WHERE ID = 1", QStringLiteral("n1-10.5"), FieldType::String},
+      {"SELECT DECODE(NULL,NULL,'x','y') AS R FROM DUAL", QStringLiteral("x"), FieldType::String},
+      {"SELECT DECODE(ID,1,'um',2,'dois') AS R FROM TBT WHERE ID = 2", QStringLiteral("dois"), FieldType::String},
+      {"SELECT DECODE(ID,1,'um',2,'dois') AS R FROM TBT WHERE ID = 3", QVariant(), FieldType::String},
+      {"SELECT DECODE(ID,1,'um','outro') AS R FROM TBT WHERE ID = 3", QStringLiteral("outro"), FieldType::String},
+      {"SELECT NVL(NOME,'-') AS R FROM TBT WHERE ID = 4", QStringLiteral("-"), FieldType::String},
+      {"SELECT COALESCE(NULL, NOME, 'c') AS R FROM TBT WHERE ID = 4", QStringLiteral("c"), FieldType::String},
+      {"SELECT CASE WHEN ID = 1 THEN 'um' ELSE 'outro' END AS R FROM TBT WHERE ID = 2", QStringLiteral("outro"), FieldType::String},
+      // Dates: arithmetic in days, TRUNC to midnight, implicit conversion.
+      {"SELECT TRUNC(DT) - DT AS R FROM TBT WHERE ID = 1", -(10 * 60 + 15) / 1440.0, FieldType::Float},
+      {"SELECT DT - TO_DATE('01/03/2025','dd/mm/yyyy') AS R FROM TBT WHERE ID = 1", 13 + (10 * 60 + 15) / 1440.0, FieldType::Float},
+      {"SELECT TRUNC(DT) AS R FROM TBT WHERE ID = 1", at(2025, 3, 14), FieldType::DateTime},
+      {"SELECT DT + 1 AS R FROM TBT WHERE ID = 1", at(2025, 3, 15, 10, 15), FieldType::DateTime},
+      {"SELECT DT - 0.5 AS R FROM TBT WHERE ID = 1", at(2025, 3, 13, 22, 15), FieldType::DateTime},
+      {"SELECT SYSDATE AS R FROM DUAL", at(2025, 3, 14, 10, 15), FieldType::DateTime},
+      {"SELECT TRUNC(SYSDATE) - 1 AS R FROM DUAL", at(2025, 3, 13), FieldType::DateTime},
+      {"SELECT MAX(DT) AS R FROM TBT", at(2025, 3, 14, 10, 15), FieldType::DateTime},
+      {"SELECT NVL(DT, SYSDATE) AS R FROM TBT WHERE ID = 3", at(2025, 3, 14, 10, 15), FieldType::DateTime},
+      {"SELECT TO_DATE('14/03/2025','dd/mm/yyyy') AS R FROM DUAL", at(2025, 3, 14), FieldType::DateTime},
+      {"SELECT TO_DATE('14/03/2025 08:09:10','dd/mm/yyyy hh24:mi:ss') AS R FROM DUAL", at(2025, 3, 14, 8, 9, 10), FieldType::DateTime},
+      {"SELECT TO_DATE('14.03.2025 08:09:10','dd.mm.yyyy hh24:mi:ss') AS R FROM DUAL", at(2025, 3, 14, 8, 9, 10), FieldType::DateTime},
+      {"SELECT TO_DATE('14-03-2025 08.09.10','dd/mm/yyyy hh24:mi:ss') AS R FROM DUAL", at(2025, 3, 14, 8, 9, 10), FieldType::DateTime},
+      {"SELECT TO_DATE('14/03/2025','dd/mm/yyyy hh24:mi:ss') AS R FROM DUAL", at(2025, 3, 14), FieldType::DateTime},
+      {"SELECT ADD_MONTHS(TO_DATE('31/01/2025','dd/mm/yyyy'), 1) AS R FROM DUAL", at(2025, 2, 28), FieldType::DateTime},
+      {"SELECT TO_CHAR(DT, 'DD.MM.YYYY HH:MI:SS') AS R FROM TBT WHERE ID = 1", QStringLiteral("14.03.2025 10:15:00"), FieldType::String},
+      {"SELECT TO_CHAR(DT, 'dd/mm/yyyy') AS R FROM TBT WHERE ID = 1", QStringLiteral("14/03/2025"), FieldType::String},
+      {"SELECT TO_CHAR(DT, 'yyyy-mm-dd hh24:mi') AS R FROM TBT WHERE ID = 1", QStringLiteral("2025-03-14 10:15"), FieldType::String},
+      {"SELECT EXTRACT(YEAR FROM DT) AS R FROM TBT WHERE ID = 1", 2025.0, FieldType::Float},
+      {"SELECT COUNT(*) AS R FROM TBT WHERE DT > '01/02/2025'", 1.0, FieldType::Float},
+      {"SELECT COUNT(*) AS R FROM TBT WHERE TRUNC(DT) BETWEEN TO_DATE('01/01/2025','dd/mm/yyyy') AND SYSDATE", 2.0, FieldType::Float},
+      // Numbers and text.
+      {"SELECT 7/2 AS R FROM DUAL", 3.5, FieldType::Float},
+      {"SELECT 1 + '2' AS R FROM DUAL", 3.0, FieldType::Float},
+      {"SELECT VL AS R FROM TBT WHERE ID = 1", 10.5, FieldType::Decimal},
+      {"SELECT QT AS R FROM TBT WHERE ID = 1", 3, FieldType::Integer},
+      {"SELECT TRUNC(7.89, 1) AS R FROM DUAL", 7.8, FieldType::Float},
+      {"SELECT ROUND(1.005, 2) AS R FROM DUAL", 1.01, FieldType::Float},
+      {"SELECT TO_CHAR(12) AS R FROM DUAL", QStringLiteral("12"), FieldType::String},
+      {"SELECT TO_CHAR(0.5) AS R FROM DUAL", QStringLiteral(".5"), FieldType::String},
+      {"SELECT TO_CHAR(1234.5, 'FM9999990D00') AS R FROM DUAL", QStringLiteral("1234.50"), FieldType::String},
+      {"SELECT TO_CHAR(7, '000') AS R FROM DUAL", QStringLiteral(" 007"), FieldType::String},
+      {"SELECT CAST('12' AS INTEGER) AS R FROM DUAL", 12, FieldType::LargeInt},
+      {"SELECT CAST(12.6 AS INTEGER) AS R FROM DUAL", 13, FieldType::LargeInt},
+      {"SELECT CAST(ID AS VARCHAR2(5)) AS R FROM TBT WHERE ID = 2", QStringLiteral("2"), FieldType::String},
+      {"SELECT SUBSTR('abcdef', 2, 3) AS R FROM DUAL", QStringLiteral("bcd"), FieldType::String},
+      {"SELECT SUBSTR('abcdef', -2) AS R FROM DUAL", QStringLiteral("ef"), FieldType::String},
+      {"SELECT SUBSTR('abc', 5) AS R FROM DUAL", QVariant(), FieldType::String},
+      {"SELECT INSTR('abcabc', 'b') AS R FROM DUAL", 2.0, FieldType::Float},
+      {"SELECT INSTR('abcabc', 'b', 3) AS R FROM DUAL", 5.0, FieldType::Float},
+      {"SELECT INSTR('abcabc', 'b', 1, 2) AS R FROM DUAL", 5.0, FieldType::Float},
+      {"SELECT INSTR('abcabc', 'b', -1) AS R FROM DUAL", 5.0, FieldType::Float},
+      {"SELECT LENGTH(NOME) AS R FROM TBT WHERE ID = 2", 5.0, FieldType::Float},
+      {"SELECT TRIM('  x  ') AS R FROM DUAL", QStringLiteral("x"), FieldType::String},
+      {"SELECT TRIM(LEADING '0' FROM '0012') AS R FROM DUAL", QStringLiteral("12"), FieldType::String},
+      {"SELECT LTRIM('xxay', 'x') AS R FROM DUAL", QStringLiteral("ay"), FieldType::String},
+      {"SELECT RTRIM(CNPJ) AS R FROM TBT WHERE ID = 1", QStringLiteral("1234567890123"), FieldType::String},
+      {"SELECT TRIM('   ') AS R FROM DUAL", QVariant(), FieldType::String},
+      {"SELECT UPPER('ação') AS R FROM DUAL", QStringLiteral("AÇÃO"), FieldType::String},
+      {"SELECT LOWER(NOME) AS R FROM TBT WHERE ID = 3", QStringLiteral("carla"), FieldType::String},
+      {"SELECT LPAD('7', 3, '0') AS R FROM DUAL", QStringLiteral("007"), FieldType::String},
+      {"SELECT RPAD('ab', 4) AS R FROM DUAL", QStringLiteral("ab  "), FieldType::String},
+      // CHAR(n) comes back blank-padded; comparisons see the value.
+      {"SELECT CNPJ AS R FROM TBT WHERE CNPJ = '1234567890123'", QStringLiteral("1234567890123 "), FieldType::String},
+      // LIKE is case-sensitive; IN lists ending in NULL; subqueries.
+      {"SELECT COUNT(*) AS R FROM TBT WHERE NOME LIKE 'c%'", 0.0, FieldType::Float},
+      {"SELECT COUNT(*) AS R FROM TBT WHERE NOME LIKE 'C%'", 1.0, FieldType::Float},
+      {"SELECT COUNT(*) AS R FROM TBT WHERE ID IN (1, 2, NULL)", 2.0, FieldType::Float},
+      {"SELECT COUNT(*) AS R FROM TBT WHERE ID NOT IN (1, NULL)", 0.0, FieldType::Float},
+      {"SELECT COUNT(*) AS R FROM TBT T WHERE EXISTS (SELECT 1 FROM VAZORO.TBF F WHERE F.ID_T = T.ID)", 2.0, FieldType::Float},
+      {"SELECT (SELECT COUNT(*) FROM TBF F WHERE F.ID_T = T.ID) AS R FROM TBT T WHERE T.ID = 1", 2.0, FieldType::Float},
+      {"SELECT COUNT(*) AS R FROM (SELECT ID FROM TBT UNION SELECT ID_T FROM TBF)", 4.0, FieldType::Float},
+      {"SELECT COUNT(*) AS R FROM (SELECT ID FROM TBT MINUS SELECT ID_T FROM TBF)", 2.0, FieldType::Float},
+      {"SELECT ID_T AS R FROM TBF HAVING COUNT(*) > 1 GROUP BY ID_T", 1, FieldType::LargeInt},
+      {"SELECT ID_T AS R FROM TBF GROUP BY ID_T HAVING COUNT(*) > 1", 1, FieldType::LargeInt},
+      {"SELECT T.NOME AS R FROM VAZORO.TBT T JOIN VAZORO.TBF F ON F.ID_T = T.ID WHERE F.ID_F = 3", QStringLiteral("Carla"), FieldType::String},
+      {"SELECT T.NOME AS R FROM VazORO.TBT T, vazoro.tbf F WHERE F.ID_T = T.ID AND F.ID_F = 3", QStringLiteral("Carla"), FieldType::String},
+      {"SELECT COUNT(F.ID_F) AS R FROM TBT T LEFT JOIN TBF F ON F.ID_T = T.ID WHERE T.ID = 4", 0.0, FieldType::Float},
+      {"SELECT USER AS R FROM DUAL", QStringLiteral("VAZORO"), FieldType::String},
+      {"SELECT GREATEST(1, 5, 3) AS R FROM DUAL", 5.0, FieldType::Float},
+  };
+  for (const ValueCase &c : cases) {
+    SCOPED_TRACE(c.sql);
+    DataPacket p;
+    try {
+      p = q(QString::fromUtf8(c.sql));
+    } catch (const OraError &e) {
+      ADD_FAILURE() << e.message().toStdString() << " / " << e.detail.toStdString();
+      continue;
+    }
+    ASSERT_EQ(p.fields.size(), 1);
+    EXPECT_EQ(p.fields[0].name, QStringLiteral("R"));
+    EXPECT_EQ(fieldTypeName(p.fields[0].type).toStdString(), fieldTypeName(c.type).toStdString());
+    ASSERT_GE(p.rows.size(), 1);
+    const QVariant &v = p.rows[0][0];
+    if (c.expected.isNull()) {
+      EXPECT_TRUE(v.isNull()) << v.toString().toStdString();
+    } else if (c.expected.typeId() == QMetaType::Double) {
+      EXPECT_NEAR(v.toDouble(), c.expected.toDouble(), 1e-9) << v.toString().toStdString();
+    } else if (c.expected.typeId() == QMetaType::QDateTime) {
+      EXPECT_EQ(v.toDateTime(), c.expected.toDateTime()) << v.toDateTime().toString(Qt::ISODate).toStdString();
+    } else {
+      EXPECT_EQ(v.toString().toStdString(), c.expected.toString().toStdString());
+    }
+  }
+}
+
+TEST_F(SqlTest, ResultNamesAndMetadata) {
+  const DataPacket p = q(QStringLiteral(
+      "SELECT max(ID) as maximo, NOME AS \"Tempo-Dias\", ID \"Nº/Ação x\", t.cnpj, COUNT(*), t.ID, t.ID FROM vazoro.tbt t GROUP BY NOME, CNPJ, ID"));
+  QStringList names;
+  for (const FieldDef &f : p.fields)
+    names << f.name;
+  EXPECT_EQ(names, (QStringList{QStringLiteral("MAXIMO"), QStringLiteral("Tempo-Dias"), QStringLiteral("Nº/Ação x"),
+                                QStringLiteral("CNPJ"), QStringLiteral("COUNT(*)"), QStringLiteral("ID"), QStringLiteral("ID")}));
+  const DataPacket all = q(QStringLiteral("SELECT * FROM VAZORO.TBT WHERE ROWNUM = 0"));
+  EXPECT_TRUE(all.rows.isEmpty());
+  const QVector<FieldDef> expected = {
+      {QStringLiteral("ID"), FieldType::LargeInt, 0, 10, 0, true},
+      {QStringLiteral("NOME"), FieldType::String, 15, 0, 0, false},
+      {QStringLiteral("CNPJ"), FieldType::String, 14, 0, 0, false},
+      {QStringLiteral("DT"), FieldType::DateTime, 0, 0, 0, false},
+      {QStringLiteral("VL"), FieldType::Decimal, 0, 15, 2, false},
+      {QStringLiteral("QT"), FieldType::Integer, 0, 5, 0, false},
+  };
+  ASSERT_EQ(all.fields.size(), expected.size());
+  for (int i = 0; i < expected.size(); ++i)
+    EXPECT_EQ(all.fields[i], expected[i]) << i;
+}
+
+TEST_F(SqlTest, RownumLimitsBeforeSorting) {
+  db.engine().execute(QStringLiteral("CREATE TABLE VAZORO.TBR (ID NUMBER(5), NOME VARCHAR2(5))"));
+  for (int id : {5, 3, 9, 1})
+    db.engine().execute(QStringLiteral("INSERT INTO VAZORO.TBR (ID, NOME) VALUES (%1, 'n%1')").arg(id));
+  struct Case {
+    const char *sql;
+    QList<int> ids;
+  };
+  const Case cases[] = {
+      {"SELECT ID FROM VAZORO.TBR WHERE ROWNUM <= 2 ORDER BY ID", {3, 5}},
+      {"SELECT ID FROM VAZORO.TBR WHERE ROWNUM <= 2 ORDER BY ID DESC", {5, 3}},
+      {"SELECT ID FROM VAZORO.TBR WHERE ROWNUM < 3", {5, 3}},
+      {"SELECT ID FROM VAZORO.TBR WHERE ID > 2 AND ROWNUM <= 2 ORDER BY ID", {3, 5}},
+      {"SELECT ID FROM VAZORO.TBR WHERE ROWNUM <= 1000 ORDER BY ID", {1, 3, 5, 9}},
+      {"SELECT ID FROM VAZORO.TBR WHERE ROWNUM = 0", {}},
+      {"SELECT ID FROM VAZORO.TBR WHERE ROWNUM <= 0", {}},
+      {"SELECT ID FROM VAZORO.TBR WHERE ROWNUM = 1", {5}},
+      {"SELECT ID FROM VAZORO.TBR WHERE ROWNUM = 2", {}},
+      {"SELECT COUNT(*) FROM VAZORO.TBR WHERE ROWNUM <= 3", {3}},
+  };
+  for (const Case &c : cases) {
+    const DataPacket p = q(QString::fromUtf8(c.sql));
+    QList<int> ids;
+    for (const auto &row : p.rows)
+      ids << row[0].toInt();
+    EXPECT_EQ(ids, c.ids) << c.sql;
+  }
+}
+
+TEST_F(SqlTest, WritesFollowOracle) {
+  Engine &e = db.engine();
+  // UPDATE with an alias and alias-qualified SET; DELETE without FROM; '' stored as NULL.
+  EXPECT_EQ(e.execute(QStringLiteral("UPDATE VAZORO.TBT T SET T.NOME = '', T.QT = T.QT + 1 WHERE T.ID = 1")), 1);
+  DataPacket p = q(QStringLiteral("SELECT NOME, QT FROM TBT WHERE ID = 1"));
+  EXPECT_TRUE(p.rows[0][0].isNull());
+  EXPECT_EQ(p.rows[0][1].toInt(), 4);
+  EXPECT_EQ(e.execute(QStringLiteral("DELETE VAZORO.TBF WHERE ID_F = 3")), 1);
+  // NUMBER(15,2) keeps two decimals; NUMBER(5) is whole.
+  e.execute(QStringLiteral("UPDATE VAZORO.TBT SET VL = 1234567.125, QT = 2.6 WHERE ID = 2"));
+  p = q(QStringLiteral("SELECT VL, QT FROM TBT WHERE ID = 2"));
+  EXPECT_DOUBLE_EQ(p.rows[0][0].toDouble(), 1234567.13);
+  EXPECT_EQ(p.rows[0][1].toLongLong(), 3);
+  // Bound parameters: text, date, blob; '' bound is NULL.
+  const QByteArray blob("\x00\x01\xff zlib", 8);
+  e.execute(QStringLiteral("INSERT INTO VAZORO.TBF (ID_F, ID_T, ARQ) VALUES (:ID, :T, :ARQUIVO)"),
+            {{QStringLiteral("ID"), FieldType::Integer, 9}, {QStringLiteral("t"), FieldType::Integer, 2},
+             {QStringLiteral("ARQUIVO"), FieldType::Blob, blob}});
+  p = q(QStringLiteral("SELECT ARQ FROM TBF WHERE ID_F = 9"));
+  EXPECT_EQ(p.fields[0].type, FieldType::Blob);
+  EXPECT_EQ(p.rows[0][0].toByteArray(), blob);
+  e.execute(QStringLiteral("UPDATE VAZORO.TBT SET DT = :D, NOME = :N WHERE ID = 3"),
+            {{QStringLiteral("D"), FieldType::DateTime, at(2024, 2, 29, 23, 59, 59)}, {QStringLiteral("N"), FieldType::String, QString()}});
+  p = q(QStringLiteral("SELECT DT, NOME FROM TBT WHERE ID = 3"));
+  EXPECT_EQ(p.rows[0][0].toDateTime(), at(2024, 2, 29, 23, 59, 59));
+  EXPECT_TRUE(p.rows[0][1].isNull());
+  // UPDATE without WHERE touches every row.
+  EXPECT_EQ(e.execute(QStringLiteral("UPDATE VAZORO.TBT SET QT = 0")), 4);
+}
+
+TEST_F(SqlTest, FailuresComeBackAsOracleErrors) {
+  QString inList = QStringLiteral("SELECT 1 FROM DUAL WHERE 1 IN (");
+  for (int i = 0; i < 1001; ++i)
+    inList += QString::number(i) + (i < 1000 ? QStringLiteral(",") : QStringLiteral(")"));
+  struct Case {
+    QString sql;
+    const char *code;
+    const char *text; // part of the message, or nullptr
+  };
+  const Case cases[] = {
+      {QStringLiteral("INSERT INTO VAZORO.TBT (ID) VALUES (1)"), "ORA-00001", "unique constraint (VAZORO.PK_TBT) violated"},
+      {QStringLiteral("INSERT INTO VAZORO.TBT (ID, NOME) VALUES (9, '1234567890123456')"), "ORA-12899",
+       "value too large for column \"VAZORO\".\"TBT\".\"NOME\" (actual: 16, maximum: 15)"},
+      {QStringLiteral("INSERT INTO VAZORO.TBT (NOME) VALUES ('x')"), "ORA-01400", "cannot insert NULL into (\"VAZORO\".\"TBT\".\"ID\")"},
+      {QStringLiteral("INSERT INTO VAZORO.TBT (ID, QT) VALUES (9, 123456)"), "ORA-01438", nullptr},
+      {QStringLiteral("INSERT INTO VAZORO.TBT (ID, QT) VALUES (9, 'abc')"), "ORA-01722", "invalid number"},
+      {QStringLiteral("INSERT INTO VAZORO.TBF (ID_F, ID_T) VALUES (9, 99)"), "ORA-02291",
+       "integrity constraint (VAZORO.FK_TBF_TBT) violated - parent key not found"},
+      {QStringLiteral("DELETE FROM VAZORO.TBT WHERE ID = 1"), "ORA-02292",
+       "integrity constraint (VAZORO.FK_TBF_TBT) violated - child record found"},
+      {QStringLiteral("SELECT * FROM VAZORO.TBNADA"), "ORA-00942", "table or view does not exist"},
+      {QStringLiteral("SELECT * FROM OUTRO.TBT"), "ORA-00942", nullptr},
+      {QStringLiteral("SELECT NADA FROM TBT"), "ORA-00904", "\"NADA\": invalid identifier"},
+      {QStringLiteral("SELECT FUNCAO_X(1) FROM DUAL"), "ORA-00904", nullptr},
+      {QStringLiteral("SELECT 'a' + 1 FROM DUAL"), "ORA-01722", nullptr},
+      {QStringLiteral("SELECT 1/0 FROM DUAL"), "ORA-01476", nullptr},
+      {QStringLiteral("SELECT TO_DATE('32/01/2025','dd/mm/yyyy') FROM DUAL"), "ORA-01847", nullptr},
+      {QStringLiteral("SELECT TO_DATE('14/13/2025','dd/mm/yyyy') FROM DUAL"), "ORA-01843", nullptr},
+      {QStringLiteral("SELECT TO_DATE('14/03/2025 xx','dd/mm/yyyy') FROM DUAL"), "ORA-01830", nullptr},
+      {QStringLiteral("SELECT TO_DATE('30/02/2025','dd/mm/yyyy') FROM DUAL"), "ORA-01839", nullptr},
+      {QStringLiteral("SELECT * FROM TBT WHERE"), "ORA-00936", "missing expression"},
+      {QStringLiteral("SELECT * FROM TBT xx yy"), "ORA-00933", "SQL command not properly ended"},
+      {QStringLiteral("SELECT ID NOME FROM"), "ORA-00903", nullptr},
+      {QStringLiteral("SELECT 1 FROM DUAL;"), "ORA-00911", nullptr},
+      {QStringLiteral("SELECT * FROM TBT WHERE NOME = 'aberto"), "ORA-01756", nullptr},
+      {QStringLiteral("SELECT * FROM TBT WHERE NOME = :FALTA"), "ORA-01008", nullptr},
+      {QStringLiteral("SELEC * FROM TBT"), "ORA-00900", nullptr},
+      {inList, "ORA-01795", "maximum number of expressions in a list is 1000"},
+  };
+  for (const Case &c : cases) {
+    try {
+      db.engine().query(c.sql);
+      ADD_FAILURE() << "no error: " << c.sql.left(80).toStdString();
+    } catch (const OraError &e) {
+      EXPECT_EQ(e.code.toStdString(), c.code) << c.sql.left(80).toStdString() << " → " << e.message().toStdString();
+      EXPECT_TRUE(e.message().startsWith(QString::fromLatin1(c.code) + QStringLiteral(": ")));
+      if (c.text) {
+        EXPECT_TRUE(e.text.contains(QString::fromUtf8(c.text))) << e.message().toStdString();
+      }
+    }
+  }
+  // Nothing of a failed statement stays.
+  EXPECT_EQ(q(QStringLiteral("SELECT COUNT(*) FROM TBT")).rows[0][0].toInt(), 4);
+}
+
+TEST(SchemaTest, DictionaryListsTheSchema) {
+  TestDb db;
+  const DataPacket p = db.engine().query(QStringLiteral("SELECT TABLE_NAME FROM ALL_ALL_TABLES WHERE OWNER='VAZORO'"));
+  QStringList tables;
+  for (const auto &row : p.rows)
+    tables << row[0].toString();
+  for (const char *t : {"TBEMPRESA_INTERVENTORA", "TBTECNICO_INTERVENTOR", "TBVOK_USUARIOS_QAL", "TBVOK_FABRICANTE",
+                        "TBVOK_FABRICANTE_LACRE", "TBEMPRESA_DESENVOLVEDORA", "TBVOK_MONITOR", "TBSEQUENCIA", "TBSITUACAO",
+                        "TBATO_HOMOLOGATORIO", "TBMARCA_ECF", "TBMARCA_ECF_CREDENCIADA", "TBECF", "TBHISTORICO_PAF_UAP",
+                        "TBVOK_ECF_FAB", "TBPAF_ECF", "TBVOKVERSAO_ERPAFECF", "TBVOK_INTERVENCOES", "TBVOK_ARQ_MF"})
+    EXPECT_TRUE(tables.contains(QString::fromLatin1(t))) << t;
+  for (const QString &t : tables)
+    EXPECT_FALSE(t.startsWith(QStringLiteral("VOKE_")) || t.startsWith(QStringLiteral("sqlite_"))) << t.toStdString();
+
+  const DataPacket cols = db.engine().query(QStringLiteral(
+      "SELECT COLUMN_NAME, DATA_TYPE, DATA_LENGTH, DATA_PRECISION, DATA_SCALE, NULLABLE FROM ALL_TAB_COLUMNS "
+      "WHERE OWNER = 'VAZORO' AND TABLE_NAME = 'TBECF' ORDER BY COLUMN_ID"));
+  ASSERT_GE(cols.rows.size(), 3);
+  EXPECT_EQ(cols.rows[0][0].toString(), QStringLiteral("NR_ANO_AUTORIZACAO"));
+  EXPECT_EQ(cols.rows[0][1].toString(), QStringLiteral("NUMBER"));
+  EXPECT_EQ(cols.rows[0][3].toInt(), 4);
+  EXPECT_EQ(cols.rows[0][5].toString(), QStringLiteral("N"));
+  EXPECT_EQ(cols.rows[2][1].toString(), QStringLiteral("CHAR"));
+  EXPECT_EQ(cols.rows[2][2].toInt(), 14);
+
+  const DataPacket k = db.engine().query(QStringLiteral(
+      "SELECT C.CONSTRAINT_TYPE, CC.COLUMN_NAME, CC.POSITION FROM ALL_CONSTRAINTS C, ALL_CONS_COLUMNS CC "
+      "WHERE C.CONSTRAINT_NAME = CC.CONSTRAINT_NAME AND C.OWNER = 'VAZORO' AND C.TABLE_NAME = 'TBECF' ORDER BY CC.POSITION"));
+  ASSERT_EQ(k.rows.size(), 2);
+  EXPECT_EQ(k.rows[0][0].toString(), QStringLiteral("P"));
+  EXPECT_EQ(k.rows[1][1].toString(), QStringLiteral("NR_PROCESSAMENTO"));
+  const DataPacket fk = db.engine().query(QStringLiteral(
+      "SELECT R_CONSTRAINT_NAME FROM ALL_CONSTRAINTS WHERE CONSTRAINT_NAME = 'FK_TBTECNICO_INTERVENTORA'"));
+  ASSERT_EQ(fk.rows.size(), 1);
+  EXPECT_EQ(fk.rows[0][0].toString(), QStringLiteral("PK_TBEMPRESA_INTERVENTORA"));
+}
+
+TEST(SchemaTest, DatabaseAssignsKeysToRowsInsertedWithMinusOne) {
+  TestDb db;
+  Engine &e = db.engine();
+  const QString ins = QStringLiteral(
+      "INSERT INTO VAZORO.TBECF (NR_ANO_AUTORIZACAO, NR_PROCESSAMENTO, CD_IE, NR_SERIE_EQUIPAMENTO, DT_AUTORIZACAO, FL_CONFIRMADO) "
+      "VALUES (-1, -1, '1002003004642', '%1', TO_DATE('%2','dd/mm/yyyy'), 'S')");
+  e.execute(ins.arg(QStringLiteral("NOVO1"), QStringLiteral("10/03/2025")));
+  e.execute(ins.arg(QStringLiteral("NOVO2"), QStringLiteral("11/03/2025")));
+  e.execute(ins.arg(QStringLiteral("NOVO3"), QStringLiteral("02/01/2031"))); // a year with no sequence row yet
+  const DataPacket p = e.query(QStringLiteral(
+      "SELECT NR_ANO_AUTORIZACAO, NR_PROCESSAMENTO FROM VAZORO.TBECF WHERE NR_SERIE_EQUIPAMENTO LIKE 'NOVO%' ORDER BY NR_SERIE_EQUIPAMENTO"));
+  ASSERT_EQ(p.rows.size(), 3);
+  const qlonglong first = p.rows[0][1].toLongLong();
+  EXPECT_EQ(p.rows[0][0].toInt(), 2025);
+  EXPECT_GE(first, 1);
+  EXPECT_EQ(p.rows[1][0].toInt(), 2025);
+  EXPECT_EQ(p.rows[1][1].toLongLong(), first + 1);
+  EXPECT_EQ(p.rows[2][0].toInt(), 2031);
+  EXPECT_EQ(p.rows[2][1].toLongLong(), 1);
+  EXPECT_EQ(e.query(QStringLiteral("SELECT VL_SEQUENCIA FROM VAZORO.TBSEQUENCIA WHERE TP_SEQUENCIA = 'E' AND NR_ANO = 2031")).rows[0][0].toInt(), 1);
+
+  e.execute(QStringLiteral("INSERT INTO VAZORO.TBHISTORICO_PAF_UAP (ID_HISTORICO_PAF_UAP, NR_ANO_AUTORIZACAO, NR_PROCESSAMENTO, TP_ACESSORIO) VALUES (-1, 2025, %1, 'PAF')").arg(first));
+  e.execute(QStringLiteral("INSERT INTO VAZORO.TBHISTORICO_PAF_UAP (NR_ANO_AUTORIZACAO, NR_PROCESSAMENTO, TP_ACESSORIO) VALUES (2025, %1, 'UAP')").arg(first));
+  const DataPacket h = e.query(QStringLiteral("SELECT ID_HISTORICO_PAF_UAP FROM VAZORO.TBHISTORICO_PAF_UAP WHERE NR_PROCESSAMENTO = %1 AND NR_ANO_AUTORIZACAO = 2025 ORDER BY 1").arg(first));
+  ASSERT_EQ(h.rows.size(), 2);
+  EXPECT_GT(h.rows[0][0].toLongLong(), 0);
+  EXPECT_EQ(h.rows[1][0].toLongLong(), h.rows[0][0].toLongLong() + 1);
+  e.execute(QStringLiteral("INSERT INTO VAZORO.TBMARCA_ECF_CREDENCIADA (ID_MARCA_CREDENCIADA, CD_TCR_INTERVENTORA, ID_MARCA_ECF) VALUES (-1, '000026', 1)"));
+  EXPECT_EQ(e.query(QStringLiteral("SELECT MIN(ID_MARCA_CREDENCIADA) FROM VAZORO.TBMARCA_ECF_CREDENCIADA")).rows[0][0].toInt(), 1);
+  EXPECT_EQ(e.query(QStringLiteral("SELECT COUNT(*) FROM VAZORO.TBMARCA_ECF_CREDENCIADA WHERE ID_MARCA_CREDENCIADA < 1")).rows[0][0].toInt(), 0);
+}
+
+TEST(SchemaTest, DemoDataIsConsistent) {
+  TestDb db;
+  Engine &e = db.engine();
+  const DataPacket m = e.query(QStringLiteral("SELECT CD_MODO_OPERACAO, DS_VERSAO FROM VAZORO.TBVOK_MONITOR"));
+  ASSERT_EQ(m.rows.size(), 1);
+  EXPECT_EQ(m.rows[0][0].toInt(), 1);
+  EXPECT_EQ(m.rows[0][1].toString(), QStringLiteral("2.1.0.6"));
+  // Every ECF authorization belongs to a taxpayer of the view and, when it
+  // names one, to a known company, act and program.
+  const char *orphans[] = {
+      "SELECT COUNT(*) FROM VAZORO.TBECF E WHERE NOT EXISTS (SELECT 1 FROM VAZORO.VWUSUARIOS_ECF V WHERE V.IE_NUCLEO = SUBSTR(E.CD_IE,1,9) AND V.IE_FILIAL = SUBSTR(E.CD_IE,10,2) AND V.IE_DV = SUBSTR(E.CD_IE,12,2))",
+      "SELECT COUNT(*) FROM VAZORO.TBECF E WHERE E.CD_TCR_INTERVENTORA IS NOT NULL AND NOT EXISTS (SELECT 1 FROM VAZORO.TBEMPRESA_INTERVENTORA I WHERE I.CD_TCR = E.CD_TCR_INTERVENTORA)",
+      "SELECT COUNT(*) FROM VAZORO.TBECF E WHERE NOT EXISTS (SELECT 1 FROM VAZORO.TBATO_HOMOLOGATORIO A WHERE A.CD_ATO_HOMOLOGATORIO = E.CD_ATO_HOMOLOGATORIO)",
+      "SELECT COUNT(*) FROM VAZORO.TBECF E WHERE E.TP_ACESSORIO = 'PAF' AND NOT EXISTS (SELECT 1 FROM VAZORO.TBPAF_ECF P WHERE P.CD_MD5 = E.CD_MD5)",
+      "SELECT COUNT(*) FROM VAZORO.TBPAF_ECF P WHERE NOT EXISTS (SELECT 1 FROM VAZORO.TBEMPRESA_DESENVOLVEDORA D WHERE D.CD_TCR = P.CD_TCR_EMP_DES)",
+      "SELECT COUNT(*) FROM VAZORO.TBATO_HOMOLOGATORIO A WHERE NOT EXISTS (SELECT 1 FROM VAZORO.TBMARCA_ECF M WHERE M.DS_MARCA_ECF = A.DS_MARCA_ECF)",
+      "SELECT COUNT(*) FROM VAZORO.TBMARCA_ECF M WHERE NOT EXISTS (SELECT 1 FROM VAZORO.TBVOK_FABRICANTE F WHERE F.CD_CNPJ = M.CD_CNPJ)",
+      "SELECT COUNT(*) FROM VAZORO.TBVOK_INTERVENCOES I WHERE NOT EXISTS (SELECT 1 FROM VAZORO.TBECF E WHERE TRIM(E.NR_SERIE_EQUIPAMENTO) = TRIM(I.CD_ECF_NUMFAB))",
+      "SELECT COUNT(*) FROM VAZORO.TBEMPRESA_INTERVENTORA WHERE SN_ACESSO IS NOT NULL OR FL_ACESSO_INICIAL <> 'X'",
+  };
+  for (const char *sql : orphans)
+    EXPECT_EQ(e.query(QString::fromUtf8(sql)).rows[0][0].toInt(), 0) << sql;
+  // The year's 'E' sequence is at least the greatest number used.
+  EXPECT_EQ(e.query(QStringLiteral("SELECT COUNT(*) FROM VAZORO.TBSEQUENCIA S WHERE S.TP_SEQUENCIA = 'E' AND S.VL_SEQUENCIA < "
+                                   "(SELECT NVL(MAX(NR_PROCESSAMENTO),0) FROM VAZORO.TBECF E WHERE E.NR_ANO_AUTORIZACAO = S.NR_ANO)"))
+                .rows[0][0].toInt(),
+            0);
+}
+
+TEST(ConcurrencyTest, TwoProcessesWriteTheSameDatabase) {
+  TestDb db(false);
+  db.engine().execute(QStringLiteral("CREATE TABLE VAZORO.TBC (ID NUMBER(10) NOT NULL, ORIGEM VARCHAR2(5), CONSTRAINT PK_TBC PRIMARY KEY (ID))"));
+  const int perProcess = 150;
+  auto writer = [&](int base, const QString &who) {
+    Engine e;
+    e.open(db.dbPath());
+    for (int i = 0; i < perProcess; ++i)
+      e.execute(QStringLiteral("INSERT INTO VAZORO.TBC (ID, ORIGEM) VALUES (%1, '%2')").arg(base + i).arg(who));
+  };
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int rc = 0;
+    try {
+      writer(100000, QStringLiteral("filho"));
+    } catch (...) {
+      rc = 1;
+    }
+    _exit(rc);
+  }
+  EXPECT_NO_THROW(writer(0, QStringLiteral("pai")));
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const DataPacket p = db.engine().query(QStringLiteral("SELECT ORIGEM, COUNT(*) FROM VAZORO.TBC GROUP BY ORIGEM ORDER BY ORIGEM"));
+  ASSERT_EQ(p.rows.size(), 2);
+  EXPECT_EQ(p.rows[0][1].toInt(), perProcess);
+  EXPECT_EQ(p.rows[1][1].toInt(), perProcess);
+}
+
+TEST(RewriterFuzz, RandomTokenSequencesNeverCrashOrHang) {
+  TestDb db(false);
+  Engine &e = db.engine();
+  e.execute(QStringLiteral("CREATE TABLE VAZORO.TBZ (A NUMBER(5), B VARCHAR2(10), C DATE)"));
+  e.execute(QStringLiteral("INSERT INTO VAZORO.TBZ VALUES (1, 'x', SYSDATE)"));
+  const QStringList vocab = {
+      QStringLiteral("SELECT"), QStringLiteral("FROM"), QStringLiteral("WHERE"), QStringLiteral("TBZ"), QStringLiteral("VAZORO.TBZ"),
+      QStringLiteral("DUAL"), QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("*"), QStringLiteral(","),
+      QStringLiteral("("), QStringLiteral(")"), QStringLiteral("'txt'"), QStringLiteral("''"), QStringLiteral("\"Q x\""),
+      QStringLiteral("1"), QStringLiteral("2.5"), QStringLiteral("NULL"), QStringLiteral("||"), QStringLiteral("+"), QStringLiteral("-"),
+      QStringLiteral("/"), QStringLiteral("="), QStringLiteral("<="), QStringLiteral("<>"), QStringLiteral("AND"), QStringLiteral("OR"),
+      QStringLiteral("NOT"), QStringLiteral("IN"), QStringLiteral("LIKE"), QStringLiteral("IS"), QStringLiteral("BETWEEN"),
+      QStringLiteral("ROWNUM"), QStringLiteral("SYSDATE"), QStringLiteral("DECODE"), QStringLiteral("NVL"), QStringLiteral("TRUNC"),
+      QStringLiteral("TO_DATE"), QStringLiteral("TO_CHAR"), QStringLiteral("SUBSTR"), QStringLiteral("CASE"), QStringLiteral("WHEN"),
+      QStringLiteral("THEN"), QStringLiteral("ELSE"), QStringLiteral("END"), QStringLiteral("GROUP"), QStringLiteral("BY"),
+      QStringLiteral("ORDER"), QStringLiteral("HAVING"), QStringLiteral("UNION"), QStringLiteral("MINUS"), QStringLiteral("EXISTS"),
+      QStringLiteral("CAST"), QStringLiteral("AS"), QStringLiteral("INTEGER"), QStringLiteral("EXTRACT"), QStringLiteral("YEAR"),
+      QStringLiteral("COUNT"), QStringLiteral("MAX"), QStringLiteral("JOIN"), QStringLiteral("ON"), QStringLiteral("LEFT"),
+      QStringLiteral(":P"), QStringLiteral("--c\n"), QStringLiteral("/*x*/"), QStringLiteral("DISTINCT"), QStringLiteral("INSERT"),
+      QStringLiteral("INTO"), QStringLiteral("VALUES"), QStringLiteral("UPDATE"), QStringLiteral("SET"), QStringLiteral("DELETE"),
+      QStringLiteral("'"), QStringLiteral("\""), QStringLiteral(";"), QStringLiteral("."), QStringLiteral("TRIM"), QStringLiteral("LEADING")};
+  QRandomGenerator rng(20250314);
+  QElapsedTimer t;
+  t.start();
+  int statements = 0, accepted = 0;
+  while (t.elapsed() < 3000) {
+    QStringList parts;
+    if (rng.bounded(3) == 0)
+      parts << QStringLiteral("SELECT");
+    const int n = 1 + int(rng.bounded(25));
+    for (int i = 0; i < n; ++i)
+      parts << vocab[int(rng.bounded(vocab.size()))];
+    const QString sql = parts.join(u' ');
+    QElapsedTimer one;
+    one.start();
+    try {
+      e.query(sql, {{QStringLiteral("P"), FieldType::String, QStringLiteral("v")}});
+      ++accepted;
+    } catch (const OraError &err) {
+      EXPECT_TRUE(err.code.startsWith(QStringLiteral("ORA-"))) << sql.toStdString();
+    }
+    EXPECT_LT(one.elapsed(), 1000) << sql.toStdString();
+    ++statements;
+  }
+  EXPECT_GT(statements, 1000);
+  EXPECT_EQ(e.query(QStringLiteral("SELECT COUNT(*) FROM VAZORO.TBZ WHERE A IS NOT NULL")).rows.size(), 1);
+  Q_UNUSED(accepted);
+}
