@@ -1,6 +1,7 @@
 #include "platform/settings/DeploymentSettings.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -91,4 +92,25 @@ TEST(DeploymentSettings, RefusesUnusableFiles) {
   QString error;
   EXPECT_FALSE(missing.load(dir.filePath(QStringLiteral("nada.ini")), &error));
   EXPECT_TRUE(error.contains(QStringLiteral("nada.ini")));
+}
+
+// The demo publishes blank forms drawn by a script; their digests in the
+// demo's settings must be those of the images the script draws, or every
+// document of the demo would be refused as altered.
+TEST(DeploymentSettings, DemoDigestsMatchTheDemoImages) {
+  const QString script = QStringLiteral(VOKE_SOURCE_DIR "/scripts/formularios_demo.py");
+  if (!QFile::exists(script))
+    GTEST_SKIP() << "no demo images script";
+  QProcess p;
+  p.start(QStringLiteral("python3"), {script, QStringLiteral("--md5")});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  DeploymentSettings s;
+  ASSERT_TRUE(s.load(demoFile()));
+  const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+  EXPECT_EQ(lines.size(), 8);
+  for (const QString &line : lines) {
+    const QString name = line.section(u'=', 0, 0).trimmed();
+    EXPECT_EQ(s.blankFormDigest(name), line.section(u'=', 1).trimmed().toUpper()) << name.toStdString();
+  }
 }
