@@ -7,3 +7,4 @@ dir=${1:?usage: demo-files.sh FILES_DIR}
 cd "$(dirname "$0")/.."
 mkdir -p "$dir"
 python3 scripts/formularios_demo.py "$dir"
+"${BUILD_DIR:-build}/voke-receita-bruta-demo" "$dir/Receita_Bruta_Nucleo_CNPJ_2018.bin"
