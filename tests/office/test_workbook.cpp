@@ -179,3 +179,27 @@ TEST(WorkbookWriter, UnfinishedWorkbookLeavesTheOldFile) {
   EXPECT_FALSE(nowhere.open(dir.filePath(QStringLiteral("nao/existe.xlsx")), &error));
   EXPECT_FALSE(error.isEmpty());
 }
+
+// A sheet holds 1,048,576 rows: the row that does not fit stops the export,
+// and the close reports it instead of a success.
+TEST(WorkbookWriter, FullSheetIsAFailureNotASilentCut) {
+  QTemporaryDir dir;
+  WorkbookWriter w;
+  ASSERT_TRUE(w.open(dir.filePath(QStringLiteral("cheia.xlsx"))));
+  w.setHeader({QStringLiteral("N")});
+  qint64 rows = 0;
+  bool more = true;
+  while (more && rows < 2000000) {
+    w.writeInteger(0, rows);
+    ++rows;
+    more = w.endRow();
+  }
+  EXPECT_FALSE(more);
+  EXPECT_FALSE(w.cancelled());
+  EXPECT_EQ(rows, 1048576);            // the last one did not fit
+  EXPECT_EQ(w.rowsWritten(), 1048575); // plus the title row
+  QString error;
+  EXPECT_FALSE(w.close(&error));
+  EXPECT_TRUE(error.contains(QStringLiteral("1048576"))) << error.toStdString();
+  EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("cheia.xlsx"))));
+}

@@ -222,13 +222,13 @@ void WorkbookWriter::writeValue(int col, const QVariant &v) {
 bool WorkbookWriter::endRow() {
   if (!ws_)
     return false;
-  ++row_;
-  ++rows_;
+  // A row past the sheet's last one could not be written.
   if (row_ >= LXW_ROW_MAX) {
-    if (error_.isEmpty())
-      error_ = QStringLiteral("A planilha comporta no máximo %1 linhas.").arg(LXW_ROW_MAX);
+    error_ = QStringLiteral("A planilha comporta no máximo %1 linhas.").arg(LXW_ROW_MAX);
     return false;
   }
+  ++row_;
+  ++rows_;
   if (hooks_.progress && hooks_.every > 0 && rows_ % hooks_.every == 0)
     hooks_.progress(rows_);
   if (hooks_.cancelRequested && hooks_.cancelRequested()) {
@@ -240,8 +240,7 @@ bool WorkbookWriter::endRow() {
 
 bool WorkbookWriter::close(QString *error) {
   auto fail = [&](const QString &why) {
-    if (error_.isEmpty() || error_ != why)
-      error_ = why;
+    error_ = why;
     if (error)
       *error = error_;
     return false;
@@ -271,7 +270,12 @@ bool WorkbookWriter::close(QString *error) {
     return fail(QStringLiteral("Não foi possível gravar o arquivo %1").arg(target_));
   }
   tmp_.reset();
-  if (error)
-    *error = error_;
+  // The file holds what could be written; a cell that could not be (a full
+  // sheet) still makes the export a failure for the caller to report.
+  if (!error_.isEmpty()) {
+    if (error)
+      *error = error_;
+    return false;
+  }
   return true;
 }
