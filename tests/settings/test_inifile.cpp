@@ -98,6 +98,20 @@ TEST(IniFile, FailedWriteLeavesTheOldFileWhole) {
   EXPECT_EQ(QDir(sub).entryList(QDir::Files), QStringList{QStringLiteral("CONFIG.INI")});
 }
 
+// A file that exists but cannot be read is not overwritten by a write.
+TEST(IniFile, UnreadableFileIsNotReplaced) {
+  if (geteuid() == 0)
+    GTEST_SKIP() << "root reads any file";
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("CONFIG.INI"));
+  writeAll(path, "[PARAMETROS]\nPosPerfil=1\nIdentificador=x\n");
+  chmod(path.toLocal8Bit().constData(), 0200);
+  IniFile ini(path);
+  EXPECT_THROW(ini.WriteInteger(QStringLiteral("PARAMETROS"), QStringLiteral("PosPerfil"), 2), IniFileError);
+  chmod(path.toLocal8Bit().constData(), 0644);
+  EXPECT_EQ(readAll(path), QByteArray("[PARAMETROS]\nPosPerfil=1\nIdentificador=x\n"));
+}
+
 // A value cannot smuggle in another line or section.
 TEST(IniFile, LineBreaksInAValueStayInTheValue) {
   QTemporaryDir dir;

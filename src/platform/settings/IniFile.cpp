@@ -9,9 +9,14 @@ IniFile::IniFile(const QString &fileName) : fileName_(fileName) { Reload(); }
 void IniFile::Reload() {
   head_.clear();
   sections_.clear();
+  unreadable_ = false;
   QFile f(fileName_);
-  if (!f.open(QIODevice::ReadOnly))
+  if (!f.open(QIODevice::ReadOnly)) {
+    // A file that is there but cannot be read must not be replaced by the
+    // few keys written afterwards.
+    unreadable_ = f.exists();
     return;
+  }
   const QByteArray raw = f.readAll();
   QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   QString text = utf8.decode(raw);
@@ -182,6 +187,8 @@ void IniFile::EraseSection(const QString &section) {
 }
 
 void IniFile::save() {
+  if (unreadable_)
+    throw IniFileError(QStringLiteral("Não foi possível ler o arquivo %1").arg(fileName_).toStdString());
   QString text;
   auto put = [&](const QList<Line> &lines) {
     for (const Line &l : lines)

@@ -66,6 +66,7 @@ private:
   void save();
 
   QString fileName_;
+  bool unreadable_ = false;
   QList<Line> head_; // lines before the first section
   QList<Section> sections_;
 };
