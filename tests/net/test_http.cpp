@@ -98,15 +98,17 @@ TEST_F(FilesFolder, NotFoundLeavesTheOldFileAndOkReplacesIt) {
 
 namespace {
 // A server that answers every request with the same raw bytes, then either
-// closes the connection or keeps it open without a word.
+// closes the connection or keeps it open without a word. It keeps the last
+// request it read.
 class RawServer {
 public:
   RawServer(QByteArray answer, bool close) {
     server.listen(QHostAddress::LocalHost, 0);
     QObject::connect(&server, &QTcpServer::newConnection, [this, answer, close] {
       QTcpSocket *s = server.nextPendingConnection();
-      QObject::connect(s, &QTcpSocket::readyRead, s, [s, answer, close] {
-        if (!s->readAll().contains("\r\n\r\n"))
+      QObject::connect(s, &QTcpSocket::readyRead, s, [this, s, answer, close] {
+        request += s->readAll();
+        if (!request.contains("\r\n\r\n"))
           return;
         s->write(answer);
         s->flush();
@@ -117,8 +119,27 @@ public:
   }
   QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/x.bin").arg(server.serverPort())); }
   QTcpServer server;
+  QByteArray request;
 };
 } // namespace
+
+// The program's request headers go out as set, and a redirect is followed
+// to the file.
+TEST_F(FilesFolder, HeadersSentAndRedirectFollowed) {
+  publish(QStringLiteral("Tabela_CNIEE.bin"), "tabela");
+  RawServer moved("HTTP/1.1 302 Found\r\nLocation: " + url(QStringLiteral("Tabela_CNIEE.bin")).toEncoded() +
+                      "\r\nContent-Length: 0\r\n\r\n",
+                  true);
+  HttpClient http;
+  http.setHeader("Accept", "text/html, */*");
+  http.setHeader("User-Agent", "Mozilla/3.0 (compatible; IndyLibrary)");
+  const HttpResult r = http.get(moved.url());
+  EXPECT_TRUE(r.ok) << r.error.toStdString();
+  EXPECT_EQ(r.body, QByteArray("tabela"));
+  EXPECT_TRUE(moved.request.contains("User-Agent: Mozilla/3.0 (compatible; IndyLibrary)\r\n"))
+      << moved.request.toStdString();
+  EXPECT_TRUE(moved.request.contains("Accept: text/html, */*\r\n"));
+}
 
 TEST(HttpClient, BrokenTransferAndSilenceLeaveTheOldFile) {
   QTemporaryDir dir;

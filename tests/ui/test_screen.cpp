@@ -2,6 +2,7 @@
 #include "platform/ui/ScreenScale.h"
 
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
 #include <QTimer>
@@ -32,11 +33,14 @@ public:
   explicit Form(QWidget *parent) : QDialog(parent) {
     edit = new QLineEdit(this);
     edit->setGeometry(10, 100, 200, 100);
+    label = new QLabel(this);
+    label->setGeometry(10, 300, 200, 20);
     QFont f = font();
     f.setPointSize(10);
     setFont(f);
   }
   QLineEdit *edit;
+  QLabel *label;
   static int alive;
   ~Form() override { --alive; }
 };
@@ -46,13 +50,14 @@ int Form::alive = 0;
 TEST(ModalForm, CreatesSizesRescalesShowsAndFrees) {
   setScreenHeightOverride(720);
   Form *fForm = nullptr;
-  QRect editGeometry;
+  QRect editGeometry, labelGeometry;
   QSize formSize;
   int fontSize = 0;
   const int r = ShowModalForm<Form>(fForm, nullptr, [&](Form &f) {
     ++Form::alive;
     QTimer::singleShot(0, &f, [&] {
       editGeometry = f.edit->geometry();
+      labelGeometry = f.label->geometry();
       formSize = f.size();
       fontSize = f.font().pointSize();
       f.accept();
@@ -63,6 +68,7 @@ TEST(ModalForm, CreatesSizesRescalesShowsAndFrees) {
   EXPECT_EQ(fForm, nullptr);
   EXPECT_EQ(Form::alive, 0);
   EXPECT_EQ(editGeometry, QRect(10, 85, 200, 85));
+  EXPECT_EQ(labelGeometry, QRect(10, 254, 200, 20)); // a label moves, keeps its height
   EXPECT_EQ(fontSize, 8); // 10 x 720 / 849 = 8.48
   const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
   EXPECT_EQ(formSize, QSize(int(avail.width() * 0.9), int(avail.height() * 0.9)));
