@@ -451,3 +451,59 @@ TEST(ClientDataSetStates, ClosedDataSet) {
 }
 
 } // namespace
+
+namespace {
+
+// The indexed search narrows on packed prefixes; it must find what a plain
+// scan finds, with long shared prefixes, accents, case, nulls and empties.
+TEST(Indexes, IndexedSearchAgreesWithAScan) {
+  ClientDataSet ds;
+  ds.FieldDefs().append(FieldDef{QStringLiteral("N"), FieldType::WideString, 40, 0, 0, false});
+  ds.FieldDefs().append(FieldDef{QStringLiteral("I"), FieldType::Integer, 0, 0, 0, false});
+  ds.CreateDataSet();
+  const QStringList stems = {"", "a", "A", "ação", "AÇÃO", "empresa interventora ", "Empresa Interventora ", "zz"};
+  QStringList all;
+  for (int i = 0; i < 400; ++i) {
+    QVariant v;
+    if (i % 37 != 0)
+      v = stems[i % stems.size()] + (i % 3 ? QString::number(i % 11) : QString());
+    appendRow(ds, {v, i});
+    all << v.toString();
+  }
+  ClientDataSet scan;
+  scan.CloneCursor(&ds, true);
+  for (bool ci : {false, true}) {
+    ds.setIndexFieldNames(QString());
+    ds.IndexDefs().clear();
+    ds.AddIndex(QStringLiteral("X"), QStringLiteral("N"), ci ? int(IndexOption::CaseInsensitive) : 0);
+    ds.setIndexName(QStringLiteral("X"));
+    QStringList probes = all;
+    probes << "empresa interventora 1" << "EMPRESA" << "b" << "ac";
+    for (bool partial : {false, true}) {
+      const int opts = (ci ? int(LocateOption::CaseInsensitive) : 0) | (partial ? int(LocateOption::PartialKey) : 0);
+      for (const QString &p : probes) {
+        const bool a = ds.Locate(QStringLiteral("N"), {p}, opts);
+        const bool b = scan.Locate(QStringLiteral("N"), {p}, opts);
+        ASSERT_EQ(a, b) << p.toStdString() << " ci " << ci << " partial " << partial;
+        if (a) {
+          // Same value; and the first in the index's order.
+          const QString got = ds.FieldByName(QStringLiteral("N"))->AsString();
+          EXPECT_EQ(QString::compare(got, scan.FieldByName(QStringLiteral("N"))->AsString(),
+                                     ci ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0 || partial,
+                    true);
+          if (ds.RecNo() > 1) {
+            ds.Prior();
+            const QString before = ds.FieldByName(QStringLiteral("N"))->AsString();
+            const bool prevMatches = ds.FieldByName(QStringLiteral("N"))->IsNull()
+                                         ? p.isNull()
+                                         : partial ? before.startsWith(p, ci ? Qt::CaseInsensitive : Qt::CaseSensitive)
+                                                   : QString::compare(before, p, ci ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0;
+            EXPECT_FALSE(prevMatches && !p.isEmpty()) << p.toStdString();
+          }
+        }
+      }
+    }
+  }
+}
+
+} // namespace

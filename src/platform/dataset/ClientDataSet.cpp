@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QSaveFile>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 
@@ -65,6 +66,18 @@ QString tableFromSql(const QString &sql) {
     ++i;
   }
   return QString();
+}
+
+// The first twelve code units of a text as three numbers that order as the
+// texts do (case folded for a case-insensitive key).
+using Prefix = std::array<quint64, 3>;
+Prefix packPrefix(QStringView t, bool ci) {
+  Prefix w = {0, 0, 0};
+  for (int u = 0; u < 12 && u < t.size(); ++u) {
+    const quint64 code = ci ? t[u].toCaseFolded().unicode() : t[u].unicode();
+    w[size_t(u / 4)] |= code << (16 * (3 - u % 4));
+  }
+  return w;
 }
 
 } // namespace
@@ -378,12 +391,20 @@ struct ClientDataSet::Impl {
     int field;
     bool desc;
     bool ci;
+    FieldType type;
   };
   std::vector<Key> keys;
   std::optional<FilterExpr> filter;
   int disabled = 0;
   bool pendingReset = false;
   int filterRec = -1; // record OnFilterRecord is looking at
+  // First text key of the active index, packed per view row, so a search
+  // narrows on contiguous numbers before it compares texts.
+  std::vector<Prefix> prefix;
+  bool prefixValid = false;
+  // The last field list a search named, parsed.
+  QString lastFieldList;
+  QVector<int> lastFields;
 
   explicit Impl(ClientDataSet *owner) : q(owner) {}
 
@@ -461,7 +482,7 @@ struct ClientDataSet::Impl {
   int compareRecords(int a, int b) const {
     const QVariant *ra = store->row(a), *rb = store->row(b);
     for (const Key &k : keys) {
-      int c = dsvalue::compare(ra[k.field], rb[k.field], store->defs[k.field].type, k.ci);
+      int c = dsvalue::compare(ra[k.field], rb[k.field], k.type, k.ci);
       if (c != 0)
         return k.desc ? -c : c;
     }
@@ -488,6 +509,7 @@ struct ClientDataSet::Impl {
   }
 
   void rebuildView(int keepId) {
+    prefixValid = false;
     view.clear();
     if (!store)
       return;
@@ -501,8 +523,121 @@ struct ClientDataSet::Impl {
       view = store->order;
     }
     if (!keys.empty())
-      std::stable_sort(view.begin(), view.end(), [this](int a, int b) { return compareRecords(a, b) < 0; });
+      sortView();
     positionOn(keepId);
+  }
+
+  // The keys are taken out of the variants once, so the sort compares plain
+  // numbers and string views (a wide table sorts in a fraction of a second).
+  void sortView() {
+    const size_t n = view.size();
+    struct Col {
+      const Key *key;
+      int kind; // 0 text, 1 integer, 2 float, 3 other
+      std::vector<QStringView> text;
+      std::vector<Prefix> prefix; // first code units, for a cheap first compare
+      std::vector<qint64> num;
+      std::vector<double> real;
+      std::vector<char> null;
+    };
+    std::vector<Col> cols;
+    for (const Key &k : keys) {
+      Col c;
+      c.key = &k;
+      c.null.resize(n);
+      switch (k.type) {
+      case FieldType::String:
+      case FieldType::WideString:
+      case FieldType::Memo:
+        c.kind = 0;
+        c.text.resize(n);
+        c.prefix.resize(n);
+        break;
+      case FieldType::Float:
+      case FieldType::Decimal:
+        c.kind = 2;
+        c.real.resize(n);
+        break;
+      case FieldType::Blob:
+        c.kind = 3;
+        break;
+      default:
+        c.kind = 1;
+        c.num.resize(n);
+        break;
+      }
+      for (size_t p = 0; p < n; ++p) {
+        const QVariant &v = store->row(view[p])[k.field];
+        if (v.isNull()) {
+          c.null[p] = 1;
+          continue;
+        }
+        switch (c.kind) {
+        case 0:
+          c.text[p] = v.typeId() == QMetaType::QString ? QStringView(*static_cast<const QString *>(v.constData()))
+                                                       : QStringView();
+          c.prefix[p] = packPrefix(c.text[p], k.ci);
+          break;
+        case 2:
+          c.real[p] = v.toDouble();
+          break;
+        case 1:
+          switch (k.type) {
+          case FieldType::Date:
+            c.num[p] = v.toDate().toJulianDay();
+            break;
+          case FieldType::Time:
+            c.num[p] = v.toTime().msecsSinceStartOfDay();
+            break;
+          case FieldType::DateTime:
+          case FieldType::Timestamp:
+            c.num[p] = v.toDateTime().toMSecsSinceEpoch();
+            break;
+          case FieldType::Boolean:
+            c.num[p] = v.toBool() ? 1 : 0;
+            break;
+          default:
+            c.num[p] = v.toLongLong();
+            break;
+          }
+          break;
+        default:
+          break;
+        }
+      }
+      cols.push_back(std::move(c));
+    }
+    std::vector<int> perm(n);
+    for (size_t p = 0; p < n; ++p)
+      perm[p] = int(p);
+    std::stable_sort(perm.begin(), perm.end(), [&](int a, int b) {
+      for (const Col &c : cols) {
+        int r;
+        if (c.null[size_t(a)] || c.null[size_t(b)]) {
+          r = int(c.null[size_t(b)]) - int(c.null[size_t(a)]);
+        } else if (c.kind == 0) {
+          const auto &pa = c.prefix[size_t(a)], &pb = c.prefix[size_t(b)];
+          if (pa != pb)
+            r = pa < pb ? -1 : 1;
+          else
+            r = c.text[size_t(a)].compare(c.text[size_t(b)], c.key->ci ? Qt::CaseInsensitive : Qt::CaseSensitive);
+        } else if (c.kind == 1) {
+          r = c.num[size_t(a)] < c.num[size_t(b)] ? -1 : c.num[size_t(a)] > c.num[size_t(b)] ? 1 : 0;
+        } else if (c.kind == 2) {
+          r = c.real[size_t(a)] < c.real[size_t(b)] ? -1 : c.real[size_t(a)] > c.real[size_t(b)] ? 1 : 0;
+        } else {
+          r = dsvalue::compare(store->row(view[size_t(a)])[c.key->field], store->row(view[size_t(b)])[c.key->field],
+                               c.key->type, c.key->ci);
+        }
+        if (r != 0)
+          return c.key->desc ? r > 0 : r < 0;
+      }
+      return false;
+    });
+    std::vector<int> sorted(n);
+    for (size_t p = 0; p < n; ++p)
+      sorted[p] = view[size_t(perm[p])];
+    view.swap(sorted);
   }
   void positionOn(int keepId) {
     cur = -1;
@@ -543,7 +678,8 @@ struct ClientDataSet::Impl {
       if (f < 0)
         throw EDatabaseError(QStringLiteral("Field '%1' not found").arg(name));
       keys.push_back({f, (options & int(IndexOption::Descending)) != 0 || listHas(descList, name),
-                      (options & int(IndexOption::CaseInsensitive)) != 0 || listHas(ciList, name)});
+                      (options & int(IndexOption::CaseInsensitive)) != 0 || listHas(ciList, name),
+                      store->defs.at(f).type});
     }
   }
 
@@ -556,6 +692,7 @@ struct ClientDataSet::Impl {
   // After a post: the record goes where the order puts it; one that the
   // filter no longer accepts leaves the view.
   void placeRecord(int id, int preferred) {
+    prefixValid = false;
     auto it = std::find(view.begin(), view.end(), id);
     if (it != view.end())
       view.erase(it);
@@ -608,6 +745,7 @@ struct ClientDataSet::Impl {
   }
 
   void becomeActive() {
+    lastFieldList.clear();
     state = DataSetState::Browse;
     editRec = -1;
     insertPos = -1;
@@ -630,12 +768,12 @@ struct ClientDataSet::Impl {
   }
 
   // Lower bound of values on the active index (key count = values count).
-  int lowerBound(const QVector<QVariant> &vals, bool partialLast) const {
+  int lowerBound(const QVector<QVariant> &vals, bool partialLast) {
     auto cmp = [&](int id) {
       const QVariant *r = store->row(id);
       for (int i = 0; i < vals.size(); ++i) {
         const Key &k = keys[size_t(i)];
-        const FieldType t = store->defs[k.field].type;
+        const FieldType t = store->defs.at(k.field).type;
         int c;
         if (partialLast && i == vals.size() - 1 && dsvalue::isText(t) && !r[k.field].isNull() &&
             dsvalue::startsWith(r[k.field], vals[i].toString(), k.ci))
@@ -648,6 +786,29 @@ struct ClientDataSet::Impl {
       return 0;
     };
     int lo = 0, hi = int(view.size());
+    const Key &k0 = keys[0];
+    if (!vals.isEmpty() && dsvalue::isText(k0.type) && !k0.desc && !vals[0].isNull()) {
+      if (!prefixValid) {
+        prefix.resize(view.size());
+        for (size_t p = 0; p < view.size(); ++p) {
+          const QVariant &v = store->row(view[p])[k0.field];
+          // Nulls sort first: below any packed text.
+          prefix[p] = v.isNull() ? Prefix{0, 0, 0}
+                                 : packPrefix(v.typeId() == QMetaType::QString
+                                                  ? QStringView(*static_cast<const QString *>(v.constData()))
+                                                  : QStringView(),
+                                              k0.ci);
+        }
+        prefixValid = true;
+      }
+      const QString text = vals[0].toString();
+      const auto pv = packPrefix(text, k0.ci);
+      // Nulls and empty texts share the zero prefix: they stay in the range.
+      if (pv != Prefix{0, 0, 0}) {
+        lo = int(std::lower_bound(prefix.begin(), prefix.end(), pv) - prefix.begin());
+        hi = int(std::upper_bound(prefix.begin() + lo, prefix.end(), pv) - prefix.begin());
+      }
+    }
     while (lo < hi) {
       const int mid = (lo + hi) / 2;
       if (cmp(view[size_t(mid)]) < 0)
@@ -670,7 +831,7 @@ struct ClientDataSet::Impl {
   }
 
   QVariant keyValue(int f, const QVariant &v) const {
-    const FieldType t = store->defs[f].type;
+    const FieldType t = store->defs.at(f).type;
     if (v.isNull() || !v.isValid())
       return QVariant();
     if (v.typeId() == QMetaType::QString && !dsvalue::isText(t)) {
@@ -710,7 +871,11 @@ struct ClientDataSet::Impl {
   // First view position matching, or -1.
   int find(const QString &keyFields, const QVariantList &values, LocateOptions options) {
     checkActive();
-    const QVector<int> fs = fieldIndexes(keyFields);
+    if (keyFields != lastFieldList) {
+      lastFields = fieldIndexes(keyFields);
+      lastFieldList = keyFields;
+    }
+    const QVector<int> fs = lastFields;
     if (fs.isEmpty() || values.size() != fs.size())
       throw EDatabaseError(QStringLiteral("Locate: %1 campo(s) e %2 valor(es)").arg(fs.size()).arg(values.size()));
     const bool ci = options & int(LocateOption::CaseInsensitive);
@@ -723,7 +888,7 @@ struct ClientDataSet::Impl {
       for (int i = 0; i < fs.size(); ++i) {
         const QVariant &a = r[fs[i]];
         const QVariant &b = vals[i];
-        const FieldType t = store->defs[fs[i]].type;
+        const FieldType t = store->defs.at(fs[i]).type;
         if (a.isNull() || b.isNull()) {
           if (a.isNull() != b.isNull())
             return false;
@@ -742,7 +907,7 @@ struct ClientDataSet::Impl {
     bool indexed = keys.size() >= size_t(fs.size());
     for (int i = 0; indexed && i < fs.size(); ++i) {
       const Key &k = keys[size_t(i)];
-      const bool text = dsvalue::isText(store->defs[fs[i]].type);
+      const bool text = dsvalue::isText(store->defs.at(fs[i]).type);
       if (k.field != fs[i] || (text && k.ci != ci) || (partial && text && k.desc))
         indexed = false;
     }
@@ -880,6 +1045,7 @@ void ClientDataSet::Close() {
   d->state = DataSetState::Inactive;
   d->buf.clear();
   d->view.clear();
+  d->prefixValid = false;
   d->cur = -1;
   d->bof = d->eof = true;
   d->filter.reset();
@@ -1040,6 +1206,7 @@ void ClientDataSet::Delete() {
   auto it = std::find(d->view.begin(), d->view.end(), id);
   if (it != d->view.end())
     d->view.erase(it);
+  d->prefixValid = false;
   if (d->cur >= int(d->view.size()))
     d->cur = int(d->view.size()) - 1;
   d->bof = d->eof = d->view.empty();
@@ -1199,7 +1366,7 @@ bool ClientDataSet::FindKey(const QVariantList &values) {
   const QVariant *r = d->store->row(d->view[size_t(pos)]);
   for (int i = 0; i < vals.size(); ++i) {
     const Impl::Key &k = d->keys[size_t(i)];
-    if (dsvalue::compare(r[k.field], vals[i], d->store->defs[k.field].type, k.ci) != 0)
+    if (dsvalue::compare(r[k.field], vals[i], d->store->defs.at(k.field).type, k.ci) != 0)
       return false;
   }
   d->moveTo(pos);

@@ -301,7 +301,7 @@ std::unique_ptr<DataStore> LocalFile::read(const QByteArray &bytes, QString *err
       return fail(QStringLiteral("registro %1 incompleto").arg(i + 1));
     for (int f = 0; f < s->nf; ++f, ++cell)
       if (!(quint8(mask[f / 8]) & (1 << (f % 8))))
-        *cell = getValue(r, defs[f].type);
+        *cell = getValue(r, defs.at(f).type);
     if (!r.ok)
       return fail(QStringLiteral("registro %1 incompleto").arg(i + 1));
     s->order[i] = int(i);
