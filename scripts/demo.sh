@@ -15,8 +15,11 @@ mkdir -p "$DEMO/server" "$DEMO/files" "$DEMO/client"
 # The demo databases are made anew whenever the schema or demo data changed.
 for db in producao treinamento desenvolvimento; do
   f="$DEMO/server/$db.db"
-  if [ ! -f "$f" ] || [ -n "$(find appserver/schema scripts -newer "$f" -print -quit)" ]; then
+  if [ ! -f "$f" ] || [ -n "$(find appserver/schema appserver/demo scripts -newer "$f" -print -quit)" ]; then
     "$BUILD/voke-appserver" --create-db "$f" --schema appserver/schema
+    for s in appserver/demo/*.sql; do
+      "$BUILD/voke-appserver" --db "$f" --sql "$(grep -v '^--' "$s" | sed '$ s/;[[:space:]]*$//')" >/dev/null
+    done
   fi
 done
 # The web files folder: what the repo ships plus what scripts generate.
