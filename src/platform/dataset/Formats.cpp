@@ -1,61 +1,72 @@
 #include "platform/dataset/Formats.h"
 
+#include <QHash>
 #include <QLocale>
 #include <QStringList>
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <string>
+#include <string_view>
 
 namespace {
 
 // The absolute value as decimal digits, rounded half away from zero to
-// maxFrac decimals. intPart has no leading zeros ("" for zero).
-void decimalDigits(double v, int maxFrac, QString *intPart, QString *fracPart) {
-  intPart->clear();
-  fracPart->clear();
+// maxFrac decimals. ip has no leading zeros ("" for zero).
+void decimalDigits(double v, int maxFrac, std::string &ip, std::string &fp) {
+  ip.clear();
+  fp.clear();
   if (v == 0)
     return;
   // 15 significant digits: what a double holds reliably, so 1.005 is 1.005.
-  const QByteArray s = QByteArray::number(v, 'e', 14);
-  const int e = s.indexOf('e');
-  QByteArray digits = s.left(1) + s.mid(2, e - 2);
-  const int exp = s.mid(e + 1).toInt();
+  char buf[64];
+  const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 14);
+  const std::string_view s(buf, size_t(res.ptr - buf));
+  const size_t e = s.find('e');
+  std::string digits;
+  digits.reserve(16);
+  digits += s[0];
+  digits.append(s.substr(2, e - 2));
+  const int exp = std::atoi(std::string(s.substr(e + 1)).c_str());
   const int pointAt = exp + 1; // digits before the decimal point
-  QByteArray ip, fp;
+  const int nd = int(digits.size());
   if (pointAt <= 0) {
-    fp = QByteArray(-pointAt, '0') + digits;
-  } else if (pointAt >= digits.size()) {
-    ip = digits + QByteArray(pointAt - digits.size(), '0');
+    fp.assign(size_t(-pointAt), '0');
+    fp += digits;
+  } else if (pointAt >= nd) {
+    ip = digits;
+    ip.append(size_t(pointAt - nd), '0');
   } else {
-    ip = digits.left(pointAt);
-    fp = digits.mid(pointAt);
+    ip = digits.substr(0, size_t(pointAt));
+    fp = digits.substr(size_t(pointAt));
   }
-  if (fp.size() > maxFrac) {
-    const bool up = fp[maxFrac] >= '5';
-    fp.truncate(maxFrac);
+  if (int(fp.size()) > maxFrac) {
+    const bool up = fp[size_t(maxFrac)] >= '5';
+    fp.resize(size_t(maxFrac));
     if (up) {
-      QByteArray all = ip + fp;
-      int i = all.size() - 1;
+      std::string all = ip + fp;
+      int i = int(all.size()) - 1;
       for (; i >= 0; --i) {
-        if (all[i] == '9') {
-          all[i] = '0';
+        if (all[size_t(i)] == '9') {
+          all[size_t(i)] = '0';
         } else {
-          all[i] = char(all[i] + 1);
+          ++all[size_t(i)];
           break;
         }
       }
       if (i < 0)
-        all.prepend('1');
-      ip = all.left(all.size() - fp.size());
-      fp = all.right(fp.size());
+        all.insert(all.begin(), '1');
+      ip = all.substr(0, all.size() - fp.size());
+      fp = all.substr(all.size() - fp.size());
     }
   }
-  int lead = 0;
+  size_t lead = 0;
   while (lead < ip.size() && ip[lead] == '0')
     ++lead;
-  *intPart = QString::fromLatin1(ip.mid(lead));
-  *fracPart = QString::fromLatin1(fp);
+  ip.erase(0, lead);
 }
 
-QStringList splitSections(const QString &fmt) {
+QStringList splitSectionsUncached(const QString &fmt) {
   QStringList out;
   QString cur;
   QChar quote;
@@ -76,6 +87,17 @@ QStringList splitSections(const QString &fmt) {
   }
   out << cur;
   return out;
+}
+
+// Grids format the same few patterns over and over.
+QStringList splitSections(const QString &fmt) {
+  thread_local QHash<QString, QStringList> cache;
+  auto it = cache.constFind(fmt);
+  if (it != cache.constEnd())
+    return *it;
+  if (cache.size() > 256)
+    cache.clear();
+  return *cache.insert(fmt, splitSectionsUncached(fmt));
 }
 
 QString formatSection(const QString &fmt, double absValue, bool negative, QChar dec, QChar thou) {
@@ -105,26 +127,29 @@ QString formatSection(const QString &fmt, double absValue, bool negative, QChar 
   }
   const int minInt = firstZero < 0 ? 0 : intPlaces - firstZero;
   const int minFrac = lastFracZero + 1;
-  QString ip, fp;
-  decimalDigits(absValue, fracPlaces, &ip, &fp);
-  while (fp.size() > minFrac && fp.endsWith(u'0'))
-    fp.chop(1);
-  if (fp.size() < minFrac)
-    fp += QString(minFrac - fp.size(), u'0');
-  if (ip.size() < minInt)
-    ip = QString(minInt - ip.size(), u'0') + ip;
+  std::string ip, fp;
+  decimalDigits(absValue, fracPlaces, ip, fp);
+  while (int(fp.size()) > minFrac && fp.back() == '0')
+    fp.pop_back();
+  if (int(fp.size()) < minFrac)
+    fp.append(size_t(minFrac) - fp.size(), '0');
+  if (int(ip.size()) < minInt)
+    ip.insert(0, size_t(minInt) - ip.size(), '0');
   bool nonZero = false;
-  for (QChar c : ip + fp)
-    nonZero = nonZero || (c != u'0');
+  for (char c : ip)
+    nonZero = nonZero || c != '0';
+  for (char c : fp)
+    nonZero = nonZero || c != '0';
 
   // Second pass: emit literals in place and digits at the placeholders; the
   // first integer placeholder takes every digit the pattern has no room for.
   QString out;
+  out.reserve(fmt.size() + int(ip.size() + fp.size()) + 8);
   int intSeen = 0, fracSeen = 0, digitPos = 0;
   bool pastPoint = false, signDone = !(negative && nonZero);
   auto putIntDigit = [&](int digitIndex) {
-    out += ip[digitIndex];
-    const int remaining = ip.size() - digitIndex - 1;
+    out += QLatin1Char(ip[size_t(digitIndex)]);
+    const int remaining = int(ip.size()) - digitIndex - 1;
     if (grouping && remaining > 0 && remaining % 3 == 0)
       out += thou;
   };
@@ -150,14 +175,14 @@ QString formatSection(const QString &fmt, double absValue, bool negative, QChar 
           putIntDigit(digitPos++);
         }
       } else {
-        if (fracSeen < fp.size())
-          out += fp[fracSeen];
+        if (fracSeen < int(fp.size()))
+          out += QLatin1Char(fp[size_t(fracSeen)]);
         ++fracSeen;
       }
     } else if (c == u'.') {
       if (!pastPoint) {
         pastPoint = true;
-        if (!fp.isEmpty())
+        if (!fp.empty())
           out += dec;
       }
     } else if (c == u',') {
@@ -166,13 +191,13 @@ QString formatSection(const QString &fmt, double absValue, bool negative, QChar 
       out += c;
     }
   }
-  if (intPlaces == 0 && !ip.isEmpty()) {
+  if (intPlaces == 0 && !ip.empty()) {
     // A pattern such as ".00" still shows the integer part, before the point.
     const int at = out.indexOf(dec);
     QString grouped;
-    for (int k = 0; k < ip.size(); ++k) {
-      grouped += ip[k];
-      const int remaining = ip.size() - k - 1;
+    for (int k = 0; k < int(ip.size()); ++k) {
+      grouped += QLatin1Char(ip[size_t(k)]);
+      const int remaining = int(ip.size()) - k - 1;
       if (grouping && remaining > 0 && remaining % 3 == 0)
         grouped += thou;
     }
