@@ -1,0 +1,155 @@
+#include "documents/uVisualizacao.h"
+
+#include "core/uFunString.h"
+#include "core/uLogin.h"
+#include "platform/print/PrintTargets.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/StatusLine.h"
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+TfVisualizacao *fVisualizacao = nullptr;
+
+namespace {
+const QString kFonte = QStringLiteral("Courier New");
+
+QToolButton *BotaoDaBarra(QToolBar *barra, const QString &nome, const QString &texto, const QString &dica) {
+  auto *b = new QToolButton(barra);
+  b->setObjectName(nome);
+  b->setText(texto);
+  b->setToolTip(dica);
+  b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  b->setMinimumWidth(90);
+  barra->addWidget(b);
+  return b;
+}
+} // namespace
+
+TfVisualizacao::TfVisualizacao(QWidget *parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("fVisualizacao"));
+  setWindowTitle(QStringLiteral("Visualizador"));
+  setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+  setWindowState(Qt::WindowMaximized);
+  setAutoFillBackground(true);
+  QPalette p = palette();
+  p.setColor(QPalette::Window, QColor(192, 192, 192));
+  setPalette(p);
+
+  auto *layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+
+  auto *barra = new QToolBar(this);
+  barra->setObjectName(QStringLiteral("ToolBar1"));
+  btImprimir = BotaoDaBarra(barra, QStringLiteral("btImprimir"), QStringLiteral("&Imprimir"),
+                            QStringLiteral("Imprimir conteúdo da consulta"));
+  btFechar = BotaoDaBarra(barra, QStringLiteral("btFechar"), QStringLiteral("&Fechar"), QStringLiteral("Fechar formulário"));
+  layout->addWidget(barra);
+
+  RichEdit1 = new QTextEdit(this);
+  RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
+  RichEdit1->setReadOnly(true);
+  RichEdit1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  RichEdit1->setLineWrapMode(QTextEdit::NoWrap);
+  RichEdit1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  RichEdit1->setTabChangesFocus(false);
+  RichEdit1->setMinimumSize(800, 500);
+  RichEdit1->setFont(canvasFont(CanvasFont{kFonte, 10}));
+  RichEdit1->installEventFilter(this);
+  layout->addWidget(RichEdit1, 1);
+
+  StaticText1 = new StatusLine(this);
+  StaticText1->setObjectName(QStringLiteral("StaticText1"));
+  StaticText1->setAlignment(Qt::AlignCenter);
+  layout->addWidget(StaticText1);
+
+  connect(btImprimir, &QToolButton::clicked, this, [this] { btImprimirClick(); });
+  connect(btFechar, &QToolButton::clicked, this, [this] { btFecharClick(); });
+}
+
+void TfVisualizacao::showEvent(QShowEvent *e) {
+  QDialog::showEvent(e);
+  FormShow();
+}
+
+void TfVisualizacao::FormShow() {
+  QFont f = RichEdit1->font();
+  f.setFamily(canvasFontFamily(kFonte));
+  RichEdit1->setFont(f);
+  btImprimir->setEnabled(!RichEdit1->document()->isEmpty());
+}
+
+bool TfVisualizacao::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == RichEdit1 && event->type() == QEvent::KeyPress) {
+    auto *k = static_cast<QKeyEvent *>(event);
+    const auto mods = k->modifiers() & ~Qt::KeypadModifier;
+    if (k->key() == Qt::Key_Delete && (mods == Qt::NoModifier || mods == Qt::ControlModifier)) {
+      Dialogs::instance().ShowMessage(QStringLiteral("Exclusão não permitida com esse recurso!"));
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+PageDocument TfVisualizacao::RvSystem1Print() {
+  PageDocument doc(QPageSize(QPageSize::A4), QPageLayout::Landscape);
+  MostraMensagem(StaticText1, QStringLiteral("Gerando relatório. Aguarde..."));
+  struct Limpa {
+    StatusLine *s;
+    ~Limpa() { MostraMensagem(s, QString()); }
+  } limpa{StaticText1};
+
+  double y = LinhaInicial;
+  for (QTextBlock b = RichEdit1->document()->begin(); b.isValid(); b = b.next()) {
+    QString resto = b.text();
+    QColor cor = Qt::black;
+    if (resto.contains(QStringLiteral("Erro")))
+      cor = QColor(255, 0, 0);
+    else if (resto.contains(QStringLiteral("Aviso")))
+      cor = QColor(0, 0, 255);
+    while (!EstaEmBranco(resto)) {
+      doc.PrintString(y + DeslocamentoDaLinha, MargemEsquerda, resto.left(CaracteresPorLinha), kFonte, 8, cor, true);
+      resto = resto.mid(CaracteresPorLinha);
+      y += Entrelinha;
+    }
+    // Only between lines: a long line stays whole on its page.
+    if (y > doc.pageHeight() - MargemInferior) {
+      doc.newPage();
+      y = LinhaInicial;
+    }
+  }
+  return doc;
+}
+
+void TfVisualizacao::btImprimirClick() {
+  const PageDocument doc = RvSystem1Print();
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setDocName(QStringLiteral("VOKe - Impressão"));
+  QPrintPreviewDialog *preview = createPreview(doc, &printer, this);
+  if (auto *barra = preview->findChild<QToolBar *>()) {
+    barra->addSeparator();
+    QAction *pdf = barra->addAction(QStringLiteral("Salvar PDF"));
+    pdf->setObjectName(QStringLiteral("RvRenderPDF1"));
+    connect(pdf, &QAction::triggered, preview, [doc, preview] {
+      const QString arquivo = Dialogs::instance().SaveFileName(
+          QStringLiteral("Salvar como PDF"), PastaAplicativo, QStringLiteral("Arquivo PDF (*.pdf)"),
+          QStringLiteral("Relatorio.pdf"));
+      if (arquivo.isEmpty())
+        return;
+      QString erro;
+      if (!savePdf(doc, arquivo, QStringLiteral("VOKe - Impressão"), &erro))
+        Dialogs::instance().MessageBox(erro, QStringLiteral("VOKe"), mbOK, MsgIcon::Error, mbOK, preview);
+    });
+  }
+  preview->exec();
+  delete preview;
+}
