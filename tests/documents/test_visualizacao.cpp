@@ -5,7 +5,12 @@
 #include "platform/ui/ScriptedDialogs.h"
 #include "platform/ui/StatusLine.h"
 
+#include <QAction>
 #include <QKeyEvent>
+#include <QPrintPreviewDialog>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QApplication>
 #include <QTextEdit>
 #include <QToolButton>
@@ -150,4 +155,38 @@ TEST_F(Visualizacao, PrintoutLeavesTheStatusLineEmptyAndTheTextUnchanged) {
   EXPECT_EQ(v.RichEdit1->toPlainText(), texto);
 }
 
+} // namespace
+
+namespace {
+TEST_F(Visualizacao, PreviewSavesThePrintoutAsPdf) {
+  QTemporaryDir pasta;
+  const QString arquivo = pasta.filePath(QStringLiteral("relatorio.pdf"));
+  ScriptedDialogs d;
+  d.file(arquivo);
+  v.RichEdit1->setPlainText(QStringLiteral("  Erro - Lacre não informado\n  Aviso - Versão do software básico"));
+  bool acionou = false;
+  // The preview is modal: act on it once it shows, then close it.
+  QTimer timer;
+  timer.setInterval(20);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    auto *preview = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget());
+    if (!preview)
+      return;
+    timer.stop();
+    if (QAction *pdf = preview->findChild<QAction *>(QStringLiteral("RvRenderPDF1"))) {
+      pdf->trigger();
+      acionou = true;
+    }
+    preview->reject();
+  });
+  timer.start();
+  v.btImprimirClick();
+  ASSERT_TRUE(acionou);
+  QProcess p;
+  p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), arquivo, QStringLiteral("-")});
+  ASSERT_TRUE(p.waitForFinished(20000));
+  const QString texto = QString::fromUtf8(p.readAllStandardOutput());
+  EXPECT_TRUE(texto.contains(QStringLiteral("Erro - Lacre não informado"))) << texto.toStdString();
+  EXPECT_TRUE(texto.contains(QStringLiteral("Aviso - Versão do software básico")));
+}
 } // namespace
