@@ -235,6 +235,22 @@ TEST_F(FieldText, TypedAccessors) {
   EXPECT_EQ(ds.FieldByName(QStringLiteral("S"))->AsString().size(), 20);
 }
 
+TEST_F(FieldText, ValuesOfAnotherTypeAreConverted) {
+  EXPECT_THROW(ds.FieldByName(QStringLiteral("I"))->setValue(QStringLiteral("abc")), EDatabaseError);
+  ds.FieldByName(QStringLiteral("I"))->setValue(QStringLiteral("1.234"));
+  EXPECT_EQ(ds.FieldByName(QStringLiteral("I"))->AsInteger(), 1234);
+  ds.FieldByName(QStringLiteral("DT"))->setValue(QStringLiteral("01/02/2020"));
+  EXPECT_EQ(ds.FieldByName(QStringLiteral("DT"))->Value().toDate(), QDate(2020, 2, 1));
+  ds.FieldByName(QStringLiteral("S"))->setValue(1.5);
+  EXPECT_EQ(ds.FieldByName(QStringLiteral("S"))->AsString(), QStringLiteral("1,5"));
+  ds.FieldByName(QStringLiteral("S"))->setValue(QDate(2020, 2, 1));
+  EXPECT_EQ(ds.FieldByName(QStringLiteral("S"))->AsString(), QStringLiteral("01/02/2020"));
+  ds.FieldByName(QStringLiteral("DTT"))->setValue(QDateTime());
+  EXPECT_TRUE(ds.FieldByName(QStringLiteral("DTT"))->IsNull());
+  ds.FieldByName(QStringLiteral("F"))->setValue(qlonglong(3));
+  EXPECT_EQ(ds.FieldByName(QStringLiteral("F"))->Value().typeId(), QMetaType::Double);
+}
+
 TEST_F(FieldText, DisplayTextAppliesFormatsAndMasks) {
   Field *d = ds.FieldByName(QStringLiteral("D"));
   d->DisplayFormat = QStringLiteral("#,##0.00");

@@ -691,11 +691,13 @@ struct ClientDataSet::Impl {
 
   // After a post: the record goes where the order puts it; one that the
   // filter no longer accepts leaves the view.
-  void placeRecord(int id, int preferred) {
+  void placeRecord(int id, int preferred, bool isNew) {
     prefixValid = false;
-    auto it = std::find(view.begin(), view.end(), id);
-    if (it != view.end())
-      view.erase(it);
+    if (!isNew) {
+      auto it = std::find(view.begin(), view.end(), id);
+      if (it != view.end())
+        view.erase(it);
+    }
     if (!passes(id)) {
       cur = std::min(cur, int(view.size()) - 1);
       return;
@@ -947,11 +949,11 @@ struct ClientDataSet::Impl {
         s.status[size_t(id)] = DataStore::Modified;
       }
       std::copy(buf.begin(), buf.end(), s.rowMut(id));
-      placeRecord(id, cur);
+      placeRecord(id, cur, false);
     } else {
       const int before = insertPos < int(view.size()) ? view[size_t(insertPos)] : -1;
       const int id = s.append(buf, q->LogChanges ? DataStore::Inserted : DataStore::Unmodified, before);
-      placeRecord(id, insertPos);
+      placeRecord(id, insertPos, true);
     }
   }
 
@@ -978,16 +980,51 @@ QVariant Field::Value() const { return ds_->d->currentValue(index_); }
 bool Field::IsNull() const { return Value().isNull(); }
 
 void Field::setValue(const QVariant &v) {
-  QVariant nv = normalizeValue(def_.type, v);
+  const bool vText = v.typeId() == QMetaType::QString;
+  if (vText && !IsTextField() && def_.type != FieldType::Blob) {
+    // A text given to a number or a date is read in the program's formats,
+    // and refused when it is not one ("abc" is no integer, not 0).
+    setAsString(v.toString());
+    return;
+  }
+  QVariant nv;
+  if (IsTextField() && !v.isNull() && !vText) {
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+      nv = FloatToStr(v.toDouble());
+      break;
+    case QMetaType::QDate:
+      nv = DateToStr(v.toDate());
+      break;
+    case QMetaType::QDateTime:
+      nv = DateTimeToStr(v.toDateTime());
+      break;
+    case QMetaType::Bool:
+      nv = v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+      break;
+    default:
+      nv = normalizeValue(def_.type, v);
+    }
+  } else {
+    nv = normalizeValue(def_.type, v);
+  }
   if ((def_.type == FieldType::String || def_.type == FieldType::WideString) && def_.size > 0 &&
       nv.typeId() == QMetaType::QString) {
     const QString s = nv.toString();
     if (s.size() > def_.size)
       nv = s.left(def_.size); // a text field holds its declared width, as it always did
   }
+  if (!nv.isNull() && (def_.type == FieldType::Date || def_.type == FieldType::Time ||
+                       def_.type == FieldType::DateTime || def_.type == FieldType::Timestamp)) {
+    const bool valid = def_.type == FieldType::Date   ? nv.toDate().isValid()
+                       : def_.type == FieldType::Time ? nv.toTime().isValid()
+                                                      : nv.toDateTime().isValid();
+    if (!valid)
+      nv = QVariant(); // an invalid date is no date
+  }
   ds_->d->setFieldValue(this, nv);
 }
-
 
 // ===========================================================================
 // ClientDataSet
