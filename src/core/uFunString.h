@@ -98,7 +98,7 @@ QString NomeDoUsuarioWindows();
 QString RetornaDominioUsuario();
 QString NomeDaImpressoraPadrao();
 void LiberaMemoriaDoProcesso();
-// tecla: a Qt::Key (Qt::Key_Escape for the loops that poll Esc).
+// tecla: a virtual-key code (0x1B Esc) or a Qt::Key (Qt::Key_Escape).
 bool TeclaPressionada(int tecla);
 
 // --- form helpers ------------------------------------------------------------

@@ -40,5 +40,11 @@ void AjustaFormularioResolucao(QWidget *formulario) {
 
 bool TeclaPressionada(int tecla) {
   KeyState::install();
+  // Codes below 256 are the virtual-key codes the routine has always taken.
+  if (tecla > 0 && tecla < 0x100) {
+    const int qt = KeyState::qtKeyForVirtualKey(tecla);
+    if (qt != 0)
+      tecla = qt;
+  }
   return KeyState::isKeyDown(tecla);
 }

@@ -112,24 +112,44 @@ TEST(PesquisaNoTexto, SemOcorrenciaSoAsDuasLinhas) {
   EXPECT_EQ(lista.size(), 2);
 }
 
-TEST(PesquisaNoTexto, EscPerguntaEInterrompe) {
+TEST(PesquisaNoTexto, EscPerguntaSeInterrompe) {
   QTextEdit editor;
   editor.setPlainText(QStringLiteral("x\nx\nx"));
-  ScriptedDialogs dialogs;
-  dialogs.no(QStringLiteral("Confirma cancelamento desta pesquisa?"))
-      .yes(QStringLiteral("Confirma cancelamento desta pesquisa?"));
-  KeyState::setKeyDown(Qt::Key_Escape, true);
-  QStringList lista;
-  PesquisaNoTexto(&editor, lista, QStringLiteral("x"), QStringLiteral("x"));
+  {
+    // Yes stops after the first hit; the closing line still comes.
+    ScriptedDialogs dialogs;
+    dialogs.yes(QStringLiteral("Confirma cancelamento desta pesquisa?"));
+    KeyState::setKeyDown(Qt::Key_Escape, true);
+    QStringList lista;
+    PesquisaNoTexto(&editor, lista, QStringLiteral("x"), QStringLiteral("x"));
+    EXPECT_EQ(lista, (QStringList{QStringLiteral("         1   Início do texto"), QStringLiteral("         0   x"),
+                                  QStringLiteral("         4   Final do texto")}));
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    const auto &caixa = dialogs.shown().first();
+    EXPECT_EQ(caixa.caption, QStringLiteral("Tarefa interrompida"));
+    EXPECT_EQ(caixa.buttons, mbYes | mbNo);
+    EXPECT_EQ(caixa.defaultButton, int(mbNo));
+    EXPECT_EQ(caixa.icon, MsgIcon::Warning);
+  }
+  {
+    // No goes on to the end.
+    ScriptedDialogs dialogs;
+    dialogs.no(QStringLiteral("Confirma cancelamento desta pesquisa?"));
+    KeyState::setKeyDown(Qt::Key_Escape, true);
+    QStringList lista;
+    PesquisaNoTexto(&editor, lista, QStringLiteral("x"), QStringLiteral("x"));
+    EXPECT_EQ(lista.size(), 5);
+    EXPECT_EQ(dialogs.remaining(), 0);
+  }
   KeyState::setKeyDown(Qt::Key_Escape, false);
-  // "No" goes on, "Yes" stops after the second hit; the closing line still comes.
-  EXPECT_EQ(lista.size(), 4);
-  EXPECT_EQ(lista.last(), QStringLiteral("         4   Final do texto"));
-  ASSERT_EQ(dialogs.shown().size(), 2);
-  const auto &caixa = dialogs.shown().first();
-  EXPECT_EQ(caixa.caption, QStringLiteral("Tarefa interrompida"));
-  EXPECT_EQ(caixa.buttons, mbYes | mbNo);
-  EXPECT_EQ(caixa.defaultButton, int(mbNo));
-  EXPECT_EQ(caixa.icon, MsgIcon::Warning);
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST(TeclaPressionada, CodigoVirtualOuTeclaQt) {
+  KeyState::setKeyDown(Qt::Key_Escape, true);
+  EXPECT_TRUE(TeclaPressionada(0x1B));
+  EXPECT_TRUE(TeclaPressionada(Qt::Key_Escape));
+  EXPECT_FALSE(TeclaPressionada(0x70)); // F1
+  KeyState::setKeyDown(Qt::Key_Escape, false);
+  EXPECT_FALSE(TeclaPressionada(0x1B));
 }
