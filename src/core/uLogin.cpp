@@ -332,7 +332,10 @@ void TfLogin::FormActivate() {
 
 void TfLogin::TerminaAplicacao() {
   AplicacaoTerminada = true;
-  QCoreApplication::quit();
+  // Only a running event loop can end; quitting outside it would make every
+  // later local loop (the network waits) return at once.
+  if (QThread::currentThread()->loopLevel() > 0)
+    QCoreApplication::quit();
 }
 
 bool TfLogin::JanelaAtiva() const { return isActiveWindow(); }

@@ -180,13 +180,21 @@ TEST(DataModuleClock, FailingServerGivesZeroAfterThreeReportedTries) {
 }
 
 TEST_F(DataModuleTest, TaxpayerLookUpByTheFirstIEColumnFound) {
-  db.engine().execute(QStringLiteral(
-      "CREATE TABLE VAZORO.VWUSUARIOS_ECF (IE_NUCLEO VARCHAR2(9), IE_FILIAL VARCHAR2(2), IE_DV VARCHAR2(2), "
-      "NM_CONTRIBUINTE VARCHAR2(60), CD_CNPJ VARCHAR2(14), DS_ENDERECO VARCHAR2(60), NM_BAIRRO VARCHAR2(30), "
-      "NM_MUNICIPIO VARCHAR2(30), CD_CEP VARCHAR2(8), SG_UF VARCHAR2(2))"));
-  db.engine().execute(QStringLiteral(
-      "INSERT INTO VAZORO.VWUSUARIOS_ECF VALUES ('123456789','01','23','Mercado D''Ávila','11222333000181',"
-      "'Rua A, 1','Centro','Capital','70000000','QZ')"));
+  try {
+    db.engine().execute(QStringLiteral(
+        "INSERT INTO VAZORO.TBCONTRIBUINTE (CD_IE, CD_CNPJ, NM_CONTRIBUINTE, DS_ENDERECO, NM_BAIRRO, NM_MUNICIPIO, "
+        "SG_UF, CD_CEP) VALUES ('1234567890123','11222333000181','Mercado D''Ávila','Rua A, 1','Centro','Capital',"
+        "'QZ','70000000')"));
+  } catch (const std::exception &) {
+    // No register on this server: a stand-in for its view.
+    db.engine().execute(QStringLiteral(
+        "CREATE TABLE VAZORO.VWUSUARIOS_ECF (IE_NUCLEO VARCHAR2(9), IE_FILIAL VARCHAR2(2), IE_DV VARCHAR2(2), "
+        "NM_CONTRIBUINTE VARCHAR2(60), CD_CNPJ VARCHAR2(14), DS_ENDERECO VARCHAR2(60), NM_BAIRRO VARCHAR2(30), "
+        "NM_MUNICIPIO VARCHAR2(30), CD_CEP VARCHAR2(8), SG_UF VARCHAR2(2))"));
+    db.engine().execute(QStringLiteral(
+        "INSERT INTO VAZORO.VWUSUARIOS_ECF VALUES ('123456789','01','23','Mercado D''Ávila','11222333000181',"
+        "'Rua A, 1','Centro','Capital','70000000','QZ')"));
+  }
 
   auto ds = local({QStringLiteral("NM_EMPRESA"), QStringLiteral("USUARIO_IE")});
   ds->FieldByName(QStringLiteral("USUARIO_IE"))->setAsString(QStringLiteral(" 1234567890123 "));
@@ -298,11 +306,18 @@ TEST_F(DataModuleTest, DeveloperInsertTakesTheNextCode) {
   } catch (const std::exception &) {
     // The schema already has it.
   }
-  db.engine().execute(QStringLiteral("INSERT INTO VAZORO.TBEMPRESA_DESENVOLVEDORA (CD_TCR, NM_EMPRESA) VALUES ('000418', 'X')"));
+  try {
+    db.engine().execute(
+        QStringLiteral("INSERT INTO VAZORO.TBEMPRESA_DESENVOLVEDORA (CD_TCR, NM_EMPRESA) VALUES ('000418', 'X')"));
+  } catch (const std::exception &) {
+    // The schema's table wants more columns; its demo rows serve.
+  }
   modulo->cdsDesenvolvedores_PAF->Open();
   modulo->cdsDesenvolvedores_PAF->Append();
   const QString tcr = modulo->cdsDesenvolvedores_PAF->FieldByName(QStringLiteral("CD_TCR"))->AsString();
-  EXPECT_GE(tcr.left(5).toInt(), 5);
+  const DataPacket maximo = db.engine().query(
+      QStringLiteral("SELECT MAX(SUBSTR(CD_TCR,1,5)) AS M FROM VAZORO.TBEMPRESA_DESENVOLVEDORA WHERE CD_TCR <> '999999'"));
+  EXPECT_EQ(tcr.left(5).toInt(), maximo.rows[0][0].toString().toInt() + 1);
   EXPECT_EQ(tcr.size(), 6);
   EXPECT_EQ(tcr.right(1), DigitoVerificadorDoCodigo(QString::number(tcr.left(5).toInt())));
   EXPECT_TRUE(modulo->cdsDesenvolvedores_PAF->FieldByName(QStringLiteral("NM_EMPRESA"))->Required);
