@@ -1,12 +1,124 @@
-// voke: start-up only.
-#include <QApplication>
-#include <QLabel>
+// voke: start-up only. One instance per user; the splash while the forms are
+// made; the login window is the main window and closing it ends the program.
+#include "core/uDataModulo.h"
+#include "core/uLogin.h"
+#include "core/uSplash.h"
+#include "platform/settings/DeploymentSettings.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/ErrorHandler.h"
+#include "platform/ui/SingleInstance.h"
+
+#include <QThread>
+#include <functional>
+#include <vector>
+
+namespace {
+
+// A form made at start-up. Forms not written yet stand as a plain hidden
+// window under their instance name, so the order and the names stay.
+struct FormularioAutoCriado {
+  const char *instancia;
+  std::function<QWidget *()> cria;
+};
+
+QWidget *Substituto(const char *instancia) {
+  auto *w = new QWidget;
+  w->setObjectName(QString::fromLatin1(instancia));
+  return w;
+}
+
+// After the login window, the main window and the data module, in this order.
+std::vector<FormularioAutoCriado> FormulariosAutoCriados() {
+  return {
+      {"fSobre", nullptr},
+      {"fManutencao", nullptr},
+      {"fAtestado", nullptr},
+      {"fVisualizacao", nullptr},
+      {"fRecadastro", nullptr},
+      {"fTesteConsultas", nullptr},
+      {"fDefineInterventora", nullptr},
+      {"fHelp", nullptr},
+      {"fDetalhamento_ECF", nullptr},
+      {"fIntervalo_Tempo", nullptr},
+      {"fAlteracoesPAFUAP", nullptr},
+      {"fDlgComunicacaoAlteracao", nullptr},
+      {"fMotivosBaixaECF", nullptr},
+      {"fSelecionaData", nullptr},
+      {"fLacracaoInicial", nullptr},
+      {"fNovaSenha", nullptr},
+      {"fFlagDialogos", nullptr},
+      {"fRelatorios", nullptr},
+      {"fSubstituicaoMFD", nullptr},
+      {"fArquivoBinario", nullptr},
+      {"fSelecionarDiretorio", nullptr},
+      {"fImpedimentos", nullptr},
+      {"fFormularioSerieECF", nullptr},
+      {"fRetificaAtoFabricante", nullptr},
+      {"fSelecionaDatasDeEnvioFabricante", nullptr},
+      {"fLacracaoInicial_Recuperacao", nullptr},
+      {"fSelecionaPrefixoFabricante", nullptr},
+      {"fCadastro_PAF_perfil_QAL", nullptr},
+      {"fCadastroDeAtosHomologatorios", nullptr},
+      {"fRetornaItemDeUmaTabela", nullptr},
+      {"fCadastroMotivoCancelamentoECF", nullptr},
+      {"fRetornaConcordoNaoConcordo", nullptr},
+      {"fDefineResolucaoVideo", nullptr},
+      {"fRetornaCriterioDePesquisa", nullptr},
+      {"fArquivoBinario_DBA", nullptr},
+      {"fRetornaExercicios", nullptr},
+  };
+}
+
+} // namespace
 
 int main(int argc, char **argv) {
-  QApplication app(argc, argv);
-  QLabel splash(QStringLiteral("VOKe " VOKE_VERSION));
-  splash.setObjectName(QStringLiteral("lbSplash"));
-  splash.resize(320, 120);
-  splash.show();
-  return app.exec();
+  VokeApplication app(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("VOKe"));
+
+  // 1. Another instance: bring it to the front and end here.
+  SingleInstance instancia(QStringLiteral("VOKe"));
+  if (!instancia.start())
+    return 0;
+
+  // 2. Splash, painted at once.
+  if (!fSplash)
+    fSplash = new TfSplash;
+  fSplash->show();
+  fSplash->repaint();
+  QCoreApplication::processEvents();
+
+  // 3. Application title and the installation's settings.
+  QApplication::setApplicationDisplayName(QStringLiteral("VOKe"));
+  QString erro;
+  const QString implantacao = DeploymentSettings::locate();
+  if (implantacao.isEmpty() || !DeploymentSettings::global().load(implantacao, &erro)) {
+    LiberaSplash();
+    Dialogs::instance().MessageBox(
+        QStringLiteral("Configuração da instalação não encontrada ou inválida (deployment.ini).\n\n") + erro +
+            QStringLiteral("\n\nA aplicação será encerrada!"),
+        QStringLiteral("VOKe"), mbOK, MsgIcon::Error, mbOK);
+    return 1;
+  }
+
+  // 4. The auto-created forms; the login window first (the main window).
+  fLogin = new TfLogin;
+  instancia.setWindow(fLogin);
+  QWidget *fPrincipal = Substituto("fPrincipal");
+  dm = new Tdm(&fLogin->spc);
+  std::vector<QWidget *> formularios{fPrincipal};
+  for (const auto &f : FormulariosAutoCriados())
+    formularios.push_back(f.cria ? f.cria() : Substituto(f.instancia));
+
+  // 5. The splash stays a second, then the event loop; the login window's
+  // first showing frees the splash.
+  QThread::msleep(1000);
+  fLogin->show();
+  const int resultado = app.exec();
+
+  // 6. The end.
+  for (auto it = formularios.rbegin(); it != formularios.rend(); ++it)
+    delete *it;
+  delete dm;
+  delete fLogin;
+  return resultado;
 }
