@@ -4,7 +4,7 @@
 
 namespace funstring {
 
-// Delphi's Trim: blanks and control characters at both ends.
+// Trimming as everywhere in the program: blanks and control characters at both ends.
 inline QString Apara(const QString &s) {
   qsizetype ini = 0, fim = s.size();
   while (ini < fim && s.at(ini).unicode() <= ' ')
