@@ -6,9 +6,19 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+namespace {
+// The document's centimetres start at the paper's corner. Size and
+// orientation are set one by one: a real printer refuses a whole layout
+// whose margins are below its own.
+void preparePrinter(QPrinter &printer, const PageDocument &doc) {
+  printer.setFullPage(true);
+  printer.setPageSize(doc.layout().pageSize());
+  printer.setPageOrientation(doc.layout().orientation());
+}
+} // namespace
+
 bool printDocument(const PageDocument &doc, QPrinter &printer, QString *error) {
-  printer.setFullPage(true); // the document's centimetres start at the paper's corner
-  printer.setPageLayout(doc.layout());
+  preparePrinter(printer, doc);
   QPainter p;
   if (!p.begin(&printer)) {
     if (error)
@@ -37,8 +47,7 @@ bool printOnDefaultPrinter(const PageDocument &doc, const QString &jobName, QStr
 
 QPrintPreviewDialog *createPreview(const PageDocument &doc, QPrinter *printer, QWidget *parent,
                                    const PreviewOptions &opt) {
-  printer->setFullPage(true);
-  printer->setPageLayout(doc.layout());
+  preparePrinter(*printer, doc);
   auto *dlg = new QPrintPreviewDialog(printer, parent);
   dlg->setWindowTitle(opt.title);
   QObject::connect(dlg, &QPrintPreviewDialog::paintRequested, dlg, [doc](QPrinter *pr) {
