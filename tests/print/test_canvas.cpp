@@ -143,3 +143,15 @@ TEST(PageCanvas, WindowsColourValues) {
   EXPECT_EQ(colorFromTColor(0x0000FF), QColor(255, 0, 0));
   EXPECT_EQ(colorFromTColor(0xFF8000), QColor(0, 128, 255));
 }
+
+TEST(PrintTargets, LandscapeReachesThePrinter) {
+  QTemporaryDir dir;
+  PageDocument doc(QPageSize(QPageSize::A4), QPageLayout::Landscape);
+  doc.PrintString(1.8, 1, QStringLiteral("Visualizador"), QStringLiteral("Courier New"), 8, Qt::black, true);
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(dir.filePath(QStringLiteral("paisagem.pdf")));
+  ASSERT_TRUE(printDocument(doc, printer));
+  const QString info = run(QStringLiteral("pdfinfo"), {dir.filePath(QStringLiteral("paisagem.pdf"))});
+  EXPECT_TRUE(info.contains(QStringLiteral("842 x 595"))) << info.toStdString();
+}
