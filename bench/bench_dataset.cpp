@@ -31,6 +31,7 @@ VOKE_BENCH(dataset_local_file) {
   }
   // Heap in use counts what the table holds even where freed memory of the
   // file's writer is reused; the resident figure is shown beside it.
+  malloc_trim(0); // what the writer freed goes back, so residence grows by the load alone
   const size_t heapBefore = mallinfo2().uordblks + mallinfo2().hblkhd;
   const qint64 before = residentBytes();
   ClientDataSet ds;
