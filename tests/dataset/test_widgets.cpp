@@ -101,6 +101,32 @@ TEST(DataSetModelTest, HeaderSortTogglesAndStyleHook) {
   EXPECT_FALSE(model.data(model.index(0, 1), Qt::BackgroundRole).isValid());
 }
 
+TEST(DataSetModelTest, RowChangesKeepTheViewsLayout) {
+  ClientDataSet ds;
+  defineList(ds);
+  for (int i = 0; i < 50; ++i)
+    appendRow(ds, {i, QStringLiteral("n%1").arg(i % 5), 1.0, QString()});
+  DataSetModel model(&ds);
+  QTableView view;
+  model.attachView(&view);
+  view.setColumnWidth(1, 213);
+  ds.setFilter(QStringLiteral("NM='n1'"));
+  ds.setFiltered(true);
+  EXPECT_EQ(model.rowCount(), 10);
+  ds.Append();
+  EXPECT_EQ(model.rowCount(), 11);
+  ds.FieldByName(QStringLiteral("NM"))->setAsString(QStringLiteral("n1"));
+  ds.Post();
+  EXPECT_EQ(model.rowCount(), 11);
+  ds.setFiltered(false);
+  EXPECT_EQ(model.rowCount(), 51);
+  EXPECT_EQ(view.columnWidth(1), 213); // a form's column widths survive row changes
+  EXPECT_EQ(view.currentIndex().row(), ds.RecNo() - 1);
+  ds.Close();
+  EXPECT_EQ(model.rowCount(), 0);
+  EXPECT_EQ(model.columnCount(), 0);
+}
+
 TEST(DataSetModelTest, InsertedRowShowsWhileInserting) {
   ClientDataSet ds;
   defineList(ds);

@@ -13,6 +13,8 @@ void DataSetModel::setDataSet(ClientDataSet *ds) {
   beginResetModel();
   ds_ = ds;
   columns_.clear();
+  structure_ = ds_ ? ds_->Fields() : QVector<Field *>();
+  rows_ = liveRowCount();
   if (ds_) {
     connect(ds_, &ClientDataSet::dataSetChanged, this, &DataSetModel::rebuild);
     connect(ds_, &ClientDataSet::stateChanged, this, [this]() {
@@ -32,25 +34,47 @@ void DataSetModel::setDataSet(ClientDataSet *ds) {
   endResetModel();
 }
 
+int DataSetModel::liveRowCount() const {
+  if (!ds_ || !ds_->Active())
+    return 0;
+  return ds_->RecordCount() + (ds_->InsertPosition() >= 0 ? 1 : 0);
+}
+
 void DataSetModel::rebuild() {
-  beginResetModel();
-  insertRowShown_ = ds_ && ds_->InsertPosition() >= 0;
-  columns_.clear();
+  QVector<int> cols;
   if (ds_)
     for (Field *f : ds_->Fields())
       if (f->Visible)
-        columns_ << f->Index();
-  endResetModel();
+        cols << f->Index();
+  insertRowShown_ = ds_ && ds_->InsertPosition() >= 0;
+  const int rows = liveRowCount();
+  if (cols != columns_ || structure_ != (ds_ ? ds_->Fields() : QVector<Field *>())) {
+    beginResetModel();
+    columns_ = cols;
+    structure_ = ds_ ? ds_->Fields() : QVector<Field *>();
+    rows_ = rows;
+    endResetModel();
+  } else {
+    // Same columns: rows come and go without a reset, so the view keeps its
+    // column widths, scroll position and current cell.
+    if (rows > rows_) {
+      beginInsertRows(QModelIndex(), rows_, rows - 1);
+      rows_ = rows;
+      endInsertRows();
+    } else if (rows < rows_) {
+      beginRemoveRows(QModelIndex(), rows, rows_ - 1);
+      rows_ = rows;
+      endRemoveRows();
+    }
+    if (rows_ > 0 && !columns_.isEmpty())
+      emit dataChanged(index(0, 0), index(rows_ - 1, int(columns_.size()) - 1));
+  }
   onScrolled();
 }
 
 void DataSetModel::refreshColumns() { rebuild(); }
 
-int DataSetModel::rowCount(const QModelIndex &parent) const {
-  if (parent.isValid() || !ds_ || !ds_->Active())
-    return 0;
-  return ds_->RecordCount() + (ds_->InsertPosition() >= 0 ? 1 : 0);
-}
+int DataSetModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : rows_; }
 
 int DataSetModel::columnCount(const QModelIndex &parent) const {
   return parent.isValid() ? 0 : int(columns_.size());

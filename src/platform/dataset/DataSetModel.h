@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QFont>
 #include <QPointer>
+#include <QVector>
 #include <functional>
 
 class ClientDataSet;
@@ -73,4 +74,7 @@ private:
   bool syncing_ = false;
   bool readOnly_ = false;
   bool insertRowShown_ = false;
+  int rows_ = 0;                 // rows the view knows of
+  QVector<Field *> structure_;   // the fields the columns were made from
+  int liveRowCount() const;
 };
