@@ -448,6 +448,19 @@ TEST(ClientDataSetStates, ClosedDataSet) {
   ds.Close();
   EXPECT_TRUE(ds.Fields().isEmpty());
   EXPECT_EQ(ds.FieldDefs().size(), 1);
+  // A filter set while closed applies at the opening; one that names no
+  // field is an error, and the dataset opens unfiltered.
+  ds.setFilter(QStringLiteral("X=1"));
+  ds.setFiltered(true);
+  ds.Open();
+  appendRow(ds, {1});
+  appendRow(ds, {2});
+  EXPECT_EQ(ds.RecordCount(), 1);
+  ds.Close();
+  ds.setFilter(QStringLiteral("Y=1"));
+  EXPECT_THROW(ds.Open(), EDatabaseError);
+  EXPECT_TRUE(ds.Active());
+  EXPECT_FALSE(ds.Filtered());
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <exception>
 #include <optional>
 
 void Abort() { throw EAbort(); }
@@ -746,16 +747,35 @@ struct ClientDataSet::Impl {
     store.reset();
   }
 
-  void becomeActive() {
+  // Opens the cursor on the store. An index or filter that does not fit the
+  // fields is dropped and its error returned, so the dataset is usable and
+  // the caller still reports the problem.
+  std::exception_ptr becomeActive() {
     lastFieldList.clear();
     state = DataSetState::Browse;
     editRec = -1;
     insertPos = -1;
     modified = false;
     buf.clear();
-    resolveKeys();
-    compileFilter();
+    std::exception_ptr err;
+    try {
+      resolveKeys();
+    } catch (...) {
+      keys.clear();
+      q->indexName_.clear();
+      q->indexFieldNames_.clear();
+      err = std::current_exception();
+    }
+    try {
+      compileFilter();
+    } catch (...) {
+      filter.reset();
+      q->filtered_ = false;
+      if (!err)
+        err = std::current_exception();
+    }
     rebuildView(-1);
+    return err;
   }
 
   // --- positions ----------------------------------------------------------------
@@ -1058,7 +1078,9 @@ bool ClientDataSet::Modified() const { return d->editing() && d->modified; }
 void ClientDataSet::Open() {
   if (Active())
     return;
-  if (!remote_ && ProviderName.isEmpty()) {
+  if (ProviderName.isEmpty()) {
+    // A local dataset (the pending certificates have a connection but no
+    // provider): opening creates it from its definitions.
     if (!fieldDefs_.isEmpty()) {
       CreateDataSet();
       return;
@@ -1069,10 +1091,21 @@ void ClientDataSet::Open() {
   if (!remote_)
     throw EDatabaseError(QStringLiteral("Missing data provider or data packet"));
   DataPacket p = remote_->GetRecords(ProviderName, CommandText, params_);
-  LoadFromPacket(p);
+  std::exception_ptr err;
+  try {
+    LoadFromPacket(p);
+  } catch (const EDatabaseError &) {
+    // An index or filter that does not fit the new columns: the rows are
+    // in; the bracket still closes before the error goes up.
+    if (!Active())
+      throw;
+    err = std::current_exception();
+  }
   d->fire(AfterOpen);
   if (!IsEmpty())
     d->fire(AfterScroll);
+  if (err)
+    std::rethrow_exception(err);
 }
 
 void ClientDataSet::Close() {
@@ -1442,9 +1475,11 @@ void ClientDataSet::CreateDataSet() {
   s->setDefs(fieldDefs_);
   d->attach(std::move(s));
   d->createFields(fieldDefs_);
-  d->becomeActive();
+  const auto err = d->becomeActive();
   d->notifyState();
   d->notifyDataSet();
+  if (err)
+    std::rethrow_exception(err);
 }
 
 void ClientDataSet::EmptyDataSet() {
@@ -1704,10 +1739,12 @@ void ClientDataSet::CloneCursor(ClientDataSet *source, bool reset, bool keepSett
     FilterNoPartialCompare = source->FilterNoPartialCompare;
   }
   ReadOnly = source->ReadOnly;
-  d->becomeActive();
+  const auto err = d->becomeActive();
   d->positionOn(source->d->currentId());
   d->notifyState();
   d->notifyDataSet();
+  if (err)
+    std::rethrow_exception(err);
 }
 
 void ClientDataSet::SaveToFile(const QString &path) const {
@@ -1816,9 +1853,11 @@ void ClientDataSet::LoadFromPacket(const DataPacket &p) {
   fieldDefs_ = defs;
   d->attach(std::move(s));
   d->createFields(defs);
-  d->becomeActive();
+  const auto err = d->becomeActive();
   d->notifyState();
   d->notifyDataSet();
+  if (err)
+    std::rethrow_exception(err);
 }
 
 QVariant ClientDataSet::ValueAt(int viewRow, int fieldIndex) const {
@@ -1854,10 +1893,12 @@ void LocalFile::adopt(ClientDataSet &ds, std::unique_ptr<DataStore> loaded) {
     ds.fieldDefs_ = target->defs;
     ds.d->createFields(target->defs);
   }
-  ds.d->becomeActive();
+  const auto err = ds.d->becomeActive();
   ds.d->notifyState();
   ds.d->notifyDataSet();
   ds.d->fire(ds.AfterOpen);
   if (!ds.IsEmpty())
     ds.d->fire(ds.AfterScroll);
+  if (err)
+    std::rethrow_exception(err);
 }
