@@ -24,16 +24,17 @@ struct SampleRow {
 };
 
 SampleRow sample(int i) {
-  SampleRow r{QStringLiteral("Empresa Interventora Ação %1 Ltda").arg(i),
-          QStringLiteral("%1").arg(10000000000000LL + i, 14, 10, QLatin1Char('0')),
-          QStringLiteral("Município de São João"),
-          i,
-          i % 97,
-          i * 1.25,
-          (i % 1000) / 7.0,
-          QDate(2025, 1, 1).addDays(i % 365),
-          QDateTime(QDate(2025, 3, 14), QTime(10, 15, 0)).addSecs(i),
-          QStringLiteral("Observação %1").arg(i % 13)};
+  SampleRow r;
+  r.name = QStringLiteral("Empresa Interventora Ação %1 Ltda").arg(i);
+  r.code = QStringLiteral("%1").arg(10000000000000LL + i, 14, 10, QLatin1Char('0'));
+  r.city = QStringLiteral("Município de São João");
+  r.id = i;
+  r.count = i % 97;
+  r.value = i * 1.25;
+  r.rate = (i % 1000) / 7.0;
+  r.date = QDate(2025, 1, 1).addDays(i % 365);
+  r.when = QDateTime(QDate(2025, 3, 14), QTime(10, 15, 0)).addSecs(i);
+  r.note = QStringLiteral("Observação %1").arg(i % 13);
   r.idText = QString::number(r.id);
   r.countText = QString::number(r.count);
   r.valueText = QString::number(r.value, 'f', 2);
