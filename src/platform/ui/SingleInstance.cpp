@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
@@ -18,14 +19,15 @@ SingleInstance::SingleInstance(const QString &name, const QString &dir, QObject 
     base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
   if (base.isEmpty())
     base = QDir::tempPath();
-  // The socket name is short and unique per folder and name, since local
-  // socket paths have a small length limit.
-  const QByteArray id = QCryptographicHash::hash((QDir(base).absolutePath() + u'/' + name).toUtf8(),
-                                                 QCryptographicHash::Sha1)
-                            .toHex()
-                            .left(16);
   lockPath_ = QDir(base).filePath(name + QStringLiteral(".lock"));
-  serverName_ = name + u'-' + QString::fromLatin1(id);
+  // The socket lives beside the lock, so that what a crash leaves behind
+  // stays in one place. Socket paths have a small length limit; past it, a
+  // short name unique per folder goes to the system's default place.
+  serverName_ = QDir(base).absoluteFilePath(name + QStringLiteral(".sock"));
+  if (QFile::encodeName(serverName_).size() > 100) {
+    const QByteArray id = QCryptographicHash::hash(serverName_.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+    serverName_ = name + u'-' + QString::fromLatin1(id);
+  }
 }
 
 SingleInstance::~SingleInstance() {
