@@ -399,8 +399,11 @@ qint64 Engine::run(const Translation &t, const QString &sql, const QVector<Param
   }
   const QByteArray text = t.sql.toUtf8();
   Stmt s;
-  if (sqlite3_prepare_v2(db_, text.constData(), int(text.size()), &s.st, nullptr) != SQLITE_OK)
-    throw oraError(db_, dict_.get(), t.kind, sql);
+  if (sqlite3_prepare_v2(db_, text.constData(), int(text.size()), &s.st, nullptr) != SQLITE_OK) {
+    const OraError err = oraError(db_, dict_.get(), t.kind, sql);
+    dict_->invalidate(); // another connection may have changed the schema
+    throw err;
+  }
   bindParams(s.st, params);
   const int cols = sqlite3_column_count(s.st);
   QVector<ColType> types;

@@ -1,3 +1,5 @@
+// String concatenations build in one allocation.
+#define QT_USE_QSTRINGBUILDER
 #include "engine/SqlParser.h"
 
 #include "engine/Engine.h"
@@ -10,6 +12,7 @@ namespace {
 }
 
 bool identStart(QChar c) { return c.isLetter(); }
+const QSet<QString> &reserved();
 bool identPart(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'#'; }
 } // namespace
 
@@ -38,8 +41,19 @@ std::vector<Token> tokenizeSql(const QString &sql) {
     Token t;
     t.pos = i;
     if (c == u'\'') {
-      QString v;
       int j = i + 1;
+      {
+        // Fast path: no doubled quote inside.
+        const int e = int(sql.indexOf(u'\'', j));
+        if (e >= 0 && !(e + 1 < n && s[e + 1] == u'\'')) {
+          t.kind = Token::String;
+          t.text = sql.mid(j, e - j);
+          i = e + 1;
+          out.push_back(std::move(t));
+          continue;
+        }
+      }
+      QString v;
       for (;;) {
         if (j >= n)
           syntax("ORA-01756", "quoted string not properly terminated");
@@ -88,7 +102,13 @@ std::vector<Token> tokenizeSql(const QString &sql) {
       while (j < n && identPart(s[j]))
         ++j;
       t.kind = Token::Ident;
-      t.text = sql.mid(i, j - i).toUpper();
+      t.text = QString(j - i, Qt::Uninitialized);
+      QChar *d = t.text.data();
+      for (int k = i; k < j; ++k) {
+        const char16_t u = s[k].unicode();
+        d[k - i] = u >= u'a' && u <= u'z' ? QChar(char16_t(u - 32)) : u < 128 ? QChar(u) : s[k].toUpper();
+      }
+      t.reserved = reserved().contains(t.text);
       i = j;
     } else if (c == u':' && i + 1 < n && (identPart(s[i + 1]))) {
       int j = i + 1;
@@ -99,20 +119,27 @@ std::vector<Token> tokenizeSql(const QString &sql) {
       i = j;
     } else {
       t.kind = Token::Op;
-      static const char *const two[] = {"||", "<=", ">=", "<>", "!=", "^=", "~="};
+      // Shared texts: operator tokens allocate nothing.
+      static const QString two[] = {QStringLiteral("||"), QStringLiteral("<="), QStringLiteral(">="), QStringLiteral("<>"),
+                                    QStringLiteral("!="), QStringLiteral("^="), QStringLiteral("~=")};
+      static const QString single = QStringLiteral("(),.;+-*/=<>");
+      static const QString singles[] = {QStringLiteral("("), QStringLiteral(")"), QStringLiteral(","), QStringLiteral("."),
+                                        QStringLiteral(";"), QStringLiteral("+"), QStringLiteral("-"), QStringLiteral("*"),
+                                        QStringLiteral("/"), QStringLiteral("="), QStringLiteral("<"), QStringLiteral(">")};
       bool done = false;
       if (i + 1 < n)
-        for (const char *op : two)
-          if (c == QLatin1Char(op[0]) && s[i + 1] == QLatin1Char(op[1])) {
-            t.text = QString::fromLatin1(op, 2);
+        for (const QString &op : two)
+          if (c == op[0] && s[i + 1] == op[1]) {
+            t.text = op;
             i += 2;
             done = true;
             break;
           }
       if (!done) {
-        if (!QStringLiteral("(),.;+-*/=<>").contains(c))
+        const qsizetype k = single.indexOf(c);
+        if (k < 0)
           syntax("ORA-00911", "invalid character", QString(c));
-        t.text = QString(c);
+        t.text = singles[k];
         ++i;
       }
     }
@@ -125,7 +152,7 @@ std::vector<Token> tokenizeSql(const QString &sql) {
 }
 
 namespace {
-const QSet<QString> &reserved() {
+const QSet<QString> &reservedWords() {
   static const QSet<QString> r = {
       QStringLiteral("SELECT"), QStringLiteral("FROM"), QStringLiteral("WHERE"), QStringLiteral("GROUP"),
       QStringLiteral("HAVING"), QStringLiteral("ORDER"), QStringLiteral("UNION"), QStringLiteral("MINUS"),
@@ -142,6 +169,11 @@ const QSet<QString> &reserved() {
   return r;
 }
 
+} // namespace
+
+namespace {
+const QSet<QString> &reserved() { return reservedWords(); }
+
 class Parser {
 public:
   explicit Parser(const QString &sql) : sql_(sql), t_(tokenizeSql(sql)) {}
@@ -149,27 +181,27 @@ public:
   Statement statement() {
     Statement st;
     const Token &first = peek();
-    if (first.kind == Token::Op && first.text == u"(") {
+    if (first.kind == Token::Op && eq(first.text, u"(")) {
       st.kind = Statement::Select;
       st.select = select();
     } else if (first.kind != Token::Ident) {
       syntax("ORA-00900", "invalid SQL statement");
-    } else if (first.text == u"SELECT") {
+    } else if (eq(first.text, u"SELECT")) {
       st.kind = Statement::Select;
       st.select = select();
-    } else if (first.text == u"INSERT") {
+    } else if (eq(first.text, u"INSERT")) {
       insert(st);
-    } else if (first.text == u"UPDATE") {
+    } else if (eq(first.text, u"UPDATE")) {
       update(st);
-    } else if (first.text == u"DELETE") {
+    } else if (eq(first.text, u"DELETE")) {
       del(st);
-    } else if (first.text == u"CREATE") {
+    } else if (eq(first.text, u"CREATE")) {
       create(st);
-    } else if (first.text == u"DROP") {
+    } else if (eq(first.text, u"DROP")) {
       next();
       st.kind = Statement::Drop;
       st.dropKind = name();
-      if (st.dropKind != u"TABLE" && st.dropKind != u"VIEW" && st.dropKind != u"INDEX")
+      if (!eq(st.dropKind, u"TABLE") && !eq(st.dropKind, u"VIEW") && !eq(st.dropKind, u"INDEX"))
         syntax("ORA-00950", "invalid DROP option");
       qualifiedName(&st.schema, &st.table);
       st.objectName = st.table;
@@ -177,7 +209,7 @@ public:
         next();
         expectKw("CONSTRAINTS");
       }
-    } else if (first.text == u"ALTER") {
+    } else if (eq(first.text, u"ALTER")) {
       next();
       expectKw("TABLE");
       qualifiedName(&st.schema, &st.table);
@@ -189,7 +221,7 @@ public:
       while (paren && acceptOp(","));
       if (paren)
         expectOp(")");
-    } else if (first.text == u"COMMIT" || first.text == u"ROLLBACK" || first.text == u"BEGIN") {
+    } else if (eq(first.text, u"COMMIT") || eq(first.text, u"ROLLBACK") || eq(first.text, u"BEGIN")) {
       st.kind = Statement::Transaction;
       st.transaction = first.text;
       next();
@@ -199,7 +231,7 @@ public:
       syntax("ORA-00900", "invalid SQL statement");
     }
     if (peek().kind != Token::End) {
-      if (peek().kind == Token::Op && peek().text == u";")
+      if (peek().kind == Token::Op && eq(peek().text, u";"))
         syntax("ORA-00911", "invalid character", QStringLiteral(";"));
       syntax("ORA-00933", "SQL command not properly ended", sql_.mid(peek().pos, 40));
     }
@@ -221,27 +253,37 @@ private:
       ++p_;
     return t;
   }
-  bool isKw(const char *kw, int k = 0) const {
+  // Called for every token at every level of the grammar: compare by hand.
+  template <size_t N> bool isKw(const char (&kw)[N], int k = 0) const {
     const Token &t = peek(k);
-    return t.kind == Token::Ident && t.text == QLatin1String(kw);
+    if (t.kind != Token::Ident || t.text.size() != qsizetype(N - 1))
+      return false;
+    const QChar *d = t.text.constData();
+    for (size_t i = 0; i < N - 1; ++i)
+      if (d[i].unicode() != char16_t(kw[i]))
+        return false;
+    return true;
   }
-  bool isOp(const char *op, int k = 0) const {
+  template <size_t N> bool isOp(const char (&op)[N], int k = 0) const {
     const Token &t = peek(k);
-    return t.kind == Token::Op && t.text == QLatin1String(op);
+    if (t.kind != Token::Op || t.text.size() != qsizetype(N - 1))
+      return false;
+    const QChar *d = t.text.constData();
+    return d[0].unicode() == char16_t(op[0]) && (N == 2 || d[1].unicode() == char16_t(op[N - 2]));
   }
-  bool acceptKw(const char *kw) {
+  template <size_t N> bool acceptKw(const char (&kw)[N]) {
     if (!isKw(kw))
       return false;
     next();
     return true;
   }
-  bool acceptOp(const char *op) {
+  template <size_t N> bool acceptOp(const char (&op)[N]) {
     if (!isOp(op))
       return false;
     next();
     return true;
   }
-  void expectOp(const char *op) {
+  template <size_t N> void expectOp(const char (&op)[N]) {
     if (acceptOp(op))
       return;
     if (QLatin1String(op) == QLatin1String(")"))
@@ -252,7 +294,7 @@ private:
       syntax("ORA-00917", "missing comma");
     syntax("ORA-00933", "SQL command not properly ended");
   }
-  void expectKw(const char *kw) {
+  template <size_t N> void expectKw(const char (&kw)[N]) {
     if (acceptKw(kw))
       return;
     const QLatin1String k(kw);
@@ -272,7 +314,7 @@ private:
   }
   bool isName(int k = 0) const {
     const Token &t = peek(k);
-    return t.kind == Token::QIdent || (t.kind == Token::Ident && !reserved().contains(t.text));
+    return t.kind == Token::QIdent || (t.kind == Token::Ident && !t.reserved);
   }
   QString name(bool *quoted = nullptr) {
     const Token &t = peek();
@@ -455,12 +497,14 @@ private:
     }
     const size_t from = p_;
     it.expr = expr();
-    it.text = textOf(from, p_);
+    const size_t to = p_;
     if (acceptKw("AS")) {
       it.alias = name(&it.aliasQuoted);
     } else if (isName()) {
       it.alias = name(&it.aliasQuoted);
     }
+    if (it.alias.isEmpty() && it.expr->kind != Expr::Column)
+      it.text = textOf(from, to);
     return it;
   }
 
@@ -508,7 +552,7 @@ private:
       next(); // JOIN
       FromItem f = fromItem();
       f.join = join;
-      if (join != u"CROSS JOIN") {
+      if (!eq(join, u"CROSS JOIN")) {
         if (acceptKw("ON")) {
           f.on = expr();
         } else if (acceptKw("USING")) {
@@ -573,11 +617,11 @@ private:
     }
     ExprP l = additive();
     const Token &t = peek();
-    if (t.kind == Token::Op && (t.text == u"=" || t.text == u"<>" || t.text == u"!=" || t.text == u"^=" ||
-                                t.text == u"~=" || t.text == u"<" || t.text == u">" || t.text == u"<=" ||
-                                t.text == u">=")) {
+    if (t.kind == Token::Op && (eq(t.text, u"=") || eq(t.text, u"<>") || eq(t.text, u"!=") || eq(t.text, u"^=") ||
+                                eq(t.text, u"~=") || eq(t.text, u"<") || eq(t.text, u">") || eq(t.text, u"<=") ||
+                                eq(t.text, u">="))) {
       QString op = next().text;
-      if (op == u"!=" || op == u"^=" || op == u"~=")
+      if (eq(op, u"!=") || eq(op, u"^=") || eq(op, u"~="))
         op = QStringLiteral("<>");
       ExprP e = make(Expr::Compare, op);
       if (isKw("ANY") || isKw("SOME") || isKw("ALL"))
@@ -641,7 +685,7 @@ private:
     ExprP l = multiplicative();
     for (;;) {
       const Token &t = peek();
-      if (t.kind == Token::Op && (t.text == u"+" || t.text == u"-" || t.text == u"||")) {
+      if (t.kind == Token::Op && (eq(t.text, u"+") || eq(t.text, u"-") || eq(t.text, u"||"))) {
         ExprP e = make(Expr::Binary, next().text);
         e->args = {l, multiplicative()};
         l = e;
@@ -654,7 +698,7 @@ private:
     ExprP l = unary();
     for (;;) {
       const Token &t = peek();
-      if (t.kind == Token::Op && (t.text == u"*" || t.text == u"/")) {
+      if (t.kind == Token::Op && (eq(t.text, u"*") || eq(t.text, u"/"))) {
         ExprP e = make(Expr::Binary, next().text);
         e->args = {l, unary()};
         l = e;
@@ -667,7 +711,7 @@ private:
     if (isOp("-") || isOp("+")) {
       const QString op = next().text;
       ExprP inner = unary();
-      if (op == u"+")
+      if (eq(op, u"+"))
         return inner;
       if (inner->kind == Expr::Number) {
         inner->text = inner->text.startsWith(u'-') ? inner->text.mid(1) : u'-' + inner->text;
@@ -682,7 +726,7 @@ private:
 
   void castTypeOf(Expr &e) {
     QString type = name();
-    if (type == u"DOUBLE" && acceptKw("PRECISION"))
+    if (eq(type, u"DOUBLE") && acceptKw("PRECISION"))
       type = QStringLiteral("DOUBLE PRECISION");
     e.castType = type;
     if (acceptOp("(")) {
@@ -709,7 +753,7 @@ private:
     case Token::QIdent:
       return columnRef();
     case Token::Op:
-      if (t.text == u"(") {
+      if (eq(t.text, u"(")) {
         next();
         if (isKw("SELECT") || (isOp("(") && isKw("SELECT", 1))) {
           ExprP e = make(Expr::Subquery);
@@ -730,26 +774,26 @@ private:
     case Token::Ident:
       break;
     }
-    const QString kw = t.text;
-    if (kw == u"NULL") {
+    const QString &kw = t.text;
+    if (eq(kw, u"NULL")) {
       next();
       return make(Expr::Null);
     }
-    if (kw == u"CASE")
+    if (eq(kw, u"CASE"))
       return caseExpr();
-    if (kw == u"ROWNUM") {
+    if (eq(kw, u"ROWNUM")) {
       next();
       return make(Expr::Rownum);
     }
-    if (kw == u"SYSDATE" || kw == u"CURRENT_DATE" || kw == u"SYSTIMESTAMP") {
+    if (eq(kw, u"SYSDATE") || eq(kw, u"CURRENT_DATE") || eq(kw, u"SYSTIMESTAMP")) {
       next();
       return make(Expr::Func, QStringLiteral("SYSDATE"));
     }
-    if (kw == u"USER" && !isOp("(", 1)) {
+    if (eq(kw, u"USER") && !isOp("(", 1)) {
       next();
       return make(Expr::String, QStringLiteral("VAZORO"));
     }
-    if (kw == u"CAST" && isOp("(", 1)) {
+    if (eq(kw, u"CAST") && isOp("(", 1)) {
       next();
       next();
       ExprP e = make(Expr::Cast);
@@ -759,7 +803,7 @@ private:
       expectOp(")");
       return e;
     }
-    if (kw == u"EXTRACT" && isOp("(", 1)) {
+    if (eq(kw, u"EXTRACT") && isOp("(", 1)) {
       next();
       next();
       ExprP e = make(Expr::Extract, name());
@@ -768,7 +812,7 @@ private:
       expectOp(")");
       return e;
     }
-    if (kw == u"TRIM" && isOp("(", 1)) {
+    if (eq(kw, u"TRIM") && isOp("(", 1)) {
       next();
       next();
       // TRIM([LEADING|TRAILING|BOTH] [set] [FROM] s)
@@ -790,7 +834,7 @@ private:
       expectOp(")");
       return e;
     }
-    if (reserved().contains(kw))
+    if (t.reserved)
       syntax("ORA-00936", "missing expression");
     if (isOp("(", 1)) {
       ExprP e = make(Expr::Func, next().text);
@@ -820,15 +864,15 @@ private:
 
   ExprP columnRef() {
     bool quoted = false;
-    QStringList parts;
-    parts << name(&quoted);
+    QString last = name(&quoted), qual;
     while (isOp(".") && (peek(1).kind == Token::Ident || peek(1).kind == Token::QIdent)) {
       next();
-      parts << name(&quoted);
+      qual = qual.isEmpty() ? last : qual + u'.' + last;
+      last = name(&quoted);
     }
-    ExprP e = make(Expr::Column, parts.takeLast());
+    ExprP e = make(Expr::Column, last);
     e->quoted = quoted;
-    e->qual = parts.join(u'.');
+    e->qual = qual;
     if (isOp("(") && isOp("+", 1) && isOp(")", 2))
       throw OraError(QStringLiteral("ORA-03001"), QStringLiteral("unimplemented feature"), QStringLiteral("(+)"));
     return e;
@@ -921,9 +965,9 @@ private:
   // ---- definitions -----------------------------------------------------
   QString typeText() {
     QString type = name();
-    if (type == u"DOUBLE" && acceptKw("PRECISION"))
+    if (eq(type, u"DOUBLE") && acceptKw("PRECISION"))
       type += QStringLiteral(" PRECISION");
-    if (type == u"LONG" && acceptKw("RAW"))
+    if (eq(type, u"LONG") && acceptKw("RAW"))
       type += QStringLiteral(" RAW");
     if (acceptOp("(")) {
       type += u'(' + next().text;

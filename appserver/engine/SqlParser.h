@@ -5,13 +5,21 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <string>
 #include <vector>
+
+// Comparison with a literal that knows the literal's length at compile time
+// (operator== with a char16_t pointer measures it on every call).
+template <size_t N> inline bool eq(const QString &s, const char16_t (&lit)[N]) {
+  return s.size() == qsizetype(N - 1) && std::char_traits<char16_t>::compare(reinterpret_cast<const char16_t *>(s.utf16()), lit, N - 1) == 0;
+}
 
 struct Token {
   enum Kind { End, Ident, QIdent, String, Number, Bind, Op };
   Kind kind = End;
   QString text;  // identifiers upper-cased; strings without quotes; ops as written
   int pos = 0;   // offset in the statement
+  bool reserved = false; // an Oracle reserved word, never a name
 };
 
 std::vector<Token> tokenizeSql(const QString &sql);

@@ -1,3 +1,5 @@
+// String concatenations build in one allocation.
+#define QT_USE_QSTRINGBUILDER
 #include "engine/SqlTranslator.h"
 
 #include "engine/Engine.h"
@@ -23,27 +25,27 @@ ColType parseDeclType(const QString &declIn) {
     if (parts.size() > 1)
       b = parts[1].trimmed().toInt();
   }
-  if (base == u"VARCHAR2" || base == u"VARCHAR" || base == u"NVARCHAR2" || base == u"TEXT") {
+  if (eq(base, u"VARCHAR2") || eq(base, u"VARCHAR") || eq(base, u"NVARCHAR2") || eq(base, u"TEXT")) {
     t.kind = ColType::Text;
     t.size = a;
-  } else if (base == u"CHAR" || base == u"NCHAR" || base == u"CHARACTER") {
+  } else if (eq(base, u"CHAR") || eq(base, u"NCHAR") || eq(base, u"CHARACTER")) {
     t.kind = ColType::Char;
     t.size = a > 0 ? a : 1;
-  } else if (base == u"NUMBER" || base == u"NUMERIC" || base == u"DECIMAL") {
+  } else if (eq(base, u"NUMBER") || eq(base, u"NUMERIC") || eq(base, u"DECIMAL")) {
     t.kind = ColType::Number;
     t.precision = a;
     t.scale = paren < 0 ? -1 : (b < 0 ? 0 : b);
-  } else if (base == u"INTEGER" || base == u"INT" || base == u"SMALLINT") {
+  } else if (eq(base, u"INTEGER") || eq(base, u"INT") || eq(base, u"SMALLINT")) {
     t.kind = ColType::Number;
     t.precision = 38;
     t.scale = 0;
-  } else if (base == u"FLOAT" || base == u"REAL" || base == u"DOUBLE PRECISION" || base == u"DOUBLE") {
+  } else if (eq(base, u"FLOAT") || eq(base, u"REAL") || eq(base, u"DOUBLE PRECISION") || eq(base, u"DOUBLE")) {
     t.kind = ColType::Number;
-  } else if (base == u"DATE" || base.startsWith(QStringLiteral("TIMESTAMP"))) {
+  } else if (eq(base, u"DATE") || base.startsWith(QStringLiteral("TIMESTAMP"))) {
     t.kind = ColType::Date;
-  } else if (base == u"BLOB" || base == u"RAW" || base == u"LONG RAW") {
+  } else if (eq(base, u"BLOB") || eq(base, u"RAW") || eq(base, u"LONG RAW")) {
     t.kind = ColType::Blob;
-  } else if (base == u"CLOB" || base == u"LONG" || base == u"NCLOB") {
+  } else if (eq(base, u"CLOB") || eq(base, u"LONG") || eq(base, u"NCLOB")) {
     t.kind = ColType::Clob;
   }
   return t;
@@ -86,6 +88,9 @@ FieldDef fieldDefFor(const QString &name, const ColType &t) {
 }
 
 int TableInfo::indexOf(const QString &col) const {
+  const auto it = byName.constFind(col);
+  if (it != byName.constEnd())
+    return it.value();
   for (int i = 0; i < cols.size(); ++i)
     if (cols[i].compare(col, Qt::CaseInsensitive) == 0)
       return i;
@@ -117,6 +122,13 @@ void Dictionary::invalidate() {
 }
 
 void Dictionary::checkVersion() {
+  // Reading the schema cookie takes the file lock; another process changing
+  // the schema is rare, so once a second is soon enough (a table this
+  // connection does not know yet is looked up at once, see find()).
+  const qint64 now = QDateTime::currentMSecsSinceEpoch();
+  if (version_ >= 0 && now - checkedAt_ < 1000)
+    return;
+  checkedAt_ = now;
   Stmt s(db_, QStringLiteral("PRAGMA VAZORO.schema_version"));
   const int v = s.row() ? s.integer(0) : -1;
   if (v != version_) {
@@ -127,19 +139,19 @@ void Dictionary::checkVersion() {
 
 std::shared_ptr<const TableInfo> Dictionary::find(const QString &schemaIn, const QString &nameIn) {
   const QString schema = schemaIn.toUpper();
-  if (!schema.isEmpty() && schema != u"VAZORO")
+  if (!schema.isEmpty() && !eq(schema, u"VAZORO"))
     return nullptr;
   checkVersion();
   const QString key = schema + u'.' + nameIn;
   auto it = cache_.constFind(key);
-  if (it != cache_.constEnd())
+  if (it != cache_.constEnd() && it.value())
     return it.value();
   std::shared_ptr<TableInfo> info;
   const QStringList schemas = schema.isEmpty() ? QStringList{QStringLiteral("temp"), QStringLiteral("VAZORO")}
                                                : QStringList{QStringLiteral("VAZORO")};
   for (const QString &sch : schemas) {
     Stmt m(db_, QStringLiteral("SELECT name, type FROM %1.sqlite_master WHERE type IN ('table','view') AND name = ?")
-                    .arg(sch == u"temp" ? QStringLiteral("temp") : sch));
+                    .arg(eq(sch, u"temp") ? QStringLiteral("temp") : sch));
     const QByteArray n = nameIn.toUtf8();
     sqlite3_bind_text(m.st, 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
     if (!m.row())
@@ -150,12 +162,13 @@ std::shared_ptr<const TableInfo> Dictionary::find(const QString &schemaIn, const
     info->schema = sch;
     Stmt p(db_, QStringLiteral("PRAGMA %1.table_info(%2)").arg(sch, quoteIdent(info->name)));
     while (p.row()) {
+      info->byName.insert(p.text(1).toUpper(), int(info->cols.size()));
       info->cols << p.text(1);
       ColType t = parseDeclType(p.text(2));
       t.notNull = p.integer(3) != 0;
       info->types << t;
     }
-    if (info->view && sch == u"VAZORO") {
+    if (info->view && eq(sch, u"VAZORO")) {
       // Expression columns of a view have no declared type; the engine keeps the one it inferred.
       Stmt v(db_, QStringLiteral("SELECT COLUMN_NAME, DATA_TYPE FROM VAZORO.VOKE_DIC_VIEW_COLUMNS WHERE VIEW_NAME = ?"));
       sqlite3_bind_text(v.st, 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
@@ -167,7 +180,8 @@ std::shared_ptr<const TableInfo> Dictionary::find(const QString &schemaIn, const
     }
     break;
   }
-  cache_.insert(key, info);
+  if (info)
+    cache_.insert(key, info);
   return info;
 }
 
@@ -239,6 +253,8 @@ struct Source {
   QString colName(int i) const { return isSub ? subCols[i].name : info->cols[i]; }
   ColType colType(int i) const { return isSub ? subCols[i].type : info->types[i]; }
   int indexOf(const QString &c, bool quoted) const {
+    if (!isSub && !quoted)
+      return info->indexOf(c);
     for (int i = 0; i < colCount(); ++i)
       if (quoted ? colName(i) == c : colName(i).compare(c, Qt::CaseInsensitive) == 0)
         return i;
@@ -286,7 +302,7 @@ private:
     Source s;
     s.table = table;
     s.alias = alias.isEmpty() ? table : alias;
-    if (schema.isEmpty() && table == u"DUAL") {
+    if (schema.isEmpty() && eq(table, u"DUAL")) {
       s.info = dict_.find(QString(), table);
       *sql = QStringLiteral("temp.DUAL");
     } else {
@@ -294,7 +310,7 @@ private:
       if (!s.info)
         fail("ORA-00942", QStringLiteral("table or view does not exist"),
              schema.isEmpty() ? table : schema + u'.' + table);
-      *sql = (s.info->schema == u"temp" ? QStringLiteral("temp.") : QStringLiteral("VAZORO.")) + quoteIdent(s.info->name);
+      *sql = (eq(s.info->schema, u"temp") ? QStringLiteral("temp.") : QStringLiteral("VAZORO.")) + quoteIdent(s.info->name);
     }
     if (!alias.isEmpty())
       *sql += QStringLiteral(" AS ") + quoteIdent(alias);
@@ -361,7 +377,7 @@ private:
   }
 
   static void flattenConcat(const ExprP &e, std::vector<ExprP> *out) {
-    if (e->kind == Expr::Binary && e->text == u"||") {
+    if (e->kind == Expr::Binary && eq(e->text, u"||")) {
       flattenConcat(e->args[0], out);
       flattenConcat(e->args[1], out);
     } else {
@@ -373,7 +389,7 @@ private:
     ColType t;
     int size = 0;
     for (const Tx &r : results) {
-      if (r.sql == u"NULL")
+      if (eq(r.sql, u"NULL"))
         continue;
       if (t.kind == ColType::Unknown)
         t = r.type;
@@ -410,8 +426,8 @@ private:
 };
 
 bool hasAggregate(const Expr &e) {
-  if (e.kind == Expr::Func && (e.text == u"COUNT" || e.text == u"SUM" || e.text == u"AVG" ||
-                               ((e.text == u"MIN" || e.text == u"MAX") && e.args.size() == 1)))
+  if (e.kind == Expr::Func && (eq(e.text, u"COUNT") || eq(e.text, u"SUM") || eq(e.text, u"AVG") ||
+                               ((eq(e.text, u"MIN") || eq(e.text, u"MAX")) && e.args.size() == 1)))
     return true;
   for (const ExprP &a : e.args)
     if (a && hasAggregate(*a))
@@ -445,20 +461,20 @@ ExprP Translator::stripRownum(const ExprP &w, qint64 *limit) {
       const double n = v->text.toDouble();
       QString op = w->text;
       if (right) // n op ROWNUM → ROWNUM op' n
-        op = op == u"<" ? QStringLiteral(">") : op == u">" ? QStringLiteral("<") : op == u"<=" ? QStringLiteral(">=")
-             : op == u">=" ? QStringLiteral("<=") : op;
+        op = eq(op, u"<") ? QStringLiteral(">") : eq(op, u">") ? QStringLiteral("<") : eq(op, u"<=") ? QStringLiteral(">=")
+             : eq(op, u">=") ? QStringLiteral("<=") : op;
       qint64 lim = -1; // -1: no limit from this term
-      if (op == u"=")
+      if (eq(op, u"="))
         lim = n == 1 ? 1 : 0; // ROWNUM = 2 never holds: the first row would have to pass first
-      else if (op == u"<=")
+      else if (eq(op, u"<="))
         lim = n < 1 ? 0 : qint64(std::floor(n));
-      else if (op == u"<")
+      else if (eq(op, u"<"))
         lim = n <= 1 ? 0 : qint64(std::ceil(n)) - 1;
-      else if (op == u">" )
+      else if (eq(op, u">") )
         lim = n < 1 ? -1 : 0;
-      else if (op == u">=")
+      else if (eq(op, u">="))
         lim = n <= 1 ? -1 : 0;
-      else if (op == u"<>")
+      else if (eq(op, u"<>"))
         lim = n == 1 ? 0 : (n > 1 ? qint64(std::ceil(n)) - 1 : -1);
       if (lim >= 0)
         *limit = *limit < 0 ? lim : qMin(*limit, lim);
@@ -549,7 +565,7 @@ Tx Translator::expr(const ExprP &ep, const Scope *scope) {
     return r;
   }
   case Expr::Binary: {
-    if (e.text == u"||") {
+    if (eq(e.text, u"||")) {
       std::vector<ExprP> parts;
       flattenConcat(ep, &parts);
       QStringList sqls;
@@ -565,19 +581,19 @@ Tx Translator::expr(const ExprP &ep, const Scope *scope) {
     }
     Tx a = expr(e.args[0], scope), b = expr(e.args[1], scope);
     const bool da = a.type.kind == ColType::Date, db = b.type.kind == ColType::Date;
-    if (e.text == u"+") {
+    if (eq(e.text, u"+")) {
       if (da && db)
         fail("ORA-00975", QStringLiteral("date + date not allowed"));
       r.type = (da || db) ? dateType() : numberType();
       r.sql = u'(' + (da ? a.sql : numeric(a).sql) + QStringLiteral(" + ") + (db ? b.sql : numeric(b).sql) + u')';
-    } else if (e.text == u"-") {
+    } else if (eq(e.text, u"-")) {
       if (db && !da)
         fail("ORA-00932", QStringLiteral("inconsistent datatypes: expected DATE got NUMBER"));
       r.type = da && !db ? dateType() : numberType();
       r.sql = u'(' + (da ? a.sql : numeric(a).sql) + QStringLiteral(" - ") + (db ? b.sql : numeric(b).sql) + u')';
       if (da && db) // whole seconds apart, as DATE values are
         r.sql = QStringLiteral("(round(") + r.sql + QStringLiteral(" * 86400) / 86400.0)");
-    } else if (e.text == u"*") {
+    } else if (eq(e.text, u"*")) {
       if (da || db)
         fail("ORA-00932", QStringLiteral("inconsistent datatypes: expected NUMBER got DATE"));
       r.type = numberType();
@@ -700,16 +716,16 @@ Tx Translator::expr(const ExprP &ep, const Scope *scope) {
   case Expr::Cast: {
     Tx a = expr(e.args[0], scope);
     const QString t = e.castType;
-    if (t == u"VARCHAR2" || t == u"VARCHAR" || t == u"CHAR" || t == u"NVARCHAR2" || t == u"NCHAR") {
+    if (eq(t, u"VARCHAR2") || eq(t, u"VARCHAR") || eq(t, u"CHAR") || eq(t, u"NVARCHAR2") || eq(t, u"NCHAR")) {
       r.sql = QStringLiteral("voke_cast_char(") + asText(a) + QStringLiteral(", %1)").arg(e.castSize);
       r.type = textType(e.castSize);
-    } else if (t == u"DATE") {
+    } else if (eq(t, u"DATE")) {
       r.sql = a.type.kind == ColType::Date ? a.sql : QStringLiteral("voke_implicit_date(") + a.sql + u')';
       r.type = dateType();
-    } else if (t == u"INTEGER" || t == u"INT" || t == u"SMALLINT") {
+    } else if (eq(t, u"INTEGER") || eq(t, u"INT") || eq(t, u"SMALLINT")) {
       r.sql = QStringLiteral("voke_round_num(") + numeric(a).sql + QStringLiteral(", 0)");
       r.type = numberType(38, 0);
-    } else if (t == u"NUMBER" || t == u"NUMERIC" || t == u"DECIMAL" || t == u"FLOAT") {
+    } else if (eq(t, u"NUMBER") || eq(t, u"NUMERIC") || eq(t, u"DECIMAL") || eq(t, u"FLOAT")) {
       if (e.castSize > 0)
         r.sql = QStringLiteral("voke_round_num(") + numeric(a).sql + QStringLiteral(", %1)").arg(e.castScale);
       else
@@ -748,44 +764,44 @@ Tx Translator::func(const Expr &e, const Scope *scope) {
     if (n > hi)
       fail("ORA-00939", QStringLiteral("too many arguments for function"));
   };
-  auto call = [&](const char *name, const QStringList &args) {
+  auto call = [&](const char *name, const QStringList &args) -> QString {
     return QString::fromLatin1(name) + u'(' + args.join(QStringLiteral(", ")) + u')';
   };
-  if (f == u"SYSDATE") {
+  if (eq(f, u"SYSDATE")) {
     r.sql = QStringLiteral("voke_sysdate()");
     r.type = dateType();
     return r;
   }
   // Aggregates.
-  if (f == u"COUNT" || f == u"SUM" || f == u"AVG" || f == u"MIN" || f == u"MAX") {
+  if (eq(f, u"COUNT") || eq(f, u"SUM") || eq(f, u"AVG") || eq(f, u"MIN") || eq(f, u"MAX")) {
     argc(1, 1);
     const QString d = e.distinct ? QStringLiteral("DISTINCT ") : QString();
     if (e.args[0]->kind == Expr::Star) {
-      if (f != u"COUNT")
+      if (!eq(f, u"COUNT"))
         fail("ORA-00936", QStringLiteral("missing expression"));
       r.sql = QStringLiteral("COUNT(*)");
       r.type = numberType();
       return r;
     }
     Tx a = arg(0);
-    if (f == u"MIN" || f == u"MAX") {
+    if (eq(f, u"MIN") || eq(f, u"MAX")) {
       r.sql = f + u'(' + d + a.sql + u')';
       r.type = a.type;
       r.type.notNull = false;
     } else {
-      r.sql = f + u'(' + d + (f == u"COUNT" ? a.sql : numeric(a).sql) + u')';
+      r.sql = f + u'(' + d + (eq(f, u"COUNT") ? a.sql : numeric(a).sql) + u')';
       r.type = numberType();
     }
     return r;
   }
   if (e.distinct)
     fail("ORA-30482", QStringLiteral("DISTINCT option not allowed for this function"));
-  if (f == u"NVL" || f == u"COALESCE" || f == u"NVL2" || f == u"DECODE" || f == u"GREATEST" || f == u"LEAST") {
+  if (eq(f, u"NVL") || eq(f, u"COALESCE") || eq(f, u"NVL2") || eq(f, u"DECODE") || eq(f, u"GREATEST") || eq(f, u"LEAST")) {
     std::vector<Tx> a;
     for (int i = 0; i < n; ++i)
       a.push_back(arg(i));
-    if (f == u"NVL" || f == u"COALESCE") {
-      argc(2, f == u"NVL" ? 2 : 255);
+    if (eq(f, u"NVL") || eq(f, u"COALESCE")) {
+      argc(2, eq(f, u"NVL") ? 2 : 255);
       for (int i = 1; i < n; ++i)
         harmonize(a[0], a[size_t(i)]);
       QStringList s;
@@ -795,20 +811,20 @@ Tx Translator::func(const Expr &e, const Scope *scope) {
       r.type = mergeTypes(a);
       return r;
     }
-    if (f == u"NVL2") {
+    if (eq(f, u"NVL2")) {
       argc(3, 3);
       r.sql = QStringLiteral("(CASE WHEN %1 IS NOT NULL THEN %2 ELSE %3 END)").arg(a[0].sql, a[1].sql, a[2].sql);
       r.type = mergeTypes({a[1], a[2]});
       return r;
     }
-    if (f == u"GREATEST" || f == u"LEAST") {
+    if (eq(f, u"GREATEST") || eq(f, u"LEAST")) {
       argc(1, 255);
       for (int i = 1; i < n; ++i)
         harmonize(a[0], a[size_t(i)]);
       QStringList s;
       for (const Tx &x : a)
         s << x.sql;
-      r.sql = n == 1 ? s[0] : call(f == u"GREATEST" ? "max" : "min", s);
+      r.sql = n == 1 ? s[0] : call(eq(f, u"GREATEST") ? "max" : "min", s);
       r.type = a[0].type;
       r.type.notNull = false;
       return r;
@@ -832,7 +848,7 @@ Tx Translator::func(const Expr &e, const Scope *scope) {
     r.type = mergeTypes(results);
     return r;
   }
-  if (f == u"TO_DATE") {
+  if (eq(f, u"TO_DATE")) {
     argc(1, 3);
     Tx a = arg(0);
     if (a.type.kind == ColType::Date && n == 1) {
@@ -843,7 +859,7 @@ Tx Translator::func(const Expr &e, const Scope *scope) {
     r.type = dateType();
     return r;
   }
-  if (f == u"TO_CHAR") {
+  if (eq(f, u"TO_CHAR")) {
     argc(1, 3);
     Tx a = arg(0);
     if (a.type.kind == ColType::Date) {
@@ -858,13 +874,13 @@ Tx Translator::func(const Expr &e, const Scope *scope) {
     }
     return r;
   }
-  if (f == u"TO_NUMBER") {
+  if (eq(f, u"TO_NUMBER")) {
     argc(1, 2);
     r.sql = call("voke_to_number", {arg(0).sql});
     r.type = numberType();
     return r;
   }
-  if (f == u"TRUNC" || f == u"ROUND") {
+  if (eq(f, u"TRUNC") || eq(f, u"ROUND")) {
     argc(1, 2);
     Tx a = arg(0);
     const bool date = a.type.kind == ColType::Date;
@@ -872,30 +888,30 @@ Tx Translator::func(const Expr &e, const Scope *scope) {
     if (n == 2)
       args << arg(1).sql;
     if (date) {
-      r.sql = call(f == u"TRUNC" ? "voke_trunc_date" : "voke_round_date", args);
+      r.sql = call(eq(f, u"TRUNC") ? "voke_trunc_date" : "voke_round_date", args);
       r.type = dateType();
     } else {
       args[0] = numeric(a).sql;
-      r.sql = call(f == u"TRUNC" ? "voke_trunc_num" : "voke_round_num", args);
+      r.sql = call(eq(f, u"TRUNC") ? "voke_trunc_num" : "voke_round_num", args);
       r.type = numberType();
     }
     return r;
   }
-  if (f == u"ADD_MONTHS") {
+  if (eq(f, u"ADD_MONTHS")) {
     argc(2, 2);
     Tx a = arg(0);
     r.sql = call("voke_add_months", {a.type.kind == ColType::Date ? a.sql : call("voke_implicit_date", {a.sql}), numeric(arg(1)).sql});
     r.type = dateType();
     return r;
   }
-  if (f == u"LAST_DAY") {
+  if (eq(f, u"LAST_DAY")) {
     argc(1, 1);
     Tx a = arg(0);
     r.sql = call("voke_last_day", {a.type.kind == ColType::Date ? a.sql : call("voke_implicit_date", {a.sql})});
     r.type = dateType();
     return r;
   }
-  if (f == u"MONTHS_BETWEEN") {
+  if (eq(f, u"MONTHS_BETWEEN")) {
     argc(2, 2);
     Tx a = arg(0), b = arg(1);
     r.sql = call("voke_months_between", {a.sql, b.sql});
@@ -921,20 +937,20 @@ Tx Translator::func(const Expr &e, const Scope *scope) {
     QStringList args{asText(a)};
     for (int i = 1; i < n; ++i) {
       Tx x = arg(i);
-      args << ((f == u"SUBSTR" || ((f == u"LPAD" || f == u"RPAD") && i == 1)) ? numeric(x).sql : asText(x));
+      args << ((eq(f, u"SUBSTR") || ((eq(f, u"LPAD") || eq(f, u"RPAD")) && i == 1)) ? numeric(x).sql : asText(x));
     }
     r.sql = call(it.value(), args);
     int size = isTextual(a.type) ? a.type.size : a.type.kind == ColType::Date ? 10 : 40;
-    if ((f == u"LPAD" || f == u"RPAD") && e.args[1]->kind == Expr::Number)
+    if ((eq(f, u"LPAD") || eq(f, u"RPAD")) && e.args[1]->kind == Expr::Number)
       size = e.args[1]->text.toInt();
-    if (f == u"CHR")
+    if (eq(f, u"CHR"))
       size = 1;
-    if (f == u"REPLACE" || f == u"TRANSLATE")
+    if (eq(f, u"REPLACE") || eq(f, u"TRANSLATE"))
       size = 4000;
     r.type = textType(size);
     return r;
   }
-  if (f == u"INSTR") {
+  if (eq(f, u"INSTR")) {
     argc(2, 4);
     QStringList args{asText(arg(0)), asText(arg(1))};
     for (int i = 2; i < n; ++i)
@@ -943,13 +959,13 @@ Tx Translator::func(const Expr &e, const Scope *scope) {
     r.type = numberType();
     return r;
   }
-  if (f == u"LENGTH") {
+  if (eq(f, u"LENGTH")) {
     argc(1, 1);
     r.sql = call("voke_length", {asText(arg(0))});
     r.type = numberType();
     return r;
   }
-  if (f == u"ASCII") {
+  if (eq(f, u"ASCII")) {
     argc(1, 1);
     r.sql = call("voke_ascii", {asText(arg(0))});
     r.type = numberType();
@@ -1020,7 +1036,7 @@ QString Translator::select(const Select &s, const Scope *parent, QVector<OutColu
         t.notNull = t.notNull && o.notNull;
       }
       const QString op = s.ops[int(i - 1)];
-      sql += u' ' + (op == u"MINUS" ? QStringLiteral("EXCEPT") : op) + u' ';
+      sql += u' ' + (eq(op, u"MINUS") ? QStringLiteral("EXCEPT") : op) + u' ';
     }
     sql += p;
   }
@@ -1080,7 +1096,7 @@ QString Translator::core(const Select &s, const Scope *parent, QVector<OutColumn
       QVector<OutColumn> ignored;
       inner = u'(' + select(*f.sub, parent, &ignored) + QStringLiteral(") AS ") + quoteIdent(alias);
     } else {
-      inner = (src.info->schema == u"temp" ? QStringLiteral("temp.") : QStringLiteral("VAZORO.")) + quoteIdent(src.info->name) +
+      inner = (eq(src.info->schema, u"temp") ? QStringLiteral("temp.") : QStringLiteral("VAZORO.")) + quoteIdent(src.info->name) +
               QStringLiteral(" AS ") + quoteIdent(alias);
     }
     // Materialized, so that SQLite cannot merge the limit into the outer sort.
@@ -1330,7 +1346,7 @@ QString sqlList(const QStringList &cols) {
 
 // Keys the database assigns to rows inserted with -1 (see docs/engine.md).
 QStringList keyTriggers(const QString &table) {
-  if (table == u"TBECF") {
+  if (eq(table, u"TBECF")) {
     const QString y = QStringLiteral("(CASE WHEN NEW.NR_ANO_AUTORIZACAO <> -1 THEN NEW.NR_ANO_AUTORIZACAO "
                                      "ELSE voke_extract('YEAR', coalesce(NEW.DT_AUTORIZACAO, voke_sysdate())) END)");
     return {QStringLiteral(
@@ -1344,9 +1360,9 @@ QStringList keyTriggers(const QString &table) {
                 .arg(y)};
   }
   QString key;
-  if (table == u"TBHISTORICO_PAF_UAP")
+  if (eq(table, u"TBHISTORICO_PAF_UAP"))
     key = QStringLiteral("ID_HISTORICO_PAF_UAP");
-  else if (table == u"TBMARCA_ECF_CREDENCIADA")
+  else if (eq(table, u"TBMARCA_ECF_CREDENCIADA"))
     key = QStringLiteral("ID_MARCA_CREDENCIADA");
   if (key.isEmpty())
     return {};
@@ -1364,11 +1380,11 @@ Translation translateDdl(const Statement &st, Dictionary &dict, sqlite3 *db, con
   Translation tr;
   tr.kind = st.kind;
   tr.table = st.table;
-  if (!st.schema.isEmpty() && st.schema.toUpper() != u"VAZORO")
+  if (!st.schema.isEmpty() && !eq(st.schema.toUpper(), u"VAZORO"))
     fail("ORA-01918", QStringLiteral("user '%1' does not exist").arg(st.schema));
   switch (st.kind) {
   case Statement::Transaction:
-    tr.sql = st.transaction == u"BEGIN" ? QStringLiteral("BEGIN") : st.transaction;
+    tr.sql = eq(st.transaction, u"BEGIN") ? QStringLiteral("BEGIN") : st.transaction;
     return tr;
   case Statement::CreateTable: {
     if (dict.find(QStringLiteral("VAZORO"), st.table))
@@ -1477,12 +1493,12 @@ Translation translateDdl(const Statement &st, Dictionary &dict, sqlite3 *db, con
     return tr;
   }
   case Statement::Drop: {
-    if (st.dropKind == u"INDEX") {
+    if (eq(st.dropKind, u"INDEX")) {
       tr.sql = QStringLiteral("DROP INDEX VAZORO.") + quoteIdent(st.objectName);
       return tr;
     }
     auto info = dict.find(QStringLiteral("VAZORO"), st.table);
-    if (!info || info->view != (st.dropKind == u"VIEW"))
+    if (!info || info->view != (eq(st.dropKind, u"VIEW")))
       fail("ORA-00942", QStringLiteral("table or view does not exist"), st.table);
     if (info->view) {
       tr.sql = QStringLiteral("DROP VIEW VAZORO.") + quoteIdent(info->name);

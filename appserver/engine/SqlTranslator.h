@@ -30,6 +30,7 @@ struct TableInfo {
   bool view = false;
   QStringList cols;
   QVector<ColType> types;
+  QHash<QString, int> byName; // upper-case name → index
   int indexOf(const QString &col) const;
 };
 
@@ -49,6 +50,7 @@ private:
   void checkVersion();
   sqlite3 *db_;
   int version_ = -1;
+  qint64 checkedAt_ = 0;
   QHash<QString, std::shared_ptr<const TableInfo>> cache_;
 };
 
