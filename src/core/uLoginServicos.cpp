@@ -1,18 +1,12 @@
 #include "core/uLoginServicos.h"
 
+#include "platform/net/ConnectionState.h"
+#include "platform/net/HttpClient.h"
 #include "platform/settings/DeploymentSettings.h"
 
 #include <QCryptographicHash>
-#include <QEventLoop>
 #include <QFile>
-#include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QProgressBar>
-#include <QSaveFile>
-#include <QTimer>
-#include <functional>
 
 namespace {
 const DeploymentSettings &cfg() { return DeploymentSettings::instance(); }
@@ -44,86 +38,38 @@ bool ConfereSha256(const QString &arquivo, const QString &esperado) {
 
 namespace Internet {
 namespace {
-QNetworkRequest Requisicao(const QString &url) {
-  QNetworkRequest r{QUrl(url)};
-  r.setRawHeader("Accept", "text/html, */*");
-  r.setRawHeader("User-Agent", "Mozilla/3.0 (compatible; IndyLibrary)");
-  r.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
-  r.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-  r.setTransferTimeout(60000);
-  return r;
-}
-
-// One GET, waited for; the body goes to `sink` as it arrives.
-bool Obtem(const QString &url, const std::function<bool(const QByteArray &)> &sink, QProgressBar *progresso,
-           QString *erro) {
-  QNetworkAccessManager nam;
-  QNetworkReply *reply = nam.get(Requisicao(url));
-  bool escritaOk = true;
-  QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
-    if (escritaOk && !sink(reply->readAll()))
-      escritaOk = false;
-  });
-  if (progresso)
-    QObject::connect(reply, &QNetworkReply::downloadProgress, progresso, [progresso](qint64 r, qint64 t) {
-      progresso->setVisible(true);
-      progresso->setMaximum(t > 0 ? int(t / 1024) : 0);
-      progresso->setValue(int(r / 1024));
-    });
-  QEventLoop loop;
-  QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-  if (!reply->isFinished())
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-  if (escritaOk)
-    escritaOk = sink(reply->readAll());
-  const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  bool ok = reply->error() == QNetworkReply::NoError && status >= 200 && status < 300 && escritaOk;
-  if (!ok && erro) {
-    if (status)
-      *erro = QStringLiteral("HTTP/1.1 %1 %2")
-                  .arg(status)
-                  .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
-    else if (!escritaOk)
-      *erro = QStringLiteral("Falha ao gravar o arquivo");
-    else
-      *erro = reply->errorString();
-  }
-  reply->deleteLater();
-  return ok;
+// The request the web site has always been asked with.
+void Cabecalhos(HttpClient &http) {
+  http.setHeader("Accept", "text/html, */*");
+  http.setHeader("User-Agent", "Mozilla/3.0 (compatible; IndyLibrary)");
+  http.setHeader("Content-Type", "application/x-www-form-urlencoded");
 }
 } // namespace
 
-bool Conectado() { return true; }
+bool Conectado() { return ConnectionState::instance().isConnected(); }
 
 bool BaixaParaMemoria(const QString &url, QByteArray *conteudo, QString *erro) {
-  conteudo->clear();
-  return Obtem(
-      url,
-      [conteudo](const QByteArray &b) {
-        conteudo->append(b);
-        return true;
-      },
-      nullptr, erro);
+  HttpClient http;
+  Cabecalhos(http);
+  const HttpResult r = http.get(QUrl(url));
+  *conteudo = r.ok ? r.body : QByteArray();
+  if (!r.ok && erro)
+    *erro = r.error;
+  return r.ok;
 }
 
 bool BaixaParaArquivo(const QString &url, const QString &destino, QProgressBar *progresso, QString *erro) {
-  QSaveFile arquivo(destino);
-  if (!arquivo.open(QIODevice::WriteOnly)) {
-    if (erro)
-      *erro = arquivo.errorString();
-    return false;
-  }
-  const bool ok = Obtem(
-      url, [&arquivo](const QByteArray &b) { return b.isEmpty() || arquivo.write(b) == b.size(); }, progresso, erro);
-  if (!ok) {
-    arquivo.cancelWriting();
-    return false;
-  }
-  if (!arquivo.commit()) {
-    if (erro)
-      *erro = arquivo.errorString();
-    return false;
-  }
-  return true;
+  HttpClient http;
+  Cabecalhos(http);
+  if (progresso)
+    http.setProgress([progresso](qint64 recebido, qint64 total) {
+      progresso->setVisible(true);
+      progresso->setMaximum(total > 0 ? int(total / 1024) : 0);
+      progresso->setValue(int(recebido / 1024));
+    });
+  const HttpResult r = http.download(QUrl(url), destino);
+  if (!r.ok && erro)
+    *erro = r.error;
+  return r.ok;
 }
 } // namespace Internet

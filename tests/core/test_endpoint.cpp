@@ -7,6 +7,7 @@
 #include "core/uFunString.h"
 #include "core/uLogin.h"
 #include "core/uLoginState.h"
+#include "platform/net/ConnectionState.h"
 #include "platform/settings/DeploymentSettings.h"
 #include "platform/settings/IniFile.h"
 #include "platform/ui/Clock.h"
@@ -210,6 +211,35 @@ TEST_F(EndpointTest, MissingTrainingListIsNotTraining) {
   fLogin->labIdentificador->setText(kTreinamento);
   EXPECT_FALSE(fLogin->EmpresaEmTreinamento());
   EXPECT_EQ(log.filter(QStringLiteral("treinamento_vok.txt 404")).size(), 2);
+}
+
+TEST_F(EndpointTest, WithoutInternetNothingIsAsked) {
+  FixedConnectionState desligado(ConnectionState::Disconnected);
+  ConnectionState::setInstance(&desligado);
+  log.clear();
+  EXPECT_FALSE(prepara(kDesignado));
+  ConnectionState::setInstance(nullptr);
+  EXPECT_EQ(dialogs.texts().first(), QStringLiteral("Caro usuário,\n\nNo momento você não está conectado à internet!\nEste "
+                                                    "recurso é indispensável para a execução deste aplicativo!"));
+  EXPECT_EQ(dialogs.lastText(), QStringLiteral("Erro de acesso ao servidor de dados!\n\nTente novo acesso mais tarde\npara "
+                                               "testar a liberação deste serviço!"));
+  EXPECT_TRUE(log.isEmpty());
+  EXPECT_TRUE(fLogin->spc.URL().isEmpty());
+}
+
+TEST_F(EndpointTest, ActivationWithoutInternetEndsTheProgram) {
+  FixedConnectionState desligado(ConnectionState::Disconnected);
+  ConnectionState::setInstance(&desligado);
+  QWidget outra;
+  outra.show();
+  QApplication::setActiveWindow(&outra);
+  QApplication::setActiveWindow(fLogin);
+  QCoreApplication::processEvents();
+  ConnectionState::setInstance(nullptr);
+  ASSERT_EQ(dialogs.shown().size(), 1);
+  EXPECT_EQ(dialogs.lastText(), QStringLiteral("Caro usuário,\n\nNo momento você não está conectado à internet!\nEsse "
+                                               "recurso é indispensável para a execução deste aplicativo!"));
+  EXPECT_TRUE(fLogin->AplicacaoTerminada);
 }
 
 TEST_F(EndpointTest, MaintenanceBlocksAllButDesignatedAccounts) {
@@ -433,6 +463,26 @@ TEST_F(EndpointTest, PendingAuthorisationsAreLoadedWhenTheFileExists) {
   criaJanela();
   ASSERT_EQ(fLogin->cdsContingencia_01->RecordCount(), 1);
   EXPECT_EQ(fLogin->cdsContingencia_01->FieldByName(QStringLiteral("ID_ATESTADO"))->AsInteger(), 77);
+}
+
+TEST_F(EndpointTest, LoginWindowHasItsNamedComponents) {
+  EXPECT_EQ(fLogin->size(), QSize(674, 372));
+  for (const char *nome : {"labIdentificador", "labSenha", "labNovaSenha", "labConfirma", "stMensagens", "btConfirmar",
+                           "btFinalizar", "rgConexoes", "rgSubTipoPerfil", "Panel3", "RadioPerfil", "stCapsLock",
+                           "DownloadProgress"})
+    EXPECT_NE(fLogin->findChild<QWidget *>(QString::fromLatin1(nome)), nullptr) << nome;
+  EXPECT_TRUE(fLogin->labIdentificador->isVisible());
+  EXPECT_FALSE(fLogin->labSenha->isVisible());
+  EXPECT_FALSE(fLogin->rgConexoes->isVisible());
+  EXPECT_EQ(fLogin->RadioPerfil->Items().size(), 6);
+  EXPECT_EQ(fLogin->RadioPerfil->ItemText(4), QStringLiteral("Fabricante Lacre"));
+  // A picture of the window for whoever asks for one.
+  const QString pasta = qEnvironmentVariable("VOKE_SCREENSHOT_DIR");
+  if (!pasta.isEmpty()) {
+    fLogin->rgConexoes->show();
+    fLogin->labSenha->show();
+    EXPECT_TRUE(fLogin->grab().save(QDir(pasta).filePath(QStringLiteral("login.png"))));
+  }
 }
 
 TEST(PastaAplicativoTest, ExecutableFolderWhenWritableElsePerUserData) {
