@@ -17,6 +17,13 @@ void DataSetModel::setDataSet(ClientDataSet *ds) {
   rows_ = liveRowCount();
   if (ds_) {
     connect(ds_, &ClientDataSet::dataSetChanged, this, &DataSetModel::rebuild);
+    connect(ds_, &QObject::destroyed, this, [this]() {
+      beginResetModel();
+      columns_.clear();
+      structure_.clear();
+      rows_ = 0;
+      endResetModel();
+    });
     connect(ds_, &ClientDataSet::stateChanged, this, [this]() {
       // Only an insert adds or removes a row; an edit just repaints the record.
       const bool inserting = ds_->InsertPosition() >= 0;
