@@ -1144,8 +1144,10 @@ void ClientDataSet::Refresh() {
   const int recNo = RecNo();
   DataPacket p = remote_->GetRecords(ProviderName, CommandText, params_);
   LoadFromPacket(p);
-  if (recNo > 0 && !IsEmpty())
+  if (recNo > 0 && !IsEmpty()) {
     d->cur = std::min(recNo, RecordCount()) - 1;
+    d->bof = d->eof = false;
+  }
   d->notifyScroll();
 }
 
