@@ -1067,6 +1067,7 @@ private:
     next();
     if (acceptKw("OR")) {
       expectKw("REPLACE");
+      st.orReplace = true;
     }
     if (acceptKw("TABLE")) {
       st.kind = Statement::CreateTable;

@@ -114,6 +114,7 @@ struct Statement {
   QString objectName;       // CreateIndex/Drop: the index/object; CreateView: the view
   QString dropKind;         // TABLE, VIEW, INDEX
   bool unique = false;      // CreateIndex
+  bool orReplace = false;   // CreateView
   QString transaction;      // BEGIN, COMMIT, ROLLBACK
 };
 

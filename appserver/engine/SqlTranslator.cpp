@@ -1329,6 +1329,10 @@ Translation Translator::run(const Statement &st) {
     }
     tr.sql = QStringLiteral("CREATE VIEW VAZORO.") + quoteIdent(st.table) + QStringLiteral(" AS ") + select(sel, nullptr, &cols);
     tr.table = st.table;
+    tr.columns = cols;
+    if (st.orReplace)
+      tr.before << QStringLiteral("DROP VIEW IF EXISTS VAZORO.") + quoteIdent(st.table)
+                << QStringLiteral("DELETE FROM VAZORO.VOKE_DIC_VIEW_COLUMNS WHERE VIEW_NAME = ") + quoteLiteral(st.table);
     return tr;
   }
   default:

@@ -470,3 +470,20 @@ TEST(RewriterFuzz, RandomTokenSequencesNeverCrashOrHang) {
   EXPECT_EQ(e.query(QStringLiteral("SELECT COUNT(*) FROM VAZORO.TBZ WHERE A IS NOT NULL")).rows.size(), 1);
   Q_UNUSED(accepted);
 }
+
+TEST_F(SqlTest, ViewsKeepInferredTypesAndCanBeReplaced) {
+  Engine &e = db.engine();
+  e.execute(QStringLiteral("CREATE VIEW VAZORO.VWT AS SELECT ID, TRUNC(DT) + 1 AS DIA, NOME || '!' AS GRITO FROM VAZORO.TBT"));
+  DataPacket p = q(QStringLiteral("SELECT DIA, GRITO FROM VAZORO.VWT WHERE ID = 1"));
+  EXPECT_EQ(p.fields[0].type, FieldType::DateTime);
+  EXPECT_EQ(p.rows[0][0].toDateTime(), at(2025, 3, 15));
+  EXPECT_EQ(p.rows[0][1].toString(), QStringLiteral("ana!"));
+  e.execute(QStringLiteral("CREATE OR REPLACE VIEW VAZORO.VWT AS SELECT ID, DT AS DIA FROM VAZORO.TBT"));
+  p = q(QStringLiteral("SELECT * FROM VAZORO.VWT WHERE ID = 1"));
+  ASSERT_EQ(p.fields.size(), 2);
+  EXPECT_EQ(p.fields[1].type, FieldType::DateTime);
+  EXPECT_EQ(p.rows[0][1].toDateTime(), at(2025, 3, 14, 10, 15));
+  const DataPacket c = q(QStringLiteral("SELECT DATA_TYPE FROM ALL_TAB_COLUMNS WHERE TABLE_NAME = 'VWT' AND COLUMN_NAME = 'DIA'"));
+  ASSERT_EQ(c.rows.size(), 1);
+  EXPECT_EQ(c.rows[0][0].toString(), QStringLiteral("DATE"));
+}
