@@ -11,9 +11,20 @@ namespace {
   throw OraError(QString::fromLatin1(code), QString::fromLatin1(text), detail);
 }
 
-bool identStart(QChar c) { return c.isLetter(); }
+bool identStart(QChar c) {
+  const char16_t u = c.unicode();
+  if (u < 128)
+    return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
+  return c.isLetter();
+}
 const QSet<QString> &reserved();
-bool identPart(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'#'; }
+bool identPart(QChar c) {
+  const char16_t u = c.unicode();
+  if (u < 128)
+    return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || u == u'_' || u == u'$' ||
+           u == u'#';
+  return c.isLetterOrNumber();
+}
 } // namespace
 
 std::vector<Token> tokenizeSql(const QString &sql) {
@@ -24,7 +35,7 @@ std::vector<Token> tokenizeSql(const QString &sql) {
   int i = 0;
   while (i < n) {
     const QChar c = s[i];
-    if (c.isSpace()) {
+    if (c.unicode() == u' ' || c.unicode() == u'\n' || c.unicode() == u'\t' || c.unicode() == u'\r' || c.isSpace()) {
       ++i;
       continue;
     }

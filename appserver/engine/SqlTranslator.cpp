@@ -112,8 +112,16 @@ struct Stmt {
   int integer(int i) const { return sqlite3_column_int(st, i); }
 };
 
-QString quoteLiteral(const QString &s) { return u'\'' + QString(s).replace(u'\'', QStringLiteral("''")) + u'\''; }
-QString quoteIdent(const QString &s) { return u'"' + QString(s).replace(u'"', QStringLiteral("\"\"")) + u'"'; }
+QString quoteLiteral(const QString &s) {
+  if (!s.contains(u'\''))
+    return u'\'' + s + u'\'';
+  return u'\'' + QString(s).replace(u'\'', QStringLiteral("''")) + u'\'';
+}
+QString quoteIdent(const QString &s) {
+  if (!s.contains(u'"'))
+    return u'"' + s + u'"';
+  return u'"' + QString(s).replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
 } // namespace
 
 void Dictionary::invalidate() {
@@ -287,6 +295,8 @@ ColType dateType() {
 }
 bool isTextual(const ColType &t) { return t.kind == ColType::Text || t.kind == ColType::Char || t.kind == ColType::Clob; }
 
+bool hasAggregate(const Expr &e);
+
 class Translator {
 public:
   Translator(Dictionary &d, const QHash<QString, FieldType> &binds) : dict_(d), binds_(binds) {}
@@ -318,11 +328,66 @@ private:
   }
 
   // ---- columns ----
+  // "source/COLUMN" when the column belongs to this query block's own sources,
+  // "" when it comes from an enclosing query (a constant here) or is unknown.
+  static QString columnKey(const Scope &scope, const Expr &e) {
+    const qsizetype dot = e.qual.lastIndexOf(u'.');
+    const QStringView q = dot < 0 ? QStringView(e.qual) : QStringView(e.qual).mid(dot + 1);
+    for (size_t i = 0; i < scope.sources.size(); ++i) {
+      const Source &s = scope.sources[i];
+      if (!q.isEmpty() && q.compare(s.alias, Qt::CaseInsensitive) != 0 && q.compare(s.table, Qt::CaseInsensitive) != 0)
+        continue;
+      const int c = s.indexOf(e.text, e.quoted);
+      if (c >= 0)
+        return QString::number(i) + u'/' + s.colName(c).toUpper();
+    }
+    return QString();
+  }
+
+  // Oracle refuses columns that are neither grouped nor inside a group
+  // function; SQLite would pick a value from any row of the group.
+  void checkGrouped(const ExprP &e, const Scope &scope, const QSet<QString> &groupSql, const QSet<QString> &groupCols,
+                    bool hasGroupBy) {
+    if (!e)
+      return;
+    switch (e->kind) {
+    case Expr::Number:
+    case Expr::String:
+    case Expr::Null:
+    case Expr::Bind:
+    case Expr::Rownum:
+    case Expr::Star:
+    case Expr::Exists:
+    case Expr::Subquery:
+      return;
+    case Expr::Func:
+      if (hasAggregate(*e) && (eq(e->text, u"COUNT") || eq(e->text, u"SUM") || eq(e->text, u"AVG") ||
+                               ((eq(e->text, u"MIN") || eq(e->text, u"MAX")) && e->args.size() == 1)))
+        return;
+      break;
+    default:
+      break;
+    }
+    if (!groupSql.isEmpty() && groupSql.contains(expr(e, &scope).sql))
+      return;
+    if (e->kind == Expr::Column) {
+      const QString key = columnKey(scope, *e);
+      if (key.isEmpty() || groupCols.contains(key))
+        return;
+      if (hasGroupBy)
+        fail("ORA-00979", QStringLiteral("not a GROUP BY expression"), e->text);
+      fail("ORA-00937", QStringLiteral("not a single-group group function"), e->text);
+    }
+    for (const ExprP &a : e->args)
+      checkGrouped(a, scope, groupSql, groupCols, hasGroupBy);
+  }
+
   bool resolve(const Scope *scope, const Expr &e, ColType *type) const {
+    const qsizetype dot = e.qual.lastIndexOf(u'.');
+    const QStringView q = dot < 0 ? QStringView(e.qual) : QStringView(e.qual).mid(dot + 1);
     for (const Scope *sc = scope; sc; sc = sc->parent) {
       for (const Source &s : sc->sources) {
-        if (!e.qual.isEmpty()) {
-          const QString q = e.qual.section(u'.', -1);
+        if (!q.isEmpty()) {
           if (q.compare(s.alias, Qt::CaseInsensitive) != 0 && q.compare(s.table, Qt::CaseInsensitive) != 0)
             continue;
         }
@@ -339,11 +404,15 @@ private:
   QString columnSql(const Expr &e) const {
     QString out;
     if (!e.qual.isEmpty()) {
-      const QStringList parts = e.qual.split(u'.');
-      if (parts.size() == 2 && parts[0].compare(QStringLiteral("VAZORO"), Qt::CaseInsensitive) == 0)
-        out = QStringLiteral("VAZORO.") + quoteIdent(parts[1]) + u'.';
-      else
-        out = quoteIdent(parts.last()) + u'.';
+      if (!e.qual.contains(u'.')) {
+        out = quoteIdent(e.qual) + u'.';
+      } else {
+        const QStringList parts = e.qual.split(u'.');
+        if (parts.size() == 2 && parts[0].compare(QStringLiteral("VAZORO"), Qt::CaseInsensitive) == 0)
+          out = QStringLiteral("VAZORO.") + quoteIdent(parts[1]) + u'.';
+        else
+          out = quoteIdent(parts.last()) + u'.';
+      }
     }
     return out + (e.quoted ? quoteIdent(e.text) : e.text);
   }
@@ -1105,6 +1174,23 @@ QString Translator::core(const Select &s, const Scope *parent, QVector<OutColumn
            QStringLiteral(" LIMIT %1) SELECT * FROM VOKE_ROWNUM) AS ").arg(limit) + quoteIdent(alias);
     whereSql.clear();
     scope.sources[0].alias = alias;
+  }
+
+  if (!s.groupBy.empty() || aggregate || (s.having && hasAggregate(*s.having))) {
+    QSet<QString> groupSql, groupCols;
+    for (const ExprP &g : s.groupBy) {
+      groupSql.insert(expr(g, &scope).sql);
+      if (g->kind == Expr::Column)
+        groupCols.insert(columnKey(scope, *g));
+    }
+    for (const SelectItem &it : s.items) {
+      if (it.star && !s.groupBy.empty())
+        fail("ORA-00979", QStringLiteral("not a GROUP BY expression"), QStringLiteral("*"));
+      if (it.star)
+        fail("ORA-00937", QStringLiteral("not a single-group group function"), QStringLiteral("*"));
+      checkGrouped(it.expr, scope, groupSql, groupCols, !s.groupBy.empty());
+    }
+    checkGrouped(s.having, scope, groupSql, groupCols, !s.groupBy.empty());
   }
 
   QStringList items;

@@ -275,6 +275,9 @@ TEST_F(SqlTest, FailuresComeBackAsOracleErrors) {
       {QStringLiteral("SELECT * FROM TBT WHERE NOME = 'aberto"), "ORA-01756", nullptr},
       {QStringLiteral("SELECT * FROM TBT WHERE NOME = :FALTA"), "ORA-01008", nullptr},
       {QStringLiteral("SELEC * FROM TBT"), "ORA-00900", nullptr},
+      {QStringLiteral("SELECT NOME, COUNT(*) FROM TBT"), "ORA-00937", "not a single-group group function"},
+      {QStringLiteral("SELECT NOME, COUNT(*) FROM TBT GROUP BY ID"), "ORA-00979", "not a GROUP BY expression"},
+      {QStringLiteral("SELECT ID FROM TBT GROUP BY ID HAVING NOME = 'ana'"), "ORA-00979", nullptr},
       {inList, "ORA-01795", "maximum number of expressions in a list is 1000"},
   };
   for (const Case &c : cases) {
@@ -486,4 +489,19 @@ TEST_F(SqlTest, ViewsKeepInferredTypesAndCanBeReplaced) {
   const DataPacket c = q(QStringLiteral("SELECT DATA_TYPE FROM ALL_TAB_COLUMNS WHERE TABLE_NAME = 'VWT' AND COLUMN_NAME = 'DIA'"));
   ASSERT_EQ(c.rows.size(), 1);
   EXPECT_EQ(c.rows[0][0].toString(), QStringLiteral("DATE"));
+}
+
+TEST_F(SqlTest, GroupedQueriesAsTheClientWritesThem) {
+  // The newest row of each group, ordered by the aggregate's alias.
+  const DataPacket p = q(QStringLiteral(
+      " SELECT   max(ID) as ID,  T.NOME, UPPER(NOME) N2 FROM VazORO.TBT T WHERE ID > 0 GROUP BY T.NOME, UPPER(NOME) ORDER BY ID DESC"));
+  ASSERT_EQ(p.rows.size(), 4);
+  EXPECT_EQ(p.rows[0][0].toInt(), 4);
+  EXPECT_EQ(p.rows[3][0].toInt(), 1);
+  EXPECT_EQ(p.fields[0].name, QStringLiteral("ID"));
+  const DataPacket y = q(QStringLiteral("SELECT COUNT(*), EXTRACT(YEAR FROM DT) ANO FROM TBT WHERE DT IS NOT NULL "
+                                        "GROUP BY EXTRACT(YEAR FROM DT)"));
+  ASSERT_EQ(y.rows.size(), 1);
+  EXPECT_EQ(y.rows[0][0].toInt(), 2);
+  EXPECT_EQ(y.rows[0][1].toInt(), 2025);
 }
