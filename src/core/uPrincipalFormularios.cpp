@@ -1,5 +1,6 @@
 #include "core/uPrincipalFormularios.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QHash>
 
@@ -12,6 +13,20 @@ struct Registro {
 QHash<QString, Registro> &registros() {
   static QHash<QString, Registro> r;
   return r;
+}
+
+// A form made at start-up is a top-level dialog named after its instance
+// ("fSobre" for TfSobre); the placeholders of forms not written yet are not
+// dialogs.
+QDialog *PeloNomeDaInstancia(const QString &classe) {
+  if (!classe.startsWith(QStringLiteral("Tf")))
+    return nullptr;
+  const QString instancia = u'f' + classe.mid(2);
+  for (QWidget *w : QApplication::topLevelWidgets())
+    if (w->objectName() == instancia)
+      if (auto *d = qobject_cast<QDialog *>(w))
+        return d;
+  return nullptr;
 }
 } // namespace
 
@@ -28,7 +43,9 @@ void Remove(const QString &classe) { registros().remove(classe); }
 
 bool Disponivel(const QString &classe) {
   const auto it = registros().constFind(classe);
-  return it != registros().constEnd() && (it->cria || (it->instancia && it->instancia()));
+  if (it != registros().constEnd() && (it->cria || (it->instancia && it->instancia())))
+    return true;
+  return PeloNomeDaInstancia(classe) != nullptr;
 }
 
 QDialog *Cria(const QString &classe, QWidget *dono) {
@@ -38,7 +55,9 @@ QDialog *Cria(const QString &classe, QWidget *dono) {
 
 QDialog *InstanciaDe(const QString &classe) {
   const auto it = registros().constFind(classe);
-  return it != registros().constEnd() && it->instancia ? it->instancia() : nullptr;
+  if (it != registros().constEnd() && it->instancia)
+    return it->instancia();
+  return PeloNomeDaInstancia(classe);
 }
 
 } // namespace FormulariosDoMenu

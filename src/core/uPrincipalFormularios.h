@@ -16,7 +16,9 @@ namespace FormulariosDoMenu {
 using Criador = std::function<QDialog *(QWidget *dono)>;
 void Registra(const QString &classe, Criador cria);
 
-// A form created at start-up: the function gives the one instance.
+// A form created at start-up: the function gives the one instance. Without
+// a registration, a top-level dialog named after the instance ("fSobre" for
+// TfSobre) is taken.
 using Instancia = std::function<QDialog *()>;
 void RegistraInstancia(const QString &classe, Instancia instancia);
 

@@ -138,6 +138,18 @@ TEST_F(PrincipalTest, EveryItemWithoutItsFormSaysItIsNotYetAvailable) {
   }
 }
 
+TEST_F(PrincipalTest, FormsMadeAtStartUpAreFoundByTheirInstanceNames) {
+  FormularioFalso sobre;
+  sobre.setObjectName(QStringLiteral("fSobre"));
+  QWidget substituto; // a placeholder of a form not written yet
+  substituto.setObjectName(QStringLiteral("fNovaSenha"));
+  principal->Sobre1->trigger();
+  EXPECT_EQ(FormularioFalso::exibicoes, 1);
+  EXPECT_EQ(FormularioFalso::liberados, 0);
+  principal->Senha1->trigger();
+  EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Função ainda não disponível nesta versão do sistema!")});
+}
+
 TEST_F(PrincipalTest, CertificateItemsSetTheUsageTypeAndStopWhenTheTechnicianHasNoCompany) {
   FormularioFalso manutencao;
   FormulariosDoMenu::RegistraInstancia(QStringLiteral("TfManutencao"), [&manutencao] { return &manutencao; });
