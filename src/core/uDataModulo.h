@@ -4,12 +4,12 @@
 // prompts, the translation of server errors and the small server routines
 // (next key, server clock, taxpayer look-up, copy of common fields).
 #include "platform/dataset/ClientDataSet.h"
+#include "platform/remote/ServerConnection.h"
 
 #include <QDateTime>
 #include <QObject>
 #include <QString>
 
-class ServerConnection;
 class QWidget;
 
 class Tdm : public QObject {
