@@ -2,6 +2,7 @@
 // made; the login window is the main window and closing it ends the program.
 #include "core/uDataModulo.h"
 #include "core/uLogin.h"
+#include "core/uRetornaItemDeUmaTabela.h"
 #include "core/uSplash.h"
 #include "platform/settings/DeploymentSettings.h"
 #include "platform/ui/Dialogs.h"
@@ -59,7 +60,7 @@ std::vector<FormularioAutoCriado> FormulariosAutoCriados() {
       {"fSelecionaPrefixoFabricante", nullptr},
       {"fCadastro_PAF_perfil_QAL", nullptr},
       {"fCadastroDeAtosHomologatorios", nullptr},
-      {"fRetornaItemDeUmaTabela", nullptr},
+      {"fRetornaItemDeUmaTabela", [] { return fRetornaItemDeUmaTabela = new TfRetornaItemDeUmaTabela; }},
       {"fCadastroMotivoCancelamentoECF", nullptr},
       {"fRetornaConcordoNaoConcordo", nullptr},
       {"fDefineResolucaoVideo", nullptr},

@@ -635,7 +635,6 @@ bool TfLogin::BaixeArquivo(const QString &ArqBaixa) {
 }
 
 void TfLogin::BaixaFormularios() {
-  const QColor antes = stMensagens->background();
   stMensagens->setBackground(CorLaranja.isValid() ? CorLaranja : QColor(255, 140, 0));
   stMensagens->showMessage(QStringLiteral("Verificando disponibilidade dos formulários. Aguarde..."));
   for (const QString &nome : FormulariosDoLogin()) {
@@ -645,7 +644,6 @@ void TfLogin::BaixaFormularios() {
     if (!BaixeArquivo(nome))
       Dialogs::instance().ShowMessage(QStringLiteral("Falha ao atualizar o arquivo: ") + nome);
   }
-  Q_UNUSED(antes);
   stMensagens->setBackground(QColor(255, 255, 0));
 }
 

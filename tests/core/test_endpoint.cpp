@@ -211,6 +211,9 @@ TEST_F(EndpointTest, MissingTrainingListIsNotTraining) {
   fLogin->labIdentificador->setText(kTreinamento);
   EXPECT_FALSE(fLogin->EmpresaEmTreinamento());
   EXPECT_EQ(log.filter(QStringLiteral("treinamento_vok.txt 404")).size(), 2);
+  // Each failed attempt is told, unless its text speaks of "http".
+  EXPECT_EQ(dialogs.texts(), QStringList(2, QStringLiteral("Erro ao tentar descompactar o arquivo:\n\n(HTTP/1.1 404 Not Found)")));
+  EXPECT_EQ(fLogin->stMensagens->text(), QString());
 }
 
 TEST_F(EndpointTest, WithoutInternetNothingIsAsked) {
