@@ -49,9 +49,19 @@ TLabeledEdit::TLabeledEdit(const QString &name, const QString &label, QWidget *p
   label_->setBuddy(this);
 }
 
-void TLabeledEdit::setGeometry(int x, int y, int w, int h) {
-  QLineEdit::setGeometry(x, y, w, h);
-  label_->setGeometry(x, y - 18, qMax(w, 260), 16);
+void TLabeledEdit::posicionaRotulo() {
+  const QRect g = geometry();
+  label_->setGeometry(g.x(), g.y() - 18, qMax(g.width(), 260), 16);
+}
+
+void TLabeledEdit::moveEvent(QMoveEvent *e) {
+  QLineEdit::moveEvent(e);
+  posicionaRotulo();
+}
+
+void TLabeledEdit::resizeEvent(QResizeEvent *e) {
+  QLineEdit::resizeEvent(e);
+  posicionaRotulo();
 }
 
 void TLabeledEdit::setVisible(bool visible) {

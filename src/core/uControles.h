@@ -39,10 +39,13 @@ public:
   // position and visibility.
   TLabeledEdit(const QString &name, const QString &label, QWidget *parent);
   QLabel *EditLabel() const { return label_; }
-  void setGeometry(int x, int y, int w, int h);
-
   void setVisible(bool visible) override;
 
+protected:
+  void moveEvent(QMoveEvent *e) override;
+  void resizeEvent(QResizeEvent *e) override;
+
 private:
+  void posicionaRotulo();
   QLabel *label_;
 };
