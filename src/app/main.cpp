@@ -2,8 +2,10 @@
 // made; the login window is the main window and closing it ends the program.
 #include "core/uDataModulo.h"
 #include "core/uLogin.h"
+#include "core/uPrincipal.h"
 #include "core/uRetornaItemDeUmaTabela.h"
 #include "core/uSplash.h"
+#include "documents/uVisualizacao.h"
 #include "platform/settings/DeploymentSettings.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
@@ -34,7 +36,7 @@ std::vector<FormularioAutoCriado> FormulariosAutoCriados() {
       {"fSobre", nullptr},
       {"fManutencao", nullptr},
       {"fAtestado", nullptr},
-      {"fVisualizacao", nullptr},
+      {"fVisualizacao", [] { return fVisualizacao = new TfVisualizacao; }},
       {"fRecadastro", nullptr},
       {"fTesteConsultas", nullptr},
       {"fDefineInterventora", nullptr},
@@ -104,9 +106,9 @@ int main(int argc, char **argv) {
   // 4. The auto-created forms; the login window first (the main window).
   fLogin = new TfLogin;
   instancia.setWindow(fLogin);
-  QWidget *fPrincipal = Substituto("fPrincipal");
+  fPrincipal = new TfPrincipal;
   dm = new Tdm(&fLogin->spc);
-  std::vector<QWidget *> formularios{fPrincipal};
+  std::vector<QWidget *> formularios{static_cast<QWidget *>(fPrincipal)};
   for (const auto &f : FormulariosAutoCriados())
     formularios.push_back(f.cria ? f.cria() : Substituto(f.instancia));
 
