@@ -1,0 +1,105 @@
+#include "core/uDefineInterventora.h"
+
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/DataSetModel.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/StatusLine.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QTableView>
+#include <QVBoxLayout>
+
+TfDefineInterventora *fDefineInterventora = nullptr;
+
+TfDefineInterventora::TfDefineInterventora(QWidget *parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("fDefineInterventora"));
+  setWindowTitle(QStringLiteral("Definição da empresa interventora"));
+  resize(650, 300);
+  auto *layout = new QVBoxLayout(this);
+  DBGrid1 = new QTableView(this);
+  DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+  DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+  DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+  DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  DBGrid1->horizontalHeader()->setStretchLastSection(true);
+  DBGrid1->installEventFilter(this);
+  layout->addWidget(DBGrid1, 1);
+  auto *botoes = new QHBoxLayout;
+  botoes->addStretch(1);
+  btOK = new QPushButton(QStringLiteral("OK"), this);
+  btOK->setObjectName(QStringLiteral("btOK"));
+  btOK->setEnabled(false);
+  btCancelar = new QPushButton(QStringLiteral("Cancelar"), this);
+  btCancelar->setObjectName(QStringLiteral("btCancelar"));
+  btCancelar->setAutoDefault(false);
+  botoes->addWidget(btOK);
+  botoes->addWidget(btCancelar);
+  layout->addLayout(botoes);
+  stMensagens = new StatusLine(this);
+  stMensagens->setObjectName(QStringLiteral("stMensagens"));
+  stMensagens->setAlignment(Qt::AlignCenter);
+  stMensagens->setText(QStringLiteral("Selecione a linha desejada e clique OK para confirmar a empresa interventora  "));
+  layout->addWidget(stMensagens);
+
+  dsEmpresas = new DataSetModel(nullptr, this);
+  dsEmpresas->setObjectName(QStringLiteral("DsTempo"));
+  dsEmpresas->setReadOnly(true);
+  DBGrid1->setModel(dsEmpresas);
+  dsEmpresas->attachView(DBGrid1);
+
+  connect(btOK, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
+  connect(btCancelar, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
+}
+
+TfDefineInterventora::~TfDefineInterventora() {
+  if (fDefineInterventora == this)
+    fDefineInterventora = nullptr;
+}
+
+void TfDefineInterventora::setDataSet(ClientDataSet *ds) { dsEmpresas->setDataSet(ds); }
+
+void TfDefineInterventora::showEvent(QShowEvent *e) {
+  QDialog::showEvent(e);
+  if (!e->spontaneous())
+    FormShow();
+}
+
+void TfDefineInterventora::FormShow() {
+  // Centred on the desktop rather than on the login window.
+  if (const QScreen *tela = QGuiApplication::primaryScreen())
+    move(tela->availableGeometry().center() - rect().center());
+  if (ClientDataSet *ds = dsEmpresas->dataSet(); ds && ds->Active()) {
+    for (const char *nome : {"SN_ACESSO", "CD_TCR"})
+      if (Field *f = ds->FindField(QString::fromLatin1(nome)))
+        f->Visible = false;
+    dsEmpresas->refreshColumns();
+    ds->First();
+  }
+  btOK->setEnabled(false);
+}
+
+bool TfDefineInterventora::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == DBGrid1 && event->type() == QEvent::FocusIn)
+    btOK->setEnabled(true);
+  return QDialog::eventFilter(watched, event);
+}
+
+void TfDefineInterventora::done(int r) {
+  if (r == QDialog::Accepted) {
+    ClientDataSet *ds = dsEmpresas->dataSet();
+    const Field *nome = ds && ds->Active() ? ds->FindField(QStringLiteral("NM_EMPRESA_INTERVENTORA")) : nullptr;
+    const QString empresa = nome ? nome->AsString() : QString();
+    if (Dialogs::instance().MessageBox(QStringLiteral("Ocorrência de mais de uma empresa para este técnico:\n\nConfirma ") +
+                                           empresa + u'\n' +
+                                           QStringLiteral("para esta sessão de registro de intervenção técnica?"),
+                                       QStringLiteral("Seleção de empresa interventora"), mbYes | mbNo,
+                                       MsgIcon::Question, mbYes, this) != mrYes)
+      return;
+  }
+  QDialog::done(r);
+}

@@ -1,0 +1,114 @@
+#include "core/uSelecionaPrefixoFabricante.h"
+
+#include "core/uDataModulo.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/DataSetModel.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/StatusLine.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTableView>
+#include <QVBoxLayout>
+
+TfSelecionaPrefixoFabricante *fSelecionaPrefixoFabricante = nullptr;
+
+TfSelecionaPrefixoFabricante::TfSelecionaPrefixoFabricante(QWidget *parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("fSelecionaPrefixoFabricante"));
+  setWindowTitle(QStringLiteral("Formulário para seleção do Fabricante de ECF"));
+  setFixedSize(650, 360);
+  auto *layout = new QVBoxLayout(this);
+
+  DBGrid1 = new QTableView(this);
+  DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+  DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+  DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+  DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  DBGrid1->horizontalHeader()->setStretchLastSection(true);
+  DBGrid1->installEventFilter(this);
+  DBGrid1->viewport()->installEventFilter(this);
+  layout->addWidget(DBGrid1, 1);
+
+  auto *botoes = new QHBoxLayout;
+  btConfirmar = new QPushButton(QStringLiteral("&Confirmar"), this);
+  btConfirmar->setObjectName(QStringLiteral("btConfirmar"));
+  btConfirmar->setEnabled(false);
+  btCancelar = new QPushButton(QStringLiteral("Cancelar"), this);
+  btCancelar->setObjectName(QStringLiteral("btCancelar"));
+  btCancelar->setAutoDefault(false);
+  botoes->addWidget(btConfirmar);
+  botoes->addWidget(btCancelar);
+  botoes->addStretch(1);
+  layout->addLayout(botoes);
+
+  stMensagens = new StatusLine(this);
+  stMensagens->setObjectName(QStringLiteral("stMensagens"));
+  stMensagens->setAlignment(Qt::AlignCenter);
+  stMensagens->setText(
+      QStringLiteral("Selecione e <Confirme> ou dê um duplo clique na linha desejada para selecionar e aguarde"));
+  layout->addWidget(stMensagens);
+
+  cdsSelecionaPrefixo = new ClientDataSet(this, QStringLiteral("cdsSelecionaPrefixo"));
+  cdsSelecionaPrefixo->ProviderName = QStringLiteral("dspConsulta");
+  cdsSelecionaPrefixo->CommandText = QStringLiteral("SELECT CD_PREFIXO_FAB,NM_EMPRESA FROM VAZORO.TBVOK_FABRICANTE");
+  dsSelecionaPrefixo = new DataSetModel(cdsSelecionaPrefixo, this);
+  dsSelecionaPrefixo->setObjectName(QStringLiteral("dsSelecionaPrefixo"));
+  dsSelecionaPrefixo->setReadOnly(true);
+  DBGrid1->setModel(dsSelecionaPrefixo);
+  dsSelecionaPrefixo->attachView(DBGrid1);
+
+  connect(btConfirmar, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
+  connect(btCancelar, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
+  connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this] { btConfirmar->setEnabled(true); });
+}
+
+TfSelecionaPrefixoFabricante::~TfSelecionaPrefixoFabricante() {
+  if (fSelecionaPrefixoFabricante == this)
+    fSelecionaPrefixoFabricante = nullptr;
+}
+
+void TfSelecionaPrefixoFabricante::showEvent(QShowEvent *e) {
+  QDialog::showEvent(e);
+  if (!e->spontaneous())
+    FormShow();
+}
+
+void TfSelecionaPrefixoFabricante::FormShow() {
+  if (!cdsSelecionaPrefixo->RemoteServer() && dm)
+    cdsSelecionaPrefixo->setRemoteServer(dm->spc());
+  if (!cdsSelecionaPrefixo->Active()) {
+    cdsSelecionaPrefixo->Open();
+    if (Field *f = cdsSelecionaPrefixo->FindField(QStringLiteral("CD_PREFIXO_FAB"))) {
+      f->DisplayLabel = QStringLiteral("Prefixo-Fabricante");
+      f->DisplayWidth = 2;
+    }
+    if (Field *f = cdsSelecionaPrefixo->FindField(QStringLiteral("NM_EMPRESA"))) {
+      f->DisplayLabel = QStringLiteral("Fabricante");
+      f->DisplayWidth = 90;
+    }
+    dsSelecionaPrefixo->refreshColumns();
+    DBGrid1->setColumnWidth(0, 130);
+  }
+  // The console's status line may still say what brought the user here.
+  for (QWidget *w : QApplication::topLevelWidgets())
+    if (w->objectName() == QLatin1String("fGerente"))
+      if (auto *st = w->findChild<StatusLine *>(QStringLiteral("stMensagens")))
+        st->clearMessage();
+  btConfirmar->setEnabled(false);
+}
+
+bool TfSelecionaPrefixoFabricante::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == DBGrid1 && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete) {
+    Dialogs::instance().ShowMessage(QStringLiteral("Exclusão não permitida com esse recurso!"));
+    return true;
+  }
+  if (watched == DBGrid1->viewport() && event->type() == QEvent::MouseButtonRelease)
+    btConfirmar->setEnabled(true);
+  return QDialog::eventFilter(watched, event);
+}
