@@ -2,6 +2,7 @@
 
 #include "core/uConsultas.h"
 #include "core/uDataModulo.h"
+#include "core/uDefineResolucaoVideo.h"
 #include "core/uFunString.h"
 #include "core/uLogin.h"
 #include "core/uLoginServicos.h"
@@ -21,6 +22,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -35,6 +37,7 @@
 #include <QPrintDialog>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStyle>
 #include <QTextEdit>
@@ -287,6 +290,7 @@ void TfPrincipal::MontaTela() {
   stMensagens->setObjectName(QStringLiteral("stMensagens"));
   stMensagens->setAlignment(Qt::AlignCenter);
   stMensagens->setText(kAguardando);
+  stMensagens->setMinimumHeight(22);
   layout->addWidget(stMensagens);
 
   connect(btFechar, &QToolButton::clicked, this, [this] { close(); });
@@ -313,6 +317,7 @@ QAction *TfPrincipal::Letra(const QString &nome, const QString &texto, const QLi
     a = PopupOpcoes->addMenu(sub);
   }
   a->setObjectName(nome);
+  a->setIcon(ImageList1.value(2 + int(PopupOpcoes->actions().size()) % 6));
   return a;
 }
 
@@ -436,8 +441,6 @@ void TfPrincipal::showEvent(QShowEvent *e) {
       },
       Qt::QueuedConnection);
 }
-
-void TfPrincipal::changeEvent(QEvent *e) { QDialog::changeEvent(e); }
 
 bool TfPrincipal::eventFilter(QObject *watched, QEvent *event) {
   if (event->type() == QEvent::WindowActivate && watched->isWidgetType()) {
@@ -712,7 +715,52 @@ void TfPrincipal::AbreCertificado(int tipo) {
   MostraMensagem(stMensagens, QString());
 }
 
-void TfPrincipal::btResolucaoClick() { AbreFormularioDoMenu(QStringLiteral("TfDefineResolucaoVideo")); }
+void TfPrincipal::btResolucaoClick() {
+  if (Indisponivel(QStringLiteral("TfDefineResolucaoVideo")))
+    return;
+  try {
+    QDialog *dialogo = FormulariosDoMenu::InstanciaDe(QStringLiteral("TfDefineResolucaoVideo"));
+    auto *opcoes = dialogo->findChild<TRadioGroup *>(QStringLiteral("RadioGroup1"));
+    if (dialogo->exec() != QDialog::Accepted || !opcoes)
+      return;
+    const QString escolha = opcoes->ItemText(opcoes->ItemIndex());
+    if (opcoes->ItemIndex() == int(opcoes->Items().size()) - 1) {
+      // "Valores originais": back to the mode saved before the first change, if any.
+      if (LarguraVideoOriginal > 0 && AlturaVideoOriginal > 0)
+        TfDefineResolucaoVideo::VoltaResolucao(LarguraVideoOriginal, AlturaVideoOriginal);
+      ResolucaoAlterada = false;
+      return;
+    }
+    // "1600 x 900": width and height as written, whatever their digits.
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("(\\d+)\\s*x\\s*(\\d+)")).match(escolha);
+    if (!m.hasMatch())
+      return;
+    const qint16 largura = qint16(m.captured(1).toInt());
+    const qint16 altura = qint16(m.captured(2).toInt());
+    const QSize tela = QGuiApplication::primaryScreen()->size();
+    if (tela.width() == largura && tela.height() == altura) {
+      ResolucaoAlterada = false;
+      Dialogs::instance().ShowMessage(QStringLiteral("Configuração atual já está de acordo com a sua nova definição!"));
+      return;
+    }
+    if (Dialogs::instance().MessageBox(QStringLiteral("Confirma alteração de sua configuração de vídeo para ") +
+                                           QString::number(largura) + QStringLiteral(" x ") + QString::number(altura) +
+                                           QStringLiteral("?\n\nAo fechar o aplicativo a resolução será restabelecida para "
+                                                          "os parâmetros originais."),
+                                       QStringLiteral("Resolução de Vídeo"), mbYes | mbNo, MsgIcon::Question, mbNo,
+                                       this) != mrYes)
+      return;
+    if (LarguraVideoOriginal == 0 && AlturaVideoOriginal == 0) {
+      LarguraVideoOriginal = qint16(tela.width());
+      AlturaVideoOriginal = qint16(tela.height());
+    }
+    TfDefineResolucaoVideo::TrocaResolucao(largura, altura);
+    ResolucaoAlterada = true;
+  } catch (...) {
+    // A display that refuses the change is not worth a message of its own.
+    ResolucaoAlterada = false;
+  }
+}
 
 void TfPrincipal::SobreClick() { AbreFormularioDoMenu(QStringLiteral("TfSobre")); }
 void TfPrincipal::SenhaClick() { AbreFormularioDoMenu(QStringLiteral("TfNovaSenha")); }

@@ -179,7 +179,6 @@ public:
 
 protected:
   void showEvent(QShowEvent *e) override;
-  void changeEvent(QEvent *e) override;
   void keyPressEvent(QKeyEvent *e) override;
   bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -287,7 +287,6 @@ bool TfPrincipal::ConsultaEcfAutorizados(const QString &identificador) {
     for (const auto &c : copias) {
       Field *destino = ds->FieldByName(QString::fromLatin1(c.destino));
       const QString valor = ultimos->FieldByName(QString::fromLatin1(c.origem))->AsString();
-      // The placeholders' width must not cut a value short.
       destino->setValue(valor);
     }
     ds->Post();

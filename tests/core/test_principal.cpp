@@ -9,7 +9,9 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
+#include <QGuiApplication>
 #include <QMenu>
+#include <QScreen>
 #include <QMouseEvent>
 #include <QEventLoop>
 #include <QTextEdit>
@@ -171,6 +173,53 @@ TEST_F(PrincipalTest, CertificateItemsSetTheUsageTypeAndStopWhenTheTechnicianHas
   EXPECT_EQ(FormularioFalso::exibicoes, 3);
   EXPECT_EQ(FormularioFalso::liberados, 0); // made at start-up: only shown
   FormulariosDoMenu::Remove(QStringLiteral("TfManutencao"));
+}
+
+// --- display mode -------------------------------------------------------------------------------
+
+TEST_F(PrincipalTest, DisplayModeAsksForAnotherModeAndRemembersTheOriginal) {
+  const QSize tela = QGuiApplication::primaryScreen()->size();
+  const QString atual = QStringLiteral("%1 x %2").arg(tela.width()).arg(tela.height());
+  FormularioFalso video;
+  auto *opcoes = new TRadioGroup(QStringLiteral("RadioGroup1"), QString(),
+                                 {QStringLiteral("1600 x 900"), atual, QStringLiteral("Valores originais  ")}, &video);
+  int escolha = -1;
+  video.aoExibir = [&](FormularioFalso &f) {
+    opcoes->setItemIndex(escolha);
+    f.resultado = escolha < 0 ? QDialog::Rejected : QDialog::Accepted;
+  };
+  FormulariosDoMenu::RegistraInstancia(QStringLiteral("TfDefineResolucaoVideo"), [&video] { return &video; });
+  LarguraVideoOriginal = AlturaVideoOriginal = 0;
+  ResolucaoAlterada = false;
+  dialogs.onUnexpected = [](const QString &) {};
+
+  principal->btResolucao->trigger(); // cancelled
+  escolha = 2;                       // original values before any change
+  principal->btResolucao->trigger();
+  EXPECT_TRUE(dialogs.texts().isEmpty());
+  EXPECT_EQ(LarguraVideoOriginal, 0);
+  EXPECT_FALSE(ResolucaoAlterada);
+
+  escolha = 1;
+  principal->btResolucao->trigger();
+  EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Configuração atual já está de acordo com a sua nova definição!")});
+
+  escolha = 0;
+  dialogs.clearShown();
+  dialogs.no(QStringLiteral("Confirma alteração de sua configuração de vídeo para 1600 x 900?\n\nAo fechar o aplicativo a "
+                            "resolução será restabelecida para os parâmetros originais."));
+  principal->btResolucao->trigger();
+  EXPECT_EQ(dialogs.shown().first().caption, QStringLiteral("Resolução de Vídeo"));
+  EXPECT_EQ(dialogs.shown().first().defaultButton, int(mbNo));
+  EXPECT_FALSE(ResolucaoAlterada);
+  dialogs.yes();
+  principal->btResolucao->trigger();
+  EXPECT_TRUE(ResolucaoAlterada);
+  EXPECT_EQ(LarguraVideoOriginal, tela.width());
+  EXPECT_EQ(AlturaVideoOriginal, tela.height());
+  FormulariosDoMenu::Remove(QStringLiteral("TfDefineResolucaoVideo"));
+  ResolucaoAlterada = false;
+  LarguraVideoOriginal = AlturaVideoOriginal = 0;
 }
 
 // --- message of the day -----------------------------------------------------------------------
