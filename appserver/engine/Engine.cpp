@@ -392,6 +392,10 @@ qint64 Engine::run(const Translation &t, const QString &sql, const QVector<Param
     return 0;
   }
   case Statement::Transaction:
+    // Each statement already commits on its own: a COMMIT or ROLLBACK with
+    // nothing open succeeds quietly, as on Oracle.
+    if (t.sql != u"BEGIN" && sqlite3_get_autocommit(db_))
+      return 0;
     exec(db_, t.sql, dict_.get(), t.kind);
     return 0;
   default:

@@ -234,8 +234,16 @@ TEST_F(SqlTest, WritesFollowOracle) {
   p = q(QStringLiteral("SELECT DT, NOME FROM TBT WHERE ID = 3"));
   EXPECT_EQ(p.rows[0][0].toDateTime(), at(2024, 2, 29, 23, 59, 59));
   EXPECT_TRUE(p.rows[0][1].isNull());
-  // UPDATE without WHERE touches every row.
+  // UPDATE without WHERE touches every row; a COMMIT after it is harmless.
   EXPECT_EQ(e.execute(QStringLiteral("UPDATE VAZORO.TBT SET QT = 0")), 4);
+  EXPECT_NO_THROW(e.execute(QStringLiteral("COMMIT")));
+  // INSERT ... SELECT checks every value on its way in.
+  EXPECT_EQ(e.execute(QStringLiteral("INSERT INTO VAZORO.TBT (ID, NOME, DT) SELECT ID + 10, NOME || '2', DT + 1 FROM TBT WHERE ID < 3")), 2);
+  p = q(QStringLiteral("SELECT NOME, DT FROM TBT WHERE ID = 12"));
+  EXPECT_EQ(p.rows[0][0].toString(), QStringLiteral("bruno2"));
+  EXPECT_EQ(p.rows[0][1].toDateTime(), at(2025, 1, 2));
+  EXPECT_THROW(e.execute(QStringLiteral("INSERT INTO VAZORO.TBT (ID, NOME) SELECT ID + 20, NOME || '-muito-comprido' FROM TBT WHERE ID = 2")),
+               OraError);
 }
 
 TEST_F(SqlTest, FailuresComeBackAsOracleErrors) {
