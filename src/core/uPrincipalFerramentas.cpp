@@ -19,6 +19,7 @@
 #include "platform/ui/StatusLine.h"
 #include "platform/ui/SystemServices.h"
 
+#include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QDialog>
 #include <QSaveFile>
@@ -154,6 +155,9 @@ bool TfPrincipal::SelecionaPeriodo(QDate &d1, QDate &d2) {
     Indisponivel(QStringLiteral("TfSelecionaData"));
     return false;
   }
+  // A range of dates, whatever the last caller left.
+  if (auto *intervalo = dialogo->findChild<QCheckBox *>(QStringLiteral("cbIntervalo")))
+    intervalo->setChecked(true);
   if (dialogo->exec() != QDialog::Accepted)
     return false;
   auto *p1 = dialogo->findChild<QDateTimeEdit *>(QStringLiteral("DateTimePicker1"));

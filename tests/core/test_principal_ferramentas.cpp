@@ -8,6 +8,7 @@
 #include "core/uFunString.h"
 #include "platform/dataset/DataSetModel.h"
 
+#include <QCheckBox>
 #include <QTableView>
 #include <QTextBlock>
 
@@ -23,7 +24,11 @@ protected:
     p1->setObjectName(QStringLiteral("DateTimePicker1"));
     auto *p2 = new QDateEdit(selecao.get());
     p2->setObjectName(QStringLiteral("DateTimePicker2"));
-    selecao->aoExibir = [this, p1, p2](FormularioFalso &f) {
+    auto *intervalo = new QCheckBox(selecao.get());
+    intervalo->setObjectName(QStringLiteral("cbIntervalo"));
+    selecao->aoExibir = [this, p1, p2, intervalo](FormularioFalso &f) {
+      EXPECT_TRUE(intervalo->isChecked());
+      intervalo->setChecked(false); // another caller's single date
       if (periodos.isEmpty()) {
         f.resultado = QDialog::Rejected;
         return;
