@@ -122,8 +122,8 @@ TEST_F(PrincipalTest, EveryItemWithoutItsFormSaysItIsNotYetAvailable) {
   dialogs.onUnexpected = [](const QString &) {};
   UsuarioLogado.CodigoPerfil = 3; // D.2 and D.3 reach their forms
   dialogs.yes(QStringLiteral("Deseja continuar?"));
-  const QList<QAction *> itens = {principal->Sobre1,         principal->Senha1,
-                                  principal->btResolucao,    principal->IncluirDesabilitar1,
+  // The forms of the later subsystems (the core's own dialogs exist in this program).
+  const QList<QAction *> itens = {principal->IncluirDesabilitar1,
                                   principal->pop_B1,         principal->pop_B2,
                                   principal->pop_B3,         principal->pop_D1,
                                   principal->pop_D2,         principal->pop_D3,
@@ -141,14 +141,14 @@ TEST_F(PrincipalTest, EveryItemWithoutItsFormSaysItIsNotYetAvailable) {
 }
 
 TEST_F(PrincipalTest, FormsMadeAtStartUpAreFoundByTheirInstanceNames) {
-  FormularioFalso sobre;
-  sobre.setObjectName(QStringLiteral("fSobre"));
+  FormularioFalso substituicao;
+  substituicao.setObjectName(QStringLiteral("fSubstituicaoMFD"));
   QWidget substituto; // a placeholder of a form not written yet
-  substituto.setObjectName(QStringLiteral("fNovaSenha"));
-  principal->Sobre1->trigger();
+  substituto.setObjectName(QStringLiteral("fImpedimentos"));
+  principal->pop_I->trigger();
   EXPECT_EQ(FormularioFalso::exibicoes, 1);
   EXPECT_EQ(FormularioFalso::liberados, 0);
-  principal->Senha1->trigger();
+  principal->pop_G2->trigger();
   EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Função ainda não disponível nesta versão do sistema!")});
 }
 
