@@ -423,8 +423,6 @@ void TfLogin::DefineAmbienteEBanner() {
       st->setText(banner);
       st->setVisible(visivel);
     }
-  setProperty("bannerAmbiente", banner);
-  setProperty("bannerVisivel", visivel);
 }
 
 bool TfLogin::EmpresaEmTreinamento() {

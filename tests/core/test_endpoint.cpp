@@ -7,6 +7,7 @@
 #include "core/uFunString.h"
 #include "core/uLogin.h"
 #include "core/uLoginState.h"
+#include "core/uPrincipal.h"
 #include "platform/net/ConnectionState.h"
 #include "platform/settings/DeploymentSettings.h"
 #include "platform/settings/IniFile.h"
@@ -155,12 +156,19 @@ protected:
 };
 
 TEST_F(EndpointTest, DesignatedAccountChoosesDevelopment) {
+  TfPrincipal principal;
   fLogin->labIdentificador->setText(kDesignado);
   fLogin->rgConexoes->setItemIndex(2);
   fLogin->DefineAmbienteEBanner();
   EXPECT_EQ(fLogin->rgConexoes->ItemIndex(), 2);
-  EXPECT_EQ(fLogin->property("bannerAmbiente").toString(), QStringLiteral("MODO DESENVOLVIMENTO"));
-  EXPECT_TRUE(fLogin->property("bannerVisivel").toBool());
+  EXPECT_EQ(principal.stAmbiente->text(), QStringLiteral("MODO DESENVOLVIMENTO"));
+  EXPECT_FALSE(principal.stAmbiente->isHidden());
+  fLogin->rgConexoes->setItemIndex(0);
+  fLogin->DefineAmbienteEBanner();
+  EXPECT_EQ(principal.stAmbiente->text(), QStringLiteral("MODO PRODUÇÃO"));
+  EXPECT_TRUE(principal.stAmbiente->isHidden());
+  fLogin->rgConexoes->setItemIndex(2);
+  fLogin->DefineAmbienteEBanner();
 
   EXPECT_TRUE(fLogin->PreparaSoapConection()) << dialogs.texts().join(u'|').toStdString();
   EXPECT_EQ(fLogin->spc.URL(),
@@ -187,13 +195,14 @@ TEST_F(EndpointTest, EnvironmentByIdentifier) {
       {kDesignado, 1, 1, "MODO TREINAMENTO DE USUÁRIO"},
       {kComum, 2, 0, "MODO PRODUÇÃO"},                      // only designated accounts choose
   };
+  TfPrincipal principal;
   for (const auto &c : casos) {
     fLogin->labIdentificador->setText(c.identificador);
     fLogin->rgConexoes->setItemIndex(c.escolhido);
     fLogin->DefineAmbienteEBanner();
     EXPECT_EQ(fLogin->rgConexoes->ItemIndex(), c.esperado) << c.identificador.toStdString() << " " << c.escolhido;
-    EXPECT_EQ(fLogin->property("bannerAmbiente").toString(), QString::fromUtf8(c.banner));
-    EXPECT_EQ(fLogin->property("bannerVisivel").toBool(), c.esperado != 0);
+    EXPECT_EQ(principal.stAmbiente->text(), QString::fromUtf8(c.banner));
+    EXPECT_EQ(!principal.stAmbiente->isHidden(), c.esperado != 0);
   }
   EXPECT_TRUE(log.filter(QStringLiteral("treinamento_vok.txt 200")).size() >= 5);
   EXPECT_TRUE(dialogs.shown().isEmpty());
