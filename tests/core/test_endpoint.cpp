@@ -497,6 +497,23 @@ TEST_F(EndpointTest, LoginWindowHasItsNamedComponents) {
   }
 }
 
+TEST_F(EndpointTest, UnreadablePendingAuthorisationsAreKeptAside) {
+  delete dm;
+  dm = nullptr;
+  delete fLogin;
+  fLogin = nullptr;
+  grava(app(QStringLiteral("LOGAUTOR_01.bin")), "isto nao e um arquivo de dados");
+  criaJanela();
+  EXPECT_TRUE(fLogin->cdsContingencia_01->Active());
+  EXPECT_EQ(fLogin->cdsContingencia_01->RecordCount(), 0);
+  EXPECT_FALSE(QFileInfo::exists(app(QStringLiteral("LOGAUTOR_01.bin"))));
+  QFile guardado(app(QStringLiteral("LOGAUTOR_01.bin.ilegivel")));
+  ASSERT_TRUE(guardado.open(QIODevice::ReadOnly));
+  EXPECT_EQ(guardado.readAll(), QByteArray("isto nao e um arquivo de dados"));
+  ASSERT_EQ(dialogs.shown().size(), 1);
+  EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("Arquivo de autorizações pendentes de envio não pôde ser lido")));
+}
+
 TEST(PastaAplicativoTest, ExecutableFolderWhenWritableElsePerUserData) {
   QTemporaryDir d;
   EXPECT_EQ(ResolvePastaAplicativo(d.path()), QDir(d.path()).absolutePath() + u'/');
