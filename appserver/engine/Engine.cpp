@@ -292,7 +292,9 @@ Engine::~Engine() { close(); }
 void Engine::open(const QString &path) {
   close();
   std::lock_guard lock(mutex_);
-  if (sqlite3_open(":memory:", &db_) != SQLITE_OK)
+  // The engine's own mutex serializes every call on this connection, so
+  // SQLite's per-call locking would only add cost.
+  if (sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
     throw OraError(QStringLiteral("ORA-01034"), QStringLiteral("ORACLE not available"));
   path_ = path;
   // Several clients (and processes) write at once: wait for the lock rather than fail.
@@ -430,9 +432,10 @@ qint64 Engine::run(const Translation &t, const QString &sql, const QVector<Param
   while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
     if (!packet)
       continue;
-    QVector<QVariant> row(cols);
+    QVector<QVariant> row;
+    row.reserve(cols);
     for (int i = 0; i < cols; ++i)
-      row[i] = cellValue(s.st, i, types[i]);
+      row.append(cellValue(s.st, i, types[i]));
     packet->rows.append(std::move(row));
   }
   if (rc != SQLITE_DONE)

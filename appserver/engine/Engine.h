@@ -61,6 +61,8 @@ public:
   // Creates a database from the *.sql files of a folder, in name order.
   static void createDatabase(const QString &dbPath, const QString &schemaDir);
 
+  // The raw connection (benchmarks, tools). The engine's mutex does not cover
+  // it: use it only where no other thread calls this engine at the same time.
   sqlite3 *handle() const { return db_; }
 
   // The SQLite text a statement becomes (for the log, tests and the benchmark).
