@@ -286,6 +286,11 @@ void exec(sqlite3 *db, const QString &sql, Dictionary *dict, Statement::Kind kin
 }
 } // namespace
 
+struct Engine::Cached {
+  quint64 generation = 0;
+  Translation translation;
+};
+
 Engine::Engine() = default;
 Engine::~Engine() { close(); }
 
@@ -323,6 +328,7 @@ void Engine::open(const QString &path) {
 void Engine::close() {
   std::lock_guard lock(mutex_);
   dict_.reset();
+  cache_.reset();
   if (db_)
     sqlite3_close_v2(db_);
   db_ = nullptr;
@@ -334,14 +340,35 @@ Translation Engine::translateLocked(const QString &sql, const QVector<Param> &pa
   if (!db_)
     throw OraError(QStringLiteral("ORA-03114"), QStringLiteral("not connected to ORACLE"));
   QHash<QString, FieldType> binds;
-  for (const Param &p : params)
+  QString key = sql;
+  for (const Param &p : params) {
     binds.insert(p.name.toUpper(), p.type);
-  return translateSql(sql, *dict_, binds);
+    key += QStringLiteral("\x1f%1=%2").arg(p.name.toUpper()).arg(int(p.type)); // a bind's type decides types too
+  }
+  if (!cache_)
+    cache_ = std::make_unique<QHash<QString, Cached>>();
+  const quint64 generation = dict_->generation();
+  const auto it = cache_->constFind(key);
+  if (it != cache_->constEnd() && it->generation == generation)
+    return it->translation;
+  Translation t = translateSql(sql, *dict_, binds);
+  if (t.kind == Statement::Select || t.kind == Statement::Insert || t.kind == Statement::Update ||
+      t.kind == Statement::Delete) {
+    if (cache_->size() >= 500)
+      cache_->clear();
+    cache_->insert(key, Cached{generation, t});
+  }
+  return t;
 }
 
 QString Engine::translate(const QString &sql, const QVector<Param> &params) {
   std::lock_guard lock(mutex_);
-  return translateLocked(sql, params).sql;
+  if (!db_)
+    throw OraError(QStringLiteral("ORA-03114"), QStringLiteral("not connected to ORACLE"));
+  QHash<QString, FieldType> binds;
+  for (const Param &p : params)
+    binds.insert(p.name.toUpper(), p.type);
+  return translateSql(sql, *dict_, binds).sql; // never from the cache: this is what a new text costs
 }
 
 qint64 Engine::run(const Translation &t, const QString &sql, const QVector<Param> &params, DataPacket *packet) {

@@ -4,6 +4,7 @@
 #include "common/Soap.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <memory>
 #include <mutex>
@@ -77,5 +78,8 @@ private:
   QString path_;
   EngineClock clock_;
   std::unique_ptr<Dictionary> dict_;
+  // Translations of recent statement texts: clients repeat their queries.
+  struct Cached;
+  std::unique_ptr<QHash<QString, Cached>> cache_;
   std::recursive_mutex mutex_;
 };

@@ -126,6 +126,7 @@ QString quoteIdent(const QString &s) {
 
 void Dictionary::invalidate() {
   cache_.clear();
+  ++generation_;
   version_ = -1;
 }
 
@@ -141,6 +142,7 @@ void Dictionary::checkVersion() {
   const int v = s.row() ? s.integer(0) : -1;
   if (v != version_) {
     cache_.clear();
+    ++generation_;
     version_ = v;
   }
 }

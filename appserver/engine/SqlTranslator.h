@@ -45,12 +45,18 @@ public:
   QString uniqueConstraint(const QString &table, const QStringList &cols);
   void invalidate();
   sqlite3 *db() const { return db_; }
+  // Changes whenever what the dictionary knows may have changed.
+  quint64 generation() {
+    checkVersion();
+    return generation_;
+  }
 
 private:
   void checkVersion();
   sqlite3 *db_;
   int version_ = -1;
   qint64 checkedAt_ = 0;
+  quint64 generation_ = 0;
   QHash<QString, std::shared_ptr<const TableInfo>> cache_;
 };
 

@@ -244,6 +244,13 @@ TEST_F(SqlTest, WritesFollowOracle) {
   EXPECT_EQ(p.rows[0][1].toDateTime(), at(2025, 1, 2));
   EXPECT_THROW(e.execute(QStringLiteral("INSERT INTO VAZORO.TBT (ID, NOME) SELECT ID + 20, NOME || '-muito-comprido' FROM TBT WHERE ID = 2")),
                OraError);
+  // A statement seen before is translated again once the table changes.
+  EXPECT_EQ(q(QStringLiteral("SELECT * FROM VAZORO.TBT")).fields.size(), 6);
+  e.execute(QStringLiteral("ALTER TABLE VAZORO.TBT ADD (OBS VARCHAR2(5) DEFAULT 'x')"));
+  p = q(QStringLiteral("SELECT * FROM VAZORO.TBT"));
+  ASSERT_EQ(p.fields.size(), 7);
+  EXPECT_EQ(p.fields[6].name, QStringLiteral("OBS"));
+  EXPECT_EQ(p.rows[0][6].toString(), QStringLiteral("x"));
 }
 
 TEST_F(SqlTest, FailuresComeBackAsOracleErrors) {
