@@ -304,6 +304,9 @@ void Engine::open(const QString &path) {
   path_ = path;
   // Several clients (and processes) write at once: wait for the lock rather than fail.
   sqlite3_busy_timeout(db_, 15000);
+  // "X" is always a name, never SQLite's fallback string literal.
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
   registerOraFunctions(db_, this);
   const QByteArray attach = "ATTACH DATABASE '" + path.toUtf8().replace("'", "''") + "' AS VAZORO";
   char *err = nullptr;

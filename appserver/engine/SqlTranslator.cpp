@@ -416,7 +416,7 @@ private:
           out = quoteIdent(parts.last()) + u'.';
       }
     }
-    return out + (e.quoted ? quoteIdent(e.text) : e.text);
+    return out + quoteIdent(e.text); // quoted: a name may be a keyword of SQLite's and not of Oracle's
   }
 
   // ---- expressions ----
@@ -1065,11 +1065,7 @@ QString Translator::orderBy(const Select &s, const Scope *scope) {
   for (const OrderItem &o : s.orderBy) {
     QString t;
     if (o.expr->kind == Expr::Column && o.expr->qual.isEmpty()) {
-      ColType ty;
-      t = o.expr->quoted ? quoteIdent(o.expr->text) : o.expr->text; // a select alias or a column
-      if (!scope)
-        t = quoteIdent(o.expr->quoted ? o.expr->text : o.expr->text.toUpper());
-      Q_UNUSED(ty);
+      t = quoteIdent(o.expr->text); // a select alias or a column
     } else {
       t = scope ? expr(o.expr, scope).sql : expr(o.expr, nullptr).sql;
     }

@@ -520,3 +520,18 @@ TEST_F(SqlTest, GroupedQueriesAsTheClientWritesThem) {
   EXPECT_EQ(y.rows[0][0].toInt(), 2);
   EXPECT_EQ(y.rows[0][1].toInt(), 2025);
 }
+
+TEST_F(SqlTest, NamesThatAreKeywordsOnlyToSQLite) {
+  Engine &e = db.engine();
+  e.execute(QStringLiteral("CREATE TABLE VAZORO.TBK (LIMIT NUMBER(3), ACTION VARCHAR2(5), KEY CHAR(2))"));
+  e.execute(QStringLiteral("INSERT INTO VAZORO.TBK (LIMIT, ACTION, KEY) VALUES (2, 'b', 'k')"));
+  e.execute(QStringLiteral("INSERT INTO VAZORO.TBK (LIMIT, ACTION, KEY) VALUES (1, 'a', 'k')"));
+  e.execute(QStringLiteral("UPDATE VAZORO.TBK K SET K.ACTION = UPPER(K.ACTION) WHERE K.LIMIT = 1"));
+  const DataPacket p = q(QStringLiteral("SELECT LIMIT, ACTION, KEY FROM VAZORO.TBK WHERE KEY = 'k' ORDER BY LIMIT"));
+  ASSERT_EQ(p.rows.size(), 2);
+  EXPECT_EQ(p.rows[0][0].toInt(), 1);
+  EXPECT_EQ(p.rows[0][1].toString(), QStringLiteral("A"));
+  EXPECT_EQ(p.rows[0][2].toString(), QStringLiteral("k "));
+  // A double-quoted name is never taken for a text.
+  EXPECT_THROW(q(QStringLiteral("SELECT \"NADA\" FROM VAZORO.TBK")), OraError);
+}
