@@ -34,7 +34,8 @@ Dialogs &dlg() { return Dialogs::instance(); }
 // would cost more than the export itself).
 constexpr qint64 IntervaloDeMensagensMs = 40;
 
-bool escPressionado() { return TeclaPressionada(Qt::Key_Escape); }
+// Polled after every field: the tracker is installed once per export.
+bool escPressionado() { return KeyState::isKeyDown(Qt::Key_Escape); }
 
 // Asks once per Esc press: the question consumes the press, so answering No
 // does not bring the question back at the next field.
@@ -102,33 +103,221 @@ private:
 
 QByteArray bom() { return QByteArrayLiteral("\xEF\xBB\xBF"); }
 
-void gravaArquivo(const QString &arquivo, const QByteArray &conteudo) {
-  QSaveFile f(arquivo);
-  if (!f.open(QIODevice::WriteOnly) || f.write(conteudo) != conteudo.size() || !f.commit())
-    throw ERotinaErro(QStringLiteral("Não foi possível gravar o arquivo ") + arquivo + QStringLiteral(": ") +
-                      f.errorString());
-}
-
-// Appends text to the UTF-8 bytes in chunks, so a long export never holds
-// the whole file twice.
-class Acumulador {
+// The lines of an export, kept as text and written out in UTF-8 chunks to a
+// temporary file that replaces the target only when the export ends.
+class Saida {
 public:
-  Acumulador() { bytes_ = bom(); }
+  explicit Saida(const QString &arquivo) : arquivo_(arquivo) {
+    buffer_.reserve(1 << 21);
+    if (!arquivo_.open(QIODevice::WriteOnly) || arquivo_.write(bom()) != 3)
+      falhou_ = true;
+  }
   QString &texto() { return buffer_; }
   void descarrega(bool sempre = false) {
-    if (sempre || buffer_.size() > (1 << 20)) {
-      bytes_ += buffer_.toUtf8();
-      buffer_.clear();
-    }
+    if (!sempre && buffer_.size() < (1 << 20))
+      return;
+    const QByteArray b = buffer_.toUtf8();
+    if (!falhou_ && arquivo_.write(b) != b.size())
+      falhou_ = true;
+    buffer_.truncate(0); // keeps the capacity for the next chunk
   }
-  QByteArray bytes() {
+  void conclui() {
     descarrega(true);
-    return bytes_;
+    if (falhou_ || !arquivo_.commit())
+      throw ERotinaErro(QStringLiteral("Não foi possível gravar o arquivo ") + arquivo_.fileName() +
+                        QStringLiteral(": ") + arquivo_.errorString());
   }
 
 private:
+  QSaveFile arquivo_;
   QString buffer_;
-  QByteArray bytes_;
+  bool falhou_ = false;
+};
+
+// The display text of a column's values, as Field::TextOf(v, true) gives it,
+// with the usual formats done directly: a long export would spend most of its
+// time parsing the same format for every cell. Each shortcut is checked
+// against the general formatter on the first rows and dropped on a mismatch.
+class FormatadorDeColuna {
+public:
+  FormatadorDeColuna(Field *f, ClientDataSet *ds) : f_(f) {
+    const FieldType t = f->DataType();
+    const QString &fmt = f->DisplayFormat;
+    if ((t == FieldType::String || t == FieldType::WideString) && f->EditMask.isEmpty())
+      modo_ = Texto;
+    else if (t == FieldType::Memo)
+      modo_ = Texto;
+    else if ((t == FieldType::String || t == FieldType::WideString) && compilaMascara(f->EditMask))
+      modo_ = Mascara;
+    else if ((t == FieldType::Integer || t == FieldType::LargeInt) && fmt.isEmpty())
+      modo_ = Inteiro;
+    else if ((t == FieldType::Integer || t == FieldType::LargeInt) && fmt == QLatin1String("#,##0"))
+      modo_ = InteiroMilhar;
+    else if (t == FieldType::Date && fmt.compare(QLatin1String("dd/mm/yyyy"), Qt::CaseInsensitive) == 0)
+      modo_ = Data;
+    else if ((t == FieldType::DateTime || t == FieldType::Timestamp) &&
+             fmt.compare(QLatin1String("dd/mm/yyyy hh:mm:ss"), Qt::CaseInsensitive) == 0)
+      modo_ = DataHora;
+    if (modo_ == Geral)
+      return;
+    const int n = std::min(ds->RecordCount(), 256);
+    for (int r = 0; r < n; ++r) {
+      const QVariant v = ds->ValueAt(r, f->Index());
+      if (texto(v) != f->TextOf(v, true)) {
+        modo_ = Geral;
+        return;
+      }
+    }
+  }
+
+  QString texto(const QVariant &v) const {
+    if (v.isNull())
+      return QString();
+    switch (modo_) {
+    case Texto:
+      return v.toString();
+    case Inteiro:
+      return QString::number(v.toLongLong());
+    case InteiroMilhar:
+      return milhar(v.toLongLong());
+    case Data: {
+      const QDate d = v.toDate();
+      return d.isValid() ? data(d) : f_->TextOf(v, true);
+    }
+    case DataHora: {
+      const QDateTime dt = v.toDateTime();
+      if (!dt.isValid())
+        return f_->TextOf(v, true);
+      const QTime h = dt.time();
+      QString r = data(dt.date());
+      r += u' ';
+      doisDigitos(r, h.hour());
+      r += u':';
+      doisDigitos(r, h.minute());
+      r += u':';
+      doisDigitos(r, h.second());
+      return r;
+    }
+    case Mascara: {
+      const QString s = v.toString();
+      if (s.size() != vagas_)
+        return FormatMaskText(f_->EditMask, s);
+      QString r;
+      r.reserve(itens_.size());
+      int k = 0;
+      for (QChar c : itens_)
+        r += c.isNull() ? s[k++] : c;
+      return r;
+    }
+    case Geral:
+      break;
+    }
+    return f_->TextOf(v, true);
+  }
+
+  // Appends the CSV cell: ";" inside becomes "!", and a long text field that
+  // starts with a digit gets an apostrophe in front.
+  void anexaCsv(QString &t, const QVariant &v, bool longo) const {
+    if (v.isNull())
+      return;
+    switch (modo_) {
+    case Inteiro:
+    case InteiroMilhar:
+    case Data:
+    case DataHora:
+      t += texto(v); // digits and separators only
+      return;
+    case Texto: {
+      const QString s = v.toString();
+      anexaTexto(t, s, longo);
+      return;
+    }
+    case Mascara: {
+      const QString s = v.toString();
+      if (s.size() != vagas_ || s.contains(u';')) {
+        anexaTexto(t, FormatMaskText(f_->EditMask, s), longo);
+        return;
+      }
+      if (longo && (itens_.front().isNull() ? s.front() : itens_.front()).isDigit())
+        t += u'\'';
+      int k = 0;
+      for (QChar c : itens_)
+        t += c.isNull() ? s[k++] : c;
+      return;
+    }
+    case Geral:
+      break;
+    }
+    anexaTexto(t, f_->TextOf(v, true), longo);
+  }
+
+private:
+  static void anexaTexto(QString &t, const QString &s, bool longo) {
+    if (longo && !s.isEmpty() && s.front().isDigit())
+      t += u'\'';
+    if (s.contains(u';'))
+      t += QString(s).replace(u';', u'!');
+    else
+      t += s;
+  }
+
+  enum Modo { Geral, Texto, Inteiro, InteiroMilhar, Data, DataHora, Mascara };
+
+  static void doisDigitos(QString &r, int n) {
+    r += QChar(u'0' + n / 10);
+    r += QChar(u'0' + n % 10);
+  }
+  static QString data(const QDate &d) {
+    QString r;
+    r.reserve(19);
+    doisDigitos(r, d.day());
+    r += u'/';
+    doisDigitos(r, d.month());
+    r += u'/';
+    const int a = d.year();
+    if (a < 1000 || a > 9999)
+      return d.toString(QStringLiteral("dd/MM/yyyy"));
+    doisDigitos(r, a / 100);
+    doisDigitos(r, a % 100);
+    return r;
+  }
+  static QString milhar(qint64 v) {
+    const QString digitos = QString::number(v < 0 ? -(v + 1) + 1ULL : quint64(v));
+    QString r;
+    r.reserve(digitos.size() + digitos.size() / 3 + 1);
+    if (v < 0)
+      r += u'-';
+    for (int k = 0; k < digitos.size(); ++k) {
+      if (k > 0 && (digitos.size() - k) % 3 == 0)
+        r += u'.';
+      r += digitos[k];
+    }
+    return r;
+  }
+  // Plain masks only: slots and literals, stored without literals.
+  bool compilaMascara(const QString &editMask) {
+    const EditMaskParts p = ParseEditMask(editMask);
+    if (p.keepLiterals || p.mask.isEmpty())
+      return false;
+    for (QChar c : p.mask) {
+      if (c == u'\\' || c == u'<' || c == u'>')
+        return false;
+      if (c == u'!')
+        continue;
+      if (QStringLiteral("09LlAaCc#").contains(c)) {
+        itens_ << QChar();
+        ++vagas_;
+      } else {
+        itens_ << c;
+      }
+    }
+    return vagas_ > 0;
+  }
+
+  Field *f_;
+  Modo modo_ = Geral;
+  QVector<QChar> itens_;
+  int vagas_ = 0;
 };
 
 std::vector<Field *> camposVisiveis(ClientDataSet *ds, const QString &excluido = QString()) {
@@ -324,7 +513,7 @@ void ExportaParaArquivoTexto(ClientDataSet *ds, const QString &arquivo) {
     QCoreApplication::processEvents();
     PosicaoGuardada posicao(ds);
     const std::vector<Field *> campos = camposVisiveis(ds);
-    Acumulador saida;
+    Saida saida(arquivo);
     QString &t = saida.texto();
     for (Field *f : campos)
       t += f->DisplayName() + u';';
@@ -369,7 +558,7 @@ void ExportaParaArquivoTexto(ClientDataSet *ds, const QString &arquivo) {
       t += QStringLiteral("\r\n");
       saida.descarrega();
     }
-    gravaArquivo(arquivo, saida.bytes());
+    saida.conclui();
   } catch (const std::exception &) {
     dlg().ShowMessage(QStringLiteral("Ocorreu um erro na exportação!"));
   }
@@ -380,43 +569,42 @@ bool ExportaDataSetParaCSV(ClientDataSet *ds, const QString &arquivo, QWidget *d
     return false;
   if (!linhaDeStatus && dono)
     linhaDeStatus = dono->findChild<StatusLine *>();
+  KeyState::install();
   bool cancelado = false;
-  Acumulador saida;
-  {
-    PosicaoGuardada posicao(ds);
-    const std::vector<Field *> campos = camposVisiveis(ds);
-    QString &t = saida.texto();
-    for (Field *f : campos)
-      t += f->DisplayName() + u';';
-    t += QStringLiteral("\r\n");
-    // Long numbers kept as text start with an apostrophe (CNPJ, serials).
-    std::vector<char> longo(campos.size());
-    for (size_t c = 0; c < campos.size(); ++c)
-      longo[c] = (campos[c]->DataType() == FieldType::String || campos[c]->DataType() == FieldType::WideString) &&
-                 campos[c]->Size() > 12;
-    const int n = ds->RecordCount();
-    Progresso progresso(linhaDeStatus, n);
-    for (int r = 0; r < n && !cancelado; ++r) {
-      for (size_t c = 0; c < campos.size(); ++c) {
-        Field *f = campos[c];
-        QString valor = f->TextOf(ds->ValueAt(r, f->Index()), true);
-        valor.replace(u';', u'!');
-        if (longo[c] && !valor.isEmpty() && valor.front().isDigit())
-          t += u'\'';
-        t += valor;
-        t += u';';
-        if (escPressionado() && confirmaCancelamento(QStringLiteral("Interrupção de Tarefa"), dono)) {
-          cancelado = true;
-          break;
-        }
-      }
-      t += QStringLiteral("\r\n");
-      saida.descarrega();
-      progresso.passo(r + 1);
-    }
-  }
   try {
-    gravaArquivo(arquivo, saida.bytes());
+    Saida saida(arquivo);
+    {
+      PosicaoGuardada posicao(ds);
+      const std::vector<Field *> campos = camposVisiveis(ds);
+      QString &t = saida.texto();
+      for (Field *f : campos)
+        t += f->DisplayName() + u';';
+      t += QStringLiteral("\r\n");
+      std::vector<FormatadorDeColuna> formatos;
+      // Long numbers kept as text start with an apostrophe (CNPJ, serials).
+      std::vector<char> longo(campos.size());
+      for (size_t c = 0; c < campos.size(); ++c) {
+        formatos.emplace_back(campos[c], ds);
+        longo[c] = (campos[c]->DataType() == FieldType::String || campos[c]->DataType() == FieldType::WideString) &&
+                   campos[c]->Size() > 12;
+      }
+      const int n = ds->RecordCount();
+      Progresso progresso(linhaDeStatus, n);
+      for (int r = 0; r < n && !cancelado; ++r) {
+        for (size_t c = 0; c < campos.size(); ++c) {
+          formatos[c].anexaCsv(t, ds->ValueAt(r, campos[c]->Index()), longo[c]);
+          t += u';';
+          if (escPressionado() && confirmaCancelamento(QStringLiteral("Interrupção de Tarefa"), dono)) {
+            cancelado = true;
+            break;
+          }
+        }
+        t += QStringLiteral("\r\n");
+        saida.descarrega();
+        progresso.passo(r + 1);
+      }
+    }
+    saida.conclui();
   } catch (const ERotinaErro &e) {
     dlg().ShowMessage(e.message());
     return false;

@@ -6,6 +6,7 @@
 #include "core/uFunString.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSetModel.h"
+#include "platform/remote/ServerConnection.h"
 #include "platform/settings/DeploymentSettings.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ModalForm.h"
@@ -25,6 +26,24 @@ TfRetornaItemDeUmaTabela *fRetornaItemDeUmaTabela = nullptr;
 namespace {
 
 Dialogs &dlg() { return Dialogs::instance(); }
+
+// The login's connection around one open, as the data module's datasets do;
+// a connection the caller already opened stays open.
+void abreComConexao(ClientDataSet *ds) {
+  ServerConnection *spc = ds->RemoteServer();
+  const bool abriu = spc && !spc->Connected();
+  if (abriu)
+    spc->Open();
+  try {
+    ds->Open();
+  } catch (...) {
+    if (abriu)
+      spc->Close();
+    throw;
+  }
+  if (abriu)
+    spc->Close();
+}
 
 } // namespace
 
@@ -147,8 +166,19 @@ void TfRetornaItemDeUmaTabela::setCampos(const QString &campos) {
 void TfRetornaItemDeUmaTabela::showEvent(QShowEvent *e) {
   QDialog::showEvent(e);
   if (!e->spontaneous()) {
-    FormActivate();
-    mePesquisa->setFocus();
+    // Nothing of the last use shows while the new list loads.
+    Edit1->clear();
+    LimpaClientDataSet(cdsPesquisa);
+    AtualizaEstado();
+    // Activation runs once the dialog's own loop does: it lets pending events
+    // run, and a click taken then must find the loop to close.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          FormActivate();
+          mePesquisa->setFocus();
+        },
+        Qt::QueuedConnection);
   }
 }
 
@@ -181,6 +211,8 @@ void TfRetornaItemDeUmaTabela::FormActivate() {
   rgFiedName.clear();
   recriaCriterios({});
   LimpaClientDataSet(cdsPesquisa);
+  if (dm)
+    cdsPesquisa->setRemoteServer(dm->spc());
   colunasConhecidas_.clear();
   AtualizaEstado();
 
@@ -193,7 +225,7 @@ void TfRetornaItemDeUmaTabela::FormActivate() {
     dicionario.setRemoteServer(cdsPesquisa->RemoteServer());
     dicionario.CommandText = QStringLiteral("SELECT COLUMN_NAME FROM ALL_TAB_COLUMNS WHERE OWNER='VAZORO' AND TABLE_NAME=") +
                              QuotedStr(tabela) + QStringLiteral(" ORDER BY COLUMN_ID");
-    dicionario.Open();
+    abreComConexao(&dicionario);
     for (dicionario.First(); !dicionario.Eof(); dicionario.Next())
       colunasConhecidas_ << dicionario.Fields()[0]->AsString().toUpper();
   } catch (const ESqlValor &) {
@@ -205,7 +237,7 @@ void TfRetornaItemDeUmaTabela::FormActivate() {
   }
 
   cdsPesquisa->CommandText = QStringLiteral("SELECT DISTINCT * FROM VAZORO.") + tabela + QStringLiteral(" WHERE ROWNUM <= 0");
-  cdsPesquisa->Open();
+  abreComConexao(cdsPesquisa);
   QStringList itens;
   for (Field *f : cdsPesquisa->Fields()) {
     const QString nome = f->FieldName();
@@ -248,7 +280,7 @@ void TfRetornaItemDeUmaTabela::btOKClick() {
   const QString coluna = SqlNome(rgFiedName[i]);
   cdsPesquisa->CommandText = QStringLiteral("SELECT DISTINCT ") + coluna + QStringLiteral(" FROM VAZORO.") +
                              SqlNome(tabela_) + QStringLiteral(" ORDER BY ") + coluna;
-  cdsPesquisa->Open();
+  abreComConexao(cdsPesquisa);
   if (cdsPesquisa->FieldCount() > 0) {
     Field *f = cdsPesquisa->Fields()[0];
     f->DisplayWidth = f->Size() + 3;

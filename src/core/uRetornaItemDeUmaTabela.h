@@ -53,9 +53,11 @@ public:
   // Panel1 shows only with values; Confirmar only with a value chosen.
   void AtualizaEstado();
 
+  // Closing with OK while no value is chosen is refused.
+  void done(int r) override;
+
 protected:
   void showEvent(QShowEvent *e) override;
-  void done(int r) override;
 
 private:
   void recriaCriterios(const QStringList &itens);

@@ -462,3 +462,46 @@ TEST_F(GradeExportacao, PlanilhaLidaDeVoltaTemAsMesmasCelulasETipos) {
                                   "bold True\n"))
       << QString::fromUtf8(py.readAllStandardError()).toStdString();
 }
+
+TEST_F(GradeExportacao, CsvIgualAoTextoDeExibicaoDeCadaCampo) {
+  // Every kind of value through the export's shortcuts must read as the grid
+  // shows it: thousands, negative numbers, old and odd dates, masks with
+  // values of the wrong length, ";" inside.
+  ClientDataSet v;
+  v.FieldDefs() << FieldDef{QStringLiteral("NR"), FieldType::Integer} << FieldDef{QStringLiteral("GRANDE"), FieldType::LargeInt}
+                << FieldDef{QStringLiteral("DT"), FieldType::Date} << FieldDef{QStringLiteral("DH"), FieldType::DateTime}
+                << FieldDef{QStringLiteral("CNPJ_X"), FieldType::String, 14}
+                << FieldDef{QStringLiteral("CD_CPF"), FieldType::String, 11}
+                << FieldDef{QStringLiteral("VR"), FieldType::Decimal, 0, 15, 2};
+  v.CreateDataSet();
+  for (int i = 0; i < 400; ++i) {
+    v.Append();
+    v.Fields()[0]->setValue(qlonglong((i % 2 ? -1 : 1) * qint64(i) * 99991));
+    v.Fields()[1]->setValue(qlonglong(i) * 1234567891LL);
+    v.Fields()[2]->setValue(QDate(i % 3 ? 2020 : 999, 1 + i % 12, 1 + i % 28));
+    v.Fields()[3]->setValue(QDateTime(QDate(1990 + i % 40, 1 + i % 12, 1 + i % 28), QTime(i % 24, i % 60, (i * 7) % 60), Qt::UTC));
+    v.Fields()[4]->setValue(i % 5 == 0 ? QStringLiteral("123;456") : QStringLiteral("%1").arg(i, i % 4 ? 14 : 9, 10, QLatin1Char('0')));
+    v.Fields()[5]->setValue(QStringLiteral("%1").arg(i * 37, 11, 10, QLatin1Char('0')));
+    v.Fields()[6]->setValue(i * 10.005 - 7);
+    v.Post();
+  }
+  for (int i = 0; i < 3; ++i) {
+    v.Append();
+    v.Post(); // nulls
+  }
+  DefineTitulosDasColunas(&v);
+  ASSERT_FALSE(v.FieldByName(QStringLiteral("CNPJ_X"))->EditMask.isEmpty());
+  ASSERT_TRUE(ExportaDataSetParaCSV(&v, arquivo("v.csv"), nullptr));
+  const QStringList linhas = leArquivo(arquivo("v.csv")).split(QStringLiteral("\r\n"));
+  ASSERT_EQ(linhas.size(), v.RecordCount() + 2);
+  for (int r = 0; r < v.RecordCount(); ++r) {
+    QString esperado;
+    for (Field *f : v.Fields()) {
+      QString t = f->TextOf(v.ValueAt(r, f->Index()), true).replace(u';', u'!');
+      if (f->DataType() == FieldType::String && f->Size() > 12 && !t.isEmpty() && t.front().isDigit())
+        t.prepend(u'\'');
+      esperado += t + u';';
+    }
+    ASSERT_EQ(linhas[r + 1], esperado) << r;
+  }
+}
