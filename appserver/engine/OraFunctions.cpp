@@ -566,12 +566,23 @@ FN(fnStore) {
   case 'L': {
     if (sqlite3_value_type(v) == SQLITE_BLOB)
       return error(c, QStringLiteral("ORA-00932: inconsistent datatypes: expected CHAR got BLOB"));
-    const QString s = text(v);
+    QString s = text(v);
     if (kind != 'L' && size > 0 && s.size() > size)
       return error(c, QStringLiteral("ORA-12899: value too large for column %1 (actual: %2, maximum: %3)")
                           .arg(columnName())
                           .arg(s.size())
                           .arg(size));
+    if (kind == 'C') {
+      // CHAR keeps its value without the padding, which every read puts back;
+      // so 'AB' and 'AB ' compare equal, as Oracle's blank-padded comparison has it.
+      qsizetype end = s.size();
+      while (end > 0 && s[end - 1] == u' ')
+        --end;
+      if (end > 0 && end < s.size()) {
+        s.truncate(end);
+        return resultText(c, s);
+      }
+    }
     if (sqlite3_value_type(v) == SQLITE_TEXT)
       return sqlite3_result_value(c, v);
     return resultText(c, s);

@@ -438,6 +438,12 @@ private:
       b.sql = QStringLiteral("voke_num(") + b.sql + u')';
     else if (isNum(b) && a.literalText)
       a.sql = QStringLiteral("voke_num(") + a.sql + u')';
+    // A CHAR column holds its value without the padding: compare the text the same way.
+    auto isCharColumn = [](const Tx &x) { return x.type.kind == ColType::Char && !x.literalText; };
+    if (isCharColumn(a) && b.literalText)
+      b.sql = QStringLiteral("voke_rtrim(") + b.sql + u')';
+    else if (isCharColumn(b) && a.literalText)
+      a.sql = QStringLiteral("voke_rtrim(") + a.sql + u')';
   }
   QString asText(const Tx &x) {
     if (x.type.kind == ColType::Date)

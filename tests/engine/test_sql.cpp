@@ -532,6 +532,11 @@ TEST_F(SqlTest, NamesThatAreKeywordsOnlyToSQLite) {
   EXPECT_EQ(p.rows[0][0].toInt(), 1);
   EXPECT_EQ(p.rows[0][1].toString(), QStringLiteral("A"));
   EXPECT_EQ(p.rows[0][2].toString(), QStringLiteral("k "));
+  // CHAR compares blank-padded: 'k' and 'k ' are the same value.
+  e.execute(QStringLiteral("UPDATE VAZORO.TBK SET KEY = 'z ' WHERE LIMIT = 2"));
+  EXPECT_EQ(q(QStringLiteral("SELECT COUNT(*) FROM VAZORO.TBK WHERE KEY = 'z'")).rows[0][0].toInt(), 1);
+  EXPECT_EQ(q(QStringLiteral("SELECT COUNT(*) FROM VAZORO.TBK WHERE KEY IN ('k ', 'x')")).rows[0][0].toInt(), 1);
+  EXPECT_EQ(q(QStringLiteral("SELECT KEY FROM VAZORO.TBK WHERE LIMIT = 2")).rows[0][0].toString(), QStringLiteral("z "));
   // A double-quoted name is never taken for a text.
   EXPECT_THROW(q(QStringLiteral("SELECT \"NADA\" FROM VAZORO.TBK")), OraError);
 }
