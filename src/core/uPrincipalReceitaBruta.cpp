@@ -9,13 +9,14 @@
 #include "core/uPrincipalFormularios.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Formats.h"
+#include "platform/dataset/LocalFile.h"
 #include "platform/settings/DeploymentSettings.h"
 #include "platform/settings/IniFile.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/StatusLine.h"
 
 #include <QApplication>
-#include <QBuffer>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QLineEdit>
@@ -48,14 +49,22 @@ RespostaHttp Obtem(QNetworkAccessManager *http, const QString &url, const std::f
   r.setTransferTimeout(60000);
   QNetworkReply *reply = http->get(r);
   RespostaHttp resp;
-  QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] { resp.corpo += reply->readAll(); });
+  // Progress a few times a second: a status text per packet would cost more
+  // than the transfer.
+  QElapsedTimer ultimo;
+  ultimo.start();
   if (progresso)
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [&](qint64 recebidos, qint64) { progresso(recebidos); });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [&](qint64 recebidos, qint64) {
+      if (ultimo.elapsed() >= 200) {
+        ultimo.restart();
+        progresso(recebidos);
+      }
+    });
   QEventLoop loop;
   QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
   if (!reply->isFinished())
     loop.exec(QEventLoop::ExcludeUserInputEvents);
-  resp.corpo += reply->readAll();
+  resp.corpo = reply->readAll();
   resp.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   resp.motivo = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
   resp.ok = reply->error() == QNetworkReply::NoError && resp.status >= 200 && resp.status < 300;
@@ -116,10 +125,16 @@ void TfPrincipal::CarregaReceitaBruta() {
   }
   if (resp.corpo.isEmpty())
     return;
-  QBuffer stream;
-  stream.setData(resp.corpo);
-  stream.open(QIODevice::ReadOnly);
-  cdsReceitaBruta->LoadFromStream(&stream);
+  // The file replaces structure and rows. It is read whole before the old
+  // table goes, so a damaged file leaves the last good table in place.
+  QString erro;
+  std::unique_ptr<DataStore> tabela = LocalFile::read(resp.corpo, &erro);
+  if (!tabela)
+    throw EDatabaseError(QStringLiteral("Dados inválidos ou danificados: %1").arg(erro));
+  cdsReceitaBruta->Close();
+  LocalFile::adopt(*cdsReceitaBruta, std::move(tabela));
+  if (Field *receita = cdsReceitaBruta->FindField(QStringLiteral("VR_RB_2018")))
+    receita->DisplayFormat = QStringLiteral("#,##0.00");
   if (cdsReceitaBruta->RecordCount() <= 200000)
     Dialogs::instance().ShowMessage(
         QStringLiteral("Dados de Receita Bruta não carregados!\n\nEssa informação impacta nas autorizações de ECF\nTente "

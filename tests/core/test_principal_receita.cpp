@@ -40,6 +40,7 @@ TEST_F(ReceitaTest, LoadedTableIsIndexedOnTheRoot) {
   EXPECT_EQ(ds->IndexName(), QStringLiteral("IDX1"));
   ASSERT_TRUE(ds->FindKey({QStringLiteral("78901234")}));
   EXPECT_DOUBLE_EQ(ds->FieldByName(QStringLiteral("VR_RB_2018"))->AsFloat(), 1850000.0);
+  EXPECT_EQ(ds->FieldByName(QStringLiteral("VR_RB_2018"))->DisplayText(), QStringLiteral("1.850.000,00"));
   EXPECT_FALSE(ds->FindKey({QStringLiteral("78901235")}));
   ds->First();
   EXPECT_EQ(ds->FieldByName(QStringLiteral("CD_CNPJ_NUCLEO"))->AsString(), QStringLiteral("00000001"));
