@@ -112,3 +112,19 @@ TEST_F(ApplyTest, UnknownTableIsAnError) {
     EXPECT_EQ(err.code, QStringLiteral("ORA-00942"));
   }
 }
+
+TEST_F(ApplyTest, PaddedCharKeysFindTheirRows) {
+  e().execute(QStringLiteral("CREATE TABLE VAZORO.TBCHAVE (CD CHAR(4) NOT NULL, NOME VARCHAR2(10), CONSTRAINT PK_TBCHAVE PRIMARY KEY (CD))"));
+  e().execute(QStringLiteral("INSERT INTO VAZORO.TBCHAVE (CD, NOME) VALUES ('AB', 'antes')"));
+  const DataPacket p = e().query(QStringLiteral("SELECT CD, NOME FROM VAZORO.TBCHAVE"));
+  ASSERT_EQ(p.rows[0][0].toString(), QStringLiteral("AB  ")); // as the client holds it
+  Delta d;
+  d.fields = p.fields;
+  DeltaRow r;
+  r.kind = DeltaRow::Modify;
+  r.oldValues = p.rows[0];
+  r.newValues = {p.rows[0][0], QStringLiteral("depois")};
+  d.rows = {r};
+  EXPECT_EQ(e().applyUpdates(QStringLiteral("TBCHAVE"), d, 0).errorCount, 0);
+  EXPECT_EQ(e().query(QStringLiteral("SELECT NOME FROM VAZORO.TBCHAVE WHERE CD = 'AB'")).rows[0][0].toString(), QStringLiteral("depois"));
+}
