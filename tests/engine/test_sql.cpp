@@ -198,6 +198,8 @@ TEST_F(SqlTest, RownumLimitsBeforeSorting) {
       {"SELECT ID FROM VAZORO.TBR WHERE ROWNUM = 1", {5}},
       {"SELECT ID FROM VAZORO.TBR WHERE ROWNUM = 2", {}},
       {"SELECT COUNT(*) FROM VAZORO.TBR WHERE ROWNUM <= 3", {3}},
+      {"SELECT ID FROM (SELECT ID FROM VAZORO.TBR ORDER BY ID DESC) WHERE ROWNUM <= 2", {9, 5}}, // top-N
+      {"SELECT ROWNUM FROM VAZORO.TBR WHERE ID > 2", {1, 2, 3}},
   };
   for (const Case &c : cases) {
     const DataPacket p = q(QString::fromUtf8(c.sql));
