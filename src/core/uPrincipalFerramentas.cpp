@@ -52,6 +52,20 @@ struct FechaConexao {
   }
 };
 
+// The result viewer of one tool, in the viewer's form variable while the
+// tool runs; a viewer some other form holds is left to it.
+struct Visualizador {
+  explicit Visualizador(QWidget *dono) : anterior(fConsultas), v(new TfConsultas(dono)) { fConsultas = v; }
+  ~Visualizador() {
+    delete v;
+    fConsultas = anterior;
+  }
+  Visualizador(const Visualizador &) = delete;
+  Visualizador &operator=(const Visualizador &) = delete;
+  TfConsultas *anterior;
+  TfConsultas *v;
+};
+
 QString TextoDoCampo(Field *f, bool *novoTipo) {
   switch (f->DataType()) {
   case FieldType::String:
@@ -302,20 +316,19 @@ bool TfPrincipal::ConsultaEcfAutorizados(const QString &identificador) {
 }
 
 void TfPrincipal::AutorizacaoDeUsoECF(int /*Modo*/) {
-  TfConsultas *viewer = new TfConsultas(this);
+  Visualizador visualizador(this);
+  TfConsultas *viewer = visualizador.v;
   AjustaFormularioResolucao(viewer);
   struct Fim {
-    TfConsultas *v;
     TfPrincipal *p;
     ~Fim() {
       if (dm) {
         dm->cdsTempo1->Close();
         dm->spc()->Close();
       }
-      delete v;
       MostraMensagem(p->stMensagens, QString());
     }
-  } fim{viewer, this};
+  } fim{this};
   QString texto;
   for (;;) {
     if (!Dialogs::instance().InputQuery(QStringLiteral("Pesquisa de equipamentos ECF"),
@@ -354,18 +367,17 @@ void TfPrincipal::InicializacoesPendentes(QWidget *Handle) {
                                                     "continuar?"),
                                      QStringLiteral("ECF pendentes"), mbYes | mbNo, MsgIcon::Question, 0, Handle) != mrYes)
     return;
-  TfConsultas *viewer = new TfConsultas(this);
+  Visualizador visualizador(this);
+  TfConsultas *viewer = visualizador.v;
   AjustaFormularioResolucao(viewer);
   struct Fim {
-    TfConsultas *v;
     TfPrincipal *p;
     ~Fim() {
-      delete v;
       if (dm)
         dm->spc()->Close();
       MostraMensagem(p->stMensagens, QString());
     }
-  } fim{viewer, this};
+  } fim{this};
   MostraMensagem(stMensagens, QStringLiteral("Aguarde consulta de ECF com inicialização pendente"));
   DataHoraServidor = dm->RetornaDataServidor();
   ClientDataSet *ds = dm->cdsTempo1;
@@ -383,18 +395,17 @@ void TfPrincipal::InicializacoesPendentes(QWidget *Handle) {
 
 void TfPrincipal::AdministracaoDeAcesso() {
   MostraMensagem(stMensagens, QStringLiteral("Aguarde..."));
-  TfConsultas *viewer = new TfConsultas(this);
+  Visualizador visualizador(this);
+  TfConsultas *viewer = visualizador.v;
   AjustaFormularioResolucao(viewer);
   struct Fim {
-    TfConsultas *v;
     TfPrincipal *p;
     ~Fim() {
-      delete v;
       if (dm)
         dm->spc()->Close();
       MostraMensagem(p->stMensagens, QString());
     }
-  } fim{viewer, this};
+  } fim{this};
   ClientDataSet *empresas = dm->cdsInterventoras;
   const QString tcr = empresas->Active() && !empresas->IsEmpty()
                           ? empresas->FieldByName(QStringLiteral("CD_TCR"))->AsString()
@@ -421,20 +432,19 @@ void TfPrincipal::ConsultaDeUsuariosDoPAF() {
   if (Dialogs::instance().MessageBox(QStringLiteral("Confirma consulta de usuários desta empresa desenvolvedora?"),
                                      QStringLiteral("Consulta de usuários"), mbYes | mbNo, MsgIcon::Question, 0, this) != mrYes)
     return;
-  TfConsultas *viewer = new TfConsultas(this);
+  Visualizador visualizador(this);
+  TfConsultas *viewer = visualizador.v;
   ClientDataSet *ds = dm->cdsTempo1;
   struct Fim {
-    TfConsultas *v;
     TfPrincipal *p;
     ~Fim() {
       if (dm) {
         dm->cdsTempo1->Close();
         dm->spc()->Close();
       }
-      delete v;
       MostraMensagem(p->stMensagens, QString());
     }
-  } fim{viewer, this};
+  } fim{this};
   MostraMensagem(stMensagens, QStringLiteral("Gerando consulta. Aguarde..."));
   try {
     LimpaClientDataSet(ds);
