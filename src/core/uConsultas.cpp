@@ -238,8 +238,20 @@ void TfConsultas::showEvent(QShowEvent *e) {
 }
 
 void TfConsultas::done(int r) {
+  if (exportando_)
+    return;
   FormClose();
   QDialog::done(r);
+}
+
+void TfConsultas::keyPressEvent(QKeyEvent *e) {
+  // Esc belongs to the long tasks (it asks to stop them); only "&Fechar"
+  // closes the viewer.
+  if (e->key() == Qt::Key_Escape) {
+    e->accept();
+    return;
+  }
+  QDialog::keyPressEvent(e);
 }
 
 void TfConsultas::FormShow() {
@@ -442,7 +454,14 @@ void TfConsultas::ExportarparaarquivoCSVExcel1Click() {
     ~Limpa() { MostraMensagem(linha, QString()); }
   } limpa{stMensagem};
   MostraMensagem(stMensagem, QStringLiteral("Exportando para tipo csv. Aguarde..."));
-  ExportaDataSetParaCSV(ds, arquivo, this, stMensagem);
+  {
+    struct Exportando {
+      bool &flag;
+      ~Exportando() { flag = false; }
+    } exportando{exportando_};
+    exportando_ = true;
+    ExportaDataSetParaCSV(ds, arquivo, this, stMensagem);
+  }
   const QFileInfo gravado(arquivo);
   dlg().ShowMessage(QStringLiteral("Concluido!\n\nPasta: \n") + QDir::toNativeSeparators(gravado.absolutePath()) +
                     u'\n' + QStringLiteral("Arquivo: ") + u'\n' + gravado.fileName());

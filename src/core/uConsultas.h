@@ -88,11 +88,13 @@ protected:
   void showEvent(QShowEvent *e) override;
   void done(int r) override;
   bool eventFilter(QObject *watched, QEvent *event) override;
+  void keyPressEvent(QKeyEvent *e) override;
 
 private:
   void pintaCelula(int row, const Field &f, CellStyle &st) const;
   QString texto(const QString &campo) const;
   bool fechado_ = false;
+  bool exportando_ = false; // the export reads the dataset: no closing meanwhile
 };
 
 extern TfConsultas *fConsultas;

@@ -342,3 +342,15 @@ TEST_F(ConsultasTest, ExportacaoCsvTrocaAExtensao) {
   viewer->ExportarparaarquivoCSVExcel1Click();
   EXPECT_EQ(dialogs.remaining(), 0);
 }
+
+TEST_F(ConsultasTest, EscNaoFechaOVisualizadorNemODataSet) {
+  abreLacres();
+  viewer->show();
+  QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(viewer.get(), &esc);
+  EXPECT_TRUE(viewer->isVisible());
+  EXPECT_TRUE(dm->cdsTempo1->Active());
+  viewer->btFechar->click();
+  EXPECT_FALSE(viewer->isVisible());
+  EXPECT_FALSE(dm->cdsTempo1->Active());
+}
