@@ -252,7 +252,7 @@ QVariant cellValue(sqlite3_stmt *st, int i, const ColType &t) {
 
 const char *kDictionarySql =
     "CREATE TABLE IF NOT EXISTS VAZORO.VOKE_DIC_CONSTRAINTS (CONSTRAINT_NAME TEXT PRIMARY KEY, CONSTRAINT_TYPE TEXT, "
-    "TABLE_NAME TEXT, R_CONSTRAINT_NAME TEXT);"
+    "TABLE_NAME TEXT, R_CONSTRAINT_NAME TEXT, LAST_CHANGE REAL);"
     "CREATE TABLE IF NOT EXISTS VAZORO.VOKE_DIC_CONS_COLUMNS (CONSTRAINT_NAME TEXT, TABLE_NAME TEXT, COLUMN_NAME TEXT, "
     "POSITION INTEGER);"
     "CREATE TABLE IF NOT EXISTS VAZORO.VOKE_DIC_VIEW_COLUMNS (VIEW_NAME TEXT, COLUMN_ID INTEGER, COLUMN_NAME TEXT, "
@@ -274,7 +274,12 @@ const char *kTempSql =
     "LEFT JOIN VAZORO.VOKE_DIC_VIEW_COLUMNS v ON v.VIEW_NAME = m.name AND v.COLUMN_NAME = p.name "
     "WHERE m.type IN ('table', 'view') AND m.name NOT LIKE 'sqlite~_%' ESCAPE '~' AND m.name NOT LIKE 'VOKE~_%' ESCAPE '~';"
     "CREATE TEMP VIEW ALL_CONSTRAINTS AS SELECT 'VAZORO' AS OWNER, CONSTRAINT_NAME, CONSTRAINT_TYPE, TABLE_NAME, "
-    "CASE WHEN R_CONSTRAINT_NAME IS NULL THEN NULL ELSE 'VAZORO' END AS R_OWNER, R_CONSTRAINT_NAME, 'ENABLED' AS STATUS "
+    "NULL AS SEARCH_CONDITION, CASE WHEN R_CONSTRAINT_NAME IS NULL THEN NULL ELSE 'VAZORO' END AS R_OWNER, "
+    "R_CONSTRAINT_NAME, CASE WHEN CONSTRAINT_TYPE = 'R' THEN 'NO ACTION' END AS DELETE_RULE, 'ENABLED' AS STATUS, "
+    "'NOT DEFERRABLE' AS \"DEFERRABLE\", 'IMMEDIATE' AS \"DEFERRED\", 'VALIDATED' AS VALIDATED, "
+    "CASE WHEN CONSTRAINT_NAME LIKE 'SYS~_C%' ESCAPE '~' THEN 'GENERATED NAME' ELSE 'USER NAME' END AS GENERATED, "
+    "LAST_CHANGE, CASE WHEN CONSTRAINT_TYPE IN ('P','U') THEN 'VAZORO' END AS INDEX_OWNER, "
+    "CASE WHEN CONSTRAINT_TYPE IN ('P','U') THEN CONSTRAINT_NAME END AS INDEX_NAME, NULL AS VIEW_RELATED "
     "FROM VAZORO.VOKE_DIC_CONSTRAINTS;"
     "CREATE TEMP VIEW ALL_CONS_COLUMNS AS SELECT 'VAZORO' AS OWNER, CONSTRAINT_NAME, TABLE_NAME, COLUMN_NAME, POSITION "
     "FROM VAZORO.VOKE_DIC_CONS_COLUMNS;";
@@ -321,6 +326,14 @@ void Engine::open(const QString &path) {
     exec(db_, QStringLiteral("PRAGMA VAZORO.journal_mode=WAL"), nullptr, Statement::Select);
     exec(db_, QStringLiteral("PRAGMA case_sensitive_like=ON"), nullptr, Statement::Select);
     exec(db_, QString::fromLatin1(kDictionarySql), nullptr, Statement::CreateTable);
+    {
+      // Files made before constraints had a change date.
+      sqlite3_stmt *probe = nullptr;
+      const bool has = sqlite3_prepare_v2(db_, "SELECT LAST_CHANGE FROM VAZORO.VOKE_DIC_CONSTRAINTS", -1, &probe, nullptr) == SQLITE_OK;
+      sqlite3_finalize(probe);
+      if (!has)
+        exec(db_, QStringLiteral("ALTER TABLE VAZORO.VOKE_DIC_CONSTRAINTS ADD COLUMN LAST_CHANGE REAL"), nullptr, Statement::AlterAdd);
+    }
     exec(db_, QString::fromLatin1(kTempSql), nullptr, Statement::CreateView);
   } catch (...) {
     close();

@@ -178,6 +178,40 @@ std::shared_ptr<const TableInfo> Dictionary::find(const QString &schemaIn, const
       t.notNull = p.integer(3) != 0;
       info->types << t;
     }
+    if (eq(sch, u"temp")) {
+      // The dictionary views' columns, typed as Oracle's are.
+      static const QHash<QString, QString> types = {
+          {QStringLiteral("OWNER"), QStringLiteral("VARCHAR2(30)")},
+          {QStringLiteral("TABLE_NAME"), QStringLiteral("VARCHAR2(30)")},
+          {QStringLiteral("NUM_ROWS"), QStringLiteral("NUMBER")},
+          {QStringLiteral("COLUMN_ID"), QStringLiteral("NUMBER")},
+          {QStringLiteral("COLUMN_NAME"), QStringLiteral("VARCHAR2(4000)")},
+          {QStringLiteral("DATA_TYPE"), QStringLiteral("VARCHAR2(106)")},
+          {QStringLiteral("DATA_LENGTH"), QStringLiteral("NUMBER")},
+          {QStringLiteral("DATA_PRECISION"), QStringLiteral("NUMBER")},
+          {QStringLiteral("DATA_SCALE"), QStringLiteral("NUMBER")},
+          {QStringLiteral("NULLABLE"), QStringLiteral("VARCHAR2(1)")},
+          {QStringLiteral("CONSTRAINT_NAME"), QStringLiteral("VARCHAR2(30)")},
+          {QStringLiteral("CONSTRAINT_TYPE"), QStringLiteral("VARCHAR2(1)")},
+          {QStringLiteral("SEARCH_CONDITION"), QStringLiteral("CLOB")},
+          {QStringLiteral("R_OWNER"), QStringLiteral("VARCHAR2(30)")},
+          {QStringLiteral("R_CONSTRAINT_NAME"), QStringLiteral("VARCHAR2(30)")},
+          {QStringLiteral("DELETE_RULE"), QStringLiteral("VARCHAR2(9)")},
+          {QStringLiteral("STATUS"), QStringLiteral("VARCHAR2(8)")},
+          {QStringLiteral("DEFERRABLE"), QStringLiteral("VARCHAR2(14)")},
+          {QStringLiteral("DEFERRED"), QStringLiteral("VARCHAR2(9)")},
+          {QStringLiteral("VALIDATED"), QStringLiteral("VARCHAR2(13)")},
+          {QStringLiteral("GENERATED"), QStringLiteral("VARCHAR2(14)")},
+          {QStringLiteral("LAST_CHANGE"), QStringLiteral("DATE")},
+          {QStringLiteral("INDEX_OWNER"), QStringLiteral("VARCHAR2(30)")},
+          {QStringLiteral("INDEX_NAME"), QStringLiteral("VARCHAR2(30)")},
+          {QStringLiteral("VIEW_RELATED"), QStringLiteral("VARCHAR2(14)")},
+          {QStringLiteral("POSITION"), QStringLiteral("NUMBER")},
+          {QStringLiteral("DUMMY"), QStringLiteral("VARCHAR2(1)")}};
+      for (int i = 0; i < info->cols.size(); ++i)
+        if (types.contains(info->cols[i]))
+          info->types[i] = parseDeclType(types.value(info->cols[i]));
+    }
     if (info->view && eq(sch, u"VAZORO")) {
       // Expression columns of a view have no declared type; the engine keeps the one it inferred.
       Stmt v(db_, QStringLiteral("SELECT COLUMN_NAME, DATA_TYPE FROM VAZORO.VOKE_DIC_VIEW_COLUMNS WHERE VIEW_NAME = ?"));
@@ -1557,7 +1591,7 @@ Translation translateDdl(const Statement &st, Dictionary &dict, sqlite3 *db, con
                              parentChanged.join(QStringLiteral(" OR ")), childExists, childMsg);
       }
       tr.after << QStringLiteral("INSERT INTO VAZORO.VOKE_DIC_CONSTRAINTS (CONSTRAINT_NAME, CONSTRAINT_TYPE, TABLE_NAME, "
-                                 "R_CONSTRAINT_NAME) VALUES (%1, '%2', %3, %4)")
+                                 "R_CONSTRAINT_NAME, LAST_CHANGE) VALUES (%1, '%2', %3, %4, voke_sysdate())")
                       .arg(quoteLiteral(k.name), QChar::fromLatin1(k.type), quoteLiteral(st.table),
                            rName.isEmpty() ? QStringLiteral("NULL") : quoteLiteral(rName));
       for (int i = 0; i < k.columns.size(); ++i)

@@ -344,6 +344,16 @@ TEST(SchemaTest, DictionaryListsTheSchema) {
   ASSERT_EQ(k.rows.size(), 2);
   EXPECT_EQ(k.rows[0][0].toString(), QStringLiteral("P"));
   EXPECT_EQ(k.rows[1][1].toString(), QStringLiteral("NR_PROCESSAMENTO"));
+  // The console's report of the schema's constraints.
+  const DataPacket all = db.engine().query(QStringLiteral(
+      "SELECT c.table_name, SUBSTR(cc.column_name, 1, 40) column_name, cc.position, c.status, c.owner, c.Constraint_Name, "
+      "c.Constraint_Type, c.R_Owner, c.R_Constraint_Name, c.index_name, c.last_change, c.view_related "
+      "FROM all_constraints c, all_cons_columns cc WHERE c.constraint_name = cc.constraint_name AND c.owner = cc.owner "
+      "AND c.owner = 'VAZORO' AND c.constraint_type IN ('P','U','R') ORDER BY c.table_name, c.constraint_type, c.constraint_name"));
+  ASSERT_GT(all.rows.size(), 20);
+  EXPECT_EQ(all.fields[2].type, FieldType::Float);
+  EXPECT_EQ(all.fields[10].type, FieldType::DateTime);
+  EXPECT_EQ(all.fields[9].name, QStringLiteral("INDEX_NAME"));
   const DataPacket fk = db.engine().query(QStringLiteral(
       "SELECT R_CONSTRAINT_NAME FROM ALL_CONSTRAINTS WHERE CONSTRAINT_NAME = 'FK_TBTECNICO_INTERVENTORA'"));
   ASSERT_EQ(fk.rows.size(), 1);
