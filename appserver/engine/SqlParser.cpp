@@ -375,8 +375,7 @@ private:
   // ---- queries ---------------------------------------------------------
   SelectP select() {
     SelectP first = queryTerm();
-    auto compound = std::make_shared<Select>();
-    compound->parts.push_back(first);
+    SelectP compound; // only when a set operator follows
     for (;;) {
       QString op;
       if (acceptKw("UNION"))
@@ -387,10 +386,14 @@ private:
         op = QStringLiteral("INTERSECT");
       else
         break;
+      if (!compound) {
+        compound = std::make_shared<Select>();
+        compound->parts.push_back(first);
+      }
       compound->ops << op;
       compound->parts.push_back(queryTerm());
     }
-    SelectP result = compound->ops.isEmpty() ? first : compound;
+    SelectP result = compound ? compound : first;
     if (isKw("ORDER")) {
       if (!result->orderBy.empty())
         syntax("ORA-00933", "SQL command not properly ended");

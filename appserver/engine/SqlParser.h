@@ -11,7 +11,7 @@
 // Comparison with a literal that knows the literal's length at compile time
 // (operator== with a char16_t pointer measures it on every call).
 template <size_t N> inline bool eq(const QString &s, const char16_t (&lit)[N]) {
-  return s.size() == qsizetype(N - 1) && std::char_traits<char16_t>::compare(reinterpret_cast<const char16_t *>(s.utf16()), lit, N - 1) == 0;
+  return s.size() == qsizetype(N - 1) && std::char_traits<char16_t>::compare(reinterpret_cast<const char16_t *>(s.constData()), lit, N - 1) == 0;
 }
 
 struct Token {
