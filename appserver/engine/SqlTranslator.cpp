@@ -468,9 +468,9 @@ private:
       b.sql = QStringLiteral("voke_implicit_date(") + b.sql + u')';
     else if (isDate(b) && textish(a))
       a.sql = QStringLiteral("voke_implicit_date(") + a.sql + u')';
-    else if (isNum(a) && b.literalText)
-      b.sql = QStringLiteral("voke_num(") + b.sql + u')';
-    else if (isNum(b) && a.literalText)
+    else if (isNum(a) && (b.literalText || isTextual(b.type)))
+      b.sql = QStringLiteral("voke_num(") + b.sql + u')'; // Oracle turns the text into a number
+    else if (isNum(b) && (a.literalText || isTextual(a.type)))
       a.sql = QStringLiteral("voke_num(") + a.sql + u')';
     // A CHAR column holds its value without the padding: compare the text the same way.
     auto isCharColumn = [](const Tx &x) { return x.type.kind == ColType::Char && !x.literalText; };

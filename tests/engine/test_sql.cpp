@@ -83,6 +83,9 @@ TEST_F(SqlTest, ConstructsGiveOraclesValueAndType) {
       // Numbers and text.
       {"SELECT 7/2 AS R FROM DUAL", 3.5, FieldType::Float},
       {"SELECT 1 + '2' AS R FROM DUAL", 3.0, FieldType::Float},
+      {"SELECT COUNT(*) AS R FROM TBT WHERE ID = '2'", 1.0, FieldType::Float},
+      {"SELECT COUNT(*) AS R FROM TBT WHERE SUBSTR(CNPJ, 1, 2) = 12", 2.0, FieldType::Float},
+      {"SELECT COUNT(*) AS R FROM TBT WHERE SUBSTR(CNPJ, 1, 2) > 9", 2.0, FieldType::Float},
       {"SELECT VL AS R FROM TBT WHERE ID = 1", 10.5, FieldType::Decimal},
       {"SELECT QT AS R FROM TBT WHERE ID = 1", 3, FieldType::Integer},
       {"SELECT TRUNC(7.89, 1) AS R FROM DUAL", 7.8, FieldType::Float},
