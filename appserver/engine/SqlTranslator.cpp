@@ -438,8 +438,12 @@ private:
   }
 
   QString columnSql(const Expr &e) const {
+    if (e.qual.isEmpty())
+      return quoteIdent(e.text); // quoted: a name may be a keyword of SQLite's and not of Oracle's
+    if (!e.qual.contains(u'.') && !e.qual.contains(u'"') && !e.text.contains(u'"'))
+      return u'"' + e.qual + QStringLiteral("\".\"") + e.text + u'"'; // one allocation: this runs for every column
     QString out;
-    if (!e.qual.isEmpty()) {
+    {
       if (!e.qual.contains(u'.')) {
         out = quoteIdent(e.qual) + u'.';
       } else {
@@ -1265,7 +1269,10 @@ QString Translator::core(const Select &s, const Scope *parent, QVector<OutColumn
     if (it.expr->kind != Expr::Column)
       t.notNull = false;
     cols->append({name, t});
-    items << x.sql + QStringLiteral(" AS ") + quoteIdent(name);
+    if (it.alias.isEmpty() && it.expr->kind == Expr::Column)
+      items << x.sql; // SQLite names it after the column already; the engine uses its own names
+    else
+      items << x.sql + QStringLiteral(" AS ") + quoteIdent(name);
   }
 
   QString sql = QStringLiteral("SELECT ") + (s.distinct ? QStringLiteral("DISTINCT ") : QString()) +
