@@ -27,6 +27,59 @@ bool identPart(QChar c) {
 }
 } // namespace
 
+namespace {
+// Upper-cased identifiers seen before, per thread: the same table, column and
+// key words come back in every statement, so most tokens reuse a shared text.
+struct InternEntry {
+  QString text;
+  bool reserved = false;
+};
+
+void internIdentifier(const QChar *src, int len, Token *t) {
+  constexpr int kSlots = 4096;
+  thread_local std::vector<InternEntry> table(kSlots);
+  thread_local int used = 0;
+  char16_t buf[64];
+  const bool small = len <= 64;
+  quint64 h = 1469598103934665603ull;
+  for (int k = 0; k < len; ++k) {
+    const char16_t u = src[k].unicode();
+    const char16_t up = u >= u'a' && u <= u'z' ? char16_t(u - 32) : u < 128 ? u : src[k].toUpper().unicode();
+    if (small)
+      buf[k] = up;
+    h = (h ^ up) * 1099511628211ull;
+  }
+  if (small) {
+    InternEntry &e = table[h % kSlots];
+    if (e.text.size() == len &&
+        std::char_traits<char16_t>::compare(reinterpret_cast<const char16_t *>(e.text.constData()), buf, size_t(len)) == 0) {
+      t->text = e.text;
+      t->reserved = e.reserved;
+      return;
+    }
+    t->text = QString(reinterpret_cast<const QChar *>(buf), len);
+    t->reserved = reserved().contains(t->text);
+    if (e.text.isEmpty())
+      ++used;
+    if (used > kSlots / 2) { // keep the table sparse
+      for (InternEntry &x : table)
+        x = InternEntry();
+      used = 1;
+    }
+    e.text = t->text;
+    e.reserved = t->reserved;
+    return;
+  }
+  t->text = QString(len, Qt::Uninitialized);
+  QChar *d = t->text.data();
+  for (int k = 0; k < len; ++k) {
+    const char16_t u = src[k].unicode();
+    d[k] = u >= u'a' && u <= u'z' ? QChar(char16_t(u - 32)) : u < 128 ? QChar(u) : src[k].toUpper();
+  }
+  t->reserved = reserved().contains(t->text);
+}
+} // namespace
+
 std::vector<Token> tokenizeSql(const QString &sql) {
   std::vector<Token> out;
   out.reserve(size_t(sql.size() / 4 + 4));
@@ -113,13 +166,7 @@ std::vector<Token> tokenizeSql(const QString &sql) {
       while (j < n && identPart(s[j]))
         ++j;
       t.kind = Token::Ident;
-      t.text = QString(j - i, Qt::Uninitialized);
-      QChar *d = t.text.data();
-      for (int k = i; k < j; ++k) {
-        const char16_t u = s[k].unicode();
-        d[k - i] = u >= u'a' && u <= u'z' ? QChar(char16_t(u - 32)) : u < 128 ? QChar(u) : s[k].toUpper();
-      }
-      t.reserved = reserved().contains(t.text);
+      internIdentifier(s + i, j - i, &t);
       i = j;
     } else if (c == u':' && i + 1 < n && (identPart(s[i + 1]))) {
       int j = i + 1;
