@@ -3,6 +3,7 @@
 #include "core/uDataModulo.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSetModel.h"
+#include "platform/remote/ServerConnection.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/StatusLine.h"
 
@@ -82,7 +83,18 @@ void TfSelecionaPrefixoFabricante::FormShow() {
   if (!cdsSelecionaPrefixo->RemoteServer() && dm)
     cdsSelecionaPrefixo->setRemoteServer(dm->spc());
   if (!cdsSelecionaPrefixo->Active()) {
-    cdsSelecionaPrefixo->Open();
+    ServerConnection *spc = cdsSelecionaPrefixo->RemoteServer();
+    if (spc)
+      spc->Open();
+    try {
+      cdsSelecionaPrefixo->Open();
+    } catch (...) {
+      if (spc)
+        spc->Close();
+      throw;
+    }
+    if (spc)
+      spc->Close();
     if (Field *f = cdsSelecionaPrefixo->FindField(QStringLiteral("CD_PREFIXO_FAB"))) {
       f->DisplayLabel = QStringLiteral("Prefixo-Fabricante");
       f->DisplayWidth = 2;
