@@ -234,10 +234,13 @@ const QSet<QString> &reserved() { return reservedWords(); }
 
 class Parser {
 public:
-  explicit Parser(const QString &sql) : sql_(sql), t_(tokenizeSql(sql)) {}
+  explicit Parser(const QString &sql)
+      : sql_(sql), t_(tokenizeSql(sql)), arena_(std::make_shared<std::pmr::monotonic_buffer_resource>(16384)),
+        alloc_(arena_.get()) {}
 
   Statement statement() {
     Statement st;
+    st.arena = arena_;
     const Token &first = peek();
     if (first.kind == Token::Op && eq(first.text, u"(")) {
       st.kind = Statement::Select;
@@ -299,6 +302,8 @@ public:
 private:
   const QString &sql_;
   std::vector<Token> t_;
+  std::shared_ptr<std::pmr::monotonic_buffer_resource> arena_;
+  std::pmr::polymorphic_allocator<Expr> alloc_;
   size_t p_ = 0;
 
   const Token &peek(int k = 0) const {
@@ -631,8 +636,8 @@ private:
   }
 
   // ---- expressions -----------------------------------------------------
-  static ExprP make(Expr::Kind k, const QString &text = QString()) {
-    auto e = std::make_shared<Expr>();
+  ExprP make(Expr::Kind k, const QString &text = QString()) {
+    auto e = std::allocate_shared<Expr>(alloc_);
     e->kind = k;
     e->text = text;
     return e;

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,8 @@ struct ConstraintDef {
 };
 
 struct Statement {
+  // The syntax tree's nodes live here; declared first, so it goes last.
+  std::shared_ptr<std::pmr::monotonic_buffer_resource> arena;
   enum Kind { Select, Insert, Update, Delete, CreateTable, CreateView, CreateIndex, Drop, Transaction, AlterAdd };
   Kind kind = Select;
   SelectP select;           // Select; Insert ... SELECT; CreateView
