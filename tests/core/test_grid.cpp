@@ -3,12 +3,15 @@
 // record as text, and the CSV, text and workbook exports.
 #include "core/uFunString.h"
 #include "core/uGridTools.h"
+#include "core/uLogin.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSetModel.h"
 #include "platform/ui/KeyState.h"
 #include "platform/ui/ScriptedDialogs.h"
 
+#include <QAction>
 #include <QFile>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -504,4 +507,42 @@ TEST_F(GradeExportacao, CsvIgualAoTextoDeExibicaoDeCadaCampo) {
     }
     ASSERT_EQ(linhas[r + 1], esperado) << r;
   }
+}
+
+TEST(GradeMenu, ItensDoMenuAlternamFiltroECorDaGrade) {
+  auto g = gradeDeExemplo();
+  ScriptedDialogs d;
+  DefinePaletaDeCores();
+  MenuDaGrade m = AnexaFerramentasDaGrade(g->view.get(), {true, {}, {}});
+  ASSERT_NE(m.AnularData, nullptr);
+  EXPECT_EQ(m.ExibirComoTexto, nullptr);
+  EXPECT_TRUE(m.Filtro->isEnabled());
+  EXPECT_FALSE(m.DesativarFiltro->isEnabled());
+  g->seleciona(0, QStringLiteral("NM"));
+  d.input(QStringLiteral("BETA"));
+  m.Filtro->trigger();
+  EXPECT_FALSE(m.Filtro->isEnabled());
+  EXPECT_TRUE(m.DesativarFiltro->isEnabled());
+  EXPECT_EQ(CorDaGrade(g->view.get()), CorCinzaClaro);
+  EXPECT_EQ(g->ds->RecordCount(), 1);
+  m.DesativarFiltro->trigger();
+  EXPECT_TRUE(m.Filtro->isEnabled());
+  EXPECT_EQ(g->ds->RecordCount(), 4);
+  EXPECT_EQ(CorDaGrade(g->view.get()), CorDaJanela());
+  m.Contar->trigger();
+  EXPECT_EQ(d.lastText(), QStringLiteral("Quantidade atual de registros: 4"));
+}
+
+TEST(GradeMenu, EditsSomenteLeituraFicamPrateados) {
+  QWidget form;
+  auto *editavel = new QLineEdit(&form);
+  auto *leitura = new QLineEdit(&form);
+  leitura->setReadOnly(true);
+  auto *desabilitado = new QLineEdit(&form);
+  desabilitado->setEnabled(false);
+  ColoreDBEditsSomenteLeitura(&form);
+  const QColor prata(192, 192, 192);
+  EXPECT_EQ(editavel->palette().color(QPalette::Base), CorDaJanela());
+  EXPECT_EQ(leitura->palette().color(QPalette::Base), prata);
+  EXPECT_EQ(desabilitado->palette().color(QPalette::Base), prata);
 }
