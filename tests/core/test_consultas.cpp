@@ -354,3 +354,43 @@ TEST_F(ConsultasTest, EscNaoFechaOVisualizadorNemODataSet) {
   EXPECT_FALSE(viewer->isVisible());
   EXPECT_FALSE(dm->cdsTempo1->Active());
 }
+
+TEST_F(ConsultasTest, AtestadoAnteriorAbreSomenteNumeroExistente) {
+  LimpaClientDataSet(dm->cdsTempo1);
+  dm->cdsTempo1->CommandText = QStringLiteral(
+      "SELECT ID_ATESTADO, DECODE(ID_ATESTADO, 1, 'Inexistente', 2, '1', '12-3') AS ATESTADO_ANTERIOR "
+      "FROM VAZORO.TBVOK_INTERVENCOES WHERE ID_ATESTADO IN (1, 2) ORDER BY ID_ATESTADO");
+  dm->cdsTempo1->Open();
+  viewer->setDataSet(dm->cdsTempo1);
+  viewer->FormShow();
+  QStringList exibidos;
+  TfConsultas::ExibeAtestado = [&](ClientDataSet *ds) {
+    exibidos << ds->FieldByName(QStringLiteral("ID_ATESTADO"))->AsString();
+  };
+  const QString formularioAnterior = ArqFormularioAtestado;
+  ArqFormularioAtestado = QStringLiteral("Formulario_060757.bmp");
+  const int coluna = viewer->dsConsultas->columnOf(QStringLiteral("ATESTADO_ANTERIOR"));
+  auto duploClique = [&](int linha) {
+    viewer->DBGrid1->setCurrentIndex(viewer->dsConsultas->index(linha, coluna));
+    viewer->DBGrid1DblClick();
+  };
+  // Without the blank form nothing is read.
+  duploClique(1);
+  EXPECT_EQ(dialogs.lastText(), QStringLiteral("Arquivo de formulário não está presente!"));
+  QFile formulario(PastaAplicativo + ArqFormularioAtestado);
+  ASSERT_TRUE(formulario.open(QIODevice::WriteOnly));
+  formulario.close();
+  dialogs.clearShown();
+  duploClique(0); // "Inexistente"
+  EXPECT_TRUE(dialogs.texts().isEmpty());
+  duploClique(1);
+  EXPECT_EQ(exibidos, QStringList{QStringLiteral("1")});
+  EXPECT_FALSE(conn->Connected());
+
+  // A number that is not there.
+  db.engine().execute(QStringLiteral("DELETE FROM VAZORO.TBVOK_INTERVENCOES WHERE ID_ATESTADO=1"));
+  duploClique(1);
+  EXPECT_EQ(dialogs.lastText(), QStringLiteral("Atestado 1 não encontrado!"));
+  TfConsultas::ExibeAtestado = nullptr;
+  ArqFormularioAtestado = formularioAnterior;
+}

@@ -8,9 +8,11 @@
 #include "platform/dataset/DataSetModel.h"
 #include "platform/ui/KeyState.h"
 #include "platform/ui/ScriptedDialogs.h"
+#include "platform/ui/SystemServices.h"
 
 #include <QAction>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTableView>
@@ -545,4 +547,16 @@ TEST(GradeMenu, EditsSomenteLeituraFicamPrateados) {
   EXPECT_EQ(editavel->palette().color(QPalette::Base), CorDaJanela());
   EXPECT_EQ(leitura->palette().color(QPalette::Base), prata);
   EXPECT_EQ(desabilitado->palette().color(QPalette::Base), prata);
+}
+
+TEST_F(GradeExportacao, PlanilhaSemArquivoAbreComOProgramaDoSistema) {
+  RecordingShell shell;
+  Shell::setInstance(&shell);
+  ExportaParaExcel(&ds);
+  Shell::setInstance(nullptr);
+  ASSERT_EQ(shell.opened.size(), 1);
+  EXPECT_TRUE(shell.opened.first().endsWith(QStringLiteral(".xlsx")));
+  EXPECT_GT(QFileInfo(shell.opened.first()).size(), 0);
+  QFile::remove(shell.opened.first());
+  EXPECT_EQ(ds.RecNo(), 1);
 }
