@@ -81,6 +81,8 @@ void TfDefineInterventora::FormShow() {
     ds->First();
   }
   btOK->setEnabled(false);
+  // OK waits until the grid is entered.
+  btCancelar->setFocus();
 }
 
 bool TfDefineInterventora::eventFilter(QObject *watched, QEvent *event) {

@@ -241,6 +241,7 @@ TfLogin::TfLogin(QWidget *parent) : QWidget(parent) {
   connect(btFinalizar, &QPushButton::clicked, this, &QWidget::close);
   for (TLabeledEdit *e : {labIdentificador, labSenha, labNovaSenha, labConfirma})
     connect(e, &QLineEdit::returnPressed, btConfirmar, &QPushButton::click);
+  LigaEventosDoLogin();
 
   FormCreate();
 }
@@ -668,12 +669,4 @@ void TfLogin::AtualizaSequencia(const QString &Ano) {
     spc.Close();
   }
   dm->cdsGenerico->Close();
-}
-
-void TfLogin::btConfirmarClick() {
-  // The login sequence proper belongs to the login itself; until it lands,
-  // Confirmar runs the environment and start checks only.
-  DefineAmbienteEBanner();
-  PreparaSoapConection();
-  spc.Close();
 }

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 
 class ClientDataSet;
 class IniFile;
@@ -84,8 +85,32 @@ public:
   // Endpoint URL of an environment item (0 production, 1 training, 2 development).
   QString UrlDoAmbiente(int item) const;
 
-  // The login sequence of the Confirmar button.
+  // --- the login ------------------------------------------------------------
+  // The login sequence of the Confirmar button (and of Enter).
   void btConfirmarClick();
+  // A technician's company: "" when chosen, otherwise the message that stops the login.
+  QString DefineInterventora();
+  // Menu rights and the user's data; the accumulated error messages, "" on success.
+  QString AtivaDados();
+  // The registration acts for the certificate form; false when they could not be read.
+  bool AbreTabelaAtos();
+  // The intervention-company list (Tabela 1; "" for any other), filtered by
+  // Campo = Chave when Chave is given.
+  static QString GeraSql(int Tabela, const QString &Campo, const QString &Chave);
+
+  // Field behaviour.
+  void labIdentificadorChange();
+  void labIdentificadorClick();
+  void labIdentificadorEnter();
+  void labIdentificadorExit();
+  void RadioPerfilClick();
+  // What the window keeps in step on every message: the password field only
+  // while no new password is asked, the profile panel, the Caps Lock warning.
+  void AtualizaEstadoDosControles();
+
+  // Shows the main window modally after a successful login and returns when
+  // it closes. Empty: the main window (fPrincipal), when there is one.
+  std::function<void()> MostraTelaPrincipal;
 
   // The program's version as the checks see it (the executable's own).
   QString VersaoPrograma;
@@ -96,6 +121,7 @@ protected:
   void showEvent(QShowEvent *e) override;
   void changeEvent(QEvent *e) override;
   void closeEvent(QCloseEvent *e) override;
+  bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
   void FormCreate();
@@ -106,6 +132,15 @@ private:
   void TerminaAplicacao();
   bool JanelaAtiva() const;
   QString UrlDoArquivo(const QString &nome) const;
+  void LigaEventosDoLogin();
+  // Steps of the sequence after the identification (one press).
+  QString ValidaEntrada(int perfil, const QString &identificador);
+  bool LeDataDoServidor();
+  bool LeUsuario(int perfil, const QString &identificador, QString *mensagem);
+  QString VerificaUsuario(int perfil, const QString &identificador);
+  QString VerificaSenha(int perfil, const QString &identificador);
+  QString EntraNaTelaPrincipal(int perfil);
+  void FinalizaTentativa();
   bool fechando_ = false;
 };
 

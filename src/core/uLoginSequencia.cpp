@@ -1,0 +1,879 @@
+// The login itself: a press of Confirmar identifies the user by the length of
+// the identifier, checks the row of the profile's user table, enforces the
+// password rules, the initial-password replacement and the expiry, loads the
+// user's data and shows the main window.
+#include "core/SqlQuote.h"
+#include "core/uControles.h"
+#include "core/uDataModulo.h"
+#include "core/uDefineInterventora.h"
+#include "core/uFunString.h"
+#include "core/uGridTools.h"
+#include "core/uLogin.h"
+#include "core/uLoginSenha.h"
+#include "core/uLoginServicos.h"
+#include "core/uLoginState.h"
+#include "core/uPrincipal.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/settings/IniFile.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/StatusLine.h"
+#include "platform/ui/SystemServices.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QThread>
+
+namespace {
+const QString kProduto = QStringLiteral("VOKe");
+const QString kParametros = QStringLiteral("PARAMETROS");
+
+// The pauses let the status line repaint between the server requests.
+void Pausa(int ms) {
+  QCoreApplication::processEvents();
+  QThread::msleep(ulong(ms));
+  QCoreApplication::processEvents();
+}
+
+bool EhUsuarioPrivilegiado(const QString &identificador) {
+  return !identificador.isEmpty() && UsuariosPrivilegiados.contains(identificador, Qt::CaseSensitive);
+}
+
+QWidget *TelaDeManutencao() {
+  for (QWidget *w : QApplication::topLevelWidgets())
+    if (w->objectName() == QLatin1String("fManutencao"))
+      return w;
+  return nullptr;
+}
+
+void Realca(QWidget *w, bool amarelo) {
+  QPalette p = w->palette();
+  p.setColor(QPalette::Base, amarelo ? QColor(255, 255, 0) : QApplication::palette().color(QPalette::Base));
+  w->setPalette(p);
+}
+
+// A department text is a "/"-separated list of codes; a code counts only whole.
+bool DepartamentoTem(const QString &departamento, const QString &codigo) {
+  for (const QString &t : departamento.split(u'/'))
+    if (t.trimmed() == codigo)
+      return true;
+  return false;
+}
+
+struct Perfil {
+  int tamanho;
+  const char *rotulo;
+};
+const Perfil kPerfis[] = {{13, "Inscrição Estadual"},      {11, "CPF do Técnico"},          {8, "NIRT do Servidor"},
+                          {14, "CNPJ da Empresa Usuária"}, {14, "CNPJ da Empresa Usuária"}, {14, "CNPJ da Empresa Usuária"}};
+
+bool DigitosConferem(int perfil, const QString &identificador) {
+  switch (perfil) {
+  case 0:
+    return ValidaIEQZ(identificador);
+  case 1:
+    return ValidaCPF(identificador);
+  case 2:
+    return ValidaNIRT(identificador);
+  default:
+    return ValidaCNPJ(identificador);
+  }
+}
+
+// Opens a dataset inside the connection's open and close.
+void AbreNaConexao(ServerConnection &spc, ClientDataSet *ds) {
+  spc.Open();
+  try {
+    ds->Open();
+  } catch (...) {
+    spc.Close();
+    throw;
+  }
+  spc.Close();
+}
+
+QString Texto(ClientDataSet *ds, const char *campo) {
+  const Field *f = ds->FindField(QString::fromLatin1(campo));
+  return f ? f->AsString() : QString();
+}
+} // namespace
+
+// --- field behaviour -----------------------------------------------------------------
+
+void TfLogin::LigaEventosDoLogin() {
+  connect(labIdentificador, &QLineEdit::textChanged, this, [this] { labIdentificadorChange(); });
+  // A choice made by the user, not the item set by the showing or the login.
+  for (const QString &item : RadioPerfil->Items())
+    if (QRadioButton *b = RadioPerfil->Button(int(RadioPerfil->Items().indexOf(item))))
+      connect(b, &QRadioButton::clicked, this, [this] { RadioPerfilClick(); });
+  for (QWidget *w : {static_cast<QWidget *>(labIdentificador), static_cast<QWidget *>(labSenha),
+                     static_cast<QWidget *>(labNovaSenha), static_cast<QWidget *>(labConfirma)})
+    w->installEventFilter(this);
+  qApp->installEventFilter(this);
+}
+
+bool TfLogin::eventFilter(QObject *watched, QEvent *event) {
+  const QEvent::Type tipo = event->type();
+  if (watched == labIdentificador) {
+    if (tipo == QEvent::MouseButtonPress)
+      labIdentificadorClick();
+    else if (tipo == QEvent::FocusIn)
+      labIdentificadorEnter();
+    else if (tipo == QEvent::FocusOut)
+      labIdentificadorExit();
+  } else if (watched == labSenha || watched == labNovaSenha || watched == labConfirma) {
+    auto *campo = static_cast<TLabeledEdit *>(watched);
+    if (JanelaAtiva()) {
+      if (tipo == QEvent::MouseButtonPress && campo == labSenha)
+        stMensagens->setText(QStringLiteral("Informe ") + labSenha->EditLabel()->text() +
+                             QStringLiteral(" de 8 a 12 caracteres contidos nos intervalos: A..Z, a..z, 0..9"));
+      if (tipo == QEvent::FocusIn) {
+        Realca(campo, true);
+        stMensagens->setText(campo == labSenha      ? QStringLiteral("Informe senha")
+                             : campo == labNovaSenha ? QStringLiteral("Informe nova senha")
+                                                     : QStringLiteral("Confirme nova senha"));
+      }
+    }
+    if (tipo == QEvent::FocusOut)
+      Realca(campo, false);
+  }
+  if (isVisible() && (tipo == QEvent::KeyPress || tipo == QEvent::KeyRelease || tipo == QEvent::WindowActivate ||
+                      tipo == QEvent::MouseButtonRelease || tipo == QEvent::FocusIn))
+    AtualizaEstadoDosControles();
+  return QWidget::eventFilter(watched, event);
+}
+
+void TfLogin::AtualizaEstadoDosControles() {
+  labSenha->setEnabled(labNovaSenha->isHidden());
+  Panel3->setVisible(!rgSubTipoPerfil->isHidden());
+  stCapsLock->setVisible(CapsLockAtivado());
+}
+
+void TfLogin::labIdentificadorChange() {
+  const int tamanho = int(labIdentificador->text().size());
+  QString rotulo = QStringLiteral("Informe identificador");
+  for (const Perfil &p : kPerfis)
+    if (p.tamanho == tamanho) {
+      rotulo = QString::fromUtf8(p.rotulo);
+      break;
+    }
+  labIdentificador->EditLabel()->setText(rotulo);
+  const bool designado = EhUsuarioPrivilegiado(labIdentificador->text());
+  if (QWidget *m = TelaDeManutencao())
+    if (QWidget *bt = m->findChild<QWidget *>(QStringLiteral("btTodos")))
+      bt->setVisible(designado);
+  rgConexoes->setVisible(designado);
+  rgSubTipoPerfil->setVisible(false);
+  AtualizaEstadoDosControles();
+}
+
+void TfLogin::labIdentificadorClick() {
+  stMensagens->setText(QStringLiteral("Informe identificador (IE interventor, CPF do Técnico ou NIRT do servidor)"));
+}
+
+void TfLogin::labIdentificadorEnter() {
+  rgConexoes->setVisible(EhUsuarioPrivilegiado(labIdentificador->text()));
+  Realca(labIdentificador, true);
+  labSenha->setVisible(false);
+  labSenha->clear();
+}
+
+void TfLogin::labIdentificadorExit() {
+  Realca(labIdentificador, false);
+  if (fPrincipal)
+    fPrincipal->stAmbiente->setVisible(false);
+}
+
+void TfLogin::RadioPerfilClick() {
+  labIdentificador->EditLabel()->setText(QStringLiteral("Identificador de acesso"));
+  setWindowTitle(kProduto + QStringLiteral(" - v") + VersaoPrograma);
+  labIdentificador->setFocus();
+}
+
+// --- SQL of the company list -----------------------------------------------------------
+
+QString TfLogin::GeraSql(int Tabela, const QString &Campo, const QString &Chave) {
+  if (Tabela != 1)
+    return QString();
+  QString sql = QStringLiteral(
+      "SELECT DECODE(FL_ACESSO_INICIAL, 'X', 'Indefinida', 'S', 'Gerada', 'N', 'Iniciada') FL_ACESSO_INICIAL, "
+      "CD_TCR, NM_EMPRESA_INTERVENTORA, CD_CNPJ, CD_IE, DS_ENDERECO, DS_BAIRRO, DS_MUNICIPIO, CD_CEP, CD_UF, DS_FONE, "
+      "DS_EMAIL, NM_RESPONSAVEL, ID_SITUACAO, "
+      "DECODE(ID_SITUACAO, 1, 'Ativo', 2, 'Suspenso', 4, 'Cancelado', 5, 'Bloqueado', 6, 'Revogado') SITUACAO, "
+      "DT_SITUACAO, SN_ACESSO, DT_ACESSO_VALIDADE, FL_BLOQUEIO_USR FROM VAZORO.TBEMPRESA_INTERVENTORA");
+  if (!Chave.isEmpty())
+    sql += QStringLiteral(" WHERE ") + SqlNome(Campo) + u'=' + QuotedStr(Chave);
+  return sql + QStringLiteral(" ORDER BY NM_EMPRESA_INTERVENTORA");
+}
+
+// --- the company of a technician -----------------------------------------------------------
+
+QString TfLogin::DefineInterventora() {
+  // Whether or not the window is active at this moment: a technician never
+  // reaches the password without a company of his own.
+  if (UsuarioLogado.CodigoPerfil != 1)
+    return QString();
+  const QString cpf = labIdentificador->text().trimmed();
+  stMensagens->showMessage(QStringLiteral("Identificando empresa interventora vinculada ao técnico CPF: ") + FormataCPF(cpf));
+  LimpaClientDataSet(cdsTempo);
+  // The companies' passwords are of no use here: they are not read.
+  cdsTempo->CommandText =
+      QStringLiteral("SELECT I.CD_IE,I.NM_EMPRESA_INTERVENTORA,I.CD_TCR FROM  VAZORO.TBTECNICO_INTERVENTOR T, "
+                     "VAZORO.TBEMPRESA_INTERVENTORA I WHERE T.CD_TCR_INTERVENTORA=I.CD_TCR   AND I.ID_SITUACAO=1   AND "
+                     "T.DT_FIM IS NULL   AND T.CD_CPF=") +
+      QuotedStr(cpf) + QStringLiteral(" ORDER BY I.NM_EMPRESA_INTERVENTORA");
+  AbreNaConexao(spc, cdsTempo);
+  DefineTitulosDasColunas(cdsTempo);
+
+  QString resultado;
+  UsuarioLogado.TCRInterventora = QString();
+  UsuarioLogado.NomeInterventora = QString();
+  const int linhas = cdsTempo->RecordCount();
+  if (linhas == 0) {
+    resultado = QStringLiteral("Técnico CPF: ") + cpf + QStringLiteral(" sem empresa interventora ativamente credenciada");
+  } else if (linhas == 1) {
+    UsuarioLogado.TCRInterventora = Texto(cdsTempo, "CD_TCR");
+    UsuarioLogado.NomeInterventora = Texto(cdsTempo, "NM_EMPRESA_INTERVENTORA");
+  } else {
+    if (!fDefineInterventora)
+      fDefineInterventora = new TfDefineInterventora(this);
+    fDefineInterventora->setDataSet(cdsTempo);
+    stMensagens->clearMessage();
+    const int r = fDefineInterventora->exec();
+    fDefineInterventora->setDataSet(nullptr);
+    if (r == QDialog::Accepted && cdsTempo->Active() && !cdsTempo->IsEmpty()) {
+      UsuarioLogado.TCRInterventora = Texto(cdsTempo, "CD_TCR");
+      UsuarioLogado.NomeInterventora = Texto(cdsTempo, "NM_EMPRESA_INTERVENTORA");
+    } else {
+      resultado = QStringLiteral("Empresa interventora não definida para o Técnico CPF: ") + cpf;
+    }
+  }
+  if (!resultado.isEmpty())
+    Dialogs::instance().ShowMessage(resultado);
+  stMensagens->clearMessage();
+  return resultado;
+}
+
+// --- the login sequence -------------------------------------------------------------------
+
+void TfLogin::btConfirmarClick() {
+  // 1. Attempts.
+  ++TentativasDeLogin;
+  if (TentativasDeLogin > 6) {
+    Dialogs::instance().ShowMessage(QStringLiteral("Limite para tentativas de entrada de senha foi alcançado!"));
+    spc.Close();
+    TerminaAplicacao();
+    hide();
+    return;
+  }
+  struct FechaConexao {
+    ServerConnection &c;
+    ~FechaConexao() { c.Close(); }
+  } fechaConexao{spc};
+
+  // 2. The designated accounts choose their environment.
+  if (!rgConexoes->isHidden() && rgConexoes->ItemIndex() < 0) {
+    Dialogs::instance().ShowMessage(QStringLiteral("Conexão não definida!"));
+    return;
+  }
+  // 3, 4.
+  DefineAmbienteEBanner();
+  const bool designado = EhUsuarioPrivilegiado(labIdentificador->text());
+  if (QWidget *m = TelaDeManutencao())
+    if (QWidget *bt = m->findChild<QWidget *>(QStringLiteral("btTodos")))
+      bt->setVisible(designado);
+  stMensagens->setText(QStringLiteral("Clique em Confirmar ou Cancelar conforme o caso"));
+  MensagemRetorno.clear();
+  // 5.
+  if (!PreparaSoapConection() || AplicacaoTerminada)
+    return;
+
+  // 6. The identifier by its length.
+  const QString identificador = labIdentificador->text().trimmed();
+  QString recusa;
+  switch (identificador.size()) {
+  case 13:
+    if (!ValidaIEQZ(identificador))
+      recusa = QStringLiteral("Inscrição da interventora inválida!");
+    break;
+  case 11:
+    if (!ValidaCPF(identificador))
+      recusa = QStringLiteral("CPF do interventor inválido!");
+    break;
+  case 8:
+    if (!ValidaNIRT(identificador))
+      recusa = QStringLiteral("NIRT do usuário inválido!");
+    break;
+  case 14:
+    if (!ValidaCNPJ(identificador))
+      recusa = QStringLiteral("CNPJ inválido!");
+    break;
+  default:
+    recusa = QStringLiteral("Identificador deve corresponder um tamanho de 8, 13 ou 14 dígitos!");
+  }
+  if (!recusa.isEmpty()) {
+    Dialogs::instance().ShowMessage(recusa);
+    labIdentificador->setFocus();
+    return;
+  }
+
+  // 7. The profile.
+  int perfil = -1;
+  switch (identificador.size()) {
+  case 13:
+    perfil = 0;
+    break;
+  case 11:
+    perfil = 1;
+    break;
+  case 8:
+    perfil = 2;
+    break;
+  default:
+    if (!rgSubTipoPerfil->isHidden()) {
+      const int item = rgSubTipoPerfil->ItemIndex();
+      if (item < 0) {
+        recusa = QStringLiteral("Nenhum item da caixa <Caracterização do perfil> foi selecioando!");
+      } else if (!cdsConsultaPerfil->Active() ||
+                 !cdsConsultaPerfil->Locate(QStringLiteral("TIPO"), {item + 3})) {
+        recusa = QStringLiteral("O item selecionado em <Caracterização do perfil> não corresponde a um perfil de "
+                                "usuário cadastrado!");
+      } else {
+        perfil = item + 3;
+      }
+    } else {
+      const QString cnpj = QuotedStr(identificador);
+      LimpaClientDataSet(cdsConsultaPerfil);
+      cdsConsultaPerfil->CommandText =
+          QStringLiteral("SELECT CD_CNPJ, 3 AS TIPO FROM VAZORO.TBVOK_FABRICANTE WHERE CD_CNPJ=") + cnpj +
+          QStringLiteral(" UNION SELECT CD_CNPJ, 4 AS TIPO FROM VAZORO.TBVOK_FABRICANTE_LACRE WHERE CD_CNPJ=") + cnpj +
+          QStringLiteral(" UNION SELECT CD_CNPJ, 5 AS TIPO FROM VAZORO.TBEMPRESA_DESENVOLVEDORA WHERE CD_CNPJ=") + cnpj;
+      int linhas = 0;
+      try {
+        AbreNaConexao(spc, cdsConsultaPerfil);
+        linhas = cdsConsultaPerfil->RecordCount();
+      } catch (const std::exception &) {
+        linhas = -1;
+      }
+      if (linhas < 0) {
+        recusa = QStringLiteral("Ocorreu um erro ao tentar identificar este usuário!\nTente novamente ou contate o "
+                                "fornecedor caso o erro persista!");
+      } else if (linhas == 0) {
+        recusa = QStringLiteral("CNPJ não cadastrado neste sistema!");
+      } else if (linhas == 1) {
+        perfil = int(cdsConsultaPerfil->FieldByName(QStringLiteral("TIPO"))->AsInteger());
+        rgSubTipoPerfil->setItemIndex(perfil - 3);
+      } else {
+        rgSubTipoPerfil->setItemIndex(-1);
+        rgSubTipoPerfil->setVisible(true);
+        AtualizaEstadoDosControles();
+        recusa = QStringLiteral("Clique OK e indique com qual perfil de usuário você deseja conectar-se.");
+      }
+    }
+  }
+  if (!recusa.isEmpty()) {
+    Dialogs::instance().ShowMessage(recusa);
+    return;
+  }
+  RadioPerfil->setItemIndex(perfil);
+
+  // 8.
+  UsuarioLogado.CodigoPerfil = qint16(perfil);
+  setWindowTitle(kProduto + QStringLiteral(" - v") + VersaoPrograma);
+
+  // 9. First press: the technician's company, then the password is asked.
+  if (labSenha->isHidden()) {
+    labSenha->setVisible(DefineInterventora().isEmpty());
+    AtualizaEstadoDosControles();
+  }
+  if (labSenha->isHidden())
+    return;
+  if (EstaEmBranco(labSenha->text())) {
+    labSenha->setFocus();
+    return;
+  }
+
+  // 10.
+  DefineArquivosDeFormulario();
+  UsuarioLogado.IdentificadorAcesso = labIdentificador->text();
+  UsuarioLogado.CodigoPerfil = qint16(perfil);
+  // A former user's company never reaches this user's queries: only a
+  // technician's company (chosen above) is kept.
+  if (perfil != 1) {
+    UsuarioLogado.TCRInterventora = QString();
+    UsuarioLogado.InscricaoInterventora = QString();
+    UsuarioLogado.NomeInterventora = QString();
+  }
+  if (perfil != 5)
+    UsuarioLogado.TCRDesenvolvedoraPAF = QString();
+  if (perfil != 3) {
+    UsuarioLogado.PrefixoFabricante = QString();
+    UsuarioLogado.MarcaFabricante = QString();
+  }
+  QCoreApplication::processEvents();
+  DataHoraServidor = QDateTime();
+
+  QString mensagem;
+  try {
+    // 11, 12.
+    stMensagens->setText(QStringLiteral("Validando informações..."));
+    UsuarioLogado.Departamento = QString();
+    UsuarioLogado.DescricaoPerfil = RadioPerfil->ItemText(perfil);
+    mensagem = ValidaEntrada(perfil, identificador);
+    // 13.
+    if (mensagem.isEmpty() && !LeDataDoServidor()) {
+      Dialogs::instance().ShowMessage(QStringLiteral("Data do servidor não identificada!\nClique OK e tente novamente!"));
+      FinalizaTentativa();
+      return;
+    }
+    // 14, 15.
+    if (mensagem.isEmpty()) {
+      if (!LeUsuario(perfil, identificador, &mensagem)) {
+        FinalizaTentativa();
+        return;
+      }
+    }
+    if (mensagem.isEmpty())
+      mensagem = VerificaUsuario(perfil, identificador);
+    // 16 to 18.
+    if (mensagem.isEmpty())
+      mensagem = VerificaSenha(perfil, identificador);
+    // 19. A blocked or dismissed staff member goes no further, whatever the password.
+    if (perfil == 2 &&
+        (DepartamentoTem(UsuarioLogado.Departamento, QStringLiteral("BLOQUEADO")) ||
+         DepartamentoTem(UsuarioLogado.Departamento, QStringLiteral("DESLIGADO"))))
+      mensagem += QStringLiteral("Senhor ") + UsuarioLogado.NomeUsuario.str() + u',' + QStringLiteral("\n\n") +
+                  QStringLiteral("A definição atual do seu perfil não permite prosseguir nesta sessão!") +
+                  QStringLiteral("\n\n") + QStringLiteral("Contate o responsável para mais informações.");
+    // 20.
+    if (mensagem.isEmpty())
+      mensagem = AtivaDados();
+    // 21.
+    if (mensagem.isEmpty())
+      mensagem = EntraNaTelaPrincipal(perfil);
+  } catch (...) {
+    FinalizaTentativa();
+    throw;
+  }
+  // 22.
+  if (!mensagem.isEmpty())
+    Dialogs::instance().ShowMessage(mensagem);
+  // 23.
+  FinalizaTentativa();
+}
+
+QString TfLogin::ValidaEntrada(int perfil, const QString &identificador) {
+  const QString rotulo = labIdentificador->EditLabel()->text();
+  const int esperado = kPerfis[perfil].tamanho;
+  if (!ContemSomenteDigitos(labIdentificador->text()))
+    return rotulo + QStringLiteral(" deve conter apenas dígitos") + u'\n';
+  if (EstaEmBranco(identificador))
+    return rotulo + QStringLiteral(" não informado!") + u'\n';
+  if (identificador.size() != esperado)
+    return rotulo + QStringLiteral(" tamanho inválido (Esperado ") + QString::number(esperado) +
+           QStringLiteral(" digitos)") + u'\n';
+  if (!DigitosConferem(perfil, identificador))
+    return rotulo + QStringLiteral(": conteúdo inválido!") + u'\n';
+  return ValidaFormatoSenha(labSenha->text(), labSenha);
+}
+
+bool TfLogin::LeDataDoServidor() {
+  static const QDate limite(1900, 12, 31);
+  // Read whether or not the window is active at this moment (a box just
+  // closed, a modal choice): the validity rules need the server's day.
+  {
+    stMensagens->showMessage(QStringLiteral("Aguarde..."));
+    for (int tentativa = 0; tentativa < 4; ++tentativa) {
+      Pausa(100);
+      try {
+        spc.Open();
+        dm->cdsDataServer->Close();
+        dm->cdsDataServer->Open();
+        spc.Close();
+      } catch (const std::exception &) {
+        spc.Close();
+      }
+      DataHoraServidor = dm->RetornaDataServidor();
+      MensagemRetorno.clear();
+      if (DataHoraServidor.isValid() && DataHoraServidor.date() > limite)
+        break;
+    }
+  }
+  // Without the server's clock nothing about validity can be decided.
+  return DataHoraServidor.isValid() && DataHoraServidor.date() > limite;
+}
+
+bool TfLogin::LeUsuario(int perfil, const QString &identificador, QString *mensagem) {
+  Q_UNUSED(mensagem);
+  LimpaClientDataSet(cdsTempo);
+  const QString chave = QuotedStr(identificador);
+  switch (perfil) {
+  case 0:
+    cdsTempo->CommandText = GeraSql(1, QStringLiteral("CD_IE"), identificador);
+    break;
+  case 1:
+    cdsTempo->CommandText = QStringLiteral("SELECT * from VAZORO.TBTECNICO_INTERVENTOR    WHERE CD_CPF=") + chave +
+                            QStringLiteral(" AND CD_TCR_INTERVENTORA=") + QuotedStr(UsuarioLogado.TCRInterventora);
+    break;
+  case 2:
+    cdsTempo->CommandText = QStringLiteral("SELECT * from VAZORO.TBVOK_USUARIOS_QAL       WHERE CD_NIRT=") + chave;
+    break;
+  case 3:
+    cdsTempo->CommandText = QStringLiteral("SELECT * from VAZORO.TBVOK_FABRICANTE         WHERE CD_CNPJ=") + chave;
+    break;
+  case 4:
+    cdsTempo->CommandText = QStringLiteral("SELECT * from VAZORO.TBVOK_FABRICANTE_LACRE   WHERE CD_CNPJ=") + chave;
+    break;
+  default:
+    cdsTempo->CommandText = QStringLiteral("SELECT * from VAZORO.TBEMPRESA_DESENVOLVEDORA WHERE CD_CNPJ=") + chave;
+  }
+  try {
+    AbreNaConexao(spc, cdsTempo);
+  } catch (const std::exception &) {
+    Dialogs::instance().ShowMessage(QStringLiteral("Não foi possível inicializar os parâmetros para ") +
+                                    labIdentificador->EditLabel()->text() + u'\n' +
+                                    QStringLiteral("Tente novamente ou contate o fornecedor se o problema persistir."));
+    return false;
+  }
+  return true;
+}
+
+QString TfLogin::VerificaUsuario(int perfil, const QString &identificador) {
+  if (cdsTempo->IsEmpty())
+    return QStringLiteral("Usuário -> Identificador ") + identificador + QStringLiteral(" não cadastrado!") + u'\n';
+  const auto situacao = [this] {
+    const Field *f = cdsTempo->FindField(QStringLiteral("ID_SITUACAO"));
+    return f && !f->IsNull() ? f->AsInteger() : -1;
+  };
+  if (perfil == 0 && situacao() != 1)
+    return QStringLiteral("Empresa interventora não se encontra ativamente credenciada!\nMais informações na "
+                          "Administração Fazendária de sua circunscrição.");
+  if (perfil == 1) {
+    const Field *fim = cdsTempo->FindField(QStringLiteral("DT_FIM"));
+    if (fim && !fim->IsNull())
+      return QStringLiteral("Técnico descredenciado em ") + fim->AsDateTime().toString(QStringLiteral("dd/MM/yyyy"));
+  }
+  if (perfil >= 3 && situacao() != 1)
+    return QStringLiteral("Empresa não está ativamente credenciada!\nMais informações pelo email: ") +
+           Implantacao::EmailSuporte() + u'\n';
+  // Only the raw "X" means no password yet; the company rows arrive decoded.
+  const QString estado = Texto(cdsTempo, "FL_ACESSO_INICIAL");
+  if (!estado.isEmpty() && QStringLiteral("X ").contains(estado))
+    return QStringLiteral(
+        "Senha inicial ainda não foi definida para este usuário!\nSolicite orientações com o seu administrador.");
+  if (perfil == 1) {
+    const QString tcr = UsuarioLogado.TCRInterventora;
+    ClientDataSet *t = dm->cdsTempo1;
+    LimpaClientDataSet(t);
+    t->CommandText = GeraSql(1, QStringLiteral("CD_TCR"), tcr);
+    AbreNaConexao(spc, t);
+    QString r;
+    if (t->IsEmpty())
+      r = QStringLiteral("Empresa interventora TCR:") + tcr + QStringLiteral(" não cadastrada!") + u'\n';
+    else if (Texto(t, "SITUACAO") != QLatin1String("Ativo"))
+      r = QStringLiteral("Empresa não está ativamente credenciada!") + u'\n';
+    LimpaClientDataSet(t);
+    return r;
+  }
+  return QString();
+}
+
+QString TfLogin::VerificaSenha(int perfil, const QString &identificador) {
+  // 16. The user's record.
+  if (perfil == 2)
+    UsuarioLogado.Departamento = Texto(cdsTempo, "DS_PERFIL_USUARIO");
+  static const char *const nomes[] = {"NM_EMPRESA_INTERVENTORA", "DS_NOME", "NM_USUARIO",
+                                      "NM_EMPRESA", "NM_EMPRESA", "NM_EMPRESA"};
+  UsuarioLogado.NomeUsuario = Texto(cdsTempo, nomes[perfil]);
+  if (perfil == 3)
+    UsuarioLogado.PrefixoFabricante = Texto(cdsTempo, "CD_PREFIXO_FAB");
+  if (perfil == 5)
+    UsuarioLogado.TCRDesenvolvedoraPAF = Texto(cdsTempo, "CD_TCR");
+  const Field *validade = cdsTempo->FindField(QStringLiteral("DT_ACESSO_VALIDADE"));
+  UsuarioLogado.ValidadeSenha = validade && !validade->IsNull() ? validade->AsDateTime() : QDateTime();
+  const QString estado = Texto(cdsTempo, "FL_ACESSO_INICIAL");
+  const bool senhaInicial = !estado.isEmpty() && QStringLiteral("S/Gerada").contains(estado);
+  const QDateTime novaValidade = NovaValidadeDaSenha(DataHoraServidor);
+
+  // The stored password is deciphered for this comparison only; one that
+  // cannot be deciphered matches nothing.
+  bool confere = false;
+  try {
+    const QString cifrada = Texto(cdsTempo, "SN_ACESSO");
+    confere = !cifrada.isEmpty() && CriptografaTexto(QStringLiteral("D"), cifrada) == labSenha->text();
+  } catch (const std::exception &) {
+    confere = false;
+  }
+
+  // 17. The initial password is replaced before anything else.
+  if (senhaInicial) {
+    if (!confere)
+      return QStringLiteral("Senha não confere com a <senha inicial> informada pelo seu administrador") + u'\n';
+    if (labNovaSenha->isHidden()) {
+      labNovaSenha->clear();
+      labConfirma->clear();
+      labNovaSenha->setVisible(true);
+      labConfirma->setVisible(true);
+      AtualizaEstadoDosControles();
+      labNovaSenha->setFocus();
+      return QStringLiteral("Clique <OK> e informe a nova senha");
+    }
+    const QString nova = labNovaSenha->text();
+    const QString confirmacao = labConfirma->text();
+    QString r = ValidaFormatoSenha(nova, labNovaSenha);
+    if (!r.isEmpty())
+      return QStringLiteral("Nova Senha ") + r;
+    r = ValidaFormatoSenha(confirmacao, labConfirma);
+    if (!r.isEmpty())
+      return QStringLiteral("Senha de confirmação ") + r;
+    if (EstaEmBranco(confirmacao))
+      return QStringLiteral("Senha confirmação não informada!") + u'\n';
+    if (nova != confirmacao)
+      return QStringLiteral("Nova senha difere da confirmação!") + u'\n';
+    if (nova == labSenha->text())
+      return QStringLiteral("Senha nova não deve ser igual à senha inicial!");
+    const QString anterior = stMensagens->text();
+    stMensagens->showMessage(QStringLiteral("Salvando senha inicial. Aguarde..."));
+    QCoreApplication::processEvents();
+    QString falha;
+    try {
+      cdsTempo->Close();
+      cdsTempo->CommandText =
+          SqlAtualizaSenha(perfil, nova, novaValidade, identificador, UsuarioLogado.TCRInterventora);
+      spc.Open();
+      const qint64 linhas = cdsTempo->Execute();
+      spc.Close();
+      // Not one row changed: the password was not stored, whatever the server said.
+      if (linhas != 1)
+        falha = QStringLiteral("Não foi possível registrar a nova senha!");
+    } catch (const std::exception &) {
+      spc.Close();
+      falha = QStringLiteral("Não foi possível registrar a nova senha!");
+    }
+    cdsTempo->CommandText.clear();
+    if (falha.isEmpty()) {
+      labSenha->setText(nova);
+      UsuarioLogado.ValidadeSenha = novaValidade;
+    }
+    stMensagens->setText(anterior);
+    stMensagens->clearMessage();
+    return falha;
+  }
+
+  // 18. A password in use.
+  if (!confere)
+    return QStringLiteral("Senha de acesso ao sistema inválida!") + u'\n';
+  if (DepartamentoTem(UsuarioLogado.Departamento, QStringLiteral("KOVAN")))
+    return QString();
+  const QDate hoje = DataHoraServidor.date();
+  const QDate vence = UsuarioLogado.ValidadeSenha.isValid() ? UsuarioLogado.ValidadeSenha.date() : QDate(1899, 12, 30);
+  if (hoje > vence) {
+    const QString r = QStringLiteral("Senha de acesso vencida!") + u'\n';
+    if (Internet::Conectado() &&
+        Dialogs::instance().MessageBox(r + u'\n' + QStringLiteral("Deseja acessar as instruções de renovação na página da QAL?"),
+                                       QStringLiteral("Renovação de senha"), mbYes | mbNo, MsgIcon::Question, mbNo,
+                                       this) == mrYes)
+      Shell::instance().open(Implantacao::EnderecoWeb() +
+                             QStringLiteral("/empresas/sistemas/ecf/instrucoes/renovacao_senha_vok.htm"));
+    return r;
+  }
+  const qint64 dias = hoje.daysTo(vence);
+  if (dias < 40)
+    Dialogs::instance().ShowMessage(QStringLiteral("Senha de acesso vence em ") + QString::number(dias) +
+                                    QStringLiteral(" dias!") + QStringLiteral("\n\n") +
+                                    QStringLiteral("Para renovação, acesse a opçao <Senha> na tela principal"));
+  return QString();
+}
+
+QString TfLogin::EntraNaTelaPrincipal(int perfil) {
+  if (perfil == 3)
+    UsuarioLogado.MarcaFabricante = MarcaPorPrefixoFabricante(UsuarioLogado.PrefixoFabricante);
+  labNovaSenha->setVisible(false);
+  labConfirma->setVisible(false);
+  AtualizaEstadoDosControles();
+  stMensagens->showMessage(QStringLiteral("Abrindo tela principal..."));
+  setEnabled(false);
+  BaixaFormularios();
+  setEnabled(true);
+  if (perfil < 0 || perfil > 5)
+    return QStringLiteral("Perfil de usuário não definido!");
+  QString titulo = VersaoPrograma + QStringLiteral(": VOKe - Perfil ") + RadioPerfil->ItemText(perfil) +
+                   QStringLiteral(" - ") + UsuarioLogado.NomeUsuario.str();
+  if (perfil == 1)
+    titulo += QStringLiteral("  Empresa: ") + UsuarioLogado.NomeInterventora.str();
+  if (fPrincipal)
+    fPrincipal->setWindowTitle(titulo);
+  setProperty("tituloTelaPrincipal", titulo);
+  AtualizaSequencia(QString::number(DataHoraServidor.date().year() + 1));
+  spc.Close();
+  stMensagens->clearMessage();
+  if (MostraTelaPrincipal)
+    MostraTelaPrincipal();
+  else if (fPrincipal)
+    fPrincipal->ShowModal();
+  // Back from the main window: the identifier stays, the password goes.
+  labSenha->clear();
+  labSenha->setVisible(false);
+  labNovaSenha->clear();
+  labConfirma->clear();
+  AtualizaEstadoDosControles();
+  return QString();
+}
+
+void TfLogin::FinalizaTentativa() {
+  if (ConfigIni) {
+    const int item = RadioPerfil->ItemIndex();
+    ConfigIni->WriteString(kParametros, QStringLiteral("Identificador"), labIdentificador->text());
+    ConfigIni->WriteInteger(kParametros, QStringLiteral("PosPerfil"), item);
+    ConfigIni->WriteString(kParametros, QStringLiteral("DscPerfil_") + QString::number(item), labIdentificador->text());
+  }
+  LimpaClientDataSet(cdsTempo);
+  stMensagens->clearMessage();
+  if (!DataHoraServidor.isValid() || DataHoraServidor.date().year() <= 1900)
+    MensagemRetorno = QStringLiteral("Data do servidor não identificada!");
+  spc.Close();
+}
+
+// --- the user's data ------------------------------------------------------------------------
+
+QString TfLogin::AtivaDados() {
+  stMensagens->showMessage(QStringLiteral("Aguarde..."));
+  const int perfil = UsuarioLogado.CodigoPerfil;
+  const QString identificador = labIdentificador->text().trimmed();
+  const QString rotulo = labIdentificador->EditLabel()->text();
+  if (fPrincipal)
+    fPrincipal->DefineMenusDoPerfil(perfil);
+  MensagemRetorno.clear();
+  const auto abre = [this](ClientDataSet *ds, const QString &sql) {
+    LimpaClientDataSet(ds);
+    ds->CommandText = sql;
+    AbreNaConexao(spc, ds);
+  };
+
+  if (perfil == 0) {
+    stMensagens->showMessage(QStringLiteral("Carregando dados para o usuário ") + identificador);
+    Pausa(100);
+    QString tcr;
+    bool ok = true;
+    try {
+      abre(dm->cdsInterventoras, GeraSql(1, QStringLiteral("CD_IE"), identificador));
+      tcr = Texto(dm->cdsInterventoras, "CD_TCR");
+      UsuarioLogado.TCRInterventora = tcr;
+      UsuarioLogado.InscricaoInterventora = Texto(dm->cdsInterventoras, "CD_IE");
+      UsuarioLogado.NomeInterventora = Texto(dm->cdsInterventoras, "NM_EMPRESA_INTERVENTORA") + QStringLiteral("...");
+    } catch (const std::exception &) {
+      ok = false;
+      MensagemRetorno += QStringLiteral("Erro ao carregar dados para ") + rotulo + u' ' + identificador + u'\n';
+    }
+    if (ok) {
+      Pausa(100);
+      LimpaClientDataSet(dm->cdsTecnicos);
+      stMensagens->showMessage(QStringLiteral("Identificando técnicos para a empresa ") +
+                               UsuarioLogado.NomeInterventora.str() + QStringLiteral("..."));
+      try {
+        abre(dm->cdsTecnicos, QStringLiteral("SELECT T.* from VAZORO.TBTECNICO_INTERVENTOR T, VAZORO.TBEMPRESA_INTERVENTORA "
+                                             "I  WHERE T.CD_TCR_INTERVENTORA=I.CD_TCR    AND I.ID_SITUACAO=1   AND T.DT_FIM "
+                                             "is NULL   AND T.CD_TCR_INTERVENTORA=") +
+                                  QuotedStr(tcr));
+      } catch (const std::exception &) {
+        MensagemRetorno += QStringLiteral("Erro ao abrir a tabela de Técnicos") + u'\n';
+      }
+      if (!AbreTabelaAtos())
+        MensagemRetorno += QStringLiteral("Erro ao abrir a tabela de Atos de Registro") + u'\n';
+    }
+  } else if (perfil == 1) {
+    const QString tcr = UsuarioLogado.TCRInterventora;
+    Pausa(300);
+    stMensagens->showMessage(QStringLiteral("Gerando lista de empresas interventoras..."));
+    try {
+      ClientDataSet *t = dm->cdsTempo1;
+      abre(t, QStringLiteral("SELECT  CD_TCR,  CD_IE,  NM_EMPRESA_INTERVENTORA  from VAZORO.TBEMPRESA_INTERVENTORA  ORDER "
+                             "BY NM_EMPRESA_INTERVENTORA"));
+      QComboBox *combo = nullptr;
+      if (QWidget *m = TelaDeManutencao())
+        combo = m->findChild<QComboBox *>(QStringLiteral("dbComboEmpresaAnterior"));
+      if (combo) {
+        combo->clear();
+        combo->addItem(QString());
+        for (t->First(); !t->Eof(); t->Next())
+          combo->addItem(FormataCodigoComDigito(Texto(t, "CD_TCR")) + u' ' + Texto(t, "NM_EMPRESA_INTERVENTORA").left(50));
+      }
+      LimpaClientDataSet(t);
+    } catch (const std::exception &) {
+      MensagemRetorno += QStringLiteral("Erro ao gerar a lista de empresas interventoras") + u'\n';
+    }
+    if (MensagemRetorno.isEmpty()) {
+      Pausa(100);
+      stMensagens->showMessage(QStringLiteral("Carregando dados para o usuário ") + identificador);
+      try {
+        abre(dm->cdsTecnicos, QStringLiteral("SELECT T.* from VAZORO.TBTECNICO_INTERVENTOR T, VazORO.TBEMPRESA_INTERVENTORA "
+                                             "I WHERE T.CD_TCR_INTERVENTORA=I.CD_TCR    AND T.CD_CPF=") +
+                                  QuotedStr(identificador) + QStringLiteral("   AND T.DT_FIM is NULL") +
+                                  QStringLiteral("   AND T.CD_TCR_INTERVENTORA=") + QuotedStr(tcr));
+      } catch (const std::exception &) {
+        MensagemRetorno += QStringLiteral("Erro ao carregar dados para ") + rotulo + u' ' + identificador + u'\n';
+      }
+    }
+    if (MensagemRetorno.isEmpty()) {
+      Pausa(100);
+      stMensagens->showMessage(QStringLiteral("Carregando dados da empresa interventora ") +
+                               UsuarioLogado.NomeInterventora.str());
+      try {
+        abre(dm->cdsInterventoras, GeraSql(1, QStringLiteral("CD_TCR"), tcr));
+      } catch (const std::exception &) {
+        MensagemRetorno += QStringLiteral("Erro ao abrir a tabela de empresas interventoras para o TCR ") + tcr + u'\n';
+      }
+      if (dm->cdsInterventoras->Active() && dm->cdsInterventoras->Locate(QStringLiteral("CD_TCR"), {tcr}))
+        UsuarioLogado.InscricaoInterventora = Texto(dm->cdsInterventoras, "CD_IE");
+      if (!AbreTabelaAtos())
+        MensagemRetorno += QStringLiteral("Erro ao abrir a tabela de Atos de Registro") + u'\n';
+    }
+  } else if (perfil == 2) {
+    Pausa(100);
+    stMensagens->showMessage(QStringLiteral("Abrindo tabela de técnicos interventores"));
+    try {
+      abre(dm->cdsTecnicos, QStringLiteral("SELECT TI.* from VAZORO.TBTECNICO_INTERVENTOR TI WHERE TI.CD_TCR_INTERVENTORA=") +
+                                QuotedStr(UsuarioLogado.TCRInterventora));
+    } catch (const std::exception &) {
+      MensagemRetorno += QStringLiteral("Erro ao abrir a tabela de técnicos") + u'\n';
+    }
+    if (MensagemRetorno.isEmpty()) {
+      Pausa(300);
+      stMensagens->showMessage(QStringLiteral("Abrindo tabela de empresas interventoras..."));
+      try {
+        abre(dm->cdsInterventoras, GeraSql(1, QString(), QString()));
+        DefineTitulosDasColunas(dm->cdsInterventoras);
+      } catch (const std::exception &) {
+        stMensagens->clearMessage();
+        MensagemRetorno += QStringLiteral("Erro ao abrir a tabela de interventoras - Perfil QAL!");
+      }
+    }
+  }
+  spc.Close();
+  stMensagens->clearMessage();
+  return MensagemRetorno;
+}
+
+bool TfLogin::AbreTabelaAtos() {
+  Pausa(300);
+  stMensagens->showMessage(QStringLiteral("Abrindo tabela de Atos de Registro..."));
+  bool ok = true;
+  try {
+    ClientDataSet *ds = dm->cdsAtoHomologatorio;
+    LimpaClientDataSet(ds);
+    ds->CommandText = QStringLiteral(
+        "SELECT DISTINCT A.CD_ATO_HOMOLOGATORIO, A.DT_ATO_HOMOLOGATORIO, A.TP_ATO_HOMOLOGATORIO, A.DS_MARCA_ECF, "
+        "A.DS_MODELO_ECF, A.ID_STATUS, DECODE(A.ID_STATUS, 1,'ATIVO',2,'SUSPENSO',4,'CANCELADO',5,'BLOQUEADO',6,'REVOGADO') "
+        "DS_STATUS, A.DS_VERSAO_SOFTWARE_BASICO, A.DT_FINAL_AUTORIZACAO, A.DATA_FINAL_ATUALIZACAO, A.DT_FINAL_CESSACAO, "
+        "A.CD_FORMATO_NUM_FABRICACAO, A.QT_LACRES_EXT, A.DS_MFD, A.DS_PROTECAO_SB, A.DS_PROTECAO_MFD, A.CD_CNI FROM "
+        "VazORO.TBATO_HOMOLOGATORIO A ORDER BY A.CD_ATO_HOMOLOGATORIO");
+    AbreNaConexao(spc, ds);
+  } catch (const std::exception &) {
+    ok = false;
+  }
+  stMensagens->clearMessage();
+  return ok;
+}
