@@ -1,9 +1,19 @@
 // voke: start-up only. One instance per user; the splash while the forms are
 // made; the login window is the main window and closing it ends the program.
 #include "core/uDataModulo.h"
+#include "core/uDefineInterventora.h"
+#include "core/uDefineResolucaoVideo.h"
+#include "core/uFormularioSerieECF.h"
 #include "core/uLogin.h"
+#include "core/uNovaSenha.h"
 #include "core/uPrincipal.h"
+#include "core/uPrincipalFormularios.h"
 #include "core/uRetornaItemDeUmaTabela.h"
+#include "core/uSelecionaData.h"
+#include "core/uSelecionaDatasDeEnvioFabricante.h"
+#include "core/uSelecionaPrefixoFabricante.h"
+#include "core/uSelecionarDiretorio.h"
+#include "core/uSobre.h"
 #include "core/uSplash.h"
 #include "documents/uVisualizacao.h"
 #include "platform/settings/DeploymentSettings.h"
@@ -30,42 +40,51 @@ QWidget *Substituto(const char *instancia) {
   return w;
 }
 
+// A shared dialog of the core: made once, and found by the menus under its class name.
+template <class Form> QWidget *Compartilhado(Form *&instancia, const char *classe) {
+  instancia = new Form;
+  FormulariosDoMenu::RegistraInstancia(QString::fromLatin1(classe), [&instancia] { return instancia; });
+  return instancia;
+}
+
 // After the login window, the main window and the data module, in this order.
 std::vector<FormularioAutoCriado> FormulariosAutoCriados() {
   return {
-      {"fSobre", nullptr},
+      {"fSobre", [] { return Compartilhado(fSobre, "TfSobre"); }},
       {"fManutencao", nullptr},
       {"fAtestado", nullptr},
       {"fVisualizacao", [] { return fVisualizacao = new TfVisualizacao; }},
       {"fRecadastro", nullptr},
       {"fTesteConsultas", nullptr},
-      {"fDefineInterventora", nullptr},
+      {"fDefineInterventora", [] { return Compartilhado(fDefineInterventora, "TfDefineInterventora"); }},
       {"fHelp", nullptr},
       {"fDetalhamento_ECF", nullptr},
       {"fIntervalo_Tempo", nullptr},
       {"fAlteracoesPAFUAP", nullptr},
       {"fDlgComunicacaoAlteracao", nullptr},
       {"fMotivosBaixaECF", nullptr},
-      {"fSelecionaData", nullptr},
+      {"fSelecionaData", [] { return Compartilhado(fSelecionaData, "TfSelecionaData"); }},
       {"fLacracaoInicial", nullptr},
-      {"fNovaSenha", nullptr},
+      {"fNovaSenha", [] { return Compartilhado(fNovaSenha, "TfNovaSenha"); }},
       {"fFlagDialogos", nullptr},
       {"fRelatorios", nullptr},
       {"fSubstituicaoMFD", nullptr},
       {"fArquivoBinario", nullptr},
-      {"fSelecionarDiretorio", nullptr},
+      {"fSelecionarDiretorio", [] { return Compartilhado(fSelecionarDiretorio, "TfSelecionarDiretorio"); }},
       {"fImpedimentos", nullptr},
-      {"fFormularioSerieECF", nullptr},
+      {"fFormularioSerieECF", [] { return Compartilhado(fFormularioSerieECF, "TfFormularioSerieECF"); }},
       {"fRetificaAtoFabricante", nullptr},
-      {"fSelecionaDatasDeEnvioFabricante", nullptr},
+      {"fSelecionaDatasDeEnvioFabricante",
+       [] { return Compartilhado(fSelecionaDatasDeEnvioFabricante, "TfSelecionaDatasDeEnvioFabricante"); }},
       {"fLacracaoInicial_Recuperacao", nullptr},
-      {"fSelecionaPrefixoFabricante", nullptr},
+      {"fSelecionaPrefixoFabricante",
+       [] { return Compartilhado(fSelecionaPrefixoFabricante, "TfSelecionaPrefixoFabricante"); }},
       {"fCadastro_PAF_perfil_QAL", nullptr},
       {"fCadastroDeAtosHomologatorios", nullptr},
       {"fRetornaItemDeUmaTabela", [] { return fRetornaItemDeUmaTabela = new TfRetornaItemDeUmaTabela; }},
       {"fCadastroMotivoCancelamentoECF", nullptr},
       {"fRetornaConcordoNaoConcordo", nullptr},
-      {"fDefineResolucaoVideo", nullptr},
+      {"fDefineResolucaoVideo", [] { return Compartilhado(fDefineResolucaoVideo, "TfDefineResolucaoVideo"); }},
       {"fRetornaCriterioDePesquisa", nullptr},
       {"fArquivoBinario_DBA", nullptr},
       {"fRetornaExercicios", nullptr},
