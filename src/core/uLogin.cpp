@@ -247,8 +247,11 @@ TfLogin::TfLogin(QWidget *parent) : QWidget(parent) {
 }
 
 TfLogin::~TfLogin() {
-  if (fLogin == this)
+  if (fLogin == this) {
     fLogin = nullptr;
+    // The handler names this window's support address; it goes with it.
+    setApplicationExceptionHandler({});
+  }
 }
 
 void TfLogin::FormCreate() {

@@ -1,11 +1,14 @@
 // The program as a whole: one instance per user, and the demo files that the
 // demo's deployment settings vouch for.
+#include "core/uFunString.h"
+#include "core/uSplash.h"
 #include "platform/settings/DeploymentSettings.h"
 #include "support/TestDb.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -80,6 +83,16 @@ TEST(DemoFiles, BlankFormsMatchTheDigestsOfTheDemoDeployment) {
     const QString nome = l.section(u'=', 0, 0);
     EXPECT_EQ(demo.blankFormDigest(nome), l.section(u'=', 1)) << nome.toStdString();
   }
+}
+
+TEST(Startup, SplashShowsTheVersionAndGoesAtTheLoginsFirstShowing) {
+  fSplash = new TfSplash;
+  fSplash->show();
+  EXPECT_EQ(fSplash->labVersao->text(), QStringLiteral("Versao: ") + VersaoDoExecutavel());
+  EXPECT_EQ(fSplash->windowTitle(), QStringLiteral("About"));
+  LiberaSplash();
+  EXPECT_EQ(fSplash, nullptr);
+  LiberaSplash(); // nothing left to free
 }
 
 } // namespace
