@@ -78,6 +78,7 @@ void TfDefineInterventora::FormShow() {
       if (Field *f = ds->FindField(QString::fromLatin1(nome)))
         f->Visible = false;
     dsEmpresas->refreshColumns();
+    DBGrid1->resizeColumnsToContents();
     ds->First();
   }
   btOK->setEnabled(false);

@@ -179,6 +179,13 @@ void TfLogin::labIdentificadorEnter() {
   Realca(labIdentificador, true);
   labSenha->setVisible(false);
   labSenha->clear();
+  // A new password belongs to the identifier it was asked for: going back to
+  // the identifier drops it, or the password field would stay disabled.
+  labNovaSenha->setVisible(false);
+  labNovaSenha->clear();
+  labConfirma->setVisible(false);
+  labConfirma->clear();
+  AtualizaEstadoDosControles();
 }
 
 void TfLogin::labIdentificadorExit() {

@@ -8,6 +8,26 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include "core/uControles.h"
+#include "core/uDataModulo.h"
+#include "core/uDefineInterventora.h"
+#include "core/uLogin.h"
+#include "core/uLoginState.h"
+#include "core/uPrincipal.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/DataSetModel.h"
+#include "platform/net/ConnectionState.h"
+#include "platform/settings/IniFile.h"
+#include "platform/ui/ErrorHandler.h"
+#include "platform/ui/ScriptedDialogs.h"
+#include "platform/ui/SystemServices.h"
+#include "soap/SoapServer.h"
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -82,4 +102,174 @@ TEST(DemoUsuarios, SenhasDoReadmeDecifradasComAChaveDaDemonstracao) {
   ASSERT_EQ(carla.rows.size(), 1);
   EXPECT_FALSE(carla.rows[0][1].isNull());
   DefineChaveCriptografia(chaveAnterior);
+}
+
+// --- the README's users logging in to the demo database -----------------------------------
+
+namespace {
+
+struct Tentativa {
+  const char *identificador;
+  const char *senha;
+  int sub;             // item of "Caracterização do perfil", -1 none
+  int empresa;         // row chosen in the company window, -1 none shown
+  const char *letras;  // menu letters of the main window; "" refused
+  const char *mensagem; // a box that must have been shown, or ""
+};
+
+} // namespace
+
+TEST(DemoUsuarios, CadaUsuarioDoReadmeEntraOuERecusado) {
+  QTemporaryDir tmp;
+  ASSERT_TRUE(tmp.isValid());
+  QDir d(tmp.path());
+  d.mkpath(QStringLiteral("files"));
+  d.mkpath(QStringLiteral("app"));
+  const QDir demo(sourcePath(QStringLiteral("appserver/demo")));
+  for (int i = 0; i < 3; ++i) {
+    const QString banco = d.filePath(SoapServer::databaseFileName(Ambiente(i)));
+    Engine::createDatabase(banco, sourcePath(QStringLiteral("appserver/schema")));
+    Engine e;
+    e.open(banco);
+    for (const QString &nome : demo.entryList({QStringLiteral("96*.sql"), QStringLiteral("97*.sql")}, QDir::Files, QDir::Name))
+      e.execute(ComandoDoArquivo(demo.filePath(nome)));
+    e.execute(QStringLiteral("UPDATE VAZORO.TBVOK_MONITOR SET CD_MODO_OPERACAO=1, DS_VERSAO='2.1.0.6'"));
+  }
+  QFile(d.filePath(QStringLiteral("files/treinamento_vok.txt"))).open(QIODevice::WriteOnly);
+  SoapServerConfig cfg;
+  cfg.dataDir = tmp.path();
+  cfg.filesDir = d.filePath(QStringLiteral("files"));
+  SoapServer server(cfg);
+  const quint16 port = server.listen(QHostAddress::LocalHost, 0);
+  ASSERT_NE(port, 0);
+
+  // The demo installation's settings, on this server's port.
+  QFile origem(sourcePath(QStringLiteral("config/demo/deployment.ini")));
+  ASSERT_TRUE(origem.open(QIODevice::ReadOnly));
+  QString ini = QString::fromUtf8(origem.readAll());
+  ini.replace(QRegularExpression(QStringLiteral("(?m)^port=.*$")), QStringLiteral("port=%1").arg(port));
+  QFile destino(d.filePath(QStringLiteral("deployment.ini")));
+  ASSERT_TRUE(destino.open(QIODevice::WriteOnly));
+  destino.write(ini.toUtf8());
+  destino.close();
+  DeploymentSettings implantacao;
+  QString erro;
+  ASSERT_TRUE(implantacao.load(destino.fileName(), &erro)) << erro.toStdString();
+  DeploymentSettings::setInstance(&implantacao);
+  ScriptedDialogs dialogs;
+  dialogs.onUnexpected = [](const QString &) {};
+  RecordingShell shell;
+  Shell::setInstance(&shell);
+  FixedConnectionState conectado(ConnectionState::Connected);
+  ConnectionState::setInstance(&conectado);
+  PastaAplicativo = d.filePath(QStringLiteral("app")) + u'/';
+  for (const QString &nome : FormulariosDoLogin())
+    QFile(PastaAplicativo + nome).open(QIODevice::WriteOnly);
+  UsuarioLogado = TUsuarioLogado();
+
+  fLogin = new TfLogin;
+  dm = new Tdm(&fLogin->spc);
+  fPrincipal = new TfPrincipal;
+  // Screenshots of each login when asked for (VOKE_CAPTURAS=folder).
+  const QString capturas = qEnvironmentVariable("VOKE_CAPTURAS");
+  QStringList letras;
+  fLogin->MostraTelaPrincipal = [&] {
+    letras.clear();
+    for (QAction *a : fPrincipal->PopupOpcoes->actions())
+      if (a->isVisible() && !a->isSeparator())
+        letras << a->objectName().mid(4);
+    if (!capturas.isEmpty()) {
+      fPrincipal->show();
+      QCoreApplication::processEvents();
+      fPrincipal->grab().save(QDir(capturas).filePath(UsuarioLogado.IdentificadorAcesso.str() + QStringLiteral(".png")));
+      fPrincipal->hide();
+    }
+    TentativasDeLogin = 0;
+  };
+  fLogin->show();
+  QApplication::setActiveWindow(fLogin);
+  QCoreApplication::processEvents();
+
+  const Tentativa tentativas[] = {
+      {"1002003004154", "Assistec2025", -1, -1, "A C G H I J K", ""},
+      {"1002003004235", "rta537KMW", -1, -1, "", "Clique <OK> e informe a nova senha"},
+      {"12345678909", "Tecnico2025", -1, 1, "B G H", ""},
+      {"98765432100", "Anapaula25", -1, -1, "B G H", "Senha de acesso vence em 15 dias!"},
+      {"11122233396", "Roberto2024", -1, -1, "", "Senha de acesso vencida!\n"},
+      {"44455566619", "", -1, -1, "", "sem empresa interventora ativamente credenciada"},
+      {"12345674", "Kovan2025", -1, -1, "L", ""},
+      {"76543214", "Lucia2025", -1, -1, "L", ""},
+      {"13579131", "Antonio2025", -1, -1, "", "A definição atual do seu perfil não permite prosseguir nesta sessão!"},
+      {"12345678000195", "Fiscaltec25", -1, -1, "D", ""},
+      {"23456789000195", "Printax2025", 0, -1, "D", "Clique OK e indique com qual perfil"},
+      {"23456789000195", "Printax2025", 2, -1, "F", ""},
+      {"34567890000130", "Lacres2025", -1, -1, "E", ""},
+      {"56789012000100", "Softcaixa25", -1, -1, "F", ""},
+  };
+  for (const Tentativa &t : tentativas) {
+    const QString id = QString::fromLatin1(t.identificador);
+    dialogs.clearShown();
+    letras.clear();
+    TentativasDeLogin = 0;
+    QApplication::setActiveWindow(fLogin);
+    fLogin->labIdentificador->setFocus();
+    fLogin->labIdentificador->setText(id);
+    if (UsuariosPrivilegiados.contains(id))
+      fLogin->rgConexoes->setItemIndex(0);
+    if (t.empresa >= 0) {
+      auto *timer = new QTimer;
+      QObject::connect(timer, &QTimer::timeout, [timer, &t, &dialogs] {
+        if (!fDefineInterventora || !fDefineInterventora->isVisible())
+          return;
+        timer->stop();
+        timer->deleteLater();
+        fDefineInterventora->dsEmpresas->dataSet()->setRecNo(t.empresa + 1);
+        const QString pasta = qEnvironmentVariable("VOKE_CAPTURAS");
+        if (!pasta.isEmpty())
+          fDefineInterventora->grab().save(QDir(pasta).filePath(QStringLiteral("escolha_empresa.png")));
+        dialogs.yes(QStringLiteral("Confirma"));
+        fDefineInterventora->btOK->setEnabled(true);
+        fDefineInterventora->btOK->click();
+        if (fDefineInterventora->isVisible())
+          fDefineInterventora->done(QDialog::Rejected);
+      });
+      timer->start(10);
+    }
+    fLogin->btConfirmar->click();
+    if (!capturas.isEmpty())
+      fLogin->grab().save(QDir(capturas).filePath(QStringLiteral("login_") + id + QStringLiteral("_1.png")));
+    if (t.sub >= 0) {
+      fLogin->rgSubTipoPerfil->setItemIndex(t.sub);
+      fLogin->btConfirmar->click();
+    }
+    if (!fLogin->labSenha->isHidden()) {
+      fLogin->labSenha->setText(QString::fromLatin1(t.senha));
+      fLogin->btConfirmar->click();
+    }
+    EXPECT_EQ(letras.join(u' ').toStdString(), t.letras) << t.identificador << " " << dialogs.texts().join(u'|').toStdString();
+    if (*t.mensagem) {
+      EXPECT_TRUE(dialogs.wasShown(QString::fromUtf8(t.mensagem))) << t.identificador << " "
+                                                                   << dialogs.texts().join(u'|').toStdString();
+    }
+    if (!capturas.isEmpty())
+      fLogin->grab().save(QDir(capturas).filePath(QStringLiteral("login_") + id + QStringLiteral("_fim.png")));
+    fLogin->rgSubTipoPerfil->setItemIndex(-1);
+  }
+
+  delete fPrincipal;
+  fPrincipal = nullptr;
+  delete fDefineInterventora;
+  delete dm;
+  dm = nullptr;
+  delete fLogin;
+  fLogin = nullptr;
+  delete ConfigIni;
+  ConfigIni = nullptr;
+  PastaAplicativo.clear();
+  setApplicationExceptionHandler({});
+  Shell::setInstance(nullptr);
+  ConnectionState::setInstance(nullptr);
+  DeploymentSettings::setInstance(nullptr);
+  UsuarioLogado = TUsuarioLogado();
+  DataHoraServidor = QDateTime();
 }
