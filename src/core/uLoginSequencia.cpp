@@ -717,6 +717,8 @@ QString TfLogin::EntraNaTelaPrincipal(int perfil) {
   AtualizaSequencia(QString::number(DataHoraServidor.date().year() + 1));
   spc.Close();
   stMensagens->clearMessage();
+  // The user's row (with the enciphered password) is not kept for the session.
+  LimpaClientDataSet(cdsTempo);
   if (MostraTelaPrincipal)
     MostraTelaPrincipal();
   else if (fPrincipal)

@@ -94,6 +94,8 @@ protected:
     fLogin = new TfLogin;
     dm = new Tdm(&fLogin->spc);
     fLogin->MostraTelaPrincipal = [this] {
+      // The user's row is gone before the session starts.
+      EXPECT_FALSE(fLogin->cdsTempo->Active());
       entradas << Entrada{UsuarioLogado, fLogin->property("tituloTelaPrincipal").toString()};
       TentativasDeLogin = 0; // as the main window's activation does
     };
