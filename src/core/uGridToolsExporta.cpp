@@ -2,11 +2,12 @@
 // whole to a temporary name and renamed, so a failed export never leaves a
 // half file where a good one was; people's files are UTF-8 with a byte-order
 // mark so that spreadsheets read the accents right.
-#include "core/SqlQuote.h"
 #include "core/uFunString.h"
 #include "core/uGridTools.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Formats.h"
+#include "platform/office/SemicolonWriter.h"
+#include "platform/office/WorkbookWriter.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/KeyState.h"
 #include "platform/ui/StatusLine.h"
@@ -21,9 +22,8 @@
 #include <QSaveFile>
 #include <QWidget>
 
-#include <xlsxwriter.h>
-
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -101,37 +101,31 @@ private:
   Bookmark marca_ = -1;
 };
 
-QByteArray bom() { return QByteArrayLiteral("\xEF\xBB\xBF"); }
-
-// The lines of an export, kept as text and written out in UTF-8 chunks to a
-// temporary file that replaces the target only when the export ends.
+// An export's lines, written to a temporary file that replaces the target
+// only when the export ends.
 class Saida {
 public:
   explicit Saida(const QString &arquivo) : arquivo_(arquivo) {
-    buffer_.reserve(1 << 21);
-    if (!arquivo_.open(QIODevice::WriteOnly) || arquivo_.write(bom()) != 3)
-      falhou_ = true;
+    if (!arquivo_.open(QIODevice::WriteOnly) || arquivo_.write("\xEF\xBB\xBF", 3) != 3)
+      falha();
+    linhas_ = std::make_unique<SemicolonWriter>(&arquivo_);
   }
-  QString &texto() { return buffer_; }
-  void descarrega(bool sempre = false) {
-    if (!sempre && buffer_.size() < (1 << 20))
-      return;
-    const QByteArray b = buffer_.toUtf8();
-    if (!falhou_ && arquivo_.write(b) != b.size())
-      falhou_ = true;
-    buffer_.truncate(0); // keeps the capacity for the next chunk
-  }
+  SemicolonWriter &linhas() { return *linhas_; }
   void conclui() {
-    descarrega(true);
-    if (falhou_ || !arquivo_.commit())
-      throw ERotinaErro(QStringLiteral("Não foi possível gravar o arquivo ") + arquivo_.fileName() +
-                        QStringLiteral(": ") + arquivo_.errorString());
+    const bool gravou = linhas_->flush();
+    const QString erro = linhas_->errorString();
+    linhas_.reset();
+    if (!gravou || !arquivo_.commit())
+      falha(erro);
   }
 
 private:
+  [[noreturn]] void falha(const QString &erro = QString()) {
+    throw ERotinaErro(QStringLiteral("Não foi possível gravar o arquivo ") + arquivo_.fileName() + QStringLiteral(": ") +
+                      (erro.isEmpty() ? arquivo_.errorString() : erro));
+  }
   QSaveFile arquivo_;
-  QString buffer_;
-  bool falhou_ = false;
+  std::unique_ptr<SemicolonWriter> linhas_; // goes before the file it writes to
 };
 
 // The display text of a column's values, as Field::TextOf(v, true) gives it,
@@ -200,7 +194,8 @@ public:
     }
     case Mascara: {
       const QString s = v.toString();
-      if (s.size() != vagas_)
+      // A ";" in a slot goes through the mask's own rules.
+      if (s.size() != vagas_ || s.contains(u';'))
         return FormatMaskText(f_->EditMask, s);
       QString r;
       r.reserve(itens_.size());
@@ -215,52 +210,7 @@ public:
     return f_->TextOf(v, true);
   }
 
-  // Appends the CSV cell: ";" inside becomes "!", and a long text field that
-  // starts with a digit gets an apostrophe in front.
-  void anexaCsv(QString &t, const QVariant &v, bool longo) const {
-    if (v.isNull())
-      return;
-    switch (modo_) {
-    case Inteiro:
-    case InteiroMilhar:
-    case Data:
-    case DataHora:
-      t += texto(v); // digits and separators only
-      return;
-    case Texto: {
-      const QString s = v.toString();
-      anexaTexto(t, s, longo);
-      return;
-    }
-    case Mascara: {
-      const QString s = v.toString();
-      if (s.size() != vagas_ || s.contains(u';')) {
-        anexaTexto(t, FormatMaskText(f_->EditMask, s), longo);
-        return;
-      }
-      if (longo && (itens_.front().isNull() ? s.front() : itens_.front()).isDigit())
-        t += u'\'';
-      int k = 0;
-      for (QChar c : itens_)
-        t += c.isNull() ? s[k++] : c;
-      return;
-    }
-    case Geral:
-      break;
-    }
-    anexaTexto(t, f_->TextOf(v, true), longo);
-  }
-
 private:
-  static void anexaTexto(QString &t, const QString &s, bool longo) {
-    if (longo && !s.isEmpty() && s.front().isDigit())
-      t += u'\'';
-    if (s.contains(u';'))
-      t += QString(s).replace(u';', u'!');
-    else
-      t += s;
-  }
-
   enum Modo { Geral, Texto, Inteiro, InteiroMilhar, Data, DataHora, Mascara };
 
   static void doisDigitos(QString &r, int n) {
@@ -330,140 +280,108 @@ std::vector<Field *> camposVisiveis(ClientDataSet *ds, const QString &excluido =
 
 // --- workbook ------------------------------------------------------------------------
 
-struct Planilha {
-  QString destino;
-  QString temporario;
-  lxw_workbook *livro = nullptr;
-  lxw_worksheet *folha = nullptr;
-  lxw_format *negrito = nullptr;
-  lxw_format *data = nullptr;
-  lxw_format *dataHora = nullptr;
-  lxw_format *hora = nullptr;
-
-  explicit Planilha(const QString &arquivo) : destino(arquivo) {
-    temporario = arquivo + QStringLiteral(".tmp");
-    QFile::remove(temporario);
-    lxw_workbook_options opcoes{};
-    opcoes.constant_memory = LXW_TRUE; // rows go out in order: memory stays flat
-    const QByteArray nome = QFile::encodeName(temporario);
-    livro = workbook_new_opt(nome.constData(), &opcoes);
-    if (!livro)
-      throw ERotinaErro(QStringLiteral("Não foi possível criar a planilha ") + arquivo);
-    folha = workbook_add_worksheet(livro, nullptr);
-    negrito = workbook_add_format(livro);
-    format_set_bold(negrito);
-    data = workbook_add_format(livro);
-    format_set_num_format(data, "dd/mm/yyyy");
-    dataHora = workbook_add_format(livro);
-    format_set_num_format(dataHora, "dd/mm/yyyy hh:mm:ss");
-    hora = workbook_add_format(livro);
-    format_set_num_format(hora, "hh:mm:ss");
-  }
-  ~Planilha() {
-    if (livro)
-      workbook_close(livro);
-    QFile::remove(temporario);
-  }
-  void fecha() {
-    const lxw_error erro = workbook_close(livro);
-    livro = nullptr;
-    if (erro != LXW_NO_ERROR)
-      throw ERotinaErro(QStringLiteral("Não foi possível gravar a planilha ") + destino + QStringLiteral(": ") +
-                        QString::fromUtf8(lxw_strerror(erro)));
-    QFile::remove(destino);
-    if (!QFile::rename(temporario, destino))
-      throw ERotinaErro(QStringLiteral("Não foi possível gravar a planilha ") + destino);
-  }
-};
-
-lxw_datetime dataHoraExcel(const QDateTime &dt) {
-  lxw_datetime r{};
-  r.year = dt.date().year();
-  r.month = dt.date().month();
-  r.day = dt.date().day();
-  r.hour = dt.time().hour();
-  r.min = dt.time().minute();
-  r.sec = dt.time().second() + dt.time().msec() / 1000.0;
-  return r;
-}
-
 // Header of display names in bold, then one row per record: numbers that are
-// not 32-bit integers as numbers ("#0.######"), dates as dates, everything
-// else as text (codes with leading zeros included). False when cancelled.
-bool preenchePlanilha(Planilha &p, ClientDataSet *ds, const QString &excluido, bool cancelavel, QLabel *linhaDeStatus) {
+// not 32-bit integers as numbers ("#0.######"), dates and times as such,
+// everything else as text (codes with leading zeros included). The file
+// replaces `arquivo` whole, also when the user stops it; a sheet too small
+// for the records raises ERotinaErro.
+void gravaPlanilha(const QString &arquivo, ClientDataSet *ds, const QString &excluido, bool cancelavel,
+                   QLabel *linhaDeStatus) {
+  WorkbookWriter planilha;
+  QString erro;
+  if (!planilha.open(arquivo, &erro))
+    throw ERotinaErro(erro);
   const std::vector<Field *> campos = camposVisiveis(ds, excluido);
-  std::vector<int> larguras(campos.size(), 8);
-  for (size_t c = 0; c < campos.size(); ++c) {
-    const QByteArray t = campos[c]->DisplayName().toUtf8();
-    worksheet_write_string(p.folha, 0, lxw_col_t(c), t.constData(), p.negrito);
-    larguras[c] = std::max(larguras[c], int(campos[c]->DisplayName().size()) + 2);
-  }
+  QStringList titulos;
+  for (Field *f : campos)
+    titulos << f->DisplayName();
+  planilha.setHeader(titulos);
+
   const int n = ds->RecordCount();
   Progresso progresso(linhaDeStatus, n);
-  bool cancelado = false;
-  for (int r = 0; r < n && !cancelado; ++r) {
-    const lxw_row_t linha = lxw_row_t(r + 1);
+  ExportProgress passos;
+  passos.every = cancelavel ? 1 : 1024;
+  passos.progress = [&progresso](qint64 feitos) { progresso.passo(int(feitos)); };
+  if (cancelavel)
+    passos.cancelRequested = [] {
+      return escPressionado() && confirmaCancelamento(QStringLiteral("Tarefa interrompida"), nullptr);
+    };
+  planilha.setProgress(passos);
+
+  for (int r = 0; r < n; ++r) {
     for (size_t c = 0; c < campos.size(); ++c) {
       Field *f = campos[c];
       const QVariant v = ds->ValueAt(r, f->Index());
       if (v.isNull())
         continue;
-      const lxw_col_t col = lxw_col_t(c);
+      const int col = int(c);
       switch (f->DataType()) {
+      case FieldType::LargeInt:
+        planilha.writeNumber(col, double(v.toLongLong()));
+        break;
       case FieldType::Float:
-      case FieldType::Decimal:
-      case FieldType::LargeInt: {
-        const double d = f->DataType() == FieldType::LargeInt ? double(v.toLongLong())
-                                                              : std::round(v.toDouble() * 1e6) / 1e6;
-        worksheet_write_number(p.folha, linha, col, std::isfinite(d) ? d : v.toDouble(), nullptr);
-        larguras[c] = std::max(larguras[c], 12);
+      case FieldType::Decimal: {
+        const double d = std::round(v.toDouble() * 1e6) / 1e6;
+        planilha.writeNumber(col, std::isfinite(d) ? d : v.toDouble());
         break;
       }
-      case FieldType::Date: {
-        lxw_datetime dt = dataHoraExcel(QDateTime(v.toDate(), QTime(0, 0), Qt::UTC));
-        worksheet_write_datetime(p.folha, linha, col, &dt, p.data);
-        larguras[c] = std::max(larguras[c], 11);
+      case FieldType::Date:
+        planilha.writeDate(col, v.toDate());
         break;
-      }
-      case FieldType::Time: {
-        lxw_datetime dt{};
-        const QTime t = v.toTime();
-        dt.hour = t.hour();
-        dt.min = t.minute();
-        dt.sec = t.second();
-        worksheet_write_datetime(p.folha, linha, col, &dt, p.hora);
+      case FieldType::Time:
+        planilha.writeTime(col, v.toTime());
         break;
-      }
       case FieldType::DateTime:
-      case FieldType::Timestamp: {
-        lxw_datetime dt = dataHoraExcel(v.toDateTime());
-        worksheet_write_datetime(p.folha, linha, col, &dt, p.dataHora);
-        larguras[c] = std::max(larguras[c], 20);
+      case FieldType::Timestamp:
+        planilha.writeDateTime(col, v.toDateTime());
+        break;
+      default:
+        planilha.writeText(col, f->TextOf(v, false));
         break;
       }
-      default: {
-        const QString texto = f->TextOf(v, false);
-        const QByteArray t = texto.toUtf8();
-        worksheet_write_string(p.folha, linha, col, t.constData(), nullptr);
-        larguras[c] = std::max(larguras[c], std::min(int(texto.size()) + 2, 60));
-        break;
-      }
-      }
     }
-    if (cancelavel) {
-      progresso.passo(r + 1);
-      if (escPressionado() && confirmaCancelamento(QStringLiteral("Tarefa interrompida"), nullptr))
-        cancelado = true;
-    } else if ((r & 0x3FF) == 0) {
-      progresso.passo(r + 1);
-    }
+    if (!planilha.endRow())
+      break; // stopped by the user, or the sheet is full (close says so)
   }
-  // Columns A up to the letters of the field count fit their contents.
-  const int ultimaColuna = std::min(ds->FieldCount(), 256);
-  for (int c = 0; c < ultimaColuna; ++c)
-    worksheet_set_column(p.folha, lxw_col_t(c), lxw_col_t(c), size_t(c) < larguras.size() ? larguras[c] : 8,
-                         nullptr);
-  return !cancelado;
+  if (!planilha.close(&erro))
+    throw ERotinaErro(erro);
+}
+
+// --- ";" text and CSV ------------------------------------------------------------------
+
+// The value of a field in the ";" text: texts trimmed, numbers plain, nulls
+// of texts and numbers as '' and 0, other nulls empty.
+QString textoDoCampo(Field *f, const QVariant &v) {
+  const FieldType tipo = f->DataType();
+  if (v.isNull()) {
+    if (tipo == FieldType::String || tipo == FieldType::WideString || tipo == FieldType::Memo)
+      return QStringLiteral("''");
+    if (tipo == FieldType::Integer || tipo == FieldType::Float || tipo == FieldType::Decimal)
+      return QStringLiteral("0");
+    return QString();
+  }
+  switch (tipo) {
+  case FieldType::String:
+  case FieldType::WideString:
+    return v.toString().trimmed();
+  case FieldType::Integer:
+    return QString::number(v.toLongLong());
+  case FieldType::Float:
+  case FieldType::Decimal:
+    return FormatFloat(QStringLiteral("0.00#"), v.toDouble());
+  case FieldType::Date:
+    return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+  case FieldType::DateTime:
+    return v.toDateTime().toString(QStringLiteral("dd/MM/yyyy - hh:mm:ss"));
+  default:
+    return SemicolonWriter::quoted(f->TextOf(v, false).trimmed());
+  }
+}
+
+void escreveTitulos(SemicolonWriter &linhas, const std::vector<Field *> &campos) {
+  for (Field *f : campos)
+    linhas.addField(f->DisplayName());
+  linhas.endLine();
 }
 
 QString nomeXlsx(const QString &arquivo) {
@@ -484,9 +402,7 @@ void ExportaParaExcel(ClientDataSet *ds) {
   {
     WaitCursor ampulheta;
     PosicaoGuardada posicao(ds);
-    Planilha p(arquivo);
-    preenchePlanilha(p, ds, QString(), false, nullptr);
-    p.fecha();
+    gravaPlanilha(arquivo, ds, QString(), false, nullptr);
   }
   if (!Shell::instance().open(arquivo))
     throw ERotinaErro(QStringLiteral("Não foi possível abrir a planilha ") + arquivo);
@@ -498,9 +414,7 @@ QString ExportaParaExcelComCancelamento(ClientDataSet *ds, const QString &arquiv
   const QString destino = nomeXlsx(arquivo);
   WaitCursor ampulheta;
   PosicaoGuardada posicao(ds);
-  Planilha p(destino);
-  preenchePlanilha(p, ds, QStringLiteral("ID_AF"), true, linhaDeStatus);
-  p.fecha();
+  gravaPlanilha(destino, ds, QStringLiteral("ID_AF"), true, linhaDeStatus);
   return destino;
 }
 
@@ -514,49 +428,13 @@ void ExportaParaArquivoTexto(ClientDataSet *ds, const QString &arquivo) {
     PosicaoGuardada posicao(ds);
     const std::vector<Field *> campos = camposVisiveis(ds);
     Saida saida(arquivo);
-    QString &t = saida.texto();
-    for (Field *f : campos)
-      t += f->DisplayName() + u';';
-    t += QStringLiteral("\r\n");
+    SemicolonWriter &linhas = saida.linhas();
+    escreveTitulos(linhas, campos);
     const int n = ds->RecordCount();
     for (int r = 0; r < n; ++r) {
-      for (Field *f : campos) {
-        const QVariant v = ds->ValueAt(r, f->Index());
-        const FieldType tipo = f->DataType();
-        if (v.isNull()) {
-          if (tipo == FieldType::String || tipo == FieldType::WideString || tipo == FieldType::Memo)
-            t += QStringLiteral("''");
-          else if (tipo == FieldType::Integer || tipo == FieldType::Float || tipo == FieldType::Decimal)
-            t += u'0';
-          // Other nulls (dates...) leave the column empty.
-        } else {
-          switch (tipo) {
-          case FieldType::String:
-          case FieldType::WideString:
-            t += v.toString().trimmed();
-            break;
-          case FieldType::Integer:
-            t += QString::number(v.toLongLong());
-            break;
-          case FieldType::Float:
-          case FieldType::Decimal:
-            t += FormatFloat(QStringLiteral("0.00#"), v.toDouble());
-            break;
-          case FieldType::Date:
-            t += v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
-            break;
-          case FieldType::DateTime:
-            t += v.toDateTime().toString(QStringLiteral("dd/MM/yyyy - hh:mm:ss"));
-            break;
-          default:
-            t += QuotedStr(f->TextOf(v, false).trimmed());
-            break;
-          }
-        }
-        t += u';';
-      }
-      t += QStringLiteral("\r\n");
-      saida.descarrega();
+      for (Field *f : campos)
+        linhas.addField(textoDoCampo(f, ds->ValueAt(r, f->Index())));
+      linhas.endLine();
     }
     saida.conclui();
   } catch (const std::exception &) {
@@ -576,31 +454,26 @@ bool ExportaDataSetParaCSV(ClientDataSet *ds, const QString &arquivo, QWidget *d
     {
       PosicaoGuardada posicao(ds);
       const std::vector<Field *> campos = camposVisiveis(ds);
-      QString &t = saida.texto();
-      for (Field *f : campos)
-        t += f->DisplayName() + u';';
-      t += QStringLiteral("\r\n");
+      SemicolonWriter &linhas = saida.linhas();
+      escreveTitulos(linhas, campos);
       std::vector<FormatadorDeColuna> formatos;
-      // Long numbers kept as text start with an apostrophe (CNPJ, serials).
-      std::vector<char> longo(campos.size());
+      std::vector<char> texto(campos.size());
       for (size_t c = 0; c < campos.size(); ++c) {
         formatos.emplace_back(campos[c], ds);
-        longo[c] = (campos[c]->DataType() == FieldType::String || campos[c]->DataType() == FieldType::WideString) &&
-                   campos[c]->Size() > 12;
+        texto[c] = campos[c]->DataType() == FieldType::String || campos[c]->DataType() == FieldType::WideString;
       }
       const int n = ds->RecordCount();
       Progresso progresso(linhaDeStatus, n);
       for (int r = 0; r < n && !cancelado; ++r) {
         for (size_t c = 0; c < campos.size(); ++c) {
-          formatos[c].anexaCsv(t, ds->ValueAt(r, campos[c]->Index()), longo[c]);
-          t += u';';
+          linhas.addCsvField(formatos[c].texto(ds->ValueAt(r, campos[c]->Index())), texto[c], campos[c]->Size());
+          // The line begun is kept whole up to the field where the user stopped.
           if (escPressionado() && confirmaCancelamento(QStringLiteral("Interrupção de Tarefa"), dono)) {
             cancelado = true;
             break;
           }
         }
-        t += QStringLiteral("\r\n");
-        saida.descarrega();
+        linhas.endLine();
         progresso.passo(r + 1);
       }
     }

@@ -32,10 +32,20 @@ TEST(SemicolonWriter, CsvFieldRules) {
       {"a;b", true, 5, "a!b"},
       {"1;2;3", true, 20, "'1!2!3"},
       {"", true, 20, ""},
+      {"٣٤ digits", true, 20, "'٣٤ digits"}, // any digit
   };
-  for (const Case &c : cases)
-    EXPECT_EQ(SemicolonWriter::csvField(QString::fromUtf8(c.text), c.textField, c.size), QString::fromUtf8(c.expected))
-        << c.text;
+  for (const Case &c : cases) {
+    const QString text = QString::fromUtf8(c.text);
+    EXPECT_EQ(SemicolonWriter::csvField(text, c.textField, c.size), QString::fromUtf8(c.expected)) << c.text;
+    // Written straight into the line, the same cell.
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    SemicolonWriter w(&out);
+    w.addCsvField(u"x;y", true, 20);
+    w.addCsvField(text, c.textField, c.size);
+    ASSERT_TRUE(w.flush());
+    EXPECT_EQ(QString::fromUtf8(out.data()), QStringLiteral("x!y;") + QString::fromUtf8(c.expected) + u';') << c.text;
+  }
   EXPECT_EQ(SemicolonWriter::quoted(QStringLiteral("D'Ávila")), QStringLiteral("'D''Ávila'"));
 }
 

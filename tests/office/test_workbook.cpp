@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -101,6 +102,44 @@ TEST(WorkbookWriter, ThreeRowsReadBackWithTheirTypes) {
   EXPECT_GE(widths[0].toDouble(), 21);
   EXPECT_LT(widths[0].toDouble(), 30);
   EXPECT_GE(widths[4].toDouble(), 19);
+}
+
+// General numbers keep their decimals; a time of day is a time, not a date;
+// a value with no cell form (not a number, infinite) leaves its cell empty
+// instead of a sheet that does not open.
+TEST(WorkbookWriter, GeneralNumbersTimesAndValuesWithoutACellForm) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("n.xlsx"));
+  WorkbookWriter w;
+  ASSERT_TRUE(w.open(path));
+  w.setHeader({QStringLiteral("N"), QStringLiteral("Hora"), QStringLiteral("X"), QStringLiteral("Y")});
+  w.writeNumber(0, 1234.567891);
+  w.writeTime(1, QTime(10, 15, 30));
+  w.writeNumber(2, std::nan(""));
+  w.writeDecimal(3, INFINITY);
+  ASSERT_TRUE(w.endRow());
+  w.writeNumber(0, -3);
+  w.writeValue(1, QVariant(QTime(23, 59, 59)));
+  w.writeNumber(2, -INFINITY);
+  w.writeTime(3, QTime()); // invalid: empty
+  ASSERT_TRUE(w.endRow());
+  ASSERT_TRUE(w.close());
+
+  const QJsonArray back = readBack(path);
+  ASSERT_EQ(back.size(), 3);
+  EXPECT_EQ(cell(back, 1, 0, Type), QStringLiteral("float"));
+  EXPECT_EQ(cell(back, 1, 0, Value), QStringLiteral("1234.567891"));
+  EXPECT_EQ(cell(back, 1, 0, Format), QStringLiteral("General"));
+  EXPECT_EQ(cell(back, 2, 0, Type), QStringLiteral("int"));
+  EXPECT_EQ(cell(back, 2, 0, Value), QStringLiteral("-3"));
+  for (int r : {1, 2}) {
+    EXPECT_EQ(cell(back, r, 1, Type), QStringLiteral("time")) << r;
+    EXPECT_EQ(cell(back, r, 1, Format), QStringLiteral("hh:mm:ss")) << r;
+    EXPECT_EQ(cell(back, r, 2, Type), QStringLiteral("NoneType")) << r;
+    EXPECT_EQ(cell(back, r, 3, Type), QStringLiteral("NoneType")) << r;
+  }
+  EXPECT_EQ(cell(back, 1, 1, Value), QStringLiteral("10:15:30"));
+  EXPECT_EQ(cell(back, 2, 1, Value), QStringLiteral("23:59:59"));
 }
 
 TEST(WorkbookWriter, VariantsNullsAndMemoryTarget) {

@@ -1,6 +1,7 @@
 #include "SemicolonWriter.h"
 
 #include <QIODevice>
+#include <cstring>
 
 namespace {
 constexpr qsizetype kChunk = 1 << 20;
@@ -10,12 +11,29 @@ SemicolonWriter::SemicolonWriter(QIODevice *out) : out_(out) { buf_.reserve(kChu
 
 SemicolonWriter::~SemicolonWriter() { flush(); }
 
-void SemicolonWriter::addField(QStringView text) {
+// Writes the text's UTF-8 and the ";" after it; returns where the text began.
+qsizetype SemicolonWriter::append(QStringView text, bool apostrophe) {
   const qsizetype at = buf_.size();
-  buf_.resize(at + utf8_.requiredSpace(text.size()) + 1);
-  char *end = utf8_.appendToBuffer(buf_.data() + at, text);
-  *end++ = ';';
-  buf_.resize(end - buf_.constData());
+  buf_.resize(at + utf8_.requiredSpace(text.size()) + 2);
+  char *p = buf_.data() + at;
+  if (apostrophe)
+    *p++ = '\'';
+  char *end = utf8_.appendToBuffer(p, text);
+  *end = ';';
+  const qsizetype begin = p - buf_.constData();
+  buf_.resize(end + 1 - buf_.constData());
+  return begin;
+}
+
+void SemicolonWriter::addField(QStringView text) { append(text, false); }
+
+void SemicolonWriter::addCsvField(QStringView displayText, bool textField, int fieldSize) {
+  const qsizetype begin = append(displayText, keepsAsText(displayText, textField, fieldSize));
+  // ";" is one byte in UTF-8 and no other character's bytes contain it.
+  char *p = buf_.data() + begin;
+  char *const end = buf_.data() + buf_.size() - 1;
+  while ((p = static_cast<char *>(std::memchr(p, ';', end - p))))
+    *p++ = '!';
 }
 
 bool SemicolonWriter::endLine() {
@@ -43,10 +61,14 @@ bool SemicolonWriter::flush() {
   return !failed_;
 }
 
+bool SemicolonWriter::keepsAsText(QStringView text, bool textField, int fieldSize) {
+  return textField && fieldSize > 12 && !text.isEmpty() && text.front().isDigit();
+}
+
 QString SemicolonWriter::csvField(const QString &displayText, bool textField, int fieldSize) {
   QString s = displayText;
   s.replace(u';', u'!');
-  if (textField && fieldSize > 12 && !s.isEmpty() && s.at(0).isDigit() && s.at(0).unicode() < 128)
+  if (keepsAsText(displayText, textField, fieldSize))
     s.prepend(u'\'');
   return s;
 }

@@ -17,6 +17,8 @@ public:
 
   void setProgress(const ExportProgress &p) { hooks_ = p; }
   void addField(QStringView text);
+  // The field as a CSV cell (csvField's rules), without a copy of the text.
+  void addCsvField(QStringView displayText, bool textField, int fieldSize);
   // Ends the line; false when the user asked to stop (the line is kept).
   bool endLine();
   // Writes what is buffered; false on a write error.
@@ -33,6 +35,8 @@ public:
   static QString quoted(const QString &text);
 
 private:
+  static bool keepsAsText(QStringView text, bool textField, int fieldSize);
+  qsizetype append(QStringView text, bool apostrophe);
   QIODevice *out_;
   QByteArray buf_;
   QStringEncoder utf8_{QStringEncoder::Utf8};

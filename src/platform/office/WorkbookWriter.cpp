@@ -121,6 +121,8 @@ bool WorkbookWriter::start(const QString &path, QString *error) {
   format_set_num_format(date_, "dd/mm/yyyy");
   dateTime_ = workbook_add_format(wb_);
   format_set_num_format(dateTime_, "dd/mm/yyyy hh:mm:ss");
+  time_ = workbook_add_format(wb_);
+  format_set_num_format(time_, "hh:mm:ss");
   row_ = 0;
   rows_ = 0;
   cancelled_ = false;
@@ -164,8 +166,10 @@ void WorkbookWriter::writeInteger(int col, qint64 value) {
   note(col, digits(value) + 1);
 }
 
+// A value that is not a number has no cell form (the sheet would not open):
+// its cell stays empty.
 void WorkbookWriter::writeDecimal(int col, double value) {
-  if (!ws_)
+  if (!ws_ || !std::isfinite(value))
     return;
   check(worksheet_write_number(ws_, row_, lxw_col_t(col), value, decimal_));
   // Whole digits, their thousands separators and two decimals.
@@ -173,22 +177,38 @@ void WorkbookWriter::writeDecimal(int col, double value) {
   note(col, whole + whole / 3 + 4);
 }
 
-void WorkbookWriter::writeDate(int col, const QDate &date) {
-  if (!ws_ || !date.isValid())
+void WorkbookWriter::writeNumber(int col, double value) {
+  if (!ws_ || !std::isfinite(value))
     return;
-  lxw_datetime dt = {date.year(), date.month(), date.day(), 0, 0, 0};
-  check(worksheet_write_datetime(ws_, row_, lxw_col_t(col), &dt, date_));
-  note(col, 11);
+  check(worksheet_write_number(ws_, row_, lxw_col_t(col), value, nullptr));
+  // Whole digits, and a point with up to six decimals when there are any.
+  const int whole = std::abs(value) < 9.2e18 ? digits(qint64(value)) : 20;
+  note(col, whole + (value == std::trunc(value) ? 1 : 8));
+}
+
+// A date without a time is midnight; a time without a date (year 0) is the
+// fraction of a day.
+void WorkbookWriter::writeMoment(int col, const QDate &d, const QTime &t, lxw_format *format, int width) {
+  lxw_datetime dt = {d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second() + t.msec() / 1000.0};
+  if (!d.isValid())
+    dt.year = dt.month = dt.day = 0;
+  check(worksheet_write_datetime(ws_, row_, lxw_col_t(col), &dt, format));
+  note(col, width);
+}
+
+void WorkbookWriter::writeDate(int col, const QDate &date) {
+  if (ws_ && date.isValid())
+    writeMoment(col, date, QTime(0, 0), date_, 11);
 }
 
 void WorkbookWriter::writeDateTime(int col, const QDateTime &value) {
-  if (!ws_ || !value.isValid())
-    return;
-  const QDate d = value.date();
-  const QTime t = value.time();
-  lxw_datetime dt = {d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second() + t.msec() / 1000.0};
-  check(worksheet_write_datetime(ws_, row_, lxw_col_t(col), &dt, dateTime_));
-  note(col, 20);
+  if (ws_ && value.isValid())
+    writeMoment(col, value.date(), value.time(), dateTime_, 20);
+}
+
+void WorkbookWriter::writeTime(int col, const QTime &time) {
+  if (ws_ && time.isValid())
+    writeMoment(col, QDate(), time, time_, 9);
 }
 
 void WorkbookWriter::writeValue(int col, const QVariant &v) {
@@ -212,6 +232,9 @@ void WorkbookWriter::writeValue(int col, const QVariant &v) {
     break;
   case QMetaType::QDateTime:
     writeDateTime(col, v.toDateTime());
+    break;
+  case QMetaType::QTime:
+    writeTime(col, v.toTime());
     break;
   default:
     writeText(col, v.toString());

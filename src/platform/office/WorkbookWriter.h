@@ -1,8 +1,9 @@
 #pragma once
 // A spreadsheet workbook (.xlsx) written row by row: the rows go to disk as
 // they are finished, so a million rows do not sit in memory. Row 1 holds the
-// bold column titles; cells are text, whole numbers, decimals, dates and
-// date-times, each with its number format. The file appears only when the
+// bold column titles; cells are text, whole numbers, decimals, numbers in the
+// general format, dates, times of day and date-times, each with its number
+// format. The file appears only when the
 // workbook is closed whole.
 #include "ExportProgress.h"
 
@@ -40,8 +41,11 @@ public:
   void writeText(int col, const QString &text);
   void writeInteger(int col, qint64 value);
   void writeDecimal(int col, double value);
+  // A number shown with as many decimals as it has.
+  void writeNumber(int col, double value);
   void writeDate(int col, const QDate &date);
   void writeDateTime(int col, const QDateTime &value);
+  void writeTime(int col, const QTime &time);
   // By the variant's type; a null variant leaves the cell empty.
   void writeValue(int col, const QVariant &value);
 
@@ -58,6 +62,7 @@ public:
 private:
   bool start(const QString &path, QString *error);
   void note(int col, int width);
+  void writeMoment(int col, const QDate &d, const QTime &t, lxw_format *format, int width);
   void check(int rc);
   const char *utf8(const QString &text);
   QStringEncoder encoder_{QStringEncoder::Utf8};
@@ -68,7 +73,8 @@ private:
   QString tmpFile_;
   lxw_workbook *wb_ = nullptr;
   lxw_worksheet *ws_ = nullptr;
-  lxw_format *bold_ = nullptr, *integer_ = nullptr, *decimal_ = nullptr, *date_ = nullptr, *dateTime_ = nullptr;
+  lxw_format *bold_ = nullptr, *integer_ = nullptr, *decimal_ = nullptr, *date_ = nullptr, *dateTime_ = nullptr,
+             *time_ = nullptr;
   quint32 row_ = 0; // row being written (0-based)
   qint64 rows_ = 0; // data rows finished
   bool cancelled_ = false;
