@@ -9,7 +9,7 @@ namespace ora {
 
 double toDays(const QDateTime &dt);
 double toDays(const QDate &d, const QTime &t = QTime(0, 0));
-QDateTime fromDays(double days); // rounded to the second, UTC spec (makeDateTime)
+QDateTime fromDays(double days); // rounded to the second, carried as UTC (makeDateTime)
 void splitDays(double days, QDate *d, QTime *t);
 
 // A number as Oracle's TO_CHAR(n) writes it: "12", "1.5", ".5", "-.25".
