@@ -1,8 +1,14 @@
 #include "core/uControles.h"
 
+#include "platform/ui/StatusLine.h"
+
+#include <QBoxLayout>
 #include <QButtonGroup>
 #include <QGridLayout>
+#include <QHeaderView>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QTableView>
 
 TRadioGroup::TRadioGroup(const QString &name, const QString &caption, const QStringList &items, QWidget *parent,
                          int columns)
@@ -67,4 +73,46 @@ void TLabeledEdit::resizeEvent(QResizeEvent *e) {
 void TLabeledEdit::setVisible(bool visible) {
   QLineEdit::setVisible(visible);
   label_->setVisible(visible);
+}
+
+QTableView *CriaGradeDeSelecao(QWidget *dono, const QString &nome) {
+  auto *grade = new QTableView(dono);
+  grade->setObjectName(nome);
+  grade->setSelectionBehavior(QAbstractItemView::SelectRows);
+  grade->setSelectionMode(QAbstractItemView::SingleSelection);
+  grade->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  grade->horizontalHeader()->setStretchLastSection(true);
+  grade->installEventFilter(dono);
+  return grade;
+}
+
+void AdicionaBotoesConfirmacao(QBoxLayout *layout, QWidget *dono, QPushButton *&btConfirma, const QString &nomeConfirma,
+                               const QString &textoConfirma, bool confirmaPadrao, bool confirmaHabilitado,
+                               QPushButton *&btCancelar, const QString &textoCancelar, bool alinhaADireita) {
+  auto *botoes = new QHBoxLayout;
+  if (alinhaADireita)
+    botoes->addStretch(1);
+  btConfirma = new QPushButton(textoConfirma, dono);
+  btConfirma->setObjectName(nomeConfirma);
+  if (confirmaPadrao)
+    btConfirma->setDefault(true);
+  if (!confirmaHabilitado)
+    btConfirma->setEnabled(false);
+  btCancelar = new QPushButton(textoCancelar, dono);
+  btCancelar->setObjectName(QStringLiteral("btCancelar"));
+  btCancelar->setAutoDefault(false);
+  botoes->addWidget(btConfirma);
+  botoes->addWidget(btCancelar);
+  if (!alinhaADireita)
+    botoes->addStretch(1);
+  layout->addLayout(botoes);
+}
+
+StatusLine *AdicionaLinhaDeMensagens(QBoxLayout *layout, QWidget *dono, const QString &texto) {
+  auto *linha = new StatusLine(dono);
+  linha->setObjectName(QStringLiteral("stMensagens"));
+  linha->setAlignment(Qt::AlignCenter);
+  linha->setText(texto);
+  layout->addWidget(linha);
+  return linha;
 }

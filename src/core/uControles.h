@@ -1,15 +1,19 @@
 #pragma once
 // Two small controls the forms of the core use the way the program thinks of
 // them: a radio group with an item index (-1: nothing chosen) and an edit
-// that carries its own label above it.
+// that carries its own label above it; and the pieces the small dialogs share.
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QList>
 #include <QStringList>
 
+class QBoxLayout;
 class QButtonGroup;
+class QPushButton;
 class QRadioButton;
+class QTableView;
+class StatusLine;
 
 class TRadioGroup : public QGroupBox {
   Q_OBJECT
@@ -49,3 +53,16 @@ private:
   void posicionaRotulo();
   QLabel *label_;
 };
+
+// The read-only grid of the small selection dialogs: whole rows, one at a
+// time, last column stretched; dono filters its keys.
+QTableView *CriaGradeDeSelecao(QWidget *dono, const QString &nome);
+
+// The confirm/cancel row of the small dialogs, added to layout. The row sits
+// on the right unless alinhaADireita is false, when it sits on the left.
+void AdicionaBotoesConfirmacao(QBoxLayout *layout, QWidget *dono, QPushButton *&btConfirma, const QString &nomeConfirma,
+                               const QString &textoConfirma, bool confirmaPadrao, bool confirmaHabilitado,
+                               QPushButton *&btCancelar, const QString &textoCancelar, bool alinhaADireita = true);
+
+// The centred "stMensagens" line at the foot of a dialog, added to layout.
+StatusLine *AdicionaLinhaDeMensagens(QBoxLayout *layout, QWidget *dono, const QString &texto);

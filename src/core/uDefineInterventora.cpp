@@ -1,13 +1,12 @@
 #include "core/uDefineInterventora.h"
 
+#include "core/uControles.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSetModel.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/StatusLine.h"
 
 #include <QApplication>
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
@@ -21,30 +20,11 @@ TfDefineInterventora::TfDefineInterventora(QWidget *parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Definição da empresa interventora"));
   resize(650, 300);
   auto *layout = new QVBoxLayout(this);
-  DBGrid1 = new QTableView(this);
-  DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-  DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-  DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-  DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  DBGrid1->horizontalHeader()->setStretchLastSection(true);
-  DBGrid1->installEventFilter(this);
+  DBGrid1 = CriaGradeDeSelecao(this, QStringLiteral("DBGrid1"));
   layout->addWidget(DBGrid1, 1);
-  auto *botoes = new QHBoxLayout;
-  botoes->addStretch(1);
-  btOK = new QPushButton(QStringLiteral("OK"), this);
-  btOK->setObjectName(QStringLiteral("btOK"));
-  btOK->setEnabled(false);
-  btCancelar = new QPushButton(QStringLiteral("Cancelar"), this);
-  btCancelar->setObjectName(QStringLiteral("btCancelar"));
-  btCancelar->setAutoDefault(false);
-  botoes->addWidget(btOK);
-  botoes->addWidget(btCancelar);
-  layout->addLayout(botoes);
-  stMensagens = new StatusLine(this);
-  stMensagens->setObjectName(QStringLiteral("stMensagens"));
-  stMensagens->setAlignment(Qt::AlignCenter);
-  stMensagens->setText(QStringLiteral("Selecione a linha desejada e clique OK para confirmar a empresa interventora  "));
-  layout->addWidget(stMensagens);
+  AdicionaBotoesConfirmacao(layout, this, btOK, QStringLiteral("btOK"), QStringLiteral("OK"), false, false, btCancelar,
+                            QStringLiteral("Cancelar"));
+  stMensagens = AdicionaLinhaDeMensagens(layout, this, QStringLiteral("Selecione a linha desejada e clique OK para confirmar a empresa interventora  "));
 
   dsEmpresas = new DataSetModel(nullptr, this);
   dsEmpresas->setObjectName(QStringLiteral("DsTempo"));

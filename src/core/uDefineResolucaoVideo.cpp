@@ -5,7 +5,6 @@
 #include "platform/ui/StatusLine.h"
 
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -61,22 +60,9 @@ TfDefineResolucaoVideo::TfDefineResolucaoVideo(QWidget *parent) : QDialog(parent
   Memo1->setMargin(8);
   PageControl1->addTab(Memo1, QStringLiteral("Comentários"));
   layout->addWidget(PageControl1, 1);
-  auto *botoes = new QHBoxLayout;
-  botoes->addStretch(1);
-  btOK = new QPushButton(QStringLiteral("&OK"), this);
-  btOK->setObjectName(QStringLiteral("btOK"));
-  btOK->setDefault(true);
-  btCancelar = new QPushButton(QStringLiteral("&Cancelar"), this);
-  btCancelar->setObjectName(QStringLiteral("btCancelar"));
-  btCancelar->setAutoDefault(false);
-  botoes->addWidget(btOK);
-  botoes->addWidget(btCancelar);
-  layout->addLayout(botoes);
-  stMensagens = new StatusLine(this);
-  stMensagens->setObjectName(QStringLiteral("stMensagens"));
-  stMensagens->setAlignment(Qt::AlignCenter);
-  stMensagens->setText(QStringLiteral("Selecione uma resolução sugerida e clique OK"));
-  layout->addWidget(stMensagens);
+  AdicionaBotoesConfirmacao(layout, this, btOK, QStringLiteral("btOK"), QStringLiteral("&OK"), true, true, btCancelar,
+                            QStringLiteral("&Cancelar"));
+  stMensagens = AdicionaLinhaDeMensagens(layout, this, QStringLiteral("Selecione uma resolução sugerida e clique OK"));
 
   connect(btOK, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
   connect(btCancelar, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });

@@ -1,5 +1,6 @@
 #include "core/uSelecionaData.h"
 
+#include "core/uControles.h"
 #include "core/uLogin.h"
 #include "core/uLoginState.h"
 #include "platform/settings/IniFile.h"
@@ -40,17 +41,8 @@ TfSelecionaData::TfSelecionaData(QWidget *parent) : QDialog(parent) {
   cbIntervalo->setChecked(true);
   cbIntervalo->setVisible(false);
   layout->addWidget(cbIntervalo);
-  auto *botoes = new QHBoxLayout;
-  botoes->addStretch(1);
-  btOK = new QPushButton(QStringLiteral("OK"), this);
-  btOK->setObjectName(QStringLiteral("btOK"));
-  btOK->setDefault(true);
-  btCancelar = new QPushButton(QStringLiteral("Cancelar"), this);
-  btCancelar->setObjectName(QStringLiteral("btCancelar"));
-  btCancelar->setAutoDefault(false);
-  botoes->addWidget(btOK);
-  botoes->addWidget(btCancelar);
-  layout->addLayout(botoes);
+  AdicionaBotoesConfirmacao(layout, this, btOK, QStringLiteral("btOK"), QStringLiteral("OK"), true, true, btCancelar,
+                            QStringLiteral("Cancelar"));
   resize(340, 120);
 
   connect(btOK, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });

@@ -1,5 +1,6 @@
 #include "core/uSelecionaPrefixoFabricante.h"
 
+#include "core/uControles.h"
 #include "core/uDataModulo.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSetModel.h"
@@ -8,8 +9,6 @@
 #include "platform/ui/StatusLine.h"
 
 #include <QApplication>
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QShowEvent>
@@ -24,34 +23,16 @@ TfSelecionaPrefixoFabricante::TfSelecionaPrefixoFabricante(QWidget *parent) : QD
   setFixedSize(650, 360);
   auto *layout = new QVBoxLayout(this);
 
-  DBGrid1 = new QTableView(this);
-  DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-  DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-  DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-  DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  DBGrid1->horizontalHeader()->setStretchLastSection(true);
-  DBGrid1->installEventFilter(this);
+  DBGrid1 = CriaGradeDeSelecao(this, QStringLiteral("DBGrid1"));
   DBGrid1->viewport()->installEventFilter(this);
   layout->addWidget(DBGrid1, 1);
 
-  auto *botoes = new QHBoxLayout;
-  btConfirmar = new QPushButton(QStringLiteral("&Confirmar"), this);
-  btConfirmar->setObjectName(QStringLiteral("btConfirmar"));
-  btConfirmar->setEnabled(false);
-  btCancelar = new QPushButton(QStringLiteral("Cancelar"), this);
-  btCancelar->setObjectName(QStringLiteral("btCancelar"));
-  btCancelar->setAutoDefault(false);
-  botoes->addWidget(btConfirmar);
-  botoes->addWidget(btCancelar);
-  botoes->addStretch(1);
-  layout->addLayout(botoes);
+  AdicionaBotoesConfirmacao(layout, this, btConfirmar, QStringLiteral("btConfirmar"), QStringLiteral("&Confirmar"), false,
+                            false, btCancelar, QStringLiteral("Cancelar"), false);
 
-  stMensagens = new StatusLine(this);
-  stMensagens->setObjectName(QStringLiteral("stMensagens"));
-  stMensagens->setAlignment(Qt::AlignCenter);
-  stMensagens->setText(
+  stMensagens = AdicionaLinhaDeMensagens(
+      layout, this,
       QStringLiteral("Selecione e <Confirme> ou dê um duplo clique na linha desejada para selecionar e aguarde"));
-  layout->addWidget(stMensagens);
 
   cdsSelecionaPrefixo = new ClientDataSet(this, QStringLiteral("cdsSelecionaPrefixo"));
   cdsSelecionaPrefixo->ProviderName = QStringLiteral("dspConsulta");

@@ -1,11 +1,11 @@
 #include "core/uSelecionarDiretorio.h"
 
+#include "core/uControles.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QMenu>
 #include <QPushButton>
 #include <QStyle>
@@ -76,17 +76,8 @@ TfSelecionarDiretorio::TfSelecionarDiretorio(QWidget *parent) : QDialog(parent) 
   DirectoryListBox1 = new TDirectoryListBox(this);
   DirectoryListBox1->setObjectName(QStringLiteral("DirectoryListBox1"));
   layout->addWidget(DirectoryListBox1, 1);
-  auto *botoes = new QHBoxLayout;
-  botoes->addStretch(1);
-  btOK = new QPushButton(QStringLiteral("OK"), this);
-  btOK->setObjectName(QStringLiteral("btOK"));
-  btOK->setDefault(true);
-  btCancelar = new QPushButton(QStringLiteral("Cancelar"), this);
-  btCancelar->setObjectName(QStringLiteral("btCancelar"));
-  btCancelar->setAutoDefault(false);
-  botoes->addWidget(btOK);
-  botoes->addWidget(btCancelar);
-  layout->addLayout(botoes);
+  AdicionaBotoesConfirmacao(layout, this, btOK, QStringLiteral("btOK"), QStringLiteral("OK"), true, true, btCancelar,
+                            QStringLiteral("Cancelar"));
 
   PopupMenu1 = new QMenu(this);
   PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
