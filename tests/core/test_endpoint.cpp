@@ -2,6 +2,8 @@
 // 127.0.0.1: environment and endpoint, server clock, monitor row, maintenance
 // block, version check and installer, training list, downloads, sequence rows,
 // and the window's start-up and closing steps.
+#include "login_fixture.h"
+
 #include "core/uControles.h"
 #include "core/uDataModulo.h"
 #include "core/uFunString.h"
@@ -46,11 +48,7 @@ protected:
   void SetUp() override {
     ASSERT_TRUE(tmp.isValid());
     QDir d(tmp.path());
-    d.mkpath(QStringLiteral("files"));
-    d.mkpath(QStringLiteral("app"));
-    for (int i = 0; i < 3; ++i)
-      Engine::createDatabase(d.filePath(SoapServer::databaseFileName(Ambiente(i))),
-                             sourcePath(QStringLiteral("appserver/schema")));
+    criaPastaDoServidor(d);
     grava(d.filePath(QStringLiteral("files/treinamento_vok.txt")), kTreinamento.toUtf8() + "\r\n");
     grava(d.filePath(QStringLiteral("files/VOKe_Instalacao.exe")), kInstalador);
     SoapServerConfig cfg;
@@ -80,17 +78,9 @@ protected:
   }
 
   void TearDown() override {
-    delete dm;
-    dm = nullptr;
-    delete fLogin;
-    fLogin = nullptr;
-    delete ConfigIni;
-    ConfigIni = nullptr;
-    PastaAplicativo.clear();
-    setApplicationExceptionHandler({});
+    liberaJanelaDeLogin();
     Shell::setInstance(nullptr);
     Clock::setInstance(nullptr);
-    DeploymentSettings::setInstance(nullptr);
   }
 
   static void criaSequencia(Engine *e) {

@@ -2,6 +2,8 @@
 // identifier checks, the CNPJ profile probe, the technician's company, the
 // password rule, the initial-password replacement, the expiry rules, the
 // department block, the user's data and the main window's showing.
+#include "login_fixture.h"
+
 #include "core/uControles.h"
 #include "core/uDataModulo.h"
 #include "core/uDefineInterventora.h"
@@ -48,11 +50,7 @@ protected:
   void SetUp() override {
     ASSERT_TRUE(tmp.isValid());
     QDir d(tmp.path());
-    d.mkpath(QStringLiteral("files"));
-    d.mkpath(QStringLiteral("app"));
-    for (int i = 0; i < 3; ++i)
-      Engine::createDatabase(d.filePath(SoapServer::databaseFileName(Ambiente(i))),
-                             sourcePath(QStringLiteral("appserver/schema")));
+    criaPastaDoServidor(d);
     QFile lista(d.filePath(QStringLiteral("files/treinamento_vok.txt")));
     ASSERT_TRUE(lista.open(QIODevice::WriteOnly));
     lista.close();
@@ -108,19 +106,9 @@ protected:
 
   void TearDown() override {
     delete fDefineInterventora;
-    delete dm;
-    dm = nullptr;
-    delete fLogin;
-    fLogin = nullptr;
-    delete ConfigIni;
-    ConfigIni = nullptr;
-    PastaAplicativo.clear();
-    setApplicationExceptionHandler({});
+    liberaJanelaDeLogin();
     Shell::setInstance(nullptr);
     ConnectionState::setInstance(nullptr);
-    DeploymentSettings::setInstance(nullptr);
-    UsuarioLogado = TUsuarioLogado();
-    DataHoraServidor = QDateTime();
   }
 
   void sql(const QString &comando) { server->engine(Ambiente::Producao)->execute(comando); }

@@ -1,6 +1,8 @@
 // The demo database's users: the files the demo loads after the schema give
 // every profile a user whose password, under the demo installation's key, is
 // the one the README lists, in the state the README says.
+#include "login_fixture.h"
+
 #include "core/uFunString.h"
 #include "platform/settings/DeploymentSettings.h"
 #include "support/TestDb.h"
@@ -259,17 +261,7 @@ TEST(DemoUsuarios, CadaUsuarioDoReadmeEntraOuERecusado) {
   delete fPrincipal;
   fPrincipal = nullptr;
   delete fDefineInterventora;
-  delete dm;
-  dm = nullptr;
-  delete fLogin;
-  fLogin = nullptr;
-  delete ConfigIni;
-  ConfigIni = nullptr;
-  PastaAplicativo.clear();
-  setApplicationExceptionHandler({});
+  liberaJanelaDeLogin();
   Shell::setInstance(nullptr);
   ConnectionState::setInstance(nullptr);
-  DeploymentSettings::setInstance(nullptr);
-  UsuarioLogado = TUsuarioLogado();
-  DataHoraServidor = QDateTime();
 }

@@ -1,6 +1,8 @@
 // The password rule shared by the login and the password change, and the
 // password change window: its two stages, its checks, the expiry line and
 // what it stores.
+#include "login_fixture.h"
+
 #include "core/uControles.h"
 #include "core/uDataModulo.h"
 #include "core/uFunString.h"
@@ -95,17 +97,7 @@ protected:
   }
   void TearDown() override {
     janela.reset();
-    delete dm;
-    dm = nullptr;
-    delete fLogin;
-    fLogin = nullptr;
-    delete ConfigIni;
-    ConfigIni = nullptr;
-    PastaAplicativo.clear();
-    setApplicationExceptionHandler({});
-    DeploymentSettings::setInstance(nullptr);
-    UsuarioLogado = TUsuarioLogado();
-    DataHoraServidor = QDateTime();
+    liberaJanelaDeLogin();
   }
 
   // The logged user as the login leaves it: identifier, profile and the
