@@ -549,23 +549,7 @@ namespace {
 QString quoteIdent(const QString &s) { return u'"' + QString(s).replace(u'"', QStringLiteral("\"\"")) + u'"'; }
 
 QString storeExpr(const TableInfo &t, int col, int param) {
-  const ColType &ct = t.types[col];
-  char kind = 'X';
-  switch (ct.kind) {
-  case ColType::Text: kind = 'V'; break;
-  case ColType::Char: kind = 'C'; break;
-  case ColType::Number: kind = 'N'; break;
-  case ColType::Date: kind = 'D'; break;
-  case ColType::Blob: kind = 'B'; break;
-  case ColType::Clob: kind = 'L'; break;
-  case ColType::Unknown: break;
-  }
-  return QStringLiteral("voke_store(?%1, '%2', %3, %4, '%5', '%6')")
-      .arg(param)
-      .arg(QChar::fromLatin1(kind))
-      .arg(ct.kind == ColType::Number ? ct.precision : ct.size)
-      .arg(ct.scale)
-      .arg(QString(t.name).replace(u'\'', QStringLiteral("''")), QString(t.cols[col]).replace(u'\'', QStringLiteral("''")));
+  return storeCall(QStringLiteral("?%1").arg(param), t, col);
 }
 
 bool sameValue(const QVariant &a, const QVariant &b) {

@@ -96,17 +96,39 @@ bool date(Ctx *c, Val *v, double *out) {
 }
 
 // Decimal rounding as Oracle's NUMBER does it (1.005 → 1.01), not binary.
-double roundDecimal(double x, int places) {
+double cutDecimal(double x, int places, double (*cut)(double)) {
   const double f = std::pow(10.0, places);
   double v = x * f;
   v = QByteArray::number(v, 'g', 15).toDouble();
-  return std::round(v) / f;
+  return cut(v) / f;
+}
+double roundDecimal(double x, int places) {
+  return cutDecimal(x, places, [](double v) { return std::round(v); });
 }
 double truncDecimal(double x, int places) {
-  const double f = std::pow(10.0, places);
-  double v = x * f;
-  v = QByteArray::number(v, 'g', 15).toDouble();
-  return std::trunc(v) / f;
+  return cutDecimal(x, places, [](double v) { return std::trunc(v); });
+}
+
+// One-argument functions: NULL gives NULL; a value that does not convert
+// leaves its ORA- error set and f is not called.
+template <typename F> void withText(Ctx *c, Val *v, F &&f) {
+  if (isNull(v))
+    return sqlite3_result_null(c);
+  f(text(v));
+}
+template <typename F> void withNumber(Ctx *c, Val *v, F &&f) {
+  if (isNull(v))
+    return sqlite3_result_null(c);
+  double d;
+  if (number(c, v, &d))
+    f(d);
+}
+template <typename F> void withDate(Ctx *c, Val *v, F &&f) {
+  if (isNull(v))
+    return sqlite3_result_null(c);
+  double d;
+  if (date(c, v, &d))
+    f(d);
 }
 
 #define FN(name) void name(Ctx *c, int argc, Val **a)
@@ -128,9 +150,7 @@ FN(fnConcat) {
 
 FN(fnText) {
   UNUSED_ARGS;
-  if (isNull(a[0]))
-    return sqlite3_result_null(c);
-  resultText(c, text(a[0]));
+  withText(c, a[0], [c](const QString &s) { resultText(c, s); });
 }
 
 FN(fnDateText) {
@@ -154,11 +174,7 @@ FN(fnNum) {
 
 FN(fnImplicitDate) {
   UNUSED_ARGS;
-  double d;
-  if (isNull(a[0]))
-    return sqlite3_result_null(c);
-  if (date(c, a[0], &d))
-    sqlite3_result_double(c, d);
+  withDate(c, a[0], [c](double d) { sqlite3_result_double(c, d); });
 }
 
 FN(fnDiv) {
@@ -187,66 +203,41 @@ FN(fnToDate) {
 }
 
 FN(fnToCharDate) {
-  double d;
-  if (isNull(a[0]))
-    return sqlite3_result_null(c);
-  if (!date(c, a[0], &d))
-    return;
-  resultText(c, argc > 1 && !isNull(a[1]) ? ora::dateToChar(d, text(a[1])) : ora::defaultDateText(d));
+  withDate(c, a[0], [&](double d) {
+    resultText(c, argc > 1 && !isNull(a[1]) ? ora::dateToChar(d, text(a[1])) : ora::defaultDateText(d));
+  });
 }
 
 FN(fnToCharNum) {
-  double d;
-  if (isNull(a[0]))
-    return sqlite3_result_null(c);
-  if (!number(c, a[0], &d))
-    return;
-  resultText(c, argc > 1 && !isNull(a[1]) ? ora::numberToChar(d, text(a[1])) : ora::numberText(d));
+  withNumber(c, a[0], [&](double d) {
+    resultText(c, argc > 1 && !isNull(a[1]) ? ora::numberToChar(d, text(a[1])) : ora::numberText(d));
+  });
 }
 
-FN(fnTruncDate) {
-  double d;
-  if (isNull(a[0]))
-    return sqlite3_result_null(c);
-  if (!date(c, a[0], &d))
-    return;
-  bool ok;
-  const double r = ora::truncDate(d, argc > 1 ? text(a[1]) : QString(), &ok);
-  if (!ok)
-    return error(c, QStringLiteral("ORA-01898: too many precision specifiers"));
-  sqlite3_result_double(c, r);
+// TRUNC/ROUND of a date to the unit of the optional format.
+void cutDate(Ctx *c, int argc, Val **a, double (*cut)(double, QStringView, bool *)) {
+  withDate(c, a[0], [&](double d) {
+    bool ok;
+    const double r = cut(d, argc > 1 ? text(a[1]) : QString(), &ok);
+    if (!ok)
+      return error(c, QStringLiteral("ORA-01898: too many precision specifiers"));
+    sqlite3_result_double(c, r);
+  });
 }
+FN(fnTruncDate) { cutDate(c, argc, a, ora::truncDate); }
+FN(fnRoundDate) { cutDate(c, argc, a, ora::roundDate); }
 
-FN(fnRoundDate) {
-  double d;
-  if (isNull(a[0]))
-    return sqlite3_result_null(c);
-  if (!date(c, a[0], &d))
-    return;
-  bool ok;
-  const double r = ora::roundDate(d, argc > 1 ? text(a[1]) : QString(), &ok);
-  if (!ok)
-    return error(c, QStringLiteral("ORA-01898: too many precision specifiers"));
-  sqlite3_result_double(c, r);
-}
-
-FN(fnTruncNum) {
+// TRUNC/ROUND of a number to the optional count of decimal places.
+void cutNumber(Ctx *c, int argc, Val **a, double (*cut)(double, int)) {
   double d, p = 0;
   if (isNull(a[0]) || (argc > 1 && isNull(a[1])))
     return sqlite3_result_null(c);
   if (!number(c, a[0], &d) || (argc > 1 && !number(c, a[1], &p)))
     return;
-  resultNumber(c, truncDecimal(d, int(p)));
+  resultNumber(c, cut(d, int(p)));
 }
-
-FN(fnRoundNum) {
-  double d, p = 0;
-  if (isNull(a[0]) || (argc > 1 && isNull(a[1])))
-    return sqlite3_result_null(c);
-  if (!number(c, a[0], &d) || (argc > 1 && !number(c, a[1], &p)))
-    return;
-  resultNumber(c, roundDecimal(d, int(p)));
-}
+FN(fnTruncNum) { cutNumber(c, argc, a, truncDecimal); }
+FN(fnRoundNum) { cutNumber(c, argc, a, roundDecimal); }
 
 FN(fnExtract) {
   UNUSED_ARGS;
@@ -287,15 +278,12 @@ FN(fnAddMonths) {
 
 FN(fnLastDay) {
   UNUSED_ARGS;
-  double d;
-  if (isNull(a[0]))
-    return sqlite3_result_null(c);
-  if (!date(c, a[0], &d))
-    return;
-  QDate day;
-  QTime t;
-  ora::splitDays(d, &day, &t);
-  sqlite3_result_double(c, ora::toDays(QDate(day.year(), day.month(), day.daysInMonth()), t));
+  withDate(c, a[0], [c](double d) {
+    QDate day;
+    QTime t;
+    ora::splitDays(d, &day, &t);
+    sqlite3_result_double(c, ora::toDays(QDate(day.year(), day.month(), day.daysInMonth()), t));
+  });
 }
 
 FN(fnMonthsBetween) {
@@ -385,28 +373,24 @@ FN(fnLength) {
 
 FN(fnUpper) {
   UNUSED_ARGS;
-  if (isNull(a[0]))
-    return sqlite3_result_null(c);
-  resultText(c, text(a[0]).toUpper());
+  withText(c, a[0], [c](const QString &s) { resultText(c, s.toUpper()); });
 }
 FN(fnLower) {
   UNUSED_ARGS;
-  if (isNull(a[0]))
-    return sqlite3_result_null(c);
-  resultText(c, text(a[0]).toLower());
+  withText(c, a[0], [c](const QString &s) { resultText(c, s.toLower()); });
 }
 FN(fnInitcap) {
   UNUSED_ARGS;
-  if (isNull(a[0]))
-    return sqlite3_result_null(c);
-  QString s = text(a[0]).toLower();
-  bool start = true;
-  for (QChar &ch : s) {
-    if (start && ch.isLetter())
-      ch = ch.toUpper();
-    start = !ch.isLetterOrNumber();
-  }
-  resultText(c, s);
+  withText(c, a[0], [c](const QString &in) {
+    QString s = in.toLower();
+    bool start = true;
+    for (QChar &ch : s) {
+      if (start && ch.isLetter())
+        ch = ch.toUpper();
+      start = !ch.isLetterOrNumber();
+    }
+    resultText(c, s);
+  });
 }
 
 QString trimSet(const QString &s, const QString &set, bool left, bool right) {
@@ -420,16 +404,14 @@ QString trimSet(const QString &s, const QString &set, bool left, bool right) {
   return s.mid(b, e - b);
 }
 
-FN(fnLtrim) {
+// LTRIM/RTRIM with the optional set of characters, blank by default.
+void trimSide(Ctx *c, int argc, Val **a, bool left) {
   if (isNull(a[0]) || (argc > 1 && isNull(a[1])))
     return sqlite3_result_null(c);
-  resultText(c, trimSet(text(a[0]), argc > 1 ? text(a[1]) : QStringLiteral(" "), true, false));
+  resultText(c, trimSet(text(a[0]), argc > 1 ? text(a[1]) : QStringLiteral(" "), left, !left));
 }
-FN(fnRtrim) {
-  if (isNull(a[0]) || (argc > 1 && isNull(a[1])))
-    return sqlite3_result_null(c);
-  resultText(c, trimSet(text(a[0]), argc > 1 ? text(a[1]) : QStringLiteral(" "), false, true));
-}
+FN(fnLtrim) { trimSide(c, argc, a, true); }
+FN(fnRtrim) { trimSide(c, argc, a, false); }
 FN(fnTrim) {
   UNUSED_ARGS;
   if (isNull(a[0]) || isNull(a[1]))
@@ -491,12 +473,7 @@ FN(fnTranslate) {
 
 FN(fnChr) {
   UNUSED_ARGS;
-  double n;
-  if (isNull(a[0]))
-    return sqlite3_result_null(c);
-  if (!number(c, a[0], &n))
-    return;
-  resultText(c, QString(QChar(char16_t(n))));
+  withNumber(c, a[0], [c](double n) { resultText(c, QString(QChar(char16_t(n)))); });
 }
 FN(fnAscii) {
   UNUSED_ARGS;
@@ -518,11 +495,7 @@ FN(fnMod) {
 }
 
 void unaryMath(Ctx *c, Val *v, double (*f)(double)) {
-  if (isNull(v))
-    return sqlite3_result_null(c);
-  double x;
-  if (number(c, v, &x))
-    resultNumber(c, f(x));
+  withNumber(c, v, [c, f](double x) { resultNumber(c, f(x)); });
 }
 FN(fnCeil) { UNUSED_ARGS; unaryMath(c, a[0], [](double x) { return std::ceil(x); }); }
 FN(fnFloor) { UNUSED_ARGS; unaryMath(c, a[0], [](double x) { return std::floor(x); }); }

@@ -537,7 +537,6 @@ private:
   QString core(const Select &s, const Scope *parent, QVector<OutColumn> *cols, bool member);
   QString orderBy(const Select &s, const Scope *scope);
   ExprP stripRownum(const ExprP &w, qint64 *limit);
-  QString storeCall(const QString &valueSql, const TableInfo &t, int col);
 };
 
 bool hasAggregate(const Expr &e) {
@@ -1293,7 +1292,9 @@ QString Translator::core(const Select &s, const Scope *parent, QVector<OutColumn
   return sql;
 }
 
-QString Translator::storeCall(const QString &valueSql, const TableInfo &t, int col) {
+} // namespace
+
+QString storeCall(const QString &valueSql, const TableInfo &t, int col) {
   const ColType &ct = t.types[col];
   char kind = 'X';
   switch (ct.kind) {
@@ -1312,10 +1313,26 @@ QString Translator::storeCall(const QString &valueSql, const TableInfo &t, int c
       .arg(quoteLiteral(t.name), quoteLiteral(t.cols[col]));
 }
 
+namespace {
+
 Translation Translator::run(const Statement &st) {
   Translation tr;
   tr.kind = st.kind;
   tr.table = st.table;
+  // UPDATE and DELETE: the table (not a view) as the one source their WHERE sees.
+  auto dmlTable = [&](Scope *scope) {
+    auto info = dict_.find(st.schema, st.table);
+    if (!info || info->view)
+      fail("ORA-00942", QStringLiteral("table or view does not exist"), st.table);
+    tr.table = info->name;
+    Source src;
+    src.table = info->name;
+    src.alias = st.alias.isEmpty() ? info->name : st.alias;
+    src.info = info;
+    scope->sources.push_back(src);
+    return info;
+  };
+  auto aliasSql = [&] { return st.alias.isEmpty() ? QString() : QStringLiteral(" AS ") + quoteIdent(st.alias); };
   switch (st.kind) {
   case Statement::Select:
     tr.sql = select(*st.select, nullptr, &tr.columns);
@@ -1399,16 +1416,8 @@ Translation Translator::run(const Statement &st) {
     return tr;
   }
   case Statement::Update: {
-    auto info = dict_.find(st.schema, st.table);
-    if (!info || info->view)
-      fail("ORA-00942", QStringLiteral("table or view does not exist"), st.table);
-    tr.table = info->name;
     Scope scope;
-    Source src;
-    src.table = info->name;
-    src.alias = st.alias.isEmpty() ? info->name : st.alias;
-    src.info = info;
-    scope.sources.push_back(src);
+    auto info = dmlTable(&scope);
     QStringList sets;
     for (int k = 0; k < st.columns.size(); ++k) {
       const int i = info->indexOf(st.columns[k]);
@@ -1420,26 +1429,16 @@ Translation Translator::run(const Statement &st) {
         vs = asText(v);
       sets << quoteIdent(info->cols[i]) + QStringLiteral(" = ") + storeCall(vs, *info, i);
     }
-    tr.sql = QStringLiteral("UPDATE VAZORO.") + quoteIdent(info->name) +
-             (st.alias.isEmpty() ? QString() : QStringLiteral(" AS ") + quoteIdent(st.alias)) + QStringLiteral(" SET ") +
+    tr.sql = QStringLiteral("UPDATE VAZORO.") + quoteIdent(info->name) + aliasSql() + QStringLiteral(" SET ") +
              sets.join(QStringLiteral(", "));
     if (st.where)
       tr.sql += QStringLiteral(" WHERE ") + expr(st.where, &scope).sql;
     return tr;
   }
   case Statement::Delete: {
-    auto info = dict_.find(st.schema, st.table);
-    if (!info || info->view)
-      fail("ORA-00942", QStringLiteral("table or view does not exist"), st.table);
-    tr.table = info->name;
     Scope scope;
-    Source src;
-    src.table = info->name;
-    src.alias = st.alias.isEmpty() ? info->name : st.alias;
-    src.info = info;
-    scope.sources.push_back(src);
-    tr.sql = QStringLiteral("DELETE FROM VAZORO.") + quoteIdent(info->name) +
-             (st.alias.isEmpty() ? QString() : QStringLiteral(" AS ") + quoteIdent(st.alias));
+    auto info = dmlTable(&scope);
+    tr.sql = QStringLiteral("DELETE FROM VAZORO.") + quoteIdent(info->name) + aliasSql();
     if (st.where)
       tr.sql += QStringLiteral(" WHERE ") + expr(st.where, &scope).sql;
     return tr;

@@ -74,5 +74,9 @@ struct Translation {
   QString table;              // Insert/Update/Delete/DDL: the table
 };
 
+// voke_store(valueSql, ...): the value as column col of t takes it, with the
+// column's type, size and Oracle's errors.
+QString storeCall(const QString &valueSql, const TableInfo &t, int col);
+
 // bindTypes: name (upper-case, no ':') → the bound value's type.
 Translation translateSql(const QString &sql, Dictionary &dict, const QHash<QString, FieldType> &bindTypes);
