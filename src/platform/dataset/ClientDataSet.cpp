@@ -14,6 +14,7 @@
 #include <cmath>
 #include <exception>
 #include <optional>
+#include <type_traits>
 
 void Abort() { throw EAbort(); }
 
@@ -79,6 +80,33 @@ Prefix packPrefix(QStringView t, bool ci) {
     w[size_t(u / 4)] |= code << (16 * (3 - u % 4));
   }
   return w;
+}
+
+// AsInteger and AsFloat read a value alike; an integer rounds a fraction.
+template <typename T, typename Text>
+T NumberOf(const QVariant &v, FieldType type, Text text, bool (*parse)(const QString &, T *), const QString &bad) {
+  if (v.isNull())
+    return 0;
+  switch (type) {
+  case FieldType::Integer:
+  case FieldType::LargeInt:
+    return T(v.toLongLong());
+  case FieldType::Float:
+  case FieldType::Decimal:
+    if constexpr (std::is_integral_v<T>)
+      return T(std::nearbyint(v.toDouble()));
+    else
+      return v.toDouble();
+  case FieldType::Boolean:
+    return v.toBool() ? 1 : 0;
+  default: {
+    T r = 0;
+    const QString s = text();
+    if (!parse(s, &r))
+      throw EDatabaseError(bad.arg(s));
+    return r;
+  }
+  }
 }
 
 } // namespace
@@ -249,25 +277,8 @@ void Field::setAsString(const QString &s) {
 
 qint64 Field::AsInteger() const {
   const QVariant v = Value();
-  if (v.isNull())
-    return 0;
-  switch (def_.type) {
-  case FieldType::Integer:
-  case FieldType::LargeInt:
-    return v.toLongLong();
-  case FieldType::Float:
-  case FieldType::Decimal:
-    return qint64(std::nearbyint(v.toDouble()));
-  case FieldType::Boolean:
-    return v.toBool() ? 1 : 0;
-  default: {
-    qint64 r = 0;
-    const QString s = TextOf(v, false);
-    if (!StrToInt64(s, &r))
-      throw EDatabaseError(QStringLiteral("'%1' is not a valid integer value").arg(s));
-    return r;
-  }
-  }
+  return NumberOf<qint64>(
+      v, def_.type, [&] { return TextOf(v, false); }, StrToInt64, QStringLiteral("'%1' is not a valid integer value"));
 }
 
 void Field::setAsInteger(qint64 v) {
@@ -279,25 +290,9 @@ void Field::setAsInteger(qint64 v) {
 
 double Field::AsFloat() const {
   const QVariant v = Value();
-  if (v.isNull())
-    return 0;
-  switch (def_.type) {
-  case FieldType::Integer:
-  case FieldType::LargeInt:
-    return double(v.toLongLong());
-  case FieldType::Float:
-  case FieldType::Decimal:
-    return v.toDouble();
-  case FieldType::Boolean:
-    return v.toBool() ? 1 : 0;
-  default: {
-    double r = 0;
-    const QString s = TextOf(v, false);
-    if (!StrToFloat(s, &r))
-      throw EDatabaseError(QStringLiteral("'%1' is not a valid floating point value").arg(s));
-    return r;
-  }
-  }
+  return NumberOf<double>(
+      v, def_.type, [&] { return TextOf(v, false); }, StrToFloat,
+      QStringLiteral("'%1' is not a valid floating point value"));
 }
 
 void Field::setAsFloat(double v) {
@@ -992,6 +987,60 @@ struct ClientDataSet::Impl {
       emit q->dataSetChanged();
     }
   }
+
+  // Append and Insert differ only in where the new record will go.
+  void beginInsert(bool atEnd) {
+    checkActive();
+    q->CheckBrowseMode();
+    checkCanModify();
+    fire(q->BeforeInsert);
+    fire(q->BeforeScroll);
+    insertPos = atEnd ? int(view.size()) : view.empty() ? 0 : std::max(cur, 0);
+    state = DataSetState::Insert;
+    buf.assign(size_t(nf()), QVariant());
+    modified = false;
+    notifyState();
+    try {
+      fire(q->OnNewRecord);
+    } catch (...) {
+      endEdit();
+      notifyState();
+      throw;
+    }
+    modified = false;
+    fire(q->AfterInsert);
+    fire(q->AfterScroll);
+    notifyScroll();
+  }
+
+  // The values searched for, typed as the active index's fields.
+  QVector<QVariant> searchValues(const QVariantList &values) {
+    checkActive();
+    q->CheckBrowseMode();
+    if (keys.empty())
+      throw EDatabaseError(QStringLiteral("Nenhum índice ativo para a pesquisa"));
+    QVector<QVariant> vals;
+    for (int i = 0; i < values.size() && i < int(keys.size()); ++i)
+      vals << keyValue(keys[size_t(i)].field, values[i]);
+    return vals;
+  }
+
+  // Applies a new order; an index that does not resolve restores the old one.
+  void reorder(const QString &oldName, const QString &oldFields) {
+    if (!q->Active())
+      return;
+    q->CheckBrowseMode();
+    try {
+      resolveKeys();
+    } catch (...) {
+      q->indexName_ = oldName;
+      q->indexFieldNames_ = oldFields;
+      resolveKeys();
+      throw;
+    }
+    rebuildView(currentId());
+    notifyDataSet();
+  }
 };
 
 // Field values live in the dataset: the edit buffer or the current row.
@@ -1152,51 +1201,11 @@ void ClientDataSet::Refresh() {
 }
 
 void ClientDataSet::Append() {
-  d->checkActive();
-  CheckBrowseMode();
-  d->checkCanModify();
-  d->fire(BeforeInsert);
-  d->fire(BeforeScroll);
-  d->insertPos = int(d->view.size());
-  d->state = DataSetState::Insert;
-  d->buf.assign(size_t(d->nf()), QVariant());
-  d->modified = false;
-  d->notifyState();
-  try {
-    d->fire(OnNewRecord);
-  } catch (...) {
-    d->endEdit();
-    d->notifyState();
-    throw;
-  }
-  d->modified = false;
-  d->fire(AfterInsert);
-  d->fire(AfterScroll);
-  d->notifyScroll();
+  d->beginInsert(true);
 }
 
 void ClientDataSet::Insert() {
-  d->checkActive();
-  CheckBrowseMode();
-  d->checkCanModify();
-  d->fire(BeforeInsert);
-  d->fire(BeforeScroll);
-  d->insertPos = d->view.empty() ? 0 : std::max(d->cur, 0);
-  d->state = DataSetState::Insert;
-  d->buf.assign(size_t(d->nf()), QVariant());
-  d->modified = false;
-  d->notifyState();
-  try {
-    d->fire(OnNewRecord);
-  } catch (...) {
-    d->endEdit();
-    d->notifyState();
-    throw;
-  }
-  d->modified = false;
-  d->fire(AfterInsert);
-  d->fire(AfterScroll);
-  d->notifyScroll();
+  d->beginInsert(false);
 }
 
 void ClientDataSet::Edit() {
@@ -1412,26 +1421,14 @@ QVariant ClientDataSet::Lookup(const QString &keyFields, const QVariantList &val
 }
 
 void ClientDataSet::FindNearest(const QVariantList &values) {
-  d->checkActive();
-  CheckBrowseMode();
-  if (d->keys.empty())
-    throw EDatabaseError(QStringLiteral("Nenhum índice ativo para a pesquisa"));
-  QVector<QVariant> vals;
-  for (int i = 0; i < values.size() && i < int(d->keys.size()); ++i)
-    vals << d->keyValue(d->keys[size_t(i)].field, values[i]);
+  const QVector<QVariant> vals = d->searchValues(values);
   const int pos = d->lowerBound(vals, false);
   d->moveTo(std::min(pos, int(d->view.size()) - 1));
   d->bof = d->eof = false;
 }
 
 bool ClientDataSet::FindKey(const QVariantList &values) {
-  d->checkActive();
-  CheckBrowseMode();
-  if (d->keys.empty())
-    throw EDatabaseError(QStringLiteral("Nenhum índice ativo para a pesquisa"));
-  QVector<QVariant> vals;
-  for (int i = 0; i < values.size() && i < int(d->keys.size()); ++i)
-    vals << d->keyValue(d->keys[size_t(i)].field, values[i]);
+  const QVector<QVariant> vals = d->searchValues(values);
   const int pos = d->lowerBound(vals, false);
   if (pos >= int(d->view.size()))
     return false;
@@ -1532,38 +1529,14 @@ void ClientDataSet::setIndexName(const QString &name) {
   const QString oldName = indexName_, oldFields = indexFieldNames_;
   indexName_ = name;
   indexFieldNames_.clear();
-  if (!Active())
-    return;
-  CheckBrowseMode();
-  try {
-    d->resolveKeys();
-  } catch (...) {
-    indexName_ = oldName;
-    indexFieldNames_ = oldFields;
-    d->resolveKeys();
-    throw;
-  }
-  d->rebuildView(d->currentId());
-  d->notifyDataSet();
+  d->reorder(oldName, oldFields);
 }
 
 void ClientDataSet::setIndexFieldNames(const QString &fields) {
   const QString oldName = indexName_, oldFields = indexFieldNames_;
   indexFieldNames_ = fields;
   indexName_.clear();
-  if (!Active())
-    return;
-  CheckBrowseMode();
-  try {
-    d->resolveKeys();
-  } catch (...) {
-    indexName_ = oldName;
-    indexFieldNames_ = oldFields;
-    d->resolveKeys();
-    throw;
-  }
-  d->rebuildView(d->currentId());
-  d->notifyDataSet();
+  d->reorder(oldName, oldFields);
 }
 
 // --- filter --------------------------------------------------------------------
