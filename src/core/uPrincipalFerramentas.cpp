@@ -44,13 +44,39 @@ QString ErroDaConsulta() {
          DeploymentSettings::instance().supportMailbox();
 }
 
-// The connection and the scratch dataset are put back however a tool ends.
-struct FechaConexao {
-  ~FechaConexao() {
-    if (dm)
+// The connection (and, where the tool used it, the scratch dataset) is put
+// back and the status line cleared however a tool ends.
+struct FimDaFerramenta {
+  QLabel *mensagens;
+  bool fechaTempo1;
+  ~FimDaFerramenta() {
+    if (dm) {
+      if (fechaTempo1)
+        dm->cdsTempo1->Close();
       dm->spc()->Close();
+    }
+    MostraMensagem(mensagens, QString());
   }
 };
+
+// The checks an IE or a CNPJ goes through, each failure with its own text.
+QString ConfereIdentificador(const QString &t, bool (*valida)(const QString &), const QString &vazio,
+                             const QString &naoDigitos, const QString &invalido) {
+  if (t.isEmpty())
+    return vazio;
+  if (!ContemSomenteDigitos(t))
+    return naoDigitos;
+  if (!valida(t))
+    return invalido;
+  return QString();
+}
+
+// Both lists of a program's users start with these columns.
+QString ColunasDosUsuariosDoPAF() {
+  return QStringLiteral(" SELECT DISTINCT  E.CD_MD5               AS \"CD_MD5_PAF\",  E.CD_IE                AS "
+                        "\"IE_USUARIO\",  E.CD_CNPJ              AS \"CNPJ_USUARIO\",  E.NR_SERIE_EQUIPAMENTO,  "
+                        "E.CD_ATO_HOMOLOGATORIO AS \"ATO_REGISTRO\",  ");
+}
 
 // The result viewer of one tool, in the viewer's form variable while the
 // tool runs; a viewer some other form holds is left to it.
@@ -207,22 +233,12 @@ QString TfPrincipal::ValidaIdentificadorG1(const QString &texto) {
   if (tamanho != 13 && tamanho != 14)
     return QStringLiteral("Tamanho inválido para IE ou CNPJ (") + QString::number(tamanho) + QStringLiteral(")!");
   const QString t = texto.trimmed();
-  if (tamanho == 13) {
-    if (t.isEmpty())
-      return QStringLiteral("Inscrição não informada!");
-    if (!ContemSomenteDigitos(t))
-      return QStringLiteral("Inscrição deve conter somente dígitos!");
-    if (!ValidaIEQZ(t))
-      return QStringLiteral("Inscrição inválida!");
-  } else {
-    if (t.isEmpty())
-      return QStringLiteral("CNPJ não informado!");
-    if (!ContemSomenteDigitos(t))
-      return QStringLiteral("CNPJ deve conter somente dígitos!");
-    if (!ValidaCNPJ(t))
-      return QStringLiteral("CNPJ inválido!");
-  }
-  return QString();
+  if (tamanho == 13)
+    return ConfereIdentificador(t, ValidaIEQZ, QStringLiteral("Inscrição não informada!"),
+                                QStringLiteral("Inscrição deve conter somente dígitos!"),
+                                QStringLiteral("Inscrição inválida!"));
+  return ConfereIdentificador(t, ValidaCNPJ, QStringLiteral("CNPJ não informado!"),
+                              QStringLiteral("CNPJ deve conter somente dígitos!"), QStringLiteral("CNPJ inválido!"));
 }
 
 QString TfPrincipal::SqlEcfAutorizados(const QString &identificador) {
@@ -319,16 +335,7 @@ void TfPrincipal::AutorizacaoDeUsoECF(int /*Modo*/) {
   Visualizador visualizador(this);
   TfConsultas *viewer = visualizador.v;
   AjustaFormularioResolucao(viewer);
-  struct Fim {
-    TfPrincipal *p;
-    ~Fim() {
-      if (dm) {
-        dm->cdsTempo1->Close();
-        dm->spc()->Close();
-      }
-      MostraMensagem(p->stMensagens, QString());
-    }
-  } fim{this};
+  const FimDaFerramenta fim{stMensagens, true};
   QString texto;
   for (;;) {
     if (!Dialogs::instance().InputQuery(QStringLiteral("Pesquisa de equipamentos ECF"),
@@ -370,14 +377,7 @@ void TfPrincipal::InicializacoesPendentes(QWidget *Handle) {
   Visualizador visualizador(this);
   TfConsultas *viewer = visualizador.v;
   AjustaFormularioResolucao(viewer);
-  struct Fim {
-    TfPrincipal *p;
-    ~Fim() {
-      if (dm)
-        dm->spc()->Close();
-      MostraMensagem(p->stMensagens, QString());
-    }
-  } fim{this};
+  const FimDaFerramenta fim{stMensagens, false};
   MostraMensagem(stMensagens, QStringLiteral("Aguarde consulta de ECF com inicialização pendente"));
   DataHoraServidor = dm->RetornaDataServidor();
   ClientDataSet *ds = dm->cdsTempo1;
@@ -398,14 +398,7 @@ void TfPrincipal::AdministracaoDeAcesso() {
   Visualizador visualizador(this);
   TfConsultas *viewer = visualizador.v;
   AjustaFormularioResolucao(viewer);
-  struct Fim {
-    TfPrincipal *p;
-    ~Fim() {
-      if (dm)
-        dm->spc()->Close();
-      MostraMensagem(p->stMensagens, QString());
-    }
-  } fim{this};
+  const FimDaFerramenta fim{stMensagens, false};
   ClientDataSet *empresas = dm->cdsInterventoras;
   const QString tcr = empresas->Active() && !empresas->IsEmpty()
                           ? empresas->FieldByName(QStringLiteral("CD_TCR"))->AsString()
@@ -435,23 +428,13 @@ void TfPrincipal::ConsultaDeUsuariosDoPAF() {
   Visualizador visualizador(this);
   TfConsultas *viewer = visualizador.v;
   ClientDataSet *ds = dm->cdsTempo1;
-  struct Fim {
-    TfPrincipal *p;
-    ~Fim() {
-      if (dm) {
-        dm->cdsTempo1->Close();
-        dm->spc()->Close();
-      }
-      MostraMensagem(p->stMensagens, QString());
-    }
-  } fim{this};
+  const FimDaFerramenta fim{stMensagens, true};
   MostraMensagem(stMensagens, QStringLiteral("Gerando consulta. Aguarde..."));
   try {
     LimpaClientDataSet(ds);
     ds->CommandText =
-        QStringLiteral(" SELECT DISTINCT  E.CD_MD5               AS \"CD_MD5_PAF\",  E.CD_IE                AS "
-                       "\"IE_USUARIO\",  E.CD_CNPJ              AS \"CNPJ_USUARIO\",  E.NR_SERIE_EQUIPAMENTO,  "
-                       "E.CD_ATO_HOMOLOGATORIO AS \"ATO_REGISTRO\",  D.CD_TCR               AS \"TCR_DESENVOLVEDORA\",  "
+        ColunasDosUsuariosDoPAF() +
+        QStringLiteral("D.CD_TCR               AS \"TCR_DESENVOLVEDORA\",  "
                        "D.NM_EMPRESA           AS \"DESENVOLVEDORA\"  FROM VAZORO.TBEMPRESA_DESENVOLVEDORA D  INNER JOIN "
                        "VAZORO.TBPAF_ECF P      ON (P.CD_TCR_EMP_DES=D.CD_TCR)  INNER JOIN VAZORO.TBECF E          ON "
                        "(E.CD_MD5=P.CD_MD5)  WHERE D.CD_TCR=") +
@@ -477,9 +460,8 @@ void TfPrincipal::ExibirDadosDoUsuario(const QString &md5) {
   try {
     LimpaClientDataSet(ds);
     ds->CommandText =
-        QStringLiteral(" SELECT DISTINCT  E.CD_MD5               AS \"CD_MD5_PAF\",  E.CD_IE                AS "
-                       "\"IE_USUARIO\",  E.CD_CNPJ              AS \"CNPJ_USUARIO\",  E.NR_SERIE_EQUIPAMENTO,  "
-                       "E.CD_ATO_HOMOLOGATORIO AS \"ATO_REGISTRO\",  U.NM_CONTRIBUINTE      AS "
+        ColunasDosUsuariosDoPAF() +
+        QStringLiteral("U.NM_CONTRIBUINTE      AS "
                        "\"CLIENTE_DESENVOLVEDORA\",  U.DS_ENDERECO          AS \"CLIENTE_ENDERECO\",  U.NM_BAIRRO            "
                        "AS \"CLIENTE_BAIRRO\",  U.NM_MUNICIPIO         AS \"CLIENTE_MUNICIPIO\",  U.CD_CEP               AS "
                        "\"CLIENTE_CEP\",  U.SG_UF                AS \"CLIENTE_UF\"  FROM  VAZORO.VWUSUARIOS_ECF U, "
