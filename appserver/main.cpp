@@ -64,25 +64,22 @@ int main(int argc, char **argv) {
   p.addOptions({
       {QStringLiteral("listen"), QStringLiteral("Address to listen on."), QStringLiteral("addr"),
        QStringLiteral("127.0.0.1")},
-      {QStringLiteral("port"), QStringLiteral("Port (0 picks one)."), QStringLiteral("port"),
-       QStringLiteral("8080")},
+      {QStringLiteral("port"), QStringLiteral("Port (0 picks one)."), QStringLiteral("port"), QStringLiteral("8080")},
       {QStringLiteral("data"), QStringLiteral("Folder of the three databases."), QStringLiteral("dir"),
        QStringLiteral(".")},
-      {QStringLiteral("files"), QStringLiteral("Folder served as the web files folder."),
-       QStringLiteral("dir"), QStringLiteral("files")},
+      {QStringLiteral("files"), QStringLiteral("Folder served as the web files folder."), QStringLiteral("dir"),
+       QStringLiteral("files")},
       {QStringLiteral("clock-producao"), QStringLiteral("Clock of production."), QStringLiteral("c")},
       {QStringLiteral("clock-treinamento"), QStringLiteral("Clock of training."), QStringLiteral("c")},
-      {QStringLiteral("clock-desenvolvimento"), QStringLiteral("Clock of development."),
-       QStringLiteral("c")},
-      {QStringLiteral("max-body"), QStringLiteral("Largest request body in bytes."),
-       QStringLiteral("n"), QStringLiteral("268435456")},
+      {QStringLiteral("clock-desenvolvimento"), QStringLiteral("Clock of development."), QStringLiteral("c")},
+      {QStringLiteral("max-body"), QStringLiteral("Largest request body in bytes."), QStringLiteral("n"),
+       QStringLiteral("268435456")},
       {QStringLiteral("db"), QStringLiteral("Database file for --sql."), QStringLiteral("file")},
       {QStringLiteral("sql"), QStringLiteral("One SQL text to run and print."), QStringLiteral("text")},
       {QStringLiteral("clock"), QStringLiteral("Clock for --sql: fixed 'yyyy-MM-dd HH:mm:ss' or +/-seconds."),
        QStringLiteral("c")},
       {QStringLiteral("create-db"), QStringLiteral("Create a database file."), QStringLiteral("file")},
-      {QStringLiteral("schema"), QStringLiteral("Folder of *.sql files for --create-db."),
-       QStringLiteral("dir")},
+      {QStringLiteral("schema"), QStringLiteral("Folder of *.sql files for --create-db."), QStringLiteral("dir")},
   });
   p.process(app);
 
@@ -96,8 +93,7 @@ int main(int argc, char **argv) {
     }
   }
   if (p.isSet(QStringLiteral("sql")))
-    return runSql(p.value(QStringLiteral("db")), p.value(QStringLiteral("sql")),
-                  p.value(QStringLiteral("clock")));
+    return runSql(p.value(QStringLiteral("db")), p.value(QStringLiteral("sql")), p.value(QStringLiteral("clock")));
 
   SoapServerConfig cfg;
   cfg.dataDir = p.value(QStringLiteral("data"));

@@ -19,9 +19,9 @@ struct BenchRegistrar {
   BenchRegistrar(const char *name, std::function<void()> fn) { benchRegistry().push_back({name, std::move(fn)}); }
 };
 
-#define VOKE_BENCH(id) \
-  static void bench_##id(); \
-  static BenchRegistrar registrar_##id(#id, bench_##id); \
+#define VOKE_BENCH(id)                                                                                                 \
+  static void bench_##id();                                                                                            \
+  static BenchRegistrar registrar_##id(#id, bench_##id);                                                               \
   static void bench_##id()
 
 // Prints one result line: name, measured value, unit, target and verdict.

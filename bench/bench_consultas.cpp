@@ -30,12 +30,14 @@ std::unique_ptr<ClientDataSet> resultadoGrande() {
               {QStringLiteral("QT_COO_ANTES"), FieldType::Integer},
               {QStringLiteral("FL_FLAG_CONTROLE"), FieldType::String, 15}};
   const QStringList empresas{QStringLiteral("MERCADINHO BOA VISTA LTDA"), QStringLiteral("PADARIA PÃO DOURADO LTDA"),
-                             QStringLiteral("FARMÁCIA SAÚDE TOTAL LTDA"), QStringLiteral("POSTO ESTRELA DO NORTE LTDA")};
+                             QStringLiteral("FARMÁCIA SAÚDE TOTAL LTDA"),
+                             QStringLiteral("POSTO ESTRELA DO NORTE LTDA")};
   const QDateTime base(QDate(2019, 1, 2), QTime(8, 0), Qt::UTC);
   p.rows.reserve(kLinhas);
   for (int i = 0; i < kLinhas; ++i) {
-    p.rows.append({qlonglong(1000 + i), base.addSecs(qint64(i) * 1800), QStringLiteral("ASSISTEC AUTOMAÇÃO COMERCIAL LTDA"),
-                   QStringLiteral("000018"), empresas[i % empresas.size()],
+    p.rows.append({qlonglong(1000 + i), base.addSecs(qint64(i) * 1800),
+                   QStringLiteral("ASSISTEC AUTOMAÇÃO COMERCIAL LTDA"), QStringLiteral("000018"),
+                   empresas[i % empresas.size()],
                    QStringLiteral("10020030%1").arg(4000 + i % 1000, 5, 10, QLatin1Char('0')),
                    QStringLiteral("789012%1").arg(34000105 + i % 997, 8, 10, QLatin1Char('0')),
                    QStringLiteral("FT01%1").arg(i, 8, 10, QLatin1Char('0')),
@@ -67,7 +69,8 @@ VOKE_BENCH(consultas_viewer) {
   const double mostrar = segundos(t);
   benchReport("viewer shown over 100,000 rows", mostrar, "s", "<= 1", mostrar <= 1.0);
 
-  viewer->DBGrid1->setCurrentIndex(viewer->dsConsultas->index(1, viewer->dsConsultas->columnOf(QStringLiteral("NM_EMPRESA"))));
+  viewer->DBGrid1->setCurrentIndex(
+      viewer->dsConsultas->index(1, viewer->dsConsultas->columnOf(QStringLiteral("NM_EMPRESA"))));
   dialogs.input(ds->FieldByName(QStringLiteral("NM_EMPRESA"))->AsString());
   t.restart();
   const bool filtrou = FiltraPelaCelula(viewer->DBGrid1);
@@ -82,7 +85,8 @@ VOKE_BENCH(consultas_viewer) {
   const double contar = segundos(t);
   benchReport("count rows", contar * 1000, "ms", "<= 10", contar <= 0.01);
 
-  viewer->DBGrid1->setCurrentIndex(viewer->dsConsultas->index(0, viewer->dsConsultas->columnOf(QStringLiteral("VLR_GT_ANTES"))));
+  viewer->DBGrid1->setCurrentIndex(
+      viewer->dsConsultas->index(0, viewer->dsConsultas->columnOf(QStringLiteral("VLR_GT_ANTES"))));
   t.restart();
   SomaColuna(viewer->DBGrid1);
   const double somar = segundos(t);
@@ -107,4 +111,3 @@ VOKE_BENCH(consultas_exports) {
   const double xlsx = kLinhas / segundos(t);
   benchReport("workbook export, 12 columns", xlsx, "rows/s", ">= 100000", xlsx >= 100000);
 }
-

@@ -68,7 +68,9 @@ VOKE_BENCH(dataset_wide_table) {
   DataPacket p;
   for (int c = 0; c < cols; ++c)
     p.fields.append(FieldDef{QStringLiteral("C%1").arg(c),
-                             c % 3 == 0 ? FieldType::Integer : c % 3 == 1 ? FieldType::WideString : FieldType::Decimal,
+                             c % 3 == 0   ? FieldType::Integer
+                             : c % 3 == 1 ? FieldType::WideString
+                                          : FieldType::Decimal,
                              c % 3 == 1 ? 30 : 0, 15, 2, false});
   std::mt19937 rng(11);
   p.rows.reserve(n);

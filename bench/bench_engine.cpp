@@ -54,28 +54,33 @@ VOKE_BENCH(engine_rewrite) {
 VOKE_BENCH(engine_inserts) {
   SchemaDb db;
   Engine &e = db.engine;
-  e.execute(QStringLiteral("CREATE TABLE VAZORO.TBBENCH_ENGINE (ID NUMBER(10) NOT NULL, NOME VARCHAR2(40), VL NUMBER(15,2), "
-                           "DT DATE, CONSTRAINT PK_TBBENCH_ENGINE PRIMARY KEY (ID))"));
-  sqlite3_exec(e.handle(), "CREATE TABLE VAZORO.TBBENCH_RAW (ID INTEGER NOT NULL PRIMARY KEY, NOME TEXT, VL REAL, DT REAL)",
+  e.execute(
+      QStringLiteral("CREATE TABLE VAZORO.TBBENCH_ENGINE (ID NUMBER(10) NOT NULL, NOME VARCHAR2(40), VL NUMBER(15,2), "
+                     "DT DATE, CONSTRAINT PK_TBBENCH_ENGINE PRIMARY KEY (ID))"));
+  sqlite3_exec(e.handle(),
+               "CREATE TABLE VAZORO.TBBENCH_RAW (ID INTEGER NOT NULL PRIMARY KEY, NOME TEXT, VL REAL, DT REAL)",
                nullptr, nullptr, nullptr);
   const int n = 10000;
   // Raw SQLite: the same kind of statement text, prepared and committed one by one.
   QElapsedTimer t;
   t.start();
   for (int i = 0; i < n; ++i) {
-    const QByteArray sql = QStringLiteral("INSERT INTO VAZORO.TBBENCH_RAW (ID, NOME, VL, DT) VALUES (%1, 'Empresa número %1', %2, 45730.5)")
-                               .arg(i)
-                               .arg(i * 1.25)
-                               .toUtf8();
+    const QByteArray sql =
+        QStringLiteral(
+            "INSERT INTO VAZORO.TBBENCH_RAW (ID, NOME, VL, DT) VALUES (%1, 'Empresa número %1', %2, 45730.5)")
+            .arg(i)
+            .arg(i * 1.25)
+            .toUtf8();
     sqlite3_exec(e.handle(), sql.constData(), nullptr, nullptr, nullptr);
   }
   const double raw = n / (t.nsecsElapsed() / 1e9);
   t.restart();
   for (int i = 0; i < n; ++i)
-    e.execute(QStringLiteral("INSERT INTO VAZORO.TBBENCH_ENGINE (ID, NOME, VL, DT) VALUES (%1, 'Empresa número %1', %2, "
-                             "TO_DATE('14/03/2025 12:00:00','dd/mm/yyyy hh24:mi:ss'))")
-                  .arg(i)
-                  .arg(i * 1.25));
+    e.execute(
+        QStringLiteral("INSERT INTO VAZORO.TBBENCH_ENGINE (ID, NOME, VL, DT) VALUES (%1, 'Empresa número %1', %2, "
+                       "TO_DATE('14/03/2025 12:00:00','dd/mm/yyyy hh24:mi:ss'))")
+            .arg(i)
+            .arg(i * 1.25));
   const double engine = n / (t.nsecsElapsed() / 1e9);
   const bool complete = e.query(QStringLiteral("SELECT COUNT(*) FROM VAZORO.TBBENCH_ENGINE")).rows[0][0].toInt() == n;
   benchReport("10,000 inserts, raw SQLite", raw, "per s", "-", true);

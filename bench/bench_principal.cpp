@@ -11,9 +11,9 @@
 #include <QBuffer>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <random>

@@ -51,8 +51,12 @@ VOKE_BENCH(road_large_query) {
   Engine *e = live.server->engine(Ambiente::Producao);
   QString cols;
   for (int c = 0; c < 20; ++c)
-    cols += QStringLiteral("%1C%2 %3").arg(c ? QStringLiteral(", ") : QString()).arg(c).arg(
-        c % 3 == 0 ? QStringLiteral("NUMBER(10)") : c % 3 == 1 ? QStringLiteral("VARCHAR2(20)") : QStringLiteral("NUMBER(15,2)"));
+    cols += QStringLiteral("%1C%2 %3")
+                .arg(c ? QStringLiteral(", ") : QString())
+                .arg(c)
+                .arg(c % 3 == 0   ? QStringLiteral("NUMBER(10)")
+                     : c % 3 == 1 ? QStringLiteral("VARCHAR2(20)")
+                                  : QStringLiteral("NUMBER(15,2)"));
   e->execute(QStringLiteral("CREATE TABLE VAZORO.TBBENCH (") + cols + u')');
   sqlite3_exec(e->handle(), "BEGIN", nullptr, nullptr, nullptr);
   sqlite3_stmt *ins = nullptr;
@@ -107,7 +111,8 @@ VOKE_BENCH(road_breakdown) {
   e->execute(QStringLiteral("CREATE TABLE VAZORO.TBB2 (A NUMBER(10), B VARCHAR2(20), C NUMBER(15,2))"));
   sqlite3_exec(e->handle(), "BEGIN", nullptr, nullptr, nullptr);
   for (int r = 0; r < 100000; ++r) {
-    const QByteArray s = "INSERT INTO VAZORO.TBB2 VALUES (" + QByteArray::number(r) + ",'texto " + QByteArray::number(r) + "'," + QByteArray::number(r * 1.25) + ")";
+    const QByteArray s = "INSERT INTO VAZORO.TBB2 VALUES (" + QByteArray::number(r) + ",'texto " +
+                         QByteArray::number(r) + "'," + QByteArray::number(r * 1.25) + ")";
     sqlite3_exec(e->handle(), s.constData(), nullptr, nullptr, nullptr);
   }
   sqlite3_exec(e->handle(), "COMMIT", nullptr, nullptr, nullptr);

@@ -10,8 +10,8 @@
 #include <sqlite3.h>
 
 OraError::OraError(QString c, QString t, QString d)
-    : std::runtime_error((c + QStringLiteral(": ") + t).toStdString()), code(std::move(c)),
-      text(std::move(t)), detail(std::move(d)) {}
+    : std::runtime_error((c + QStringLiteral(": ") + t).toStdString()), code(std::move(c)), text(std::move(t)),
+      detail(std::move(d)) {}
 
 QString OraError::message() const { return code + QStringLiteral(": ") + text; }
 
@@ -304,7 +304,8 @@ void Engine::open(const QString &path) {
   std::lock_guard lock(mutex_);
   // The engine's own mutex serializes every call on this connection, so
   // SQLite's per-call locking would only add cost.
-  if (sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+  if (sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+      SQLITE_OK)
     throw OraError(QStringLiteral("ORA-01034"), QStringLiteral("ORACLE not available"));
   path_ = path;
   // Several clients (and processes) write at once: wait for the lock rather than fail.
@@ -329,10 +330,12 @@ void Engine::open(const QString &path) {
     {
       // Files made before constraints had a change date.
       sqlite3_stmt *probe = nullptr;
-      const bool has = sqlite3_prepare_v2(db_, "SELECT LAST_CHANGE FROM VAZORO.VOKE_DIC_CONSTRAINTS", -1, &probe, nullptr) == SQLITE_OK;
+      const bool has = sqlite3_prepare_v2(db_, "SELECT LAST_CHANGE FROM VAZORO.VOKE_DIC_CONSTRAINTS", -1, &probe,
+                                          nullptr) == SQLITE_OK;
       sqlite3_finalize(probe);
       if (!has)
-        exec(db_, QStringLiteral("ALTER TABLE VAZORO.VOKE_DIC_CONSTRAINTS ADD COLUMN LAST_CHANGE REAL"), nullptr, Statement::AlterAdd);
+        exec(db_, QStringLiteral("ALTER TABLE VAZORO.VOKE_DIC_CONSTRAINTS ADD COLUMN LAST_CHANGE REAL"), nullptr,
+             Statement::AlterAdd);
     }
     exec(db_, QString::fromLatin1(kTempSql), nullptr, Statement::CreateView);
   } catch (...) {
@@ -407,25 +410,39 @@ qint64 Engine::run(const Translation &t, const QString &sql, const QVector<Param
           const ColType &c = t.columns[i].type;
           QString decl;
           switch (c.kind) {
-          case ColType::Text: decl = QStringLiteral("VARCHAR2(%1)").arg(c.size > 0 ? c.size : 4000); break;
-          case ColType::Char: decl = QStringLiteral("CHAR(%1)").arg(c.size); break;
-          case ColType::Number:
-            decl = c.precision > 0 ? QStringLiteral("NUMBER(%1,%2)").arg(c.precision).arg(qMax(c.scale, 0)) : QStringLiteral("NUMBER");
+          case ColType::Text:
+            decl = QStringLiteral("VARCHAR2(%1)").arg(c.size > 0 ? c.size : 4000);
             break;
-          case ColType::Date: decl = QStringLiteral("DATE"); break;
-          case ColType::Blob: decl = QStringLiteral("BLOB"); break;
-          case ColType::Clob: decl = QStringLiteral("CLOB"); break;
-          case ColType::Unknown: break;
+          case ColType::Char:
+            decl = QStringLiteral("CHAR(%1)").arg(c.size);
+            break;
+          case ColType::Number:
+            decl = c.precision > 0 ? QStringLiteral("NUMBER(%1,%2)").arg(c.precision).arg(qMax(c.scale, 0))
+                                   : QStringLiteral("NUMBER");
+            break;
+          case ColType::Date:
+            decl = QStringLiteral("DATE");
+            break;
+          case ColType::Blob:
+            decl = QStringLiteral("BLOB");
+            break;
+          case ColType::Clob:
+            decl = QStringLiteral("CLOB");
+            break;
+          case ColType::Unknown:
+            break;
           }
-          exec(db_, QStringLiteral("INSERT INTO VAZORO.VOKE_DIC_VIEW_COLUMNS VALUES ('%1', %2, '%3', '%4')")
-                        .arg(QString(t.table).replace(u'\'', QStringLiteral("''")))
-                        .arg(i + 1)
-                        .arg(QString(t.columns[i].name).replace(u'\'', QStringLiteral("''")), decl),
+          exec(db_,
+               QStringLiteral("INSERT INTO VAZORO.VOKE_DIC_VIEW_COLUMNS VALUES ('%1', %2, '%3', '%4')")
+                   .arg(QString(t.table).replace(u'\'', QStringLiteral("''")))
+                   .arg(i + 1)
+                   .arg(QString(t.columns[i].name).replace(u'\'', QStringLiteral("''")), decl),
                dict_.get(), t.kind);
         }
       if (t.kind == Statement::Drop)
-        exec(db_, QStringLiteral("DELETE FROM VAZORO.VOKE_DIC_VIEW_COLUMNS WHERE VIEW_NAME = '%1'")
-                      .arg(QString(t.table).replace(u'\'', QStringLiteral("''"))),
+        exec(db_,
+             QStringLiteral("DELETE FROM VAZORO.VOKE_DIC_VIEW_COLUMNS WHERE VIEW_NAME = '%1'")
+                 .arg(QString(t.table).replace(u'\'', QStringLiteral("''"))),
              dict_.get(), t.kind);
       exec(db_, QStringLiteral("RELEASE voke_ddl"), dict_.get(), t.kind);
     } catch (...) {

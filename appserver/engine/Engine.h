@@ -17,7 +17,7 @@ struct Translation;
 // A database error in Oracle's words: code "ORA-00942", text
 // "table or view does not exist". detail keeps SQLite's own text for the log.
 class OraError : public std::runtime_error {
-public:
+ public:
   OraError(QString code, QString text, QString detail = QString());
   QString code;
   QString text;
@@ -27,15 +27,15 @@ public:
 
 // The server clock: the machine's clock, fixed at a moment, or offset.
 struct EngineClock {
-  QDateTime fixed;        // valid: SYSDATE is always this
-  qint64 offsetSecs = 0;  // added to the machine clock otherwise
+  QDateTime fixed;       // valid: SYSDATE is always this
+  qint64 offsetSecs = 0; // added to the machine clock otherwise
   QDateTime now() const;
   // "2025-03-14 10:15:00" fixes; "+3600" / "-86400" offsets; "" is the real clock.
   static bool parse(const QString &text, EngineClock *clock);
 };
 
 class Engine {
-public:
+ public:
   Engine();
   ~Engine();
   Engine(const Engine &) = delete;
@@ -69,7 +69,7 @@ public:
   // The SQLite text a statement becomes (for the log, tests and the benchmark).
   QString translate(const QString &sql, const QVector<Param> &params = {});
 
-private:
+ private:
   Translation translateLocked(const QString &sql, const QVector<Param> &params);
   qint64 run(const Translation &t, const QString &sql, const QVector<Param> &params, DataPacket *packet);
   void applyRow(const QString &table, const QStringList &key, const Delta &delta, const DeltaRow &row);

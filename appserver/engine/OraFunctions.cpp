@@ -111,19 +111,22 @@ double truncDecimal(double x, int places) {
 
 // One-argument functions: NULL gives NULL; a value that does not convert
 // leaves its ORA- error set and f is not called.
-template <typename F> void withText(Ctx *c, Val *v, F &&f) {
+template <typename F>
+void withText(Ctx *c, Val *v, F &&f) {
   if (isNull(v))
     return sqlite3_result_null(c);
   f(text(v));
 }
-template <typename F> void withNumber(Ctx *c, Val *v, F &&f) {
+template <typename F>
+void withNumber(Ctx *c, Val *v, F &&f) {
   if (isNull(v))
     return sqlite3_result_null(c);
   double d;
   if (number(c, v, &d))
     f(d);
 }
-template <typename F> void withDate(Ctx *c, Val *v, F &&f) {
+template <typename F>
+void withDate(Ctx *c, Val *v, F &&f) {
   if (isNull(v))
     return sqlite3_result_null(c);
   double d;
@@ -132,7 +135,9 @@ template <typename F> void withDate(Ctx *c, Val *v, F &&f) {
 }
 
 #define FN(name) void name(Ctx *c, int argc, Val **a)
-#define UNUSED_ARGS Q_UNUSED(argc); Q_UNUSED(a)
+#define UNUSED_ARGS                                                                                                    \
+  Q_UNUSED(argc);                                                                                                      \
+  Q_UNUSED(a)
 
 FN(fnSysdate) {
   UNUSED_ARGS;
@@ -300,7 +305,8 @@ FN(fnMonthsBetween) {
   const int months = (d1.year() - d2.year()) * 12 + d1.month() - d2.month();
   if (d1.day() == d2.day() || (d1.day() == d1.daysInMonth() && d2.day() == d2.daysInMonth()))
     return resultNumber(c, months);
-  const double frac = (d1.day() - d2.day()) / 31.0 + (t1.msecsSinceStartOfDay() - t2.msecsSinceStartOfDay()) / 86400000.0 / 31.0;
+  const double frac =
+      (d1.day() - d2.day()) / 31.0 + (t1.msecsSinceStartOfDay() - t2.msecsSinceStartOfDay()) / 86400000.0 / 31.0;
   sqlite3_result_double(c, months + frac);
 }
 
@@ -497,9 +503,18 @@ FN(fnMod) {
 void unaryMath(Ctx *c, Val *v, double (*f)(double)) {
   withNumber(c, v, [c, f](double x) { resultNumber(c, f(x)); });
 }
-FN(fnCeil) { UNUSED_ARGS; unaryMath(c, a[0], [](double x) { return std::ceil(x); }); }
-FN(fnFloor) { UNUSED_ARGS; unaryMath(c, a[0], [](double x) { return std::floor(x); }); }
-FN(fnSign) { UNUSED_ARGS; unaryMath(c, a[0], [](double x) { return x > 0 ? 1.0 : x < 0 ? -1.0 : 0.0; }); }
+FN(fnCeil) {
+  UNUSED_ARGS;
+  unaryMath(c, a[0], [](double x) { return std::ceil(x); });
+}
+FN(fnFloor) {
+  UNUSED_ARGS;
+  unaryMath(c, a[0], [](double x) { return std::floor(x); });
+}
+FN(fnSign) {
+  UNUSED_ARGS;
+  unaryMath(c, a[0], [](double x) { return x > 0 ? 1.0 : x < 0 ? -1.0 : 0.0; });
+}
 FN(fnPower) {
   UNUSED_ARGS;
   if (isNull(a[0]) || isNull(a[1]))
@@ -530,9 +545,7 @@ FN(fnStore) {
   const char kind = char(sqlite3_value_text(a[1])[0]);
   const int size = sqlite3_value_int(a[2]);
   const int scale = sqlite3_value_int(a[3]);
-  auto columnName = [&] {
-    return QStringLiteral("\"VAZORO\".\"%1\".\"%2\"").arg(text(a[4]), text(a[5]));
-  };
+  auto columnName = [&] { return QStringLiteral("\"VAZORO\".\"%1\".\"%2\"").arg(text(a[4]), text(a[5])); };
   switch (kind) {
   case 'V':
   case 'C':
@@ -620,7 +633,8 @@ FN(fnNumRows) {
   sqlite3 *db = sqlite3_context_db_handle(c);
   const QByteArray sql = "SELECT COUNT(*) FROM VAZORO.\"" + text(a[0]).toUtf8().replace("\"", "\"\"") + "\"";
   sqlite3_stmt *st = nullptr;
-  if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+  if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr) == SQLITE_OK &&
+      sqlite3_step(st) == SQLITE_ROW)
     sqlite3_result_int64(c, sqlite3_column_int64(st, 0));
   else
     sqlite3_result_null(c);

@@ -13,8 +13,8 @@ qint64 floorDiv(qint64 a, qint64 b) { return a / b - ((a % b != 0) && ((a < 0) !
 
 QString pad(int v, int width) { return QStringLiteral("%1").arg(v, width, 10, QLatin1Char('0')); }
 
-const char *const kMonths[] = {"JANUARY", "FEBRUARY", "MARCH", "APRIL", "MAY", "JUNE", "JULY",
-                               "AUGUST", "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
+const char *const kMonths[] = {"JANUARY", "FEBRUARY", "MARCH",     "APRIL",   "MAY",      "JUNE",
+                               "JULY",    "AUGUST",   "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
 const char *const kDays[] = {"SUNDAY", "MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY"};
 
 // Case of a word element follows the mask: "MON" → "MAR", "Mon" → "Mar", "mon" → "mar".
@@ -31,9 +31,7 @@ bool startsWithCi(QStringView s, int pos, const char *word) {
   return pos + n <= s.size() && s.mid(pos, n).compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
 }
 
-DateError err(const char *code, const char *text) {
-  return {QString::fromLatin1(code), QString::fromLatin1(text)};
-}
+DateError err(const char *code, const char *text) { return {QString::fromLatin1(code), QString::fromLatin1(text)}; }
 } // namespace
 
 double toDays(const QDate &d, const QTime &t) {
@@ -233,9 +231,7 @@ DateError toDate(QStringView text, QStringView mask, double *days) {
   return {};
 }
 
-DateError defaultToDate(QStringView text, double *days) {
-  return toDate(text, u"DD/MM/YYYY HH24:MI:SS", days);
-}
+DateError defaultToDate(QStringView text, double *days) { return toDate(text, u"DD/MM/YYYY HH24:MI:SS", days); }
 
 QString dateToChar(double days, QStringView mask) {
   QDate d;

@@ -51,8 +51,8 @@ void internIdentifier(const QChar *src, int len, Token *t) {
   }
   if (small) {
     InternEntry &e = table[h % kSlots];
-    if (e.text.size() == len &&
-        std::char_traits<char16_t>::compare(reinterpret_cast<const char16_t *>(e.text.constData()), buf, size_t(len)) == 0) {
+    if (e.text.size() == len && std::char_traits<char16_t>::compare(
+                                    reinterpret_cast<const char16_t *>(e.text.constData()), buf, size_t(len)) == 0) {
       t->text = e.text;
       t->reserved = e.reserved;
       return;
@@ -178,12 +178,14 @@ std::vector<Token> tokenizeSql(const QString &sql) {
     } else {
       t.kind = Token::Op;
       // Shared texts: operator tokens allocate nothing.
-      static const QString two[] = {QStringLiteral("||"), QStringLiteral("<="), QStringLiteral(">="), QStringLiteral("<>"),
-                                    QStringLiteral("!="), QStringLiteral("^="), QStringLiteral("~=")};
+      static const QString two[] = {QStringLiteral("||"), QStringLiteral("<="), QStringLiteral(">="),
+                                    QStringLiteral("<>"), QStringLiteral("!="), QStringLiteral("^="),
+                                    QStringLiteral("~=")};
       static const QString single = QStringLiteral("(),.;+-*/=<>");
-      static const QString singles[] = {QStringLiteral("("), QStringLiteral(")"), QStringLiteral(","), QStringLiteral("."),
-                                        QStringLiteral(";"), QStringLiteral("+"), QStringLiteral("-"), QStringLiteral("*"),
-                                        QStringLiteral("/"), QStringLiteral("="), QStringLiteral("<"), QStringLiteral(">")};
+      static const QString singles[] = {QStringLiteral("("), QStringLiteral(")"), QStringLiteral(","),
+                                        QStringLiteral("."), QStringLiteral(";"), QStringLiteral("+"),
+                                        QStringLiteral("-"), QStringLiteral("*"), QStringLiteral("/"),
+                                        QStringLiteral("="), QStringLiteral("<"), QStringLiteral(">")};
       bool done = false;
       if (i + 1 < n)
         for (const QString &op : two)
@@ -212,18 +214,18 @@ std::vector<Token> tokenizeSql(const QString &sql) {
 namespace {
 const QSet<QString> &reservedWords() {
   static const QSet<QString> r = {
-      QStringLiteral("SELECT"), QStringLiteral("FROM"), QStringLiteral("WHERE"), QStringLiteral("GROUP"),
-      QStringLiteral("HAVING"), QStringLiteral("ORDER"), QStringLiteral("UNION"), QStringLiteral("MINUS"),
-      QStringLiteral("INTERSECT"), QStringLiteral("AND"), QStringLiteral("OR"), QStringLiteral("NOT"),
-      QStringLiteral("IN"), QStringLiteral("IS"), QStringLiteral("NULL"), QStringLiteral("LIKE"),
-      QStringLiteral("BETWEEN"), QStringLiteral("EXISTS"), QStringLiteral("CASE"), QStringLiteral("WHEN"),
-      QStringLiteral("THEN"), QStringLiteral("ELSE"), QStringLiteral("END"), QStringLiteral("ON"),
-      QStringLiteral("JOIN"), QStringLiteral("INNER"), QStringLiteral("LEFT"), QStringLiteral("RIGHT"),
-      QStringLiteral("FULL"), QStringLiteral("CROSS"), QStringLiteral("USING"), QStringLiteral("AS"),
-      QStringLiteral("BY"), QStringLiteral("DISTINCT"), QStringLiteral("ALL"), QStringLiteral("SET"),
-      QStringLiteral("VALUES"), QStringLiteral("INTO"), QStringLiteral("FOR"), QStringLiteral("CONNECT"),
-      QStringLiteral("START"), QStringLiteral("UNIQUE"), QStringLiteral("NATURAL"), QStringLiteral("OUTER"),
-      QStringLiteral("ASC"), QStringLiteral("DESC"), QStringLiteral("WITH")};
+      QStringLiteral("SELECT"),    QStringLiteral("FROM"),     QStringLiteral("WHERE"),   QStringLiteral("GROUP"),
+      QStringLiteral("HAVING"),    QStringLiteral("ORDER"),    QStringLiteral("UNION"),   QStringLiteral("MINUS"),
+      QStringLiteral("INTERSECT"), QStringLiteral("AND"),      QStringLiteral("OR"),      QStringLiteral("NOT"),
+      QStringLiteral("IN"),        QStringLiteral("IS"),       QStringLiteral("NULL"),    QStringLiteral("LIKE"),
+      QStringLiteral("BETWEEN"),   QStringLiteral("EXISTS"),   QStringLiteral("CASE"),    QStringLiteral("WHEN"),
+      QStringLiteral("THEN"),      QStringLiteral("ELSE"),     QStringLiteral("END"),     QStringLiteral("ON"),
+      QStringLiteral("JOIN"),      QStringLiteral("INNER"),    QStringLiteral("LEFT"),    QStringLiteral("RIGHT"),
+      QStringLiteral("FULL"),      QStringLiteral("CROSS"),    QStringLiteral("USING"),   QStringLiteral("AS"),
+      QStringLiteral("BY"),        QStringLiteral("DISTINCT"), QStringLiteral("ALL"),     QStringLiteral("SET"),
+      QStringLiteral("VALUES"),    QStringLiteral("INTO"),     QStringLiteral("FOR"),     QStringLiteral("CONNECT"),
+      QStringLiteral("START"),     QStringLiteral("UNIQUE"),   QStringLiteral("NATURAL"), QStringLiteral("OUTER"),
+      QStringLiteral("ASC"),       QStringLiteral("DESC"),     QStringLiteral("WITH")};
   return r;
 }
 
@@ -233,7 +235,7 @@ namespace {
 const QSet<QString> &reserved() { return reservedWords(); }
 
 class Parser {
-public:
+ public:
   explicit Parser(const QString &sql)
       : sql_(sql), t_(tokenizeSql(sql)), arena_(std::make_shared<std::pmr::monotonic_buffer_resource>(16384)),
         alloc_(arena_.get()) {}
@@ -299,7 +301,7 @@ public:
     return st;
   }
 
-private:
+ private:
   const QString &sql_;
   std::vector<Token> t_;
   std::shared_ptr<std::pmr::monotonic_buffer_resource> arena_;
@@ -317,7 +319,8 @@ private:
     return t;
   }
   // Called for every token at every level of the grammar: compare by hand.
-  template <size_t N> bool isKw(const char (&kw)[N], int k = 0) const {
+  template <size_t N>
+  bool isKw(const char (&kw)[N], int k = 0) const {
     const Token &t = peek(k);
     if (t.kind != Token::Ident || t.text.size() != qsizetype(N - 1))
       return false;
@@ -327,26 +330,30 @@ private:
         return false;
     return true;
   }
-  template <size_t N> bool isOp(const char (&op)[N], int k = 0) const {
+  template <size_t N>
+  bool isOp(const char (&op)[N], int k = 0) const {
     const Token &t = peek(k);
     if (t.kind != Token::Op || t.text.size() != qsizetype(N - 1))
       return false;
     const QChar *d = t.text.constData();
     return d[0].unicode() == char16_t(op[0]) && (N == 2 || d[1].unicode() == char16_t(op[N - 2]));
   }
-  template <size_t N> bool acceptKw(const char (&kw)[N]) {
+  template <size_t N>
+  bool acceptKw(const char (&kw)[N]) {
     if (!isKw(kw))
       return false;
     next();
     return true;
   }
-  template <size_t N> bool acceptOp(const char (&op)[N]) {
+  template <size_t N>
+  bool acceptOp(const char (&op)[N]) {
     if (!isOp(op))
       return false;
     next();
     return true;
   }
-  template <size_t N> void expectOp(const char (&op)[N]) {
+  template <size_t N>
+  void expectOp(const char (&op)[N]) {
     if (acceptOp(op))
       return;
     if (QLatin1String(op) == QLatin1String(")"))
@@ -357,7 +364,8 @@ private:
       syntax("ORA-00917", "missing comma");
     syntax("ORA-00933", "SQL command not properly ended");
   }
-  template <size_t N> void expectKw(const char (&kw)[N]) {
+  template <size_t N>
+  void expectKw(const char (&kw)[N]) {
     if (acceptKw(kw))
       return;
     const QLatin1String k(kw);
@@ -683,9 +691,9 @@ private:
     }
     ExprP l = additive();
     const Token &t = peek();
-    if (t.kind == Token::Op && (eq(t.text, u"=") || eq(t.text, u"<>") || eq(t.text, u"!=") || eq(t.text, u"^=") ||
-                                eq(t.text, u"~=") || eq(t.text, u"<") || eq(t.text, u">") || eq(t.text, u"<=") ||
-                                eq(t.text, u">="))) {
+    if (t.kind == Token::Op &&
+        (eq(t.text, u"=") || eq(t.text, u"<>") || eq(t.text, u"!=") || eq(t.text, u"^=") || eq(t.text, u"~=") ||
+         eq(t.text, u"<") || eq(t.text, u">") || eq(t.text, u"<=") || eq(t.text, u">="))) {
       QString op = next().text;
       if (eq(op, u"!=") || eq(op, u"^=") || eq(op, u"~="))
         op = QStringLiteral("<>");

@@ -11,15 +11,17 @@
 
 // Comparison with a literal that knows the literal's length at compile time
 // (operator== with a char16_t pointer measures it on every call).
-template <size_t N> inline bool eq(const QString &s, const char16_t (&lit)[N]) {
-  return s.size() == qsizetype(N - 1) && std::char_traits<char16_t>::compare(reinterpret_cast<const char16_t *>(s.constData()), lit, N - 1) == 0;
+template <size_t N>
+inline bool eq(const QString &s, const char16_t (&lit)[N]) {
+  return s.size() == qsizetype(N - 1) &&
+         std::char_traits<char16_t>::compare(reinterpret_cast<const char16_t *>(s.constData()), lit, N - 1) == 0;
 }
 
 struct Token {
   enum Kind { End, Ident, QIdent, String, Number, Bind, Op };
   Kind kind = End;
-  QString text;  // identifiers upper-cased; strings without quotes; ops as written
-  int pos = 0;   // offset in the statement
+  QString text;          // identifiers upper-cased; strings without quotes; ops as written
+  int pos = 0;           // offset in the statement
   bool reserved = false; // an Oracle reserved word, never a name
 };
 
@@ -32,36 +34,58 @@ using SelectP = std::shared_ptr<Select>;
 
 struct Expr {
   enum Kind {
-    Number, String, Null, Bind, Column, Star, Func, Unary, Binary, Compare, And, Or, Not,
-    Between, In, IsNull, Like, Exists, Subquery, Case, Cast, Extract, Rownum, Paren
+    Number,
+    String,
+    Null,
+    Bind,
+    Column,
+    Star,
+    Func,
+    Unary,
+    Binary,
+    Compare,
+    And,
+    Or,
+    Not,
+    Between,
+    In,
+    IsNull,
+    Like,
+    Exists,
+    Subquery,
+    Case,
+    Cast,
+    Extract,
+    Rownum,
+    Paren
   };
   Kind kind = Null;
-  QString text;   // number text, string value, bind name, column name, function, operator
-  QString qual;   // Column/Star: qualifier (alias or table; may be "SCHEMA.TABLE")
-  bool quoted = false;   // Column: name was double-quoted
-  bool negated = false;  // NOT IN / NOT LIKE / NOT BETWEEN / IS NOT NULL / NOT EXISTS
-  bool distinct = false; // aggregate(DISTINCT x)
+  QString text;            // number text, string value, bind name, column name, function, operator
+  QString qual;            // Column/Star: qualifier (alias or table; may be "SCHEMA.TABLE")
+  bool quoted = false;     // Column: name was double-quoted
+  bool negated = false;    // NOT IN / NOT LIKE / NOT BETWEEN / IS NOT NULL / NOT EXISTS
+  bool distinct = false;   // aggregate(DISTINCT x)
   std::vector<ExprP> args; // operands; Case: [base?] when/then pairs [else] (see caseBase/caseElse)
   SelectP sub;             // Exists, Subquery, In (subquery form)
   bool caseHasBase = false, caseHasElse = false;
-  QString castType;        // Cast: target type text, e.g. "VARCHAR2(10)"
+  QString castType; // Cast: target type text, e.g. "VARCHAR2(10)"
   int castSize = 0, castScale = 0, castPrecision = 0;
 };
 
 struct SelectItem {
-  ExprP expr;          // null for '*' / 't.*'
+  ExprP expr; // null for '*' / 't.*'
   bool star = false;
   QString starQual;
   QString alias;
   bool aliasQuoted = false;
-  QString text;        // the item's own text, upper-case without blanks (Oracle's default name)
+  QString text; // the item's own text, upper-case without blanks (Oracle's default name)
 };
 
 struct FromItem {
   QString schema, table; // table source
   SelectP sub;           // or a subquery
   QString alias;
-  QString join;          // "" (first or comma), "JOIN", "LEFT JOIN", ...
+  QString join; // "" (first or comma), "JOIN", "LEFT JOIN", ...
   ExprP on;
   QStringList usingCols;
 };
@@ -107,18 +131,18 @@ struct Statement {
   std::shared_ptr<std::pmr::monotonic_buffer_resource> arena;
   enum Kind { Select, Insert, Update, Delete, CreateTable, CreateView, CreateIndex, Drop, Transaction, AlterAdd };
   Kind kind = Select;
-  SelectP select;           // Select; Insert ... SELECT; CreateView
+  SelectP select; // Select; Insert ... SELECT; CreateView
   QString schema, table, alias;
-  QStringList columns;      // Insert column list; Update SET columns; CreateIndex columns
+  QStringList columns;       // Insert column list; Update SET columns; CreateIndex columns
   std::vector<ExprP> values; // Insert VALUES; Update SET values
   ExprP where;
-  std::vector<ColumnDef> columnDefs;        // CreateTable / AlterAdd
-  std::vector<ConstraintDef> constraints;   // CreateTable
-  QString objectName;       // CreateIndex/Drop: the index/object; CreateView: the view
-  QString dropKind;         // TABLE, VIEW, INDEX
-  bool unique = false;      // CreateIndex
-  bool orReplace = false;   // CreateView
-  QString transaction;      // BEGIN, COMMIT, ROLLBACK
+  std::vector<ColumnDef> columnDefs;      // CreateTable / AlterAdd
+  std::vector<ConstraintDef> constraints; // CreateTable
+  QString objectName;                     // CreateIndex/Drop: the index/object; CreateView: the view
+  QString dropKind;                       // TABLE, VIEW, INDEX
+  bool unique = false;                    // CreateIndex
+  bool orReplace = false;                 // CreateView
+  QString transaction;                    // BEGIN, COMMIT, ROLLBACK
 };
 
 Statement parseSql(const QString &sql);

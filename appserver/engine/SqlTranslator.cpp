@@ -214,7 +214,8 @@ std::shared_ptr<const TableInfo> Dictionary::find(const QString &schemaIn, const
     }
     if (info->view && eq(sch, u"VAZORO")) {
       // Expression columns of a view have no declared type; the engine keeps the one it inferred.
-      Stmt v(db_, QStringLiteral("SELECT COLUMN_NAME, DATA_TYPE FROM VAZORO.VOKE_DIC_VIEW_COLUMNS WHERE VIEW_NAME = ?"));
+      Stmt v(db_,
+             QStringLiteral("SELECT COLUMN_NAME, DATA_TYPE FROM VAZORO.VOKE_DIC_VIEW_COLUMNS WHERE VIEW_NAME = ?"));
       sqlite3_bind_text(v.st, 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
       while (v.row()) {
         const int i = info->indexOf(v.text(0));
@@ -231,9 +232,10 @@ std::shared_ptr<const TableInfo> Dictionary::find(const QString &schemaIn, const
 
 QStringList Dictionary::primaryKey(const QString &table) {
   QStringList out;
-  Stmt s(db_, QStringLiteral("SELECT cc.COLUMN_NAME FROM VAZORO.VOKE_DIC_CONSTRAINTS c JOIN VAZORO.VOKE_DIC_CONS_COLUMNS cc "
-                             "ON cc.CONSTRAINT_NAME = c.CONSTRAINT_NAME WHERE c.TABLE_NAME = ? AND c.CONSTRAINT_TYPE = 'P' "
-                             "ORDER BY cc.POSITION"));
+  Stmt s(db_,
+         QStringLiteral("SELECT cc.COLUMN_NAME FROM VAZORO.VOKE_DIC_CONSTRAINTS c JOIN VAZORO.VOKE_DIC_CONS_COLUMNS cc "
+                        "ON cc.CONSTRAINT_NAME = c.CONSTRAINT_NAME WHERE c.TABLE_NAME = ? AND c.CONSTRAINT_TYPE = 'P' "
+                        "ORDER BY cc.POSITION"));
   const QByteArray t = table.toUtf8();
   sqlite3_bind_text(s.st, 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
   while (s.row())
@@ -288,8 +290,8 @@ struct Tx {
 };
 
 struct Source {
-  QString alias;  // upper-case name the query uses for it
-  QString table;  // table name when a table
+  QString alias; // upper-case name the query uses for it
+  QString table; // table name when a table
   std::shared_ptr<const TableInfo> info;
   QVector<OutColumn> subCols; // subquery columns
   bool isSub = false;
@@ -329,17 +331,19 @@ ColType dateType() {
   t.kind = ColType::Date;
   return t;
 }
-bool isTextual(const ColType &t) { return t.kind == ColType::Text || t.kind == ColType::Char || t.kind == ColType::Clob; }
+bool isTextual(const ColType &t) {
+  return t.kind == ColType::Text || t.kind == ColType::Char || t.kind == ColType::Clob;
+}
 
 bool hasAggregate(const Expr &e);
 
 class Translator {
-public:
+ public:
   Translator(Dictionary &d, const QHash<QString, FieldType> &binds) : dict_(d), binds_(binds) {}
 
   Translation run(const Statement &st);
 
-private:
+ private:
   Dictionary &dict_;
   const QHash<QString, FieldType> &binds_;
 
@@ -356,7 +360,8 @@ private:
       if (!s.info)
         fail("ORA-00942", QStringLiteral("table or view does not exist"),
              schema.isEmpty() ? table : schema + u'.' + table);
-      *sql = (eq(s.info->schema, u"temp") ? QStringLiteral("temp.") : QStringLiteral("VAZORO.")) + quoteIdent(s.info->name);
+      *sql = (eq(s.info->schema, u"temp") ? QStringLiteral("temp.") : QStringLiteral("VAZORO.")) +
+             quoteIdent(s.info->name);
     }
     if (!alias.isEmpty())
       *sql += QStringLiteral(" AS ") + quoteIdent(alias);
@@ -528,12 +533,12 @@ private:
     return parts.join(QStringLiteral(", "));
   }
 
-public:
+ public:
   QString defaultSql(const ExprP &e) { return expr(e, nullptr).sql; }
   // ---- queries ----
   QString select(const Select &s, const Scope *parent, QVector<OutColumn> *cols);
 
-private:
+ private:
   QString core(const Select &s, const Scope *parent, QVector<OutColumn> *cols, bool member);
   QString orderBy(const Select &s, const Scope *scope);
   ExprP stripRownum(const ExprP &w, qint64 *limit);
@@ -575,8 +580,11 @@ ExprP Translator::stripRownum(const ExprP &w, qint64 *limit) {
       const double n = v->text.toDouble();
       QString op = w->text;
       if (right) // n op ROWNUM → ROWNUM op' n
-        op = eq(op, u"<") ? QStringLiteral(">") : eq(op, u">") ? QStringLiteral("<") : eq(op, u"<=") ? QStringLiteral(">=")
-             : eq(op, u">=") ? QStringLiteral("<=") : op;
+        op = eq(op, u"<")    ? QStringLiteral(">")
+             : eq(op, u">")  ? QStringLiteral("<")
+             : eq(op, u"<=") ? QStringLiteral(">=")
+             : eq(op, u">=") ? QStringLiteral("<=")
+                             : op;
       qint64 lim = -1; // -1: no limit from this term
       if (eq(op, u"="))
         lim = n == 1 ? 1 : 0; // ROWNUM = 2 never holds: the first row would have to pass first
@@ -584,7 +592,7 @@ ExprP Translator::stripRownum(const ExprP &w, qint64 *limit) {
         lim = n < 1 ? 0 : qint64(std::floor(n));
       else if (eq(op, u"<"))
         lim = n <= 1 ? 0 : qint64(std::ceil(n)) - 1;
-      else if (eq(op, u">") )
+      else if (eq(op, u">"))
         lim = n < 1 ? -1 : 0;
       else if (eq(op, u">="))
         lim = n <= 1 ? -1 : 0;
@@ -729,8 +737,9 @@ Tx Translator::expr(const ExprP &ep, const Scope *scope) {
   }
   case Expr::And:
   case Expr::Or:
-    r.sql = u'(' + expr(e.args[0], scope).sql + (e.kind == Expr::And ? QStringLiteral(" AND ") : QStringLiteral(" OR ")) +
-            expr(e.args[1], scope).sql + u')';
+    r.sql = u'(' + expr(e.args[0], scope).sql +
+            (e.kind == Expr::And ? QStringLiteral(" AND ") : QStringLiteral(" OR ")) + expr(e.args[1], scope).sql +
+            u')';
     r.type = numberType();
     return r;
   case Expr::Not:
@@ -762,12 +771,14 @@ Tx Translator::expr(const ExprP &ep, const Scope *scope) {
       }
       list = items.join(QStringLiteral(", "));
     }
-    r.sql = u'(' + a.sql + (e.negated ? QStringLiteral(" NOT IN (") : QStringLiteral(" IN (")) + list + QStringLiteral("))");
+    r.sql = u'(' + a.sql + (e.negated ? QStringLiteral(" NOT IN (") : QStringLiteral(" IN (")) + list +
+            QStringLiteral("))");
     r.type = numberType();
     return r;
   }
   case Expr::IsNull:
-    r.sql = u'(' + expr(e.args[0], scope).sql + (e.negated ? QStringLiteral(" IS NOT NULL)") : QStringLiteral(" IS NULL)"));
+    r.sql =
+        u'(' + expr(e.args[0], scope).sql + (e.negated ? QStringLiteral(" IS NOT NULL)") : QStringLiteral(" IS NULL)"));
     r.type = numberType();
     return r;
   case Expr::Like: {
@@ -852,12 +863,13 @@ Tx Translator::expr(const ExprP &ep, const Scope *scope) {
   }
   case Expr::Extract: {
     Tx a = expr(e.args[0], scope);
-    static const QSet<QString> fields = {QStringLiteral("YEAR"), QStringLiteral("MONTH"), QStringLiteral("DAY"),
+    static const QSet<QString> fields = {QStringLiteral("YEAR"), QStringLiteral("MONTH"),  QStringLiteral("DAY"),
                                          QStringLiteral("HOUR"), QStringLiteral("MINUTE"), QStringLiteral("SECOND")};
     if (!fields.contains(e.text))
       fail("ORA-00907", QStringLiteral("missing right parenthesis"));
-    r.sql = QStringLiteral("voke_extract('%1', %2)").arg(e.text, a.type.kind == ColType::Date ? a.sql
-                                                                    : QStringLiteral("voke_implicit_date(") + a.sql + u')');
+    r.sql =
+        QStringLiteral("voke_extract('%1', %2)")
+            .arg(e.text, a.type.kind == ColType::Date ? a.sql : QStringLiteral("voke_implicit_date(") + a.sql + u')');
     r.type = numberType();
     return r;
   }
@@ -910,7 +922,8 @@ Tx Translator::func(const Expr &e, const Scope *scope) {
   }
   if (e.distinct)
     fail("ORA-30482", QStringLiteral("DISTINCT option not allowed for this function"));
-  if (eq(f, u"NVL") || eq(f, u"COALESCE") || eq(f, u"NVL2") || eq(f, u"DECODE") || eq(f, u"GREATEST") || eq(f, u"LEAST")) {
+  if (eq(f, u"NVL") || eq(f, u"COALESCE") || eq(f, u"NVL2") || eq(f, u"DECODE") || eq(f, u"GREATEST") ||
+      eq(f, u"LEAST")) {
     std::vector<Tx> a;
     for (int i = 0; i < n; ++i)
       a.push_back(arg(i));
@@ -951,7 +964,8 @@ Tx Translator::func(const Expr &e, const Scope *scope) {
     for (; i + 1 < n; i += 2) {
       Tx base = a[0], s = a[size_t(i)];
       harmonize(base, s);
-      sql += QStringLiteral(" WHEN ") + base.sql + QStringLiteral(" IS ") + s.sql + QStringLiteral(" THEN ") + a[size_t(i + 1)].sql;
+      sql += QStringLiteral(" WHEN ") + base.sql + QStringLiteral(" IS ") + s.sql + QStringLiteral(" THEN ") +
+             a[size_t(i + 1)].sql;
       results.push_back(a[size_t(i + 1)]);
     }
     if (i < n) {
@@ -1014,7 +1028,8 @@ Tx Translator::func(const Expr &e, const Scope *scope) {
   if (eq(f, u"ADD_MONTHS")) {
     argc(2, 2);
     Tx a = arg(0);
-    r.sql = call("voke_add_months", {a.type.kind == ColType::Date ? a.sql : call("voke_implicit_date", {a.sql}), numeric(arg(1)).sql});
+    r.sql = call("voke_add_months",
+                 {a.type.kind == ColType::Date ? a.sql : call("voke_implicit_date", {a.sql}), numeric(arg(1)).sql});
     r.type = dateType();
     return r;
   }
@@ -1033,17 +1048,17 @@ Tx Translator::func(const Expr &e, const Scope *scope) {
     return r;
   }
   static const QHash<QString, const char *> textFns = {
-      {QStringLiteral("SUBSTR"), "voke_substr"}, {QStringLiteral("UPPER"), "voke_upper"},
-      {QStringLiteral("LOWER"), "voke_lower"},   {QStringLiteral("LTRIM"), "voke_ltrim"},
-      {QStringLiteral("RTRIM"), "voke_rtrim"},   {QStringLiteral("TRIM"), "voke_trim"},
-      {QStringLiteral("LPAD"), "voke_lpad"},     {QStringLiteral("RPAD"), "voke_rpad"},
+      {QStringLiteral("SUBSTR"), "voke_substr"},   {QStringLiteral("UPPER"), "voke_upper"},
+      {QStringLiteral("LOWER"), "voke_lower"},     {QStringLiteral("LTRIM"), "voke_ltrim"},
+      {QStringLiteral("RTRIM"), "voke_rtrim"},     {QStringLiteral("TRIM"), "voke_trim"},
+      {QStringLiteral("LPAD"), "voke_lpad"},       {QStringLiteral("RPAD"), "voke_rpad"},
       {QStringLiteral("REPLACE"), "voke_replace"}, {QStringLiteral("INITCAP"), "voke_initcap"},
-      {QStringLiteral("CHR"), "voke_chr"},       {QStringLiteral("TRANSLATE"), "voke_translate"}};
+      {QStringLiteral("CHR"), "voke_chr"},         {QStringLiteral("TRANSLATE"), "voke_translate"}};
   static const QHash<QString, QPair<int, int>> textArgc = {
-      {QStringLiteral("SUBSTR"), {2, 3}}, {QStringLiteral("UPPER"), {1, 1}},  {QStringLiteral("LOWER"), {1, 1}},
-      {QStringLiteral("LTRIM"), {1, 2}},  {QStringLiteral("RTRIM"), {1, 2}},  {QStringLiteral("TRIM"), {3, 3}},
-      {QStringLiteral("LPAD"), {2, 3}},   {QStringLiteral("RPAD"), {2, 3}},   {QStringLiteral("REPLACE"), {2, 3}},
-      {QStringLiteral("INITCAP"), {1, 1}}, {QStringLiteral("CHR"), {1, 1}}, {QStringLiteral("TRANSLATE"), {3, 3}}};
+      {QStringLiteral("SUBSTR"), {2, 3}},  {QStringLiteral("UPPER"), {1, 1}}, {QStringLiteral("LOWER"), {1, 1}},
+      {QStringLiteral("LTRIM"), {1, 2}},   {QStringLiteral("RTRIM"), {1, 2}}, {QStringLiteral("TRIM"), {3, 3}},
+      {QStringLiteral("LPAD"), {2, 3}},    {QStringLiteral("RPAD"), {2, 3}},  {QStringLiteral("REPLACE"), {2, 3}},
+      {QStringLiteral("INITCAP"), {1, 1}}, {QStringLiteral("CHR"), {1, 1}},   {QStringLiteral("TRANSLATE"), {3, 3}}};
   if (const auto it = textFns.constFind(f); it != textFns.constEnd()) {
     const auto ac = textArgc.value(f);
     argc(ac.first, ac.second);
@@ -1086,8 +1101,8 @@ Tx Translator::func(const Expr &e, const Scope *scope) {
     return r;
   }
   static const QHash<QString, QPair<const char *, int>> numFns = {
-      {QStringLiteral("ABS"), {"abs", 1}},        {QStringLiteral("MOD"), {"voke_mod", 2}},
-      {QStringLiteral("CEIL"), {"voke_ceil", 1}}, {QStringLiteral("FLOOR"), {"voke_floor", 1}},
+      {QStringLiteral("ABS"), {"abs", 1}},          {QStringLiteral("MOD"), {"voke_mod", 2}},
+      {QStringLiteral("CEIL"), {"voke_ceil", 1}},   {QStringLiteral("FLOOR"), {"voke_floor", 1}},
       {QStringLiteral("POWER"), {"voke_power", 2}}, {QStringLiteral("SIGN"), {"voke_sign", 1}}};
   if (const auto it = numFns.constFind(f); it != numFns.constEnd()) {
     argc(it.value().second, it.value().second);
@@ -1206,8 +1221,8 @@ QString Translator::core(const Select &s, const Scope *parent, QVector<OutColumn
       QVector<OutColumn> ignored;
       inner = u'(' + select(*f.sub, parent, &ignored) + QStringLiteral(") AS ") + quoteIdent(alias);
     } else {
-      inner = (eq(src.info->schema, u"temp") ? QStringLiteral("temp.") : QStringLiteral("VAZORO.")) + quoteIdent(src.info->name) +
-              QStringLiteral(" AS ") + quoteIdent(alias);
+      inner = (eq(src.info->schema, u"temp") ? QStringLiteral("temp.") : QStringLiteral("VAZORO.")) +
+              quoteIdent(src.info->name) + QStringLiteral(" AS ") + quoteIdent(alias);
     }
     // Materialized, so that SQLite cannot merge the limit into the outer sort.
     from = QStringLiteral("(WITH VOKE_ROWNUM AS MATERIALIZED (SELECT * FROM ") + inner +
@@ -1251,7 +1266,8 @@ QString Translator::core(const Select &s, const Scope *parent, QVector<OutColumn
       }
       if (!any)
         invalidIdentifier(it.starQual);
-      items << (it.starQual.isEmpty() ? QStringLiteral("*") : quoteIdent(it.starQual.section(u'.', -1)) + QStringLiteral(".*"));
+      items << (it.starQual.isEmpty() ? QStringLiteral("*")
+                                      : quoteIdent(it.starQual.section(u'.', -1)) + QStringLiteral(".*"));
       continue;
     }
     Tx x = expr(it.expr, &scope);
@@ -1298,13 +1314,27 @@ QString storeCall(const QString &valueSql, const TableInfo &t, int col) {
   const ColType &ct = t.types[col];
   char kind = 'X';
   switch (ct.kind) {
-  case ColType::Text: kind = 'V'; break;
-  case ColType::Char: kind = 'C'; break;
-  case ColType::Number: kind = 'N'; break;
-  case ColType::Date: kind = 'D'; break;
-  case ColType::Blob: kind = 'B'; break;
-  case ColType::Clob: kind = 'L'; break;
-  case ColType::Unknown: kind = 'X'; break;
+  case ColType::Text:
+    kind = 'V';
+    break;
+  case ColType::Char:
+    kind = 'C';
+    break;
+  case ColType::Number:
+    kind = 'N';
+    break;
+  case ColType::Date:
+    kind = 'D';
+    break;
+  case ColType::Blob:
+    kind = 'B';
+    break;
+  case ColType::Clob:
+    kind = 'L';
+    break;
+  case ColType::Unknown:
+    kind = 'X';
+    break;
   }
   return QStringLiteral("voke_store(%1, '%2', %3, %4, %5, %6)")
       .arg(valueSql, QChar::fromLatin1(kind))
@@ -1457,12 +1487,14 @@ Translation Translator::run(const Statement &st) {
       for (size_t i = 0; i < first->items.size(); ++i)
         first->items[i].alias = st.columns[int(i)], first->items[i].aliasQuoted = false;
     }
-    tr.sql = QStringLiteral("CREATE VIEW VAZORO.") + quoteIdent(st.table) + QStringLiteral(" AS ") + select(sel, nullptr, &cols);
+    tr.sql = QStringLiteral("CREATE VIEW VAZORO.") + quoteIdent(st.table) + QStringLiteral(" AS ") +
+             select(sel, nullptr, &cols);
     tr.table = st.table;
     tr.columns = cols;
     if (st.orReplace)
       tr.before << QStringLiteral("DROP VIEW IF EXISTS VAZORO.") + quoteIdent(st.table)
-                << QStringLiteral("DELETE FROM VAZORO.VOKE_DIC_VIEW_COLUMNS WHERE VIEW_NAME = ") + quoteLiteral(st.table);
+                << QStringLiteral("DELETE FROM VAZORO.VOKE_DIC_VIEW_COLUMNS WHERE VIEW_NAME = ") +
+                       quoteLiteral(st.table);
     return tr;
   }
   default:
@@ -1483,15 +1515,16 @@ QStringList keyTriggers(const QString &table) {
   if (eq(table, u"TBECF")) {
     const QString y = QStringLiteral("(CASE WHEN NEW.NR_ANO_AUTORIZACAO <> -1 THEN NEW.NR_ANO_AUTORIZACAO "
                                      "ELSE voke_extract('YEAR', coalesce(NEW.DT_AUTORIZACAO, voke_sysdate())) END)");
-    return {QStringLiteral(
-        "CREATE TRIGGER VAZORO.VOKE_KEY_TBECF AFTER INSERT ON TBECF WHEN NEW.NR_PROCESSAMENTO = -1 BEGIN "
-        "INSERT INTO TBSEQUENCIA (TP_SEQUENCIA, NR_ANO, VL_SEQUENCIA) SELECT 'E', %1, 0 "
-        "WHERE NOT EXISTS (SELECT 1 FROM TBSEQUENCIA WHERE TP_SEQUENCIA = 'E' AND NR_ANO = %1); "
-        "UPDATE TBSEQUENCIA SET VL_SEQUENCIA = max(VL_SEQUENCIA, coalesce((SELECT MAX(NR_PROCESSAMENTO) FROM TBECF "
-        "WHERE NR_ANO_AUTORIZACAO = %1), 0)) + 1 WHERE TP_SEQUENCIA = 'E' AND NR_ANO = %1; "
-        "UPDATE TBECF SET NR_ANO_AUTORIZACAO = %1, NR_PROCESSAMENTO = (SELECT VL_SEQUENCIA FROM TBSEQUENCIA "
-        "WHERE TP_SEQUENCIA = 'E' AND NR_ANO = %1) WHERE rowid = NEW.rowid; END")
-                .arg(y)};
+    return {
+        QStringLiteral(
+            "CREATE TRIGGER VAZORO.VOKE_KEY_TBECF AFTER INSERT ON TBECF WHEN NEW.NR_PROCESSAMENTO = -1 BEGIN "
+            "INSERT INTO TBSEQUENCIA (TP_SEQUENCIA, NR_ANO, VL_SEQUENCIA) SELECT 'E', %1, 0 "
+            "WHERE NOT EXISTS (SELECT 1 FROM TBSEQUENCIA WHERE TP_SEQUENCIA = 'E' AND NR_ANO = %1); "
+            "UPDATE TBSEQUENCIA SET VL_SEQUENCIA = max(VL_SEQUENCIA, coalesce((SELECT MAX(NR_PROCESSAMENTO) FROM TBECF "
+            "WHERE NR_ANO_AUTORIZACAO = %1), 0)) + 1 WHERE TP_SEQUENCIA = 'E' AND NR_ANO = %1; "
+            "UPDATE TBECF SET NR_ANO_AUTORIZACAO = %1, NR_PROCESSAMENTO = (SELECT VL_SEQUENCIA FROM TBSEQUENCIA "
+            "WHERE TP_SEQUENCIA = 'E' AND NR_ANO = %1) WHERE rowid = NEW.rowid; END")
+            .arg(y)};
   }
   QString key;
   if (eq(table, u"TBHISTORICO_PAF_UAP"))
@@ -1500,8 +1533,9 @@ QStringList keyTriggers(const QString &table) {
     key = QStringLiteral("ID_MARCA_CREDENCIADA");
   if (key.isEmpty())
     return {};
-  return {QStringLiteral("CREATE TRIGGER VAZORO.VOKE_KEY_%1 AFTER INSERT ON %1 WHEN NEW.%2 = -1 OR NEW.%2 IS NULL BEGIN "
-                         "UPDATE %1 SET %2 = (SELECT coalesce(MAX(%2), 0) + 1 FROM %1 WHERE %2 > 0) WHERE rowid = NEW.rowid; END")
+  return {QStringLiteral(
+              "CREATE TRIGGER VAZORO.VOKE_KEY_%1 AFTER INSERT ON %1 WHEN NEW.%2 = -1 OR NEW.%2 IS NULL BEGIN "
+              "UPDATE %1 SET %2 = (SELECT coalesce(MAX(%2), 0) + 1 FROM %1 WHERE %2 > 0) WHERE rowid = NEW.rowid; END")
               .arg(table, key)};
 }
 
@@ -1580,33 +1614,44 @@ Translation translateDdl(const Statement &st, Dictionary &dict, sqlite3 *db, con
           notNull << QStringLiteral("NEW.%1 IS NOT NULL").arg(quoteIdent(k.columns[i]));
           parentChanged << QStringLiteral("NEW.%1 IS NOT OLD.%1").arg(quoteIdent(ref[i]));
         }
-        const QString parentMsg = QStringLiteral("'ORA-02291: integrity constraint (VAZORO.%1) violated - parent key not found'").arg(k.name);
-        const QString childMsg = QStringLiteral("'ORA-02292: integrity constraint (VAZORO.%1) violated - child record found'").arg(k.name);
-        const QString check = QStringLiteral("WHEN %1 AND NOT EXISTS (SELECT 1 FROM %2 WHERE %3) BEGIN SELECT RAISE(ABORT, %4); END")
-                                  .arg(notNull.join(QStringLiteral(" AND ")), quoteIdent(k.refTable),
-                                       childMatch.join(QStringLiteral(" AND ")), parentMsg);
+        const QString parentMsg =
+            QStringLiteral("'ORA-02291: integrity constraint (VAZORO.%1) violated - parent key not found'").arg(k.name);
+        const QString childMsg =
+            QStringLiteral("'ORA-02292: integrity constraint (VAZORO.%1) violated - child record found'").arg(k.name);
+        const QString check =
+            QStringLiteral("WHEN %1 AND NOT EXISTS (SELECT 1 FROM %2 WHERE %3) BEGIN SELECT RAISE(ABORT, %4); END")
+                .arg(notNull.join(QStringLiteral(" AND ")), quoteIdent(k.refTable),
+                     childMatch.join(QStringLiteral(" AND ")), parentMsg);
         const QString base = QStringLiteral("VOKE_FK_") + k.name;
-        tr.after << QStringLiteral("CREATE TRIGGER VAZORO.%1 BEFORE INSERT ON %2 %3").arg(quoteIdent(base + QStringLiteral("_I")), quoteIdent(st.table), check);
+        tr.after << QStringLiteral("CREATE TRIGGER VAZORO.%1 BEFORE INSERT ON %2 %3")
+                        .arg(quoteIdent(base + QStringLiteral("_I")), quoteIdent(st.table), check);
         tr.after << QStringLiteral("CREATE TRIGGER VAZORO.%1 BEFORE UPDATE OF %2 ON %3 %4")
                         .arg(quoteIdent(base + QStringLiteral("_U")), sqlList(k.columns), quoteIdent(st.table), check);
-        const QString childExists = QStringLiteral("EXISTS (SELECT 1 FROM %1 WHERE %2)").arg(quoteIdent(st.table), parentMatchOld.join(QStringLiteral(" AND ")));
-        tr.after << QStringLiteral("CREATE TRIGGER VAZORO.%1 BEFORE DELETE ON %2 WHEN %3 BEGIN SELECT RAISE(ABORT, %4); END")
+        const QString childExists = QStringLiteral("EXISTS (SELECT 1 FROM %1 WHERE %2)")
+                                        .arg(quoteIdent(st.table), parentMatchOld.join(QStringLiteral(" AND ")));
+        tr.after << QStringLiteral(
+                        "CREATE TRIGGER VAZORO.%1 BEFORE DELETE ON %2 WHEN %3 BEGIN SELECT RAISE(ABORT, %4); END")
                         .arg(quoteIdent(base + QStringLiteral("_D")), quoteIdent(k.refTable), childExists, childMsg);
-        tr.after << QStringLiteral("CREATE TRIGGER VAZORO.%1 BEFORE UPDATE OF %2 ON %3 WHEN (%4) AND %5 BEGIN SELECT RAISE(ABORT, %6); END")
-                        .arg(quoteIdent(base + QStringLiteral("_P")), sqlList(ref), quoteIdent(k.refTable),
-                             parentChanged.join(QStringLiteral(" OR ")), childExists, childMsg);
+        tr.after
+            << QStringLiteral(
+                   "CREATE TRIGGER VAZORO.%1 BEFORE UPDATE OF %2 ON %3 WHEN (%4) AND %5 BEGIN SELECT RAISE(ABORT, %6); END")
+                   .arg(quoteIdent(base + QStringLiteral("_P")), sqlList(ref), quoteIdent(k.refTable),
+                        parentChanged.join(QStringLiteral(" OR ")), childExists, childMsg);
       }
-      tr.after << QStringLiteral("INSERT INTO VAZORO.VOKE_DIC_CONSTRAINTS (CONSTRAINT_NAME, CONSTRAINT_TYPE, TABLE_NAME, "
-                                 "R_CONSTRAINT_NAME, LAST_CHANGE) VALUES (%1, '%2', %3, %4, voke_sysdate())")
+      tr.after << QStringLiteral(
+                      "INSERT INTO VAZORO.VOKE_DIC_CONSTRAINTS (CONSTRAINT_NAME, CONSTRAINT_TYPE, TABLE_NAME, "
+                      "R_CONSTRAINT_NAME, LAST_CHANGE) VALUES (%1, '%2', %3, %4, voke_sysdate())")
                       .arg(quoteLiteral(k.name), QChar::fromLatin1(k.type), quoteLiteral(st.table),
                            rName.isEmpty() ? QStringLiteral("NULL") : quoteLiteral(rName));
       for (int i = 0; i < k.columns.size(); ++i)
-        tr.after << QStringLiteral("INSERT INTO VAZORO.VOKE_DIC_CONS_COLUMNS (CONSTRAINT_NAME, TABLE_NAME, COLUMN_NAME, POSITION) "
-                                   "VALUES (%1, %2, %3, %4)")
+        tr.after << QStringLiteral(
+                        "INSERT INTO VAZORO.VOKE_DIC_CONS_COLUMNS (CONSTRAINT_NAME, TABLE_NAME, COLUMN_NAME, POSITION) "
+                        "VALUES (%1, %2, %3, %4)")
                         .arg(quoteLiteral(k.name), quoteLiteral(st.table), quoteLiteral(k.columns[i]))
                         .arg(i + 1);
     }
-    tr.sql = QStringLiteral("CREATE TABLE VAZORO.") + quoteIdent(st.table) + QStringLiteral(" (") + defs.join(QStringLiteral(", ")) + u')';
+    tr.sql = QStringLiteral("CREATE TABLE VAZORO.") + quoteIdent(st.table) + QStringLiteral(" (") +
+             defs.join(QStringLiteral(", ")) + u')';
     tr.after << keyTriggers(st.table);
     return tr;
   }
@@ -1622,8 +1667,8 @@ Translation translateDdl(const Statement &st, Dictionary &dict, sqlite3 *db, con
       cols << quoteIdent(name) + (c.contains(u' ') ? u' ' + c.section(u' ', 1) : QString());
     }
     tr.sql = QStringLiteral("CREATE %1INDEX VAZORO.%2 ON %3 (%4)")
-                 .arg(st.unique ? QStringLiteral("UNIQUE ") : QString(), quoteIdent(st.objectName), quoteIdent(info->name),
-                      cols.join(QStringLiteral(", ")));
+                 .arg(st.unique ? QStringLiteral("UNIQUE ") : QString(), quoteIdent(st.objectName),
+                      quoteIdent(info->name), cols.join(QStringLiteral(", ")));
     return tr;
   }
   case Statement::Drop: {
@@ -1639,20 +1684,28 @@ Translation translateDdl(const Statement &st, Dictionary &dict, sqlite3 *db, con
       return tr;
     }
     {
-      Stmt refs(db, QStringLiteral("SELECT c.CONSTRAINT_NAME FROM VAZORO.VOKE_DIC_CONSTRAINTS c JOIN VAZORO.VOKE_DIC_CONSTRAINTS p "
-                                   "ON p.CONSTRAINT_NAME = c.R_CONSTRAINT_NAME WHERE p.TABLE_NAME = %1 AND c.TABLE_NAME <> %1")
-                                .arg(quoteLiteral(info->name)));
+      Stmt refs(db,
+                QStringLiteral(
+                    "SELECT c.CONSTRAINT_NAME FROM VAZORO.VOKE_DIC_CONSTRAINTS c JOIN VAZORO.VOKE_DIC_CONSTRAINTS p "
+                    "ON p.CONSTRAINT_NAME = c.R_CONSTRAINT_NAME WHERE p.TABLE_NAME = %1 AND c.TABLE_NAME <> %1")
+                    .arg(quoteLiteral(info->name)));
       if (refs.row())
         fail("ORA-02449", QStringLiteral("unique/primary keys in table referenced by foreign keys"));
     }
-    Stmt own(db, QStringLiteral("SELECT CONSTRAINT_NAME FROM VAZORO.VOKE_DIC_CONSTRAINTS WHERE TABLE_NAME = %1 AND CONSTRAINT_TYPE = 'R'")
-                     .arg(quoteLiteral(info->name)));
+    Stmt own(
+        db,
+        QStringLiteral(
+            "SELECT CONSTRAINT_NAME FROM VAZORO.VOKE_DIC_CONSTRAINTS WHERE TABLE_NAME = %1 AND CONSTRAINT_TYPE = 'R'")
+            .arg(quoteLiteral(info->name)));
     while (own.row())
       for (const char *suffix : {"_D", "_P"})
-        tr.after << QStringLiteral("DROP TRIGGER IF EXISTS VAZORO.%1").arg(quoteIdent(QStringLiteral("VOKE_FK_") + own.text(0) + QLatin1String(suffix)));
+        tr.after << QStringLiteral("DROP TRIGGER IF EXISTS VAZORO.%1")
+                        .arg(quoteIdent(QStringLiteral("VOKE_FK_") + own.text(0) + QLatin1String(suffix)));
     tr.sql = QStringLiteral("DROP TABLE VAZORO.") + quoteIdent(info->name);
-    tr.after << QStringLiteral("DELETE FROM VAZORO.VOKE_DIC_CONS_COLUMNS WHERE TABLE_NAME = %1").arg(quoteLiteral(info->name));
-    tr.after << QStringLiteral("DELETE FROM VAZORO.VOKE_DIC_CONSTRAINTS WHERE TABLE_NAME = %1").arg(quoteLiteral(info->name));
+    tr.after << QStringLiteral("DELETE FROM VAZORO.VOKE_DIC_CONS_COLUMNS WHERE TABLE_NAME = %1")
+                    .arg(quoteLiteral(info->name));
+    tr.after << QStringLiteral("DELETE FROM VAZORO.VOKE_DIC_CONSTRAINTS WHERE TABLE_NAME = %1")
+                    .arg(quoteLiteral(info->name));
     return tr;
   }
   case Statement::AlterAdd: {
@@ -1664,7 +1717,8 @@ Translation translateDdl(const Statement &st, Dictionary &dict, sqlite3 *db, con
       const ColumnDef &c = st.columnDefs[i];
       if (info->indexOf(c.name) >= 0)
         fail("ORA-01430", QStringLiteral("column being added already exists in table"));
-      QString d = QStringLiteral("ALTER TABLE VAZORO.%1 ADD COLUMN %2 %3").arg(quoteIdent(info->name), quoteIdent(c.name), c.type);
+      QString d = QStringLiteral("ALTER TABLE VAZORO.%1 ADD COLUMN %2 %3")
+                      .arg(quoteIdent(info->name), quoteIdent(c.name), c.type);
       if (c.defaultExpr)
         d += QStringLiteral(" DEFAULT (") + t.defaultSql(c.defaultExpr) + u')';
       if (c.notNull)

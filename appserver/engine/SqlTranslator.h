@@ -16,9 +16,9 @@ struct sqlite3;
 struct ColType {
   enum Kind { Unknown, Text, Char, Number, Date, Blob, Clob };
   Kind kind = Unknown;
-  int size = 0;       // Text/Char: declared length
-  int precision = 0;  // Number: 0 = not declared
-  int scale = -1;     // Number: -1 = not declared
+  int size = 0;      // Text/Char: declared length
+  int precision = 0; // Number: 0 = not declared
+  int scale = -1;    // Number: -1 = not declared
   bool notNull = false;
 };
 ColType parseDeclType(const QString &decl);
@@ -36,7 +36,7 @@ struct TableInfo {
 
 // What the schema file holds, cached until its schema changes.
 class Dictionary {
-public:
+ public:
   explicit Dictionary(sqlite3 *db) : db_(db) {}
   // name upper-case; schema "" (unqualified), or as written ("VAZORO", "vazoro").
   std::shared_ptr<const TableInfo> find(const QString &schema, const QString &name);
@@ -51,7 +51,7 @@ public:
     return generation_;
   }
 
-private:
+ private:
   void checkVersion();
   sqlite3 *db_;
   int version_ = -1;

@@ -12,8 +12,7 @@ SoapResponse AppService::call(const SoapRequest &req) {
   qint64 rows = 0;
   try {
     if (!isKnownProvider(req.provider))
-      throw OraError(QStringLiteral("ORA-06550"),
-                     QStringLiteral("provider desconhecido: ") + req.provider);
+      throw OraError(QStringLiteral("ORA-06550"), QStringLiteral("provider desconhecido: ") + req.provider);
     switch (req.operation) {
     case SoapOperation::GetRecords:
       resp.packet = engine_->query(req.commandText, req.params);
@@ -38,8 +37,8 @@ SoapResponse AppService::call(const SoapRequest &req) {
   } catch (const std::exception &e) {
     resp = SoapResponse();
     resp.fault = true;
-    resp.faultString = QStringLiteral("ORA-00600: internal error code, arguments: [") +
-                       QString::fromUtf8(e.what()) + u']';
+    resp.faultString =
+        QStringLiteral("ORA-00600: internal error code, arguments: [") + QString::fromUtf8(e.what()) + u']';
     errorCode = QStringLiteral("ORA-00600");
   }
   if (log)

@@ -7,7 +7,7 @@
 #include <functional>
 
 class AppService {
-public:
+ public:
   explicit AppService(Engine *engine) : engine_(engine) {}
   // Never throws: database errors become faults with the ORA- text.
   SoapResponse call(const SoapRequest &req);
@@ -16,6 +16,6 @@ public:
   std::function<void(const QString &)> log;
   QString label; // environment name in the log
 
-private:
+ private:
   Engine *engine_;
 };

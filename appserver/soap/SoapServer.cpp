@@ -40,16 +40,13 @@ SoapServer::SoapServer(const SoapServerConfig &cfg) : cfg_(cfg) {
         return QHttpServerResponse(QHttpServerResponder::StatusCode::MethodNotAllowed);
       int status = 200;
       const QByteArray body = handleSoap(a, req.body(), &status);
-      return QHttpServerResponse("text/xml; charset=utf-8", body,
-                                 QHttpServerResponder::StatusCode(status));
+      return QHttpServerResponse("text/xml; charset=utf-8", body, QHttpServerResponder::StatusCode(status));
     });
   }
 
   // The files folder: one plain file name under the folder, nothing else.
-  http_.route(filesFolderPath() + QStringLiteral("<arg>"), [this](const QString &name,
-                                                               const QHttpServerRequest &req) {
-    if (req.method() != QHttpServerRequest::Method::Get &&
-        req.method() != QHttpServerRequest::Method::Head)
+  http_.route(filesFolderPath() + QStringLiteral("<arg>"), [this](const QString &name, const QHttpServerRequest &req) {
+    if (req.method() != QHttpServerRequest::Method::Get && req.method() != QHttpServerRequest::Method::Head)
       return QHttpServerResponse(QHttpServerResponder::StatusCode::MethodNotAllowed);
     if (name.isEmpty() || name.contains(u'/') || name.contains(u'\\') || name.startsWith(u'.')) {
       if (log)

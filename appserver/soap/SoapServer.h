@@ -11,14 +11,14 @@
 #include <memory>
 
 struct SoapServerConfig {
-  QString dataDir;       // holds producao.db, treinamento.db, desenvolvimento.db
-  QString filesDir;      // served at /empresas/sistemas/ecf/files/
-  QString clock[3];      // per environment, see EngineClock::parse
+  QString dataDir;  // holds producao.db, treinamento.db, desenvolvimento.db
+  QString filesDir; // served at /empresas/sistemas/ecf/files/
+  QString clock[3]; // per environment, see EngineClock::parse
   qint64 maxBodyBytes = 256LL * 1024 * 1024;
 };
 
 class SoapServer {
-public:
+ public:
   explicit SoapServer(const SoapServerConfig &cfg);
   ~SoapServer();
   // Returns the port bound (0 on failure); port 0 picks a free one.
@@ -29,7 +29,7 @@ public:
 
   std::function<void(const QString &)> log;
 
-private:
+ private:
   QByteArray handleSoap(Ambiente a, const QByteArray &body, int *status);
   SoapServerConfig cfg_;
   QHttpServer http_;

@@ -41,7 +41,8 @@ QWidget *Substituto(const char *instancia) {
 }
 
 // A shared dialog of the core: made once, and found by the menus under its class name.
-template <class Form> QWidget *Compartilhado(Form *&instancia, const char *classe) {
+template <class Form>
+QWidget *Compartilhado(Form *&instancia, const char *classe) {
   instancia = new Form;
   FormulariosDoMenu::RegistraInstancia(QString::fromLatin1(classe), [&instancia] { return instancia; });
   return instancia;

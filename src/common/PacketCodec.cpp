@@ -25,13 +25,27 @@ void appendEscaped(QByteArray &out, QStringView s) {
     char32_t c = p[i];
     if (c < 0x80) {
       switch (c) {
-      case '&': out.append("&amp;", 5); break;
-      case '<': out.append("&lt;", 4); break;
-      case '>': out.append("&gt;", 4); break;
-      case '"': out.append("&quot;", 6); break;
-      case '\n': out.append("&#10;", 5); break;
-      case '\r': out.append("&#13;", 5); break;
-      case '\t': out.append("&#9;", 4); break;
+      case '&':
+        out.append("&amp;", 5);
+        break;
+      case '<':
+        out.append("&lt;", 4);
+        break;
+      case '>':
+        out.append("&gt;", 4);
+        break;
+      case '"':
+        out.append("&quot;", 6);
+        break;
+      case '\n':
+        out.append("&#10;", 5);
+        break;
+      case '\r':
+        out.append("&#13;", 5);
+        break;
+      case '\t':
+        out.append("&#9;", 4);
+        break;
       default:
         if (c < 0x20)
           break; // not representable in XML 1.0; dropped
@@ -136,7 +150,8 @@ struct Reader {
     return size_t(end - p) >= n && memcmp(p, s, n) == 0;
   }
   // Reads name="value" pairs up to '>' or '/>'. Calls fn(name, rawValue).
-  template <class Fn> bool attributes(Fn fn, bool *selfClosing) {
+  template <class Fn>
+  bool attributes(Fn fn, bool *selfClosing) {
     for (;;) {
       skipSpace();
       if (p >= end)
@@ -259,8 +274,7 @@ QVariant parseValue(FieldType t, QByteArrayView raw, QByteArray &scratch) {
   case FieldType::Timestamp:
     if (raw.size() >= 19 && b[4] == '-' && b[10] == 'T')
       return makeDateTime(QDate(num(b, 4), num(b + 5, 2), num(b + 8, 2)),
-                          QTime(num(b + 11, 2), num(b + 14, 2), num(b + 17, 2),
-                                raw.size() >= 23 ? num(b + 20, 3) : 0));
+                          QTime(num(b + 11, 2), num(b + 14, 2), num(b + 17, 2), raw.size() >= 23 ? num(b + 20, 3) : 0));
     return QVariant();
   default:
     return valueFromWire(t, QString::fromUtf8(b, raw.size()));
@@ -279,8 +293,8 @@ void appendPacketXml(QByteArray &out, const DataPacket &p) {
     if (f.size > 0)
       out.append(" WIDTH=\"" + QByteArray::number(f.size) + '"');
     if (f.type == FieldType::Decimal)
-      out.append(" DECIMALS=\"" + QByteArray::number(f.scale) + "\" PRECISION=\"" +
-                 QByteArray::number(f.precision) + '"');
+      out.append(" DECIMALS=\"" + QByteArray::number(f.scale) + "\" PRECISION=\"" + QByteArray::number(f.precision) +
+                 '"');
     if (f.required)
       out.append(" required=\"true\"");
     out.append("/>");

@@ -15,12 +15,11 @@ class Field;
 // A value that cannot be written into SQL text (a "number" that does not
 // parse, a name that is not an identifier). Raised before anything is sent.
 class ESqlValor : public std::runtime_error {
-public:
-  explicit ESqlValor(const QString &message)
-      : std::runtime_error(message.toStdString()), message_(message) {}
+ public:
+  explicit ESqlValor(const QString &message) : std::runtime_error(message.toStdString()), message_(message) {}
   const QString &message() const { return message_; }
 
-private:
+ private:
   QString message_;
 };
 

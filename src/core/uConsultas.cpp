@@ -47,7 +47,7 @@ bool pergunta(const QString &texto, const QString &titulo) {
 
 // Closes the login's connection on every way out of an action.
 class Conexao {
-public:
+ public:
   Conexao() : spc_(dm ? dm->spc() : nullptr) {
     if (spc_)
       spc_->Open();
@@ -57,7 +57,7 @@ public:
       spc_->Close();
   }
 
-private:
+ private:
   ServerConnection *spc_;
 };
 
@@ -67,9 +67,9 @@ QString legendaDoPerfil(int codigo) {
     if (!t.isEmpty())
       return t;
   }
-  static const QStringList perfis{QStringLiteral("Interventora"),   QStringLiteral("Técnico"),
-                                  QStringLiteral("QAL"),            QStringLiteral("Fabricante ECF"),
-                                  QStringLiteral("Fabricante Lacre"), QStringLiteral("Desenvolvedor PAF")};
+  static const QStringList perfis{
+      QStringLiteral("Interventora"),   QStringLiteral("Técnico"),          QStringLiteral("QAL"),
+      QStringLiteral("Fabricante ECF"), QStringLiteral("Fabricante Lacre"), QStringLiteral("Desenvolvedor PAF")};
   return perfis.value(codigo);
 }
 
@@ -412,8 +412,7 @@ void TfConsultas::DBGrid1DblClick() {
   {
     Conexao conexao;
     dm->cdsTempo4->Close();
-    dm->cdsTempo4->CommandText =
-        QStringLiteral("SELECT * FROM VAZORO.TBVOK_INTERVENCOES WHERE ID_ATESTADO=") + numero;
+    dm->cdsTempo4->CommandText = QStringLiteral("SELECT * FROM VAZORO.TBVOK_INTERVENCOES WHERE ID_ATESTADO=") + numero;
     dm->cdsTempo4->Open();
   }
   if (dm->cdsTempo4->IsEmpty()) {
@@ -501,9 +500,8 @@ void TfConsultas::btGerarSenhaInicialClick() {
   }
   const QString estado = texto("FL_ACESSO_INICIAL").trimmed();
   const QString nome = UsuarioSelecionado.campoNome.isEmpty() ? QString() : texto(UsuarioSelecionado.campoNome);
-  if (estado == kGerada &&
-      !pergunta(QStringLiteral("Senha já está definida como inicial\n\nDeseja redefinir?"),
-                QStringLiteral("Definição de senha inicial")))
+  if (estado == kGerada && !pergunta(QStringLiteral("Senha já está definida como inicial\n\nDeseja redefinir?"),
+                                     QStringLiteral("Definição de senha inicial")))
     return;
   if (estado == kIniciada &&
       !pergunta(QStringLiteral("Já existe uma senha cadastrada e iniciada para este usuário!\nEste procedimento "
@@ -563,8 +561,8 @@ void TfConsultas::btGerarSenhaInicialClick() {
   dm->cdsTempo2->CommandText.clear(); // the statement holds the enciphered password
   MostraMensagem(stMensagem, QString());
   if (salvo)
-    dlg().ShowMessage(QStringLiteral("Senha Inicial: ") + senha + QStringLiteral(" concluída com sucesso!\n\npara o usuário ") +
-                      nome);
+    dlg().ShowMessage(QStringLiteral("Senha Inicial: ") + senha +
+                      QStringLiteral(" concluída com sucesso!\n\npara o usuário ") + nome);
   else
     dlg().ShowMessage(QStringLiteral("Não foi possível salvar a definição de senha atual!"));
 
@@ -629,7 +627,9 @@ PageDocument TfConsultas::TermoDeResponsabilidade() const {
   PageDocument doc(QPageSize(QPageSize::A4), QPageLayout::Portrait);
   const QString fonte = QStringLiteral("Courier New");
   const double x = 3, p = 0.38, y0 = 2;
-  auto linha = [&](double y, const QString &t, double tamanho) { PrintString(doc, y, x, t, fonte, tamanho, Qt::black, true); };
+  auto linha = [&](double y, const QString &t, double tamanho) {
+    PrintString(doc, y, x, t, fonte, tamanho, Qt::black, true);
+  };
   linha(y0 + 1 * p, Centraliza(cfg.authorityText(QStringLiteral("nome")).toUpper(), 70), 11);
   linha(y0 + 2 * p, Centraliza(cfg.authorityText(QStringLiteral("subsecretaria")).toUpper(), 70), 11);
   linha(y0 + 3 * p, Centraliza(QStringLiteral("SISTEMA VOKe"), 70), 11);
@@ -648,7 +648,9 @@ PageDocument TfConsultas::TermoDeResponsabilidade() const {
                                                                     : nullptr;
   if (campoIE)
     linha(y1 + 3 * p,
-          QStringLiteral("Inscrição Estadual..............: ") + FormataIEQZ(texto(QString::fromLatin1(campoIE)), QStringLiteral("QZ")), 9);
+          QStringLiteral("Inscrição Estadual..............: ") +
+              FormataIEQZ(texto(QString::fromLatin1(campoIE)), QStringLiteral("QZ")),
+          9);
   const double y2 = y1 + 7 * p;
   linha(y2 + 1 * p,
         QStringLiteral("A empresa acima identificada,  por meio de  seu  representante legal abaixo identifica-"), 9);
@@ -660,7 +662,8 @@ PageDocument TfConsultas::TermoDeResponsabilidade() const {
         QStringLiteral("os procedimentos de instalação e ativação do Sistema conforme orientações recebidas."), 9);
   const double y3 = y2 + 12 * p;
   linha(y3 + 1 * p,
-        AlinhaEsquerda(cfg.authorityText(QStringLiteral("cidade")) + QStringLiteral(", _____ de __________________ de _______"),
+        AlinhaEsquerda(cfg.authorityText(QStringLiteral("cidade")) +
+                           QStringLiteral(", _____ de __________________ de _______"),
                        90),
         9);
   linha(y3 + 5 * p, QStringLiteral("Representante legal da empresa:"), 9);

@@ -38,7 +38,7 @@ QDateTime ValidadeDaSenhaInicial(const QDateTime &geracao);
 
 class TfConsultas : public QDialog {
   Q_OBJECT
-public:
+ public:
   explicit TfConsultas(QWidget *owner = nullptr);
   ~TfConsultas() override;
 
@@ -84,13 +84,13 @@ public:
   static std::function<void(QTableView *)> ExibirEmOutroFormato;
   static std::function<void(ClientDataSet *)> ExibeAtestado;
 
-protected:
+ protected:
   void showEvent(QShowEvent *e) override;
   void done(int r) override;
   bool eventFilter(QObject *watched, QEvent *event) override;
   void keyPressEvent(QKeyEvent *e) override;
 
-private:
+ private:
   void pintaCelula(int row, const Field &f, CellStyle &st) const;
   QString texto(const QString &campo) const;
   bool fechado_ = false;

@@ -17,7 +17,7 @@ class StatusLine;
 
 class TRadioGroup : public QGroupBox {
   Q_OBJECT
-public:
+ public:
   TRadioGroup(const QString &name, const QString &caption, const QStringList &items, QWidget *parent = nullptr,
               int columns = 1);
 
@@ -27,10 +27,10 @@ public:
   QString ItemText(int index) const { return index >= 0 && index < items_.size() ? items_[index] : QString(); }
   QRadioButton *Button(int index) const { return buttons_.value(index); }
 
-signals:
+ signals:
   void itemIndexChanged(int index);
 
-private:
+ private:
   QStringList items_;
   QList<QRadioButton *> buttons_;
   QButtonGroup *group_;
@@ -38,18 +38,18 @@ private:
 
 class TLabeledEdit : public QLineEdit {
   Q_OBJECT
-public:
+ public:
   // The label is a sibling placed above the edit; it follows the edit's
   // position and visibility.
   TLabeledEdit(const QString &name, const QString &label, QWidget *parent);
   QLabel *EditLabel() const { return label_; }
   void setVisible(bool visible) override;
 
-protected:
+ protected:
   void moveEvent(QMoveEvent *e) override;
   void resizeEvent(QResizeEvent *e) override;
 
-private:
+ private:
   void posicionaRotulo();
   QLabel *label_;
 };

@@ -7,7 +7,6 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/SystemServices.h"
 
-
 Tdm *dm = nullptr;
 
 namespace {
@@ -38,31 +37,40 @@ Tdm::Tdm(ServerConnection *spc, QObject *parent) : QObject(parent), spc_(spc) {
   cdsEquipamentos = novo(QStringLiteral("cdsEquipamentos"), c0, QStringLiteral("SELECT * FROM VAZORO.TBECF where 1=2"));
   cdsInterventoras = novo(QStringLiteral("cdsInterventoras"), c0,
                           QStringLiteral("SELECT * FROM VAZORO.TBEMPRESA_INTERVENTORA WHERE ROWNUM=0"));
-  cdsTecnicos = novo(QStringLiteral("cdsTecnicos"), c0, QStringLiteral("select *  from VAZORO.tbtecnico_interventor where 1=2"));
+  cdsTecnicos =
+      novo(QStringLiteral("cdsTecnicos"), c0, QStringLiteral("select *  from VAZORO.tbtecnico_interventor where 1=2"));
   cdsUsuariosQAL = novo(QStringLiteral("cdsUsuariosQAL"), c0,
                         QStringLiteral("SELECT * FROM VAZORO.TBVOK_USUARIOS_QAL ORDER BY NM_USUARIO"));
-  cdsAtoHomologatorio = novo(QStringLiteral("cdsAtoHomologatorio"), c0, QStringLiteral("SELECT * FROM VAZORO.TBATO_HOMOLOGATORIO"));
+  cdsAtoHomologatorio =
+      novo(QStringLiteral("cdsAtoHomologatorio"), c0, QStringLiteral("SELECT * FROM VAZORO.TBATO_HOMOLOGATORIO"));
   cdsLacresExternos = novo(QStringLiteral("cdsLacresExternos"), c0);
   cdsLacresSBMFD = novo(QStringLiteral("cdsLacresSBMFD"), c0);
   cdsMarcas = novo(QStringLiteral("cdsMarcas"), c0, QStringLiteral("SELECT * FROM VAZORO.TBMARCA_ECF"));
-  cdsMarcasCredenciadas = novo(QStringLiteral("cdsMarcasCredenciadas"), c0, QStringLiteral("SELECT * FROM VAZORO.TBMARCA_ECF_CREDENCIADA"));
+  cdsMarcasCredenciadas =
+      novo(QStringLiteral("cdsMarcasCredenciadas"), c0, QStringLiteral("SELECT * FROM VAZORO.TBMARCA_ECF_CREDENCIADA"));
   cdsMonitor = novo(QStringLiteral("cdsMonitor"), c0, QStringLiteral("SELECT * FROM VAZORO.TBVOK_MONITOR"));
   cdsPendentes = novo(QStringLiteral("cdsPendentes"), QString());
   cdsDadosBasicos = novo(QStringLiteral("cdsDadosBasicos"), c0);
   cdsFabricante = novo(QStringLiteral("cdsFabricante"), c0);
   cdsECFCredenciados = novo(QStringLiteral("cdsECFCredenciados"), c0);
-  cdsBlobMF = novo(QStringLiteral("cdsBlobMF"), c0, QStringLiteral("SELECT * FROM  VAZORO.TBVOK_ARQ_MF WHERE ROWNUM=0"));
-  cdsFabricantes_Lacre = novo(QStringLiteral("cdsFabricantes_Lacre"), c0, QStringLiteral("SELECT * FROM VAZORO.TBVOK_FABRICANTE_LACRE"));
+  cdsBlobMF =
+      novo(QStringLiteral("cdsBlobMF"), c0, QStringLiteral("SELECT * FROM  VAZORO.TBVOK_ARQ_MF WHERE ROWNUM=0"));
+  cdsFabricantes_Lacre =
+      novo(QStringLiteral("cdsFabricantes_Lacre"), c0, QStringLiteral("SELECT * FROM VAZORO.TBVOK_FABRICANTE_LACRE"));
   cdsDesenvolvedores_PAF = novo(QStringLiteral("cdsDesenvolvedores_PAF"), c0,
                                 QStringLiteral("SELECT * FROM VAZORO.TBEMPRESA_DESENVOLVEDORA ORDER BY NM_EMPRESA"));
-  cdsSituacoes = novo(QStringLiteral("cdsSituacoes"), c0, QStringLiteral("SELECT * FROM VAZORO.TBSITUACAO ORDER BY ID_SITUACAO"));
+  cdsSituacoes =
+      novo(QStringLiteral("cdsSituacoes"), c0, QStringLiteral("SELECT * FROM VAZORO.TBSITUACAO ORDER BY ID_SITUACAO"));
   cdsVersoes_ER = novo(QStringLiteral("cdsVersoes_ER"), c0,
                        QStringLiteral("SELECT * FROM VAZORO.TBVOKVERSAO_ERPAFECF ORDER BY CD_VERSAO_ER"));
-  cdsIntervencoes = novo(QStringLiteral("cdsIntervencoes"), c0, QStringLiteral("SELECT * FROM VAZORO.TBVOK_INTERVENCOES WHERE ROWNUM=0"));
-  cdsDataServer = novo(QStringLiteral("cdsDataServer"), c0, QStringLiteral("SELECT SYSDATE  AS DATASERVIDOR FROM DUAL"));
+  cdsIntervencoes = novo(QStringLiteral("cdsIntervencoes"), c0,
+                         QStringLiteral("SELECT * FROM VAZORO.TBVOK_INTERVENCOES WHERE ROWNUM=0"));
+  cdsDataServer =
+      novo(QStringLiteral("cdsDataServer"), c0, QStringLiteral("SELECT SYSDATE  AS DATASERVIDOR FROM DUAL"));
   cdsTipos_ECF = novo(QStringLiteral("cdsTipos_ECF"), c0,
                       QStringLiteral("SELECT DISTINCT TP_ATO_HOMOLOGATORIO FROM VAZORO.TBATO_HOMOLOGATORIO"));
-  cdsTipos_MFD = novo(QStringLiteral("cdsTipos_MFD"), c0, QStringLiteral("SELECT DISTINCT DS_MFD FROM VAZORO.TBATO_HOMOLOGATORIO"));
+  cdsTipos_MFD = novo(QStringLiteral("cdsTipos_MFD"), c0,
+                      QStringLiteral("SELECT DISTINCT DS_MFD FROM VAZORO.TBATO_HOMOLOGATORIO"));
   cdsProtecao_SB = novo(QStringLiteral("cdsProtecao_SB"), c0,
                         QStringLiteral("SELECT DISTINCT DS_PROTECAO_SB FROM VAZORO.TBATO_HOMOLOGATORIO"));
   cdsProtecao_MFD = novo(QStringLiteral("cdsProtecao_MFD"), c0,
@@ -72,7 +80,8 @@ Tdm::Tdm(ServerConnection *spc, QObject *parent) : QObject(parent), spc_(spc) {
   cdsTempo3 = novo(QStringLiteral("cdsTempo3"), QStringLiteral("dspConsulta2"));
   cdsTempo4 = novo(QStringLiteral("cdsTempo4"), QStringLiteral("dspConsulta3"));
   cdsTempo5 = novo(QStringLiteral("cdsTempo5"), QStringLiteral("dspConsulta3"));
-  cdsGenerico = novo(QStringLiteral("cdsGenerico"), c0, QStringLiteral("SELECT * FROM VAZORO.TBEMPRESA_INTERVENTORA WHERE 1=2"));
+  cdsGenerico =
+      novo(QStringLiteral("cdsGenerico"), c0, QStringLiteral("SELECT * FROM VAZORO.TBEMPRESA_INTERVENTORA WHERE 1=2"));
 
   for (ClientDataSet *ds : {cdsUsuariosQAL, cdsMarcas, cdsFabricante, cdsFabricantes_Lacre, cdsDesenvolvedores_PAF,
                             cdsSituacoes, cdsTempo1, cdsTempo2, cdsTempo3, cdsTempo5})
@@ -329,8 +338,8 @@ QDateTime Tdm::RetornaDataServidor() {
         else
           msg = QString::fromUtf8(e.what());
         Clipboard::instance().setText(msg);
-        Dialogs::instance().ShowMessage(QStringLiteral("Erro ao recuperar a hora no servidor:") + QStringLiteral("\n\n(") +
-                                        msg + u')');
+        Dialogs::instance().ShowMessage(QStringLiteral("Erro ao recuperar a hora no servidor:") +
+                                        QStringLiteral("\n\n(") + msg + u')');
         valor = QDateTime();
       }
     }
@@ -368,8 +377,8 @@ QString Tdm::RetornaDadosCadastraisPorIE(ClientDataSet *ds) {
     const auto v = [this](const char *n) { return cdsGenerico->FieldByName(QString::fromLatin1(n))->AsString(); };
     return QStringLiteral("Nome: ") + v("NM_CONTRIBUINTE") + QStringLiteral("\n\n") + QStringLiteral("CNPJ: ") +
            v("CD_CNPJ") + u'\n' + QStringLiteral("Endereço: ") + v("DS_ENDERECO") + u'\n' + QStringLiteral("Bairro: ") +
-           v("NM_BAIRRO") + u'\n' + QStringLiteral("Município: ") + v("NM_MUNICIPIO") + u'\n' + QStringLiteral("CEP: ") +
-           v("CD_CEP") + u'\n' + QStringLiteral("UF: ") + v("SG_UF");
+           v("NM_BAIRRO") + u'\n' + QStringLiteral("Município: ") + v("NM_MUNICIPIO") + u'\n' +
+           QStringLiteral("CEP: ") + v("CD_CEP") + u'\n' + QStringLiteral("UF: ") + v("SG_UF");
   } catch (const std::exception &) {
     return QStringLiteral("Ocorreu um erro ao tentar recuperar dados deste usuário!");
   }

@@ -14,7 +14,7 @@ class QWidget;
 
 class Tdm : public QObject {
   Q_OBJECT
-public:
+ public:
   // spc: the login window's connection; every dataset names it as remote server.
   explicit Tdm(ServerConnection *spc, QObject *parent = nullptr);
   ~Tdm() override;
@@ -79,7 +79,7 @@ public:
   // edit state for the caller to post.
   static void CopiaCamposComuns(ClientDataSet *origem, ClientDataSet *destino);
 
-private:
+ private:
   ClientDataSet *novo(const QString &name, const QString &provider, const QString &sql = QString());
   void DataModuleCreate();
   void perguntaAntesDeExcluir(ClientDataSet &ds);

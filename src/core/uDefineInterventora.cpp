@@ -24,7 +24,8 @@ TfDefineInterventora::TfDefineInterventora(QWidget *parent) : QDialog(parent) {
   layout->addWidget(DBGrid1, 1);
   AdicionaBotoesConfirmacao(layout, this, btOK, QStringLiteral("btOK"), QStringLiteral("OK"), false, false, btCancelar,
                             QStringLiteral("Cancelar"));
-  stMensagens = AdicionaLinhaDeMensagens(layout, this, QStringLiteral("Selecione a linha desejada e clique OK para confirmar a empresa interventora  "));
+  stMensagens = AdicionaLinhaDeMensagens(
+      layout, this, QStringLiteral("Selecione a linha desejada e clique OK para confirmar a empresa interventora  "));
 
   dsEmpresas = new DataSetModel(nullptr, this);
   dsEmpresas->setObjectName(QStringLiteral("DsTempo"));
@@ -77,11 +78,10 @@ void TfDefineInterventora::done(int r) {
     ClientDataSet *ds = dsEmpresas->dataSet();
     const Field *nome = ds && ds->Active() ? ds->FindField(QStringLiteral("NM_EMPRESA_INTERVENTORA")) : nullptr;
     const QString empresa = nome ? nome->AsString() : QString();
-    if (Dialogs::instance().MessageBox(QStringLiteral("Ocorrência de mais de uma empresa para este técnico:\n\nConfirma ") +
-                                           empresa + u'\n' +
-                                           QStringLiteral("para esta sessão de registro de intervenção técnica?"),
-                                       QStringLiteral("Seleção de empresa interventora"), mbYes | mbNo,
-                                       MsgIcon::Question, mbYes, this) != mrYes)
+    if (Dialogs::instance().MessageBox(
+            QStringLiteral("Ocorrência de mais de uma empresa para este técnico:\n\nConfirma ") + empresa + u'\n' +
+                QStringLiteral("para esta sessão de registro de intervenção técnica?"),
+            QStringLiteral("Seleção de empresa interventora"), mbYes | mbNo, MsgIcon::Question, mbYes, this) != mrYes)
       return;
   }
   QDialog::done(r);

@@ -11,7 +11,7 @@ class StatusLine;
 
 class TfDefineInterventora : public QDialog {
   Q_OBJECT
-public:
+ public:
   explicit TfDefineInterventora(QWidget *parent = nullptr);
   ~TfDefineInterventora() override;
 
@@ -26,7 +26,7 @@ public:
   void FormShow();
   void done(int r) override;
 
-protected:
+ protected:
   void showEvent(QShowEvent *e) override;
   bool eventFilter(QObject *watched, QEvent *event) override;
 };

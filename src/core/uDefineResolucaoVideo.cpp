@@ -40,9 +40,10 @@ TfDefineResolucaoVideo::TfDefineResolucaoVideo(QWidget *parent) : QDialog(parent
   auto *layout = new QVBoxLayout(this);
   PageControl1 = new QTabWidget(this);
   PageControl1->setObjectName(QStringLiteral("PageControl1"));
-  RadioGroup1 = new TRadioGroup(QStringLiteral("RadioGroup1"), QString(),
-                                {QStringLiteral("1600 x 900"), QStringLiteral("1440 x 900"), QStringLiteral("1280 x 768"),
-                                 QStringLiteral("1024 x 768"), QStringLiteral("Valores originais  ")});
+  RadioGroup1 =
+      new TRadioGroup(QStringLiteral("RadioGroup1"), QString(),
+                      {QStringLiteral("1600 x 900"), QStringLiteral("1440 x 900"), QStringLiteral("1280 x 768"),
+                       QStringLiteral("1024 x 768"), QStringLiteral("Valores originais  ")});
   PageControl1->addTab(RadioGroup1, QStringLiteral("Resoluções Sugeridas"));
   QSize atual;
   const QString modo = ModoAtual(&atual) ? QStringLiteral("\n\nResolução atual informada pelo sistema: %1 x %2.")

@@ -12,7 +12,7 @@ class TRadioGroup;
 
 class TfDefineResolucaoVideo : public QDialog {
   Q_OBJECT
-public:
+ public:
   explicit TfDefineResolucaoVideo(QWidget *parent = nullptr);
   ~TfDefineResolucaoVideo() override;
 

@@ -9,7 +9,7 @@ class TLabeledEdit;
 
 class TfFormularioSerieECF : public QDialog {
   Q_OBJECT
-public:
+ public:
   explicit TfFormularioSerieECF(QWidget *parent = nullptr);
   ~TfFormularioSerieECF() override;
 
@@ -24,7 +24,7 @@ public:
   QString VerificaSerie() const;
   void done(int r) override;
 
-protected:
+ protected:
   void showEvent(QShowEvent *e) override;
   bool eventFilter(QObject *watched, QEvent *event) override;
 };

@@ -15,12 +15,11 @@ class ClientDataSet;
 // Errors raised by the routines that report to their callers (files, the
 // cipher's deciphering): the caller shows message().
 class ERotinaErro : public std::runtime_error {
-public:
-  explicit ERotinaErro(const QString &message)
-      : std::runtime_error(message.toStdString()), message_(message) {}
+ public:
+  explicit ERotinaErro(const QString &message) : std::runtime_error(message.toStdString()), message_(message) {}
   const QString &message() const { return message_; }
 
-private:
+ private:
   QString message_;
 };
 
@@ -108,5 +107,4 @@ void LimpaClientDataSet(ClientDataSet *ds);
 // Heights, tops and font scaled by H / R for the screen height H.
 void AjustaFormularioResolucao(QWidget *formulario);
 // Marks every occurrence of texto red and bold and lists the lines it is on.
-void PesquisaNoTexto(QTextEdit *editor, QStringList &lista, const QString &texto,
-                     const QString &passo);
+void PesquisaNoTexto(QTextEdit *editor, QStringList &lista, const QString &texto, const QString &passo);

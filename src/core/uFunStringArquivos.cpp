@@ -99,8 +99,8 @@ void DescompactaArquivo(const QString &origem, const QString &destino) {
     throw ERotinaErro(QStringLiteral("Erro na descompactação do arquivo ") + QDir::toNativeSeparators(origem));
   FimInflate fim{&z};
 
-  const QString invalido = QStringLiteral("Arquivo compactado inválido ou corrompido: ") +
-                           QDir::toNativeSeparators(origem);
+  const QString invalido =
+      QStringLiteral("Arquivo compactado inválido ou corrompido: ") + QDir::toNativeSeparators(origem);
   QByteArray entrada;
   char bloco[kBloco];
   int rc = Z_OK;

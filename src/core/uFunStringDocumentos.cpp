@@ -11,7 +11,8 @@ namespace {
 
 using funstring::Apara;
 
-const QString kListaUF = QStringLiteral("SP-QZ-RJ-RS-SC-PR-ES-DF-MT-MS-GO-TO-BA-SE-AL-PB-PE-MA-RN-CE-PI-PA-AM-AP-PN-AC-RR-RO");
+const QString kListaUF =
+    QStringLiteral("SP-QZ-RJ-RS-SC-PR-ES-DF-MT-MS-GO-TO-BA-SE-AL-PB-PE-MA-RN-CE-PI-PA-AM-AP-PN-AC-RR-RO");
 
 bool EhDigito(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 
@@ -76,9 +77,7 @@ bool RegraQZ(const QString &ie) {
 }
 
 // d9 = mod-11 digit of d1..d8 × 9..2 (CE and the states that share its rule).
-bool RegraCE(const QString &ie) {
-  return D(ie, 9) == DigitoMod11(SomaPonderada(ie, 1, {9, 8, 7, 6, 5, 4, 3, 2}));
-}
+bool RegraCE(const QString &ie) { return D(ie, 9) == DigitoMod11(SomaPonderada(ie, 1, {9, 8, 7, 6, 5, 4, 3, 2})); }
 
 bool RegraAC(const QString &ie) {
   const int d12 = DigitoMod11(SomaPonderada(ie, 1, {4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2}));
@@ -177,13 +176,9 @@ bool RegraPE(const QString &ie) {
   return D(ie, 14) == d;
 }
 
-bool RegraRJ(const QString &ie) {
-  return D(ie, 8) == DigitoMod11(SomaPonderada(ie, 1, {2, 7, 6, 5, 4, 3, 2}));
-}
+bool RegraRJ(const QString &ie) { return D(ie, 8) == DigitoMod11(SomaPonderada(ie, 1, {2, 7, 6, 5, 4, 3, 2})); }
 
-bool RegraRS(const QString &ie) {
-  return D(ie, 10) == DigitoMod11(SomaPonderada(ie, 1, {2, 9, 8, 7, 6, 5, 4, 3, 2}));
-}
+bool RegraRS(const QString &ie) { return D(ie, 10) == DigitoMod11(SomaPonderada(ie, 1, {2, 9, 8, 7, 6, 5, 4, 3, 2})); }
 
 bool RegraRO(const QString &ie) {
   if (ie.size() == 9)
@@ -191,9 +186,7 @@ bool RegraRO(const QString &ie) {
   return D(ie, 14) == DigitoMod11(SomaPonderada(ie, 1, {6, 5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2}));
 }
 
-bool RegraRR(const QString &ie) {
-  return D(ie, 9) == SomaPonderada(ie, 1, {1, 2, 3, 4, 5, 6, 7, 8}) % 9;
-}
+bool RegraRR(const QString &ie) { return D(ie, 9) == SomaPonderada(ie, 1, {1, 2, 3, 4, 5, 6, 7, 8}) % 9; }
 
 int Mod11Dez(int soma) {
   const int r = soma % 11;
@@ -210,21 +203,19 @@ bool RegraSP(const QString &ie) {
 
 struct RegraUF {
   const char *uf;
-  int tamanho; // 0: the rule takes 9 or 14
+  int tamanho;          // 0: the rule takes 9 or 14
   const char *prefixos; // two characters each, "" none
   bool (*regra)(const QString &);
 };
 
 const RegraUF kRegras[] = {
-    {"AC", 13, "01", RegraAC},   {"AL", 9, "24", RegraAL},     {"AM", 9, "", RegraAM},
-    {"AP", 9, "03", RegraAP},    {"BA", 8, "", RegraBA},       {"CE", 9, "", RegraCE},
-    {"DF", 13, "07", RegraAC},   {"ES", 9, "", RegraCE},       {"GO", 9, "101115", RegraGO},
-    {"MA", 9, "12", RegraCE},    {"MT", 11, "", RegraMT},      {"MS", 9, "28", RegraCE},
-    {"PA", 9, "15", RegraCE},    {"PB", 9, "", RegraCE},       {"PR", 10, "", RegraPR},
-    {"PE", 0, "", RegraPE},      {"PI", 9, "", RegraCE},       {"RJ", 8, "", RegraRJ},
-    {"RN", 9, "", RegraAL},      {"RS", 10, "", RegraRS},      {"RO", 0, "", RegraRO},
-    {"RR", 9, "24", RegraRR},    {"SC", 9, "", RegraCE},       {"SE", 9, "", RegraCE},
-    {"SP", 12, "", RegraSP},     {"TO", 9, "", RegraCE},       {"QZ", 13, "", RegraQZ},
+    {"AC", 13, "01", RegraAC},    {"AL", 9, "24", RegraAL}, {"AM", 9, "", RegraAM},    {"AP", 9, "03", RegraAP},
+    {"BA", 8, "", RegraBA},       {"CE", 9, "", RegraCE},   {"DF", 13, "07", RegraAC}, {"ES", 9, "", RegraCE},
+    {"GO", 9, "101115", RegraGO}, {"MA", 9, "12", RegraCE}, {"MT", 11, "", RegraMT},   {"MS", 9, "28", RegraCE},
+    {"PA", 9, "15", RegraCE},     {"PB", 9, "", RegraCE},   {"PR", 10, "", RegraPR},   {"PE", 0, "", RegraPE},
+    {"PI", 9, "", RegraCE},       {"RJ", 8, "", RegraRJ},   {"RN", 9, "", RegraAL},    {"RS", 10, "", RegraRS},
+    {"RO", 0, "", RegraRO},       {"RR", 9, "24", RegraRR}, {"SC", 9, "", RegraCE},    {"SE", 9, "", RegraCE},
+    {"SP", 12, "", RegraSP},      {"TO", 9, "", RegraCE},   {"QZ", 13, "", RegraQZ},
 };
 
 } // namespace
@@ -351,8 +342,8 @@ QString MarcaCaracteresNaoHexadecimais(const QString &codigo) {
     }
   if (!invalido)
     return QString();
-  return QStringLiteral("O código <") + codigo + QStringLiteral("> contem caracteres inválidos") +
-         QLatin1Char('\n') + QStringLiteral("nas posições indicadas por (?)") + QLatin1Char('\n') + marcado;
+  return QStringLiteral("O código <") + codigo + QStringLiteral("> contem caracteres inválidos") + QLatin1Char('\n') +
+         QStringLiteral("nas posições indicadas por (?)") + QLatin1Char('\n') + marcado;
 }
 
 QString DigitoVerificadorDoCodigo(const QString &codigo) {
@@ -372,15 +363,14 @@ QString FormataCPF(const QString &cpf) {
   const QString t = Apara(cpf);
   if (t.size() != 11)
     return t;
-  return t.left(3) + QLatin1Char('.') + t.mid(3, 3) + QLatin1Char('.') + t.mid(6, 3) + QLatin1Char('-') +
-         t.mid(9, 2);
+  return t.left(3) + QLatin1Char('.') + t.mid(3, 3) + QLatin1Char('.') + t.mid(6, 3) + QLatin1Char('-') + t.mid(9, 2);
 }
 
 QString FormataCNPJ(const QString &cnpj) {
   if (cnpj.size() != 14)
     return cnpj;
-  return cnpj.left(2) + QLatin1Char('.') + cnpj.mid(2, 6) + QLatin1Char('/') + cnpj.mid(8, 4) +
-         QLatin1Char('-') + cnpj.mid(12, 2);
+  return cnpj.left(2) + QLatin1Char('.') + cnpj.mid(2, 6) + QLatin1Char('/') + cnpj.mid(8, 4) + QLatin1Char('-') +
+         cnpj.mid(12, 2);
 }
 
 QString FormataCEP(const QString &cep) {

@@ -58,11 +58,11 @@ Dialogs &dlg() { return Dialogs::instance(); }
 
 // Restores the cursor and re-enables the dataset's controls on every way out.
 class ControlesDesabilitados {
-public:
+ public:
   explicit ControlesDesabilitados(ClientDataSet *ds) : ds_(ds) { ds_->DisableControls(); }
   ~ControlesDesabilitados() { ds_->EnableControls(); }
 
-private:
+ private:
   ClientDataSet *ds_;
 };
 
@@ -202,7 +202,7 @@ namespace {
 
 // value / 10^escala, exact: sums of money stay to the cent whatever the count.
 class SomaDecimal {
-public:
+ public:
   static constexpr int EscalaMaxima = 12;
 
   void soma(const QVariant &v, FieldType t) {
@@ -294,7 +294,7 @@ public:
     return (negativo && !zero ? QStringLiteral("-") : QString()) + agrupado + fr;
   }
 
-private:
+ private:
   void adiciona(__int128 m, int escala) {
     while (escala_ < escala) {
       valor_ *= 10;
@@ -354,8 +354,8 @@ void SomaColuna(QTableView *grade) {
 namespace {
 
 bool confirmaAnulacao() {
-  return dlg().MessageBox(QStringLiteral("Confirma anulação deste campo Data?"), QStringLiteral("Anulação de Campo Data"),
-                          mbYes | mbNo, MsgIcon::Warning, mbNo) == mrYes;
+  return dlg().MessageBox(QStringLiteral("Confirma anulação deste campo Data?"),
+                          QStringLiteral("Anulação de Campo Data"), mbYes | mbNo, MsgIcon::Warning, mbNo) == mrYes;
 }
 
 } // namespace

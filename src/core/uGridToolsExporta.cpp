@@ -47,7 +47,7 @@ bool confirmaCancelamento(const QString &titulo, QWidget *dono) {
 }
 
 class Progresso {
-public:
+ public:
   Progresso(QLabel *linha, int total) : linha_(linha), total_(total) { relogio_.start(); }
   ~Progresso() {
     if (linha_)
@@ -59,14 +59,13 @@ public:
       return;
     relogio_.restart();
     if (linha_)
-      MostraMensagem(linha_, QStringLiteral("Exportando registro %1 de %2. Tecle Esc para cancelar.")
-                                 .arg(feitos)
-                                 .arg(total_));
+      MostraMensagem(linha_,
+                     QStringLiteral("Exportando registro %1 de %2. Tecle Esc para cancelar.").arg(feitos).arg(total_));
     else
       QCoreApplication::processEvents();
   }
 
-private:
+ private:
   QLabel *linha_;
   int total_;
   QElapsedTimer relogio_;
@@ -74,7 +73,7 @@ private:
 
 // The dataset's position and state around an export.
 class PosicaoGuardada {
-public:
+ public:
   explicit PosicaoGuardada(ClientDataSet *ds) : ds_(ds) {
     estavaAberto_ = ds_->Active();
     if (!estavaAberto_)
@@ -95,7 +94,7 @@ public:
     }
   }
 
-private:
+ private:
   ClientDataSet *ds_;
   bool estavaAberto_ = true;
   Bookmark marca_ = -1;
@@ -104,7 +103,7 @@ private:
 // An export's lines, written to a temporary file that replaces the target
 // only when the export ends.
 class Saida {
-public:
+ public:
   explicit Saida(const QString &arquivo) : arquivo_(arquivo) {
     if (!arquivo_.open(QIODevice::WriteOnly) || arquivo_.write("\xEF\xBB\xBF", 3) != 3)
       falha();
@@ -119,10 +118,10 @@ public:
       falha(erro);
   }
 
-private:
+ private:
   [[noreturn]] void falha(const QString &erro = QString()) {
-    throw ERotinaErro(QStringLiteral("Não foi possível gravar o arquivo ") + arquivo_.fileName() + QStringLiteral(": ") +
-                      (erro.isEmpty() ? arquivo_.errorString() : erro));
+    throw ERotinaErro(QStringLiteral("Não foi possível gravar o arquivo ") + arquivo_.fileName() +
+                      QStringLiteral(": ") + (erro.isEmpty() ? arquivo_.errorString() : erro));
   }
   QSaveFile arquivo_;
   std::unique_ptr<SemicolonWriter> linhas_; // goes before the file it writes to
@@ -133,7 +132,7 @@ private:
 // time parsing the same format for every cell. Each shortcut is checked
 // against the general formatter on the first rows and dropped on a mismatch.
 class FormatadorDeColuna {
-public:
+ public:
   FormatadorDeColuna(Field *f, ClientDataSet *ds) : f_(f) {
     const FieldType t = f->DataType();
     const QString &fmt = f->DisplayFormat;
@@ -210,7 +209,7 @@ public:
     return f_->TextOf(v, true);
   }
 
-private:
+ private:
   enum Modo { Geral, Texto, Inteiro, InteiroMilhar, Data, DataHora, Mascara };
 
   static void doisDigitos(QString &r, int n) {
@@ -483,7 +482,8 @@ bool ExportaDataSetParaCSV(ClientDataSet *ds, const QString &arquivo, QWidget *d
     return false;
   }
   if (cancelado)
-    dlg().ShowMessage(QStringLiteral("Tarefa cancelada pelo usuário!") + u'\n' + QStringLiteral("Arquivo salvo parcialmente."));
+    dlg().ShowMessage(QStringLiteral("Tarefa cancelada pelo usuário!") + u'\n' +
+                      QStringLiteral("Arquivo salvo parcialmente."));
   else
     dlg().ShowMessage(QStringLiteral("Dados exportados com sucesso para: ") + QStringLiteral("\n\n") + arquivo);
   return !cancelado;

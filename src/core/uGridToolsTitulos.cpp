@@ -10,7 +10,7 @@
 namespace {
 
 struct Titulo {
-  QString nome;   // compared with the upper-case field name
+  QString nome; // compared with the upper-case field name
   QString titulo;
   bool pedaco = false; // the name is any piece of `nome`
 };

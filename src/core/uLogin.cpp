@@ -5,8 +5,8 @@
 #include "core/uControles.h"
 #include "core/uDataModulo.h"
 #include "core/uFunString.h"
-#include "core/uLoginState.h"
 #include "core/uLoginServicos.h"
+#include "core/uLoginState.h"
 #include "core/uSplash.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/settings/IniFile.h"
@@ -24,8 +24,8 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QProgressBar>
-#include <QRegularExpression>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -153,7 +153,8 @@ TfLogin::TfLogin(QWidget *parent) : QWidget(parent) {
   stCapsLock->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
   stCapsLock->hide();
 
-  labIdentificador = new TLabeledEdit(QStringLiteral("labIdentificador"), QStringLiteral("Identificador de acesso"), this);
+  labIdentificador =
+      new TLabeledEdit(QStringLiteral("labIdentificador"), QStringLiteral("Identificador de acesso"), this);
   labIdentificador->setGeometry(40, 70, 260, 26);
   labIdentificador->setMaxLength(14);
   QFont negrito = labIdentificador->EditLabel()->font();
@@ -178,19 +179,19 @@ TfLogin::TfLogin(QWidget *parent) : QWidget(parent) {
   labConfirma->setMaxLength(12);
   labConfirma->setVisible(false);
 
-  rgConexoes = new TRadioGroup(QStringLiteral("rgConexoes"), QStringLiteral("Conexões:"),
-                               {QStringLiteral("Produção"), QStringLiteral("Treinamento"), QStringLiteral("Desenvolvimento")},
-                               this);
+  rgConexoes = new TRadioGroup(
+      QStringLiteral("rgConexoes"), QStringLiteral("Conexões:"),
+      {QStringLiteral("Produção"), QStringLiteral("Treinamento"), QStringLiteral("Desenvolvimento")}, this);
   rgConexoes->setGeometry(360, 40, 280, 110);
   rgConexoes->hide();
 
   Panel3 = new QWidget(this);
   Panel3->setObjectName(QStringLiteral("Panel3"));
   Panel3->setGeometry(360, 160, 280, 110);
-  rgSubTipoPerfil = new TRadioGroup(
-      QStringLiteral("rgSubTipoPerfil"), QStringLiteral("Caracterizaçao do perfil:"),
-      {QStringLiteral("Fabricante de ECF"), QStringLiteral("Fabricante de Lacres"), QStringLiteral("Desenvolvedor de PAF")},
-      Panel3);
+  rgSubTipoPerfil = new TRadioGroup(QStringLiteral("rgSubTipoPerfil"), QStringLiteral("Caracterizaçao do perfil:"),
+                                    {QStringLiteral("Fabricante de ECF"), QStringLiteral("Fabricante de Lacres"),
+                                     QStringLiteral("Desenvolvedor de PAF")},
+                                    Panel3);
   rgSubTipoPerfil->setGeometry(0, 0, 280, 110);
   rgSubTipoPerfil->hide();
   Panel3->hide();
@@ -282,8 +283,9 @@ void TfLogin::FormCreate() {
       QFile::rename(arquivo, copia);
       if (!cdsContingencia_01->Active())
         cdsContingencia_01->CreateDataSet();
-      Dialogs::instance().ShowMessage(QStringLiteral("Arquivo de autorizações pendentes de envio não pôde ser lido:\n") +
-                                      arquivo + QStringLiteral("\n\nFoi preservado como ") + copia);
+      Dialogs::instance().ShowMessage(
+          QStringLiteral("Arquivo de autorizações pendentes de envio não pôde ser lido:\n") + arquivo +
+          QStringLiteral("\n\nFoi preservado como ") + copia);
     }
   }
 }
@@ -301,8 +303,8 @@ void TfLogin::changeEvent(QEvent *e) {
 }
 
 void TfLogin::FormShow() {
-  for (const char *nome : {"fPrincipal", "fManutencao", "fAtestado", "fFlagDialogos", "fSubstituicaoMFD",
-                           "fAlteracoesPAFUAP"})
+  for (const char *nome :
+       {"fPrincipal", "fManutencao", "fAtestado", "fFlagDialogos", "fSubstituicaoMFD", "fAlteracoesPAFUAP"})
     if (QWidget *w = JanelaDeNivelSuperior(QString::fromLatin1(nome)))
       AjustaFormularioResolucao(w);
   setWindowTitle(kProduto + QStringLiteral(" - Login - v") + VersaoPrograma);
@@ -357,8 +359,9 @@ void TfLogin::FormCloseQuery() {
   if (ResolucaoAlterada) {
     // The display mode cannot be changed on this platform, so there is
     // nothing to put back whatever the answer.
-    Dialogs::instance().MessageBox(QStringLiteral("Deseja manter a configuração de resolução do monitor, alterada pelo aplicativo?"),
-                                   QStringLiteral("Resolução de Vídeo"), mbYes | mbNo, MsgIcon::Question, mbNo, this);
+    Dialogs::instance().MessageBox(
+        QStringLiteral("Deseja manter a configuração de resolução do monitor, alterada pelo aplicativo?"),
+        QStringLiteral("Resolução de Vídeo"), mbYes | mbNo, MsgIcon::Question, mbNo, this);
   }
   try {
     setEnabled(false);
@@ -520,9 +523,8 @@ bool TfLogin::PreparaSoapConection() {
         spc.Open();
         dm->cdsMonitor->Open();
         spc.Close();
-        VersaoAtiva = dm->cdsMonitor->IsEmpty()
-                          ? QString()
-                          : dm->cdsMonitor->FieldByName(QStringLiteral("DS_VERSAO"))->AsString();
+        VersaoAtiva = dm->cdsMonitor->IsEmpty() ? QString()
+                                                : dm->cdsMonitor->FieldByName(QStringLiteral("DS_VERSAO"))->AsString();
         if (!dm->cdsMonitor->IsEmpty()) {
           const Field *modo = dm->cdsMonitor->FieldByName(QStringLiteral("CD_MODO_OPERACAO"));
           if (!modo->IsNull())
@@ -537,7 +539,8 @@ bool TfLogin::PreparaSoapConection() {
         CursorNormal();
         Dialogs::instance().ShowMessage(
             QStringLiteral("Ocorreu um erro ao tentar acessar o banco de dados!\n\n( ") + QStringLiteral(" )") +
-            QStringLiteral("\n\n") + QStringLiteral("Tente novamente. Persistindo o problema contate o responsável pelo ") +
+            QStringLiteral("\n\n") +
+            QStringLiteral("Tente novamente. Persistindo o problema contate o responsável pelo ") +
             Implantacao::EmailSuporte() + QStringLiteral(".") + QStringLiteral("\n\n") +
             QStringLiteral("Certifique se foi gerado na pasta ..\\LogErros_VOK abaixo da pasta-raiz da aplicação um "
                            "arquivo denominado <LogErros.txt>") +
@@ -605,7 +608,8 @@ bool TfLogin::PreparaSoapConection() {
             close();
             return;
           }
-          Dialogs::instance().ShowMessage(QStringLiteral("Não foi possível executar o download!\nFavor tentar mais tarde."));
+          Dialogs::instance().ShowMessage(
+              QStringLiteral("Não foi possível executar o download!\nFavor tentar mais tarde."));
         }
         stMensagens->setText(QStringLiteral("Para prosseguir clique em <Confirmar>"));
         resultado = false;
@@ -663,8 +667,9 @@ void TfLogin::AtualizaSequencia(const QString &Ano) {
     spc.Open();
     for (const char *tipo : {"'E'", "'P'"}) {
       try {
-        dm->cdsGenerico->CommandText = QStringLiteral("INSERT INTO VAZORO.TBSEQUENCIA (TP_SEQUENCIA,NR_ANO,VL_SEQUENCIA) VALUES (") +
-                                       QString::fromLatin1(tipo) + u',' + ano + QStringLiteral(",0 )");
+        dm->cdsGenerico->CommandText =
+            QStringLiteral("INSERT INTO VAZORO.TBSEQUENCIA (TP_SEQUENCIA,NR_ANO,VL_SEQUENCIA) VALUES (") +
+            QString::fromLatin1(tipo) + u',' + ano + QStringLiteral(",0 )");
         dm->cdsGenerico->Execute();
       } catch (const std::exception &) {
       }

@@ -31,9 +31,9 @@ extern QStringList UsuariosPrivilegiados;
 
 // The palette the grids and fields are coloured with; assigned at every
 // activation of the login window.
-extern QColor CorAzulClaro, CorAzul, CorAzulEscuro, CorVermelhoClaro, CorVermelho, CorVermelhoEscuro,
-    CorCianoClaro, CorCiano, CorCianoEscuro, CorAmareloClaro, CorAmarelo, CorAmareloEscuro, CorCinzaClaro, CorCinza,
-    CorCinzaEscuro, CorCinzaGelo, CorPrata, CorArdosia, CorLaranjaClaro, CorLaranja, CorLaranjaEscuro, CorBranca;
+extern QColor CorAzulClaro, CorAzul, CorAzulEscuro, CorVermelhoClaro, CorVermelho, CorVermelhoEscuro, CorCianoClaro,
+    CorCiano, CorCianoEscuro, CorAmareloClaro, CorAmarelo, CorAmareloEscuro, CorCinzaClaro, CorCinza, CorCinzaEscuro,
+    CorCinzaGelo, CorPrata, CorArdosia, CorLaranjaClaro, CorLaranja, CorLaranjaEscuro, CorBranca;
 void DefinePaletaDeCores();
 
 // Resolves PastaAplicativo for an executable in `pastaExecutavel`.
@@ -48,7 +48,7 @@ QStringList FormulariosDoLogin();
 
 class TfLogin : public QWidget {
   Q_OBJECT
-public:
+ public:
   explicit TfLogin(QWidget *parent = nullptr);
   ~TfLogin() override;
 
@@ -117,13 +117,13 @@ public:
   // Set once the program was told to end (closing the window, halting).
   bool AplicacaoTerminada = false;
 
-protected:
+ protected:
   void showEvent(QShowEvent *e) override;
   void changeEvent(QEvent *e) override;
   void closeEvent(QCloseEvent *e) override;
   bool eventFilter(QObject *watched, QEvent *event) override;
 
-private:
+ private:
   void FormCreate();
   void FormShow();
   void FormActivate();

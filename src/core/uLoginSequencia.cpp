@@ -67,8 +67,9 @@ struct Perfil {
   int tamanho;
   const char *rotulo;
 };
-const Perfil kPerfis[] = {{13, "Inscrição Estadual"},      {11, "CPF do Técnico"},          {8, "NIRT do Servidor"},
-                          {14, "CNPJ da Empresa Usuária"}, {14, "CNPJ da Empresa Usuária"}, {14, "CNPJ da Empresa Usuária"}};
+const Perfil kPerfis[] = {{13, "Inscrição Estadual"},      {11, "CPF do Técnico"},
+                          {8, "NIRT do Servidor"},         {14, "CNPJ da Empresa Usuária"},
+                          {14, "CNPJ da Empresa Usuária"}, {14, "CNPJ da Empresa Usuária"}};
 
 bool DigitosConferem(int perfil, const QString &identificador) {
   switch (perfil) {
@@ -132,7 +133,7 @@ bool TfLogin::eventFilter(QObject *watched, QEvent *event) {
                              QStringLiteral(" de 8 a 12 caracteres contidos nos intervalos: A..Z, a..z, 0..9"));
       if (tipo == QEvent::FocusIn) {
         Realca(campo, true);
-        stMensagens->setText(campo == labSenha      ? QStringLiteral("Informe senha")
+        stMensagens->setText(campo == labSenha       ? QStringLiteral("Informe senha")
                              : campo == labNovaSenha ? QStringLiteral("Informe nova senha")
                                                      : QStringLiteral("Confirme nova senha"));
       }
@@ -224,7 +225,8 @@ QString TfLogin::DefineInterventora() {
   if (UsuarioLogado.CodigoPerfil != 1)
     return QString();
   const QString cpf = labIdentificador->text().trimmed();
-  stMensagens->showMessage(QStringLiteral("Identificando empresa interventora vinculada ao técnico CPF: ") + FormataCPF(cpf));
+  stMensagens->showMessage(QStringLiteral("Identificando empresa interventora vinculada ao técnico CPF: ") +
+                           FormataCPF(cpf));
   LimpaClientDataSet(cdsTempo);
   // The companies' passwords are of no use here: they are not read.
   cdsTempo->CommandText =
@@ -240,7 +242,8 @@ QString TfLogin::DefineInterventora() {
   UsuarioLogado.NomeInterventora = QString();
   const int linhas = cdsTempo->RecordCount();
   if (linhas == 0) {
-    resultado = QStringLiteral("Técnico CPF: ") + cpf + QStringLiteral(" sem empresa interventora ativamente credenciada");
+    resultado =
+        QStringLiteral("Técnico CPF: ") + cpf + QStringLiteral(" sem empresa interventora ativamente credenciada");
   } else if (linhas == 1) {
     UsuarioLogado.TCRInterventora = Texto(cdsTempo, "CD_TCR");
     UsuarioLogado.NomeInterventora = Texto(cdsTempo, "NM_EMPRESA_INTERVENTORA");
@@ -344,8 +347,7 @@ void TfLogin::btConfirmarClick() {
       const int item = rgSubTipoPerfil->ItemIndex();
       if (item < 0) {
         recusa = QStringLiteral("Nenhum item da caixa <Caracterização do perfil> foi selecioando!");
-      } else if (!cdsConsultaPerfil->Active() ||
-                 !cdsConsultaPerfil->Locate(QStringLiteral("TIPO"), {item + 3})) {
+      } else if (!cdsConsultaPerfil->Active() || !cdsConsultaPerfil->Locate(QStringLiteral("TIPO"), {item + 3})) {
         recusa = QStringLiteral("O item selecionado em <Caracterização do perfil> não corresponde a um perfil de "
                                 "usuário cadastrado!");
       } else {
@@ -432,7 +434,8 @@ void TfLogin::btConfirmarClick() {
     mensagem = ValidaEntrada(perfil, identificador);
     // 13.
     if (mensagem.isEmpty() && !LeDataDoServidor()) {
-      Dialogs::instance().ShowMessage(QStringLiteral("Data do servidor não identificada!\nClique OK e tente novamente!"));
+      Dialogs::instance().ShowMessage(
+          QStringLiteral("Data do servidor não identificada!\nClique OK e tente novamente!"));
       FinalizaTentativa();
       return;
     }
@@ -449,9 +452,8 @@ void TfLogin::btConfirmarClick() {
     if (mensagem.isEmpty())
       mensagem = VerificaSenha(perfil, identificador);
     // 19. A blocked or dismissed staff member goes no further, whatever the password.
-    if (perfil == 2 &&
-        (DepartamentoTem(UsuarioLogado.Departamento, QStringLiteral("BLOQUEADO")) ||
-         DepartamentoTem(UsuarioLogado.Departamento, QStringLiteral("DESLIGADO"))))
+    if (perfil == 2 && (DepartamentoTem(UsuarioLogado.Departamento, QStringLiteral("BLOQUEADO")) ||
+                        DepartamentoTem(UsuarioLogado.Departamento, QStringLiteral("DESLIGADO"))))
       mensagem += QStringLiteral("Senhor ") + UsuarioLogado.NomeUsuario.str() + u',' + QStringLiteral("\n\n") +
                   QStringLiteral("A definição atual do seu perfil não permite prosseguir nesta sessão!") +
                   QStringLiteral("\n\n") + QStringLiteral("Contate o responsável para mais informações.");
@@ -592,8 +594,8 @@ QString TfLogin::VerificaSenha(int perfil, const QString &identificador) {
   // 16. The user's record.
   if (perfil == 2)
     UsuarioLogado.Departamento = Texto(cdsTempo, "DS_PERFIL_USUARIO");
-  static const char *const nomes[] = {"NM_EMPRESA_INTERVENTORA", "DS_NOME", "NM_USUARIO",
-                                      "NM_EMPRESA", "NM_EMPRESA", "NM_EMPRESA"};
+  static const char *const nomes[] = {
+      "NM_EMPRESA_INTERVENTORA", "DS_NOME", "NM_USUARIO", "NM_EMPRESA", "NM_EMPRESA", "NM_EMPRESA"};
   UsuarioLogado.NomeUsuario = Texto(cdsTempo, nomes[perfil]);
   if (perfil == 3)
     UsuarioLogado.PrefixoFabricante = Texto(cdsTempo, "CD_PREFIXO_FAB");
@@ -680,9 +682,9 @@ QString TfLogin::VerificaSenha(int perfil, const QString &identificador) {
   if (hoje > vence) {
     const QString r = QStringLiteral("Senha de acesso vencida!") + u'\n';
     if (Internet::Conectado() &&
-        Dialogs::instance().MessageBox(r + u'\n' + QStringLiteral("Deseja acessar as instruções de renovação na página da QAL?"),
-                                       QStringLiteral("Renovação de senha"), mbYes | mbNo, MsgIcon::Question, mbNo,
-                                       this) == mrYes)
+        Dialogs::instance().MessageBox(
+            r + u'\n' + QStringLiteral("Deseja acessar as instruções de renovação na página da QAL?"),
+            QStringLiteral("Renovação de senha"), mbYes | mbNo, MsgIcon::Question, mbNo, this) == mrYes)
       Shell::instance().open(Implantacao::EnderecoWeb() +
                              QStringLiteral("/empresas/sistemas/ecf/instrucoes/renovacao_senha_vok.htm"));
     return r;
@@ -783,10 +785,11 @@ QString TfLogin::AtivaDados() {
       stMensagens->showMessage(QStringLiteral("Identificando técnicos para a empresa ") +
                                UsuarioLogado.NomeInterventora.str() + QStringLiteral("..."));
       try {
-        abre(dm->cdsTecnicos, QStringLiteral("SELECT T.* from VAZORO.TBTECNICO_INTERVENTOR T, VAZORO.TBEMPRESA_INTERVENTORA "
-                                             "I  WHERE T.CD_TCR_INTERVENTORA=I.CD_TCR    AND I.ID_SITUACAO=1   AND T.DT_FIM "
-                                             "is NULL   AND T.CD_TCR_INTERVENTORA=") +
-                                  QuotedStr(tcr));
+        abre(dm->cdsTecnicos,
+             QStringLiteral("SELECT T.* from VAZORO.TBTECNICO_INTERVENTOR T, VAZORO.TBEMPRESA_INTERVENTORA "
+                            "I  WHERE T.CD_TCR_INTERVENTORA=I.CD_TCR    AND I.ID_SITUACAO=1   AND T.DT_FIM "
+                            "is NULL   AND T.CD_TCR_INTERVENTORA=") +
+                 QuotedStr(tcr));
       } catch (const std::exception &) {
         MensagemRetorno += QStringLiteral("Erro ao abrir a tabela de Técnicos") + u'\n';
       }
@@ -799,8 +802,9 @@ QString TfLogin::AtivaDados() {
     stMensagens->showMessage(QStringLiteral("Gerando lista de empresas interventoras..."));
     try {
       ClientDataSet *t = dm->cdsTempo1;
-      abre(t, QStringLiteral("SELECT  CD_TCR,  CD_IE,  NM_EMPRESA_INTERVENTORA  from VAZORO.TBEMPRESA_INTERVENTORA  ORDER "
-                             "BY NM_EMPRESA_INTERVENTORA"));
+      abre(t,
+           QStringLiteral("SELECT  CD_TCR,  CD_IE,  NM_EMPRESA_INTERVENTORA  from VAZORO.TBEMPRESA_INTERVENTORA  ORDER "
+                          "BY NM_EMPRESA_INTERVENTORA"));
       QComboBox *combo = nullptr;
       if (QWidget *m = TelaDeManutencao())
         combo = m->findChild<QComboBox *>(QStringLiteral("dbComboEmpresaAnterior"));
@@ -808,7 +812,8 @@ QString TfLogin::AtivaDados() {
         combo->clear();
         combo->addItem(QString());
         for (t->First(); !t->Eof(); t->Next())
-          combo->addItem(FormataCodigoComDigito(Texto(t, "CD_TCR")) + u' ' + Texto(t, "NM_EMPRESA_INTERVENTORA").left(50));
+          combo->addItem(FormataCodigoComDigito(Texto(t, "CD_TCR")) + u' ' +
+                         Texto(t, "NM_EMPRESA_INTERVENTORA").left(50));
       }
       LimpaClientDataSet(t);
     } catch (const std::exception &) {
@@ -818,10 +823,11 @@ QString TfLogin::AtivaDados() {
       Pausa(100);
       stMensagens->showMessage(QStringLiteral("Carregando dados para o usuário ") + identificador);
       try {
-        abre(dm->cdsTecnicos, QStringLiteral("SELECT T.* from VAZORO.TBTECNICO_INTERVENTOR T, VazORO.TBEMPRESA_INTERVENTORA "
-                                             "I WHERE T.CD_TCR_INTERVENTORA=I.CD_TCR    AND T.CD_CPF=") +
-                                  QuotedStr(identificador) + QStringLiteral("   AND T.DT_FIM is NULL") +
-                                  QStringLiteral("   AND T.CD_TCR_INTERVENTORA=") + QuotedStr(tcr));
+        abre(dm->cdsTecnicos,
+             QStringLiteral("SELECT T.* from VAZORO.TBTECNICO_INTERVENTOR T, VazORO.TBEMPRESA_INTERVENTORA "
+                            "I WHERE T.CD_TCR_INTERVENTORA=I.CD_TCR    AND T.CD_CPF=") +
+                 QuotedStr(identificador) + QStringLiteral("   AND T.DT_FIM is NULL") +
+                 QStringLiteral("   AND T.CD_TCR_INTERVENTORA=") + QuotedStr(tcr));
       } catch (const std::exception &) {
         MensagemRetorno += QStringLiteral("Erro ao carregar dados para ") + rotulo + u' ' + identificador + u'\n';
       }
@@ -844,8 +850,9 @@ QString TfLogin::AtivaDados() {
     Pausa(100);
     stMensagens->showMessage(QStringLiteral("Abrindo tabela de técnicos interventores"));
     try {
-      abre(dm->cdsTecnicos, QStringLiteral("SELECT TI.* from VAZORO.TBTECNICO_INTERVENTOR TI WHERE TI.CD_TCR_INTERVENTORA=") +
-                                QuotedStr(UsuarioLogado.TCRInterventora));
+      abre(dm->cdsTecnicos,
+           QStringLiteral("SELECT TI.* from VAZORO.TBTECNICO_INTERVENTOR TI WHERE TI.CD_TCR_INTERVENTORA=") +
+               QuotedStr(UsuarioLogado.TCRInterventora));
     } catch (const std::exception &) {
       MensagemRetorno += QStringLiteral("Erro ao abrir a tabela de técnicos") + u'\n';
     }

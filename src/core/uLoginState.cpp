@@ -37,9 +37,9 @@ QString MarcaPorPrefixoFabricante(const QString &prefixo) {
     const char *prefixo;
     const char *marca;
   } marcas[] = {
-      {"BE", "BEMATECH"}, {"EP", "EPSON"},   {"DR", "DARUMA"},  {"DT", "DATAREGIS"}, {"NC", "NCR"},
-      {"UR", "URANO"},    {"ZP", "ZPM"},     {"IP", "ITAUTEC"}, {"EL", "ELGIN"},     {"IW", "INTERWAY"},
-      {"SI", "SONDA"},    {"SW", "SWEDA"},   {"IB", "IBM"},
+      {"BE", "BEMATECH"}, {"EP", "EPSON"}, {"DR", "DARUMA"},  {"DT", "DATAREGIS"}, {"NC", "NCR"},
+      {"UR", "URANO"},    {"ZP", "ZPM"},   {"IP", "ITAUTEC"}, {"EL", "ELGIN"},     {"IW", "INTERWAY"},
+      {"SI", "SONDA"},    {"SW", "SWEDA"}, {"IB", "IBM"},
   };
   for (const auto &m : marcas)
     if (prefixo == QLatin1StringView(m.prefixo))

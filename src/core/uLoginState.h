@@ -6,8 +6,9 @@
 #include <QString>
 
 // A text field of fixed width: a longer value is cut to the width when stored.
-template <int N> class TextoCurto {
-public:
+template <int N>
+class TextoCurto {
+ public:
   TextoCurto() = default;
   TextoCurto(const QString &v) : valor_(v.left(N)) {}
   TextoCurto &operator=(const QString &v) {
@@ -22,7 +23,7 @@ public:
   friend bool operator==(const TextoCurto &a, const QString &b) { return a.valor_ == b; }
   friend bool operator==(const TextoCurto &a, const TextoCurto &b) { return a.valor_ == b.valor_; }
 
-private:
+ private:
   QString valor_;
 };
 

@@ -115,7 +115,8 @@ void TfNovaSenha::FormShow() {
   const QString data = validade.toString(QStringLiteral("dd/MM/yyyy"));
   if (dias < 0) {
     stVencimento->setStyleSheet(QStringLiteral("color: red;"));
-    stVencimento->setText(QStringLiteral("Senha vencida há ") + QString::number(-dias) + QStringLiteral(" dias em ") + data);
+    stVencimento->setText(QStringLiteral("Senha vencida há ") + QString::number(-dias) + QStringLiteral(" dias em ") +
+                          data);
   } else {
     stVencimento->setStyleSheet(QStringLiteral("color: black;"));
     stVencimento->setText(QStringLiteral("Vencimento: ") + data + QStringLiteral(" - restam ") + QString::number(dias) +
@@ -242,9 +243,8 @@ bool TfNovaSenha::GravaNovaSenha(const QString &novaSenha) {
     DataHoraServidor = dm->cdsDataServer->FieldByName(QStringLiteral("DATASERVIDOR"))->AsDateTime();
     if (!DataHoraServidor.isValid())
       return false;
-    const QString sql =
-        SqlAtualizaSenha(UsuarioLogado.CodigoPerfil, novaSenha, NovaValidadeDaSenha(DataHoraServidor),
-                         fLogin->labIdentificador->text().trimmed(), UsuarioLogado.TCRInterventora);
+    const QString sql = SqlAtualizaSenha(UsuarioLogado.CodigoPerfil, novaSenha, NovaValidadeDaSenha(DataHoraServidor),
+                                         fLogin->labIdentificador->text().trimmed(), UsuarioLogado.TCRInterventora);
     if (sql.isEmpty())
       return false;
     LimpaClientDataSet(fLogin->cdsTempo);

@@ -11,7 +11,7 @@ class TLabeledEdit;
 
 class TfNovaSenha : public QDialog {
   Q_OBJECT
-public:
+ public:
   explicit TfNovaSenha(QWidget *parent = nullptr);
   ~TfNovaSenha() override;
 
@@ -31,12 +31,12 @@ public:
 
   void done(int r) override;
 
-protected:
+ protected:
   void showEvent(QShowEvent *e) override;
   void closeEvent(QCloseEvent *e) override;
   bool eventFilter(QObject *watched, QEvent *event) override;
 
-private:
+ private:
   // The logged user's password: the login window's password field.
   static QString SenhaAtual();
   static void DefineSenhaAtual(const QString &senha);

@@ -1,13 +1,13 @@
 #include "core/uPrincipal.h"
 
 #include "core/uConsultas.h"
+#include "core/uControles.h"
 #include "core/uDataModulo.h"
 #include "core/uDefineResolucaoVideo.h"
 #include "core/uFunString.h"
 #include "core/uLogin.h"
 #include "core/uLoginServicos.h"
 #include "core/uLoginState.h"
-#include "core/uControles.h"
 #include "core/uPrincipalFormularios.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/settings/DeploymentSettings.h"
@@ -22,8 +22,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
-#include <QGuiApplication>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QKeyEvent>
@@ -154,10 +154,14 @@ void TfPrincipal::MontaTela() {
   layout->setMenuBar(MainMenu1);
 
   const QStyle *st = style();
-  ImageList1 = {st->standardIcon(QStyle::SP_FileDialogDetailedView), st->standardIcon(QStyle::SP_DialogCloseButton),
-                st->standardIcon(QStyle::SP_FileIcon),               st->standardIcon(QStyle::SP_DirIcon),
-                st->standardIcon(QStyle::SP_DialogHelpButton),       st->standardIcon(QStyle::SP_FileDialogContentsView),
-                st->standardIcon(QStyle::SP_DriveNetIcon),           st->standardIcon(QStyle::SP_ComputerIcon)};
+  ImageList1 = {st->standardIcon(QStyle::SP_FileDialogDetailedView),
+                st->standardIcon(QStyle::SP_DialogCloseButton),
+                st->standardIcon(QStyle::SP_FileIcon),
+                st->standardIcon(QStyle::SP_DirIcon),
+                st->standardIcon(QStyle::SP_DialogHelpButton),
+                st->standardIcon(QStyle::SP_FileDialogContentsView),
+                st->standardIcon(QStyle::SP_DriveNetIcon),
+                st->standardIcon(QStyle::SP_ComputerIcon)};
 
   ToolBar1 = new QToolBar(this);
   ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
@@ -177,7 +181,8 @@ void TfPrincipal::MontaTela() {
   };
   btOpcoes = botao(QStringLiteral("btOpcoes"), QStringLiteral("&Opções    "), ImageList1[0]);
   btOpcoes->setPopupMode(QToolButton::MenuButtonPopup);
-  tbCompactarParaZib = botao(QStringLiteral("tbCompactarParaZib"), QStringLiteral("Compactar um arquivo para ZIB"), ImageList1[2]);
+  tbCompactarParaZib =
+      botao(QStringLiteral("tbCompactarParaZib"), QStringLiteral("Compactar um arquivo para ZIB"), ImageList1[2]);
   tbCompactarParaZib->setVisible(false);
   ToolBar1->actions().last()->setVisible(false);
   btFechar = botao(QStringLiteral("btFechar"), QStringLiteral("&Fechar     "), ImageList1[1]);
@@ -277,9 +282,10 @@ void TfPrincipal::MontaTela() {
   GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
   auto *lg = new QHBoxLayout(GroupBox1);
   lg->setContentsMargins(4, 0, 4, 2);
-  StaticText1 = new QLabel(QStringLiteral("Para simular uma receita bruta digite um valor maior ou igual a 0 ou digite -1 "
-                                          "para considerar o valor real"),
-                           GroupBox1);
+  StaticText1 =
+      new QLabel(QStringLiteral("Para simular uma receita bruta digite um valor maior ou igual a 0 ou digite -1 "
+                                "para considerar o valor real"),
+                 GroupBox1);
   StaticText1->setObjectName(QStringLiteral("StaticText1"));
   lg->addWidget(StaticText1);
   lt->addWidget(GroupBox1, 1);
@@ -331,7 +337,8 @@ void TfPrincipal::MontaMenus() {
   Sobre1 = principal(QStringLiteral("Sobre1"), QStringLiteral("&Sobre"), &TfPrincipal::SobreClick);
   Sobre1->setToolTip(QStringLiteral("Sobre o aplicativo"));
   Senha1 = principal(QStringLiteral("Senha1"), QStringLiteral("&Senha"), &TfPrincipal::SenhaClick);
-  opExportacao = principal(QStringLiteral("opExportacao"), QStringLiteral("E&xportação"), &TfPrincipal::Exportar_Atestados);
+  opExportacao =
+      principal(QStringLiteral("opExportacao"), QStringLiteral("E&xportação"), &TfPrincipal::Exportar_Atestados);
   opVersoes = principal(QStringLiteral("opVersoes"), QStringLiteral("&Versões"), &TfPrincipal::ExibeVersoes);
   btResolucao = principal(QStringLiteral("btResolucao"), QStringLiteral("Vídeo"), &TfPrincipal::btResolucaoClick);
   opAjuda = new QMenu(QStringLiteral("&Ajuda"), MainMenu1);
@@ -356,11 +363,12 @@ void TfPrincipal::MontaMenus() {
   };
   const auto separador = [this](const QString &nome) { PopupOpcoes->addSeparator()->setObjectName(nome); };
 
-  opAdministracaoDeAcesso = sub(QStringLiteral("opAdministracaoDeAcesso"), QStringLiteral("A.1 - Administração de Acesso"),
-                                &TfPrincipal::AdministracaoDeAcesso);
+  opAdministracaoDeAcesso = sub(QStringLiteral("opAdministracaoDeAcesso"),
+                                QStringLiteral("A.1 - Administração de Acesso"), &TfPrincipal::AdministracaoDeAcesso);
   IncluirDesabilitar1 = sub(QStringLiteral("IncluirDesabilitar1"), QStringLiteral("A.2 - &Incluir/Descredenciar"),
                             &TfPrincipal::IncluirDesabilitarClick);
-  pop_A = Letra(QStringLiteral("pop_A"), QStringLiteral("&A - Técnicos"), {opAdministracaoDeAcesso, IncluirDesabilitar1});
+  pop_A =
+      Letra(QStringLiteral("pop_A"), QStringLiteral("&A - Técnicos"), {opAdministracaoDeAcesso, IncluirDesabilitar1});
   pop_B1 = sub(QStringLiteral("pop_B1"), QStringLiteral("B.1 - Uso &Fiscal"), &TfPrincipal::pop_B1Click);
   pop_B2 = sub(QStringLiteral("pop_B2"), QStringLiteral("B.2 - Uso para &Testes"), &TfPrincipal::pop_B2Click);
   pop_B3 = sub(QStringLiteral("pop_B3"), QStringLiteral("B.3 - Uso para Demonstração"), &TfPrincipal::pop_B3Click);
@@ -369,7 +377,8 @@ void TfPrincipal::MontaMenus() {
   connect(pop_C, &QAction::triggered, this, [this] { InicializacoesPendentes(this); });
   separador(QStringLiteral("N1"));
   pop_D1 = sub(QStringLiteral("pop_D1"), QStringLiteral("D.1 - Validar e Transmitir Dados"), &TfPrincipal::pop_D1Click);
-  pop_D2 = sub(QStringLiteral("pop_D2"), QStringLiteral("D.2 - &Interventoras - Credenciamentos"), &TfPrincipal::pop_D2Click);
+  pop_D2 = sub(QStringLiteral("pop_D2"), QStringLiteral("D.2 - &Interventoras - Credenciamentos"),
+               &TfPrincipal::pop_D2Click);
   pop_D3 = sub(QStringLiteral("pop_D3"), QStringLiteral("D.3 - Cancelar Registro de Inicialização Pendente"),
                &TfPrincipal::pop_D3Click);
   pop_D = Letra(QStringLiteral("pop_D"), QStringLiteral("&D - Fabricante-ECF"), {pop_D1, pop_D2, pop_D3});
@@ -379,10 +388,12 @@ void TfPrincipal::MontaMenus() {
                             &TfPrincipal::F1CadastrodePAFECF1Click);
   F2ConsultadeUsurios1 = sub(QStringLiteral("F2ConsultadeUsurios1"), QStringLiteral("F.2 - Consulta de Usuários"),
                              &TfPrincipal::ConsultaDeUsuariosDoPAF);
-  pop_F = Letra(QStringLiteral("pop_F"), QStringLiteral("&F - Desenvolvedores de PAF"), {F1CadastrodePAFECF1, F2ConsultadeUsurios1});
+  pop_F = Letra(QStringLiteral("pop_F"), QStringLiteral("&F - Desenvolvedores de PAF"),
+                {F1CadastrodePAFECF1, F2ConsultadeUsurios1});
   separador(QStringLiteral("N2"));
   pop_G1 = sub(QStringLiteral("pop_G1"), QStringLiteral("G.1 - ECF Autorizados"), &TfPrincipal::pop_G1Click);
-  pop_G2 = sub(QStringLiteral("pop_G2"), QStringLiteral("G.2 - Impedimentos para Lacração Inicial"), &TfPrincipal::pop_G2Click);
+  pop_G2 = sub(QStringLiteral("pop_G2"), QStringLiteral("G.2 - Impedimentos para Lacração Inicial"),
+               &TfPrincipal::pop_G2Click);
   pop_G = Letra(QStringLiteral("pop_G"), QStringLiteral("&G - Equipamentos"), {pop_G1, pop_G2});
   separador(QStringLiteral("N3"));
   pop_H = Letra(QStringLiteral("pop_H"), QStringLiteral("&H - Atestados"));
@@ -413,7 +424,7 @@ void TfPrincipal::DefineMenusDoPerfil(int perfil) {
   const struct {
     QAction *item;
     QList<int> perfis;
-  } letras[] = {{pop_A, {0}}, {pop_B, {1}}, {pop_C, {0}}, {pop_D, {3}},    {pop_E, {4}}, {pop_F, {5}},
+  } letras[] = {{pop_A, {0}},    {pop_B, {1}},    {pop_C, {0}}, {pop_D, {3}}, {pop_E, {4}}, {pop_F, {5}},
                 {pop_G, {0, 1}}, {pop_H, {0, 1}}, {pop_I, {0}}, {pop_J, {0}}, {pop_K, {0}}, {pop_L, {2}}};
   for (const auto &l : letras)
     l.item->setVisible(l.perfis.contains(perfil));
@@ -514,7 +525,8 @@ void TfPrincipal::FormActivate() {
 
 QString TfPrincipal::SecaoDaMensagem() {
   const bool producao = fLogin && fLogin->rgConexoes->ItemIndex() == 0;
-  return UsuarioLogado.IdentificadorAcesso.str() + QStringLiteral("-") + (producao ? QStringLiteral("1") : QStringLiteral("0"));
+  return UsuarioLogado.IdentificadorAcesso.str() + QStringLiteral("-") +
+         (producao ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 void TfPrincipal::cbMensagemModificadaClick() {
@@ -534,20 +546,22 @@ void TfPrincipal::LembreteDoDesenvolvedor() {
   if (!desenvolvedor || !ConfigIni)
     return;
   const QDate hoje = DataHoraServidor.date();
-  const QDateTime data = ConfigIni->ReadDateTime(QStringLiteral("PARAM_DESENVOLVIMENTO"), QStringLiteral("Data"), DataHoraServidor);
+  const QDateTime data =
+      ConfigIni->ReadDateTime(QStringLiteral("PARAM_DESENVOLVIMENTO"), QStringLiteral("Data"), DataHoraServidor);
   const qint64 n = hoje.daysTo(data.addDays(90).date());
-  const QDateTime senha =
-      ConfigIni->ReadDateTime(QStringLiteral("PARAMETROS"), QStringLiteral("DataSenhaAmbDes"), QDateTime::currentDateTime());
+  const QDateTime senha = ConfigIni->ReadDateTime(QStringLiteral("PARAMETROS"), QStringLiteral("DataSenhaAmbDes"),
+                                                  QDateTime::currentDateTime());
   if (n < 20 && senha.addDays(70) > QDateTime(hoje, QTime(0, 0)))
-    Dialogs::instance().ShowMessage(QStringLiteral("Senha do ambiente de desenvolvimento vence em ") + QString::number(n) +
-                                    QStringLiteral(" dias!\nRecomenda-se atualizar o módulo WebService correspondente"));
+    Dialogs::instance().ShowMessage(
+        QStringLiteral("Senha do ambiente de desenvolvimento vence em ") + QString::number(n) +
+        QStringLiteral(" dias!\nRecomenda-se atualizar o módulo WebService correspondente"));
 }
 
 bool TfPrincipal::FormCloseQuery() {
   if (dm && dm->cdsIntervencoes->Active() && dm->cdsIntervencoes->ChangeCount() > 0)
-    return Dialogs::instance().MessageBox(QStringLiteral("Há informações de intervenções em andamento!\nFinalizar mesmo assim?"),
-                                          QStringLiteral("Atenção!!!"), mbYes | mbNo, MsgIcon::Question, mbYes,
-                                          this) == mrYes;
+    return Dialogs::instance().MessageBox(
+               QStringLiteral("Há informações de intervenções em andamento!\nFinalizar mesmo assim?"),
+               QStringLiteral("Atenção!!!"), mbYes | mbNo, MsgIcon::Question, mbYes, this) == mrYes;
   return true;
 }
 
@@ -602,8 +616,8 @@ void TfPrincipal::AbreFormularioDoMenu(const QString &classe) {
   }
   struct Regra {
     const char *classe;
-    double fracao;  // 0: size unchanged
-    bool daJanela;  // a share of the main window rather than of the screen
+    double fracao; // 0: size unchanged
+    bool daJanela; // a share of the main window rather than of the screen
     bool fechaConexao;
     bool limpaStatus;
     bool donoAplicacao;
@@ -675,10 +689,10 @@ void TfPrincipal::pop_D3Click() {
     Dialogs::instance().ShowMessage(QStringLiteral("Função exclusiva do perfil Fabricante de ECF!"));
     return;
   }
-  if (Dialogs::instance().MessageBox(QStringLiteral("Pesquisa de registros de ECF com inicializações pendentes\ndestinada ao "
-                                                    "procedimento de <Cancelamento>\n\nDeseja continuar?"),
-                                     QStringLiteral("Cancelamento de ECF pendente"), mbYes | mbNo, MsgIcon::Question, 0,
-                                     this) != mrYes)
+  if (Dialogs::instance().MessageBox(
+          QStringLiteral("Pesquisa de registros de ECF com inicializações pendentes\ndestinada ao "
+                         "procedimento de <Cancelamento>\n\nDeseja continuar?"),
+          QStringLiteral("Cancelamento de ECF pendente"), mbYes | mbNo, MsgIcon::Question, 0, this) != mrYes)
     return;
   AbreFormularioDoMenu(QStringLiteral("TfFabricante_CancelamentoInicializacaoPendente"));
 }
@@ -743,12 +757,12 @@ void TfPrincipal::btResolucaoClick() {
       Dialogs::instance().ShowMessage(QStringLiteral("Configuração atual já está de acordo com a sua nova definição!"));
       return;
     }
-    if (Dialogs::instance().MessageBox(QStringLiteral("Confirma alteração de sua configuração de vídeo para ") +
-                                           QString::number(largura) + QStringLiteral(" x ") + QString::number(altura) +
-                                           QStringLiteral("?\n\nAo fechar o aplicativo a resolução será restabelecida para "
-                                                          "os parâmetros originais."),
-                                       QStringLiteral("Resolução de Vídeo"), mbYes | mbNo, MsgIcon::Question, mbNo,
-                                       this) != mrYes)
+    if (Dialogs::instance().MessageBox(
+            QStringLiteral("Confirma alteração de sua configuração de vídeo para ") + QString::number(largura) +
+                QStringLiteral(" x ") + QString::number(altura) +
+                QStringLiteral("?\n\nAo fechar o aplicativo a resolução será restabelecida para "
+                               "os parâmetros originais."),
+            QStringLiteral("Resolução de Vídeo"), mbYes | mbNo, MsgIcon::Question, mbNo, this) != mrYes)
       return;
     if (LarguraVideoOriginal == 0 && AlturaVideoOriginal == 0) {
       LarguraVideoOriginal = qint16(tela.width());

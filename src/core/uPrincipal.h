@@ -51,7 +51,7 @@ const QList<NotaDeVersao> &NotasDeVersao();
 
 class TfPrincipal : public QDialog {
   Q_OBJECT
-public:
+ public:
   explicit TfPrincipal(QWidget *parent = nullptr);
   ~TfPrincipal() override;
 
@@ -177,15 +177,15 @@ public:
   void pop_KClick();
   void pop_LClick();
 
-protected:
+ protected:
   void showEvent(QShowEvent *e) override;
   void keyPressEvent(QKeyEvent *e) override;
   bool eventFilter(QObject *watched, QEvent *event) override;
 
-public slots:
+ public slots:
   void reject() override;
 
-private:
+ private:
   void MontaTela();
   void MontaMenus();
   QAction *Letra(const QString &nome, const QString &texto, const QList<QAction *> &subitens = {});
@@ -196,8 +196,7 @@ private:
   // Shows the text viewer with the given lines; false when it is not there.
   QTextEdit *TextoDoVisualizador();
   void ExibeVisualizador();
-  void AbreDocumentoWeb(const QString &url, const QString &semInternet, const QString &aguarde,
-                        const QString &erro);
+  void AbreDocumentoWeb(const QString &url, const QString &semInternet, const QString &aguarde, const QString &erro);
   void LembreteDoDesenvolvedor();
 
   bool ativando_ = false;

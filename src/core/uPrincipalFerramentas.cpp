@@ -5,13 +5,13 @@
 
 #include "core/SqlQuote.h"
 #include "core/uConsultas.h"
+#include "core/uControles.h"
 #include "core/uDataModulo.h"
 #include "core/uFunString.h"
 #include "core/uGridTools.h"
 #include "core/uLogin.h"
 #include "core/uLoginServicos.h"
 #include "core/uLoginState.h"
-#include "core/uControles.h"
 #include "core/uPrincipalFormularios.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/settings/DeploymentSettings.h"
@@ -39,8 +39,9 @@ QString EmListas(const QString &coluna, const QStringList &itens) {
 }
 
 QString ErroDaConsulta() {
-  return QStringLiteral("Ocorreu um erro ao tentar executar esta consulta!\nTente novamente.\n\nSe persistir o problema, "
-                        "notifique o responsável pelo email ") +
+  return QStringLiteral(
+             "Ocorreu um erro ao tentar executar esta consulta!\nTente novamente.\n\nSe persistir o problema, "
+             "notifique o responsável pelo email ") +
          DeploymentSettings::instance().supportMailbox();
 }
 
@@ -117,14 +118,16 @@ QString TextoDoCampo(Field *f, bool *novoTipo) {
 // --- issued-certificate export --------------------------------------------------------
 
 bool TfPrincipal::ExportaAtestadosDoPeriodo(const QDate &d1, const QDate &d2) {
-  const QString identificador = SomenteNumeros(fLogin ? fLogin->labIdentificador->text() : UsuarioLogado.IdentificadorAcesso.str());
-  const QString arquivo = PastaAplicativo + QStringLiteral("Atestados_Emitidos_") + identificador + QStringLiteral(".csv");
-  if (Dialogs::instance().MessageBox(QStringLiteral("Esta opção destina-se a exportar os dados dos atestados,\nemitidos entre ") +
-                                         d1.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" e ") +
-                                         d2.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral("\n\nDestino: ") + arquivo +
-                                         QStringLiteral("\n\nDeseja continuar?"),
-                                     QStringLiteral("Exportação de Atestados"), mbYes | mbNo, MsgIcon::Question, mbNo,
-                                     this) != mrYes)
+  const QString identificador =
+      SomenteNumeros(fLogin ? fLogin->labIdentificador->text() : UsuarioLogado.IdentificadorAcesso.str());
+  const QString arquivo =
+      PastaAplicativo + QStringLiteral("Atestados_Emitidos_") + identificador + QStringLiteral(".csv");
+  if (Dialogs::instance().MessageBox(
+          QStringLiteral("Esta opção destina-se a exportar os dados dos atestados,\nemitidos entre ") +
+              d1.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" e ") +
+              d2.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral("\n\nDestino: ") + arquivo +
+              QStringLiteral("\n\nDeseja continuar?"),
+          QStringLiteral("Exportação de Atestados"), mbYes | mbNo, MsgIcon::Question, mbNo, this) != mrYes)
     return false;
 
   // Written whole and renamed at the end: a failed export leaves no half file.
@@ -136,12 +139,13 @@ bool TfPrincipal::ExportaAtestadosDoPeriodo(const QDate &d1, const QDate &d2) {
   try {
     LimpaClientDataSet(ds);
     const auto data = [](const QDate &d) {
-      return QStringLiteral("TO_DATE(") + QuotedStr(d.toString(QStringLiteral("dd.MM.yyyy"))) + QStringLiteral(",'dd.mm.yyyy')");
+      return QStringLiteral("TO_DATE(") + QuotedStr(d.toString(QStringLiteral("dd.MM.yyyy"))) +
+             QStringLiteral(",'dd.mm.yyyy')");
     };
     ds->CommandText = QStringLiteral(" SELECT  A.*  FROM VAZORO.TBVOK_INTERVENCOES A WHERE A.CD_EMITENTE_IE = ") +
                       QuotedStr(UsuarioLogado.IdentificadorAcesso.str()) + QStringLiteral(" AND ") +
-                      QStringLiteral(" TRUNC(DT_TRANSMISSAO) BETWEEN ") + data(d1) + QStringLiteral(" AND ") + data(d2) +
-                      QStringLiteral(" ORDER BY ID_ATESTADO DESC");
+                      QStringLiteral(" TRUNC(DT_TRANSMISSAO) BETWEEN ") + data(d1) + QStringLiteral(" AND ") +
+                      data(d2) + QStringLiteral(" ORDER BY ID_ATESTADO DESC");
     ds->Open();
 
     // Columns: those whose namesake in the certificate dataset is visible.
@@ -184,8 +188,9 @@ bool TfPrincipal::ExportaAtestadosDoPeriodo(const QDate &d1, const QDate &d2) {
     throw;
   }
   MostraMensagem(stMensagens, QString());
-  Dialogs::instance().ShowMessage(QStringLiteral("Dados de atestados emitidos exportados com sucesso para:\n\n") + arquivo +
-                                  QStringLiteral("\n\n") + QStringLiteral("Este arquivo também pode ser aberto pelo Excel"));
+  Dialogs::instance().ShowMessage(QStringLiteral("Dados de atestados emitidos exportados com sucesso para:\n\n") +
+                                  arquivo + QStringLiteral("\n\n") +
+                                  QStringLiteral("Este arquivo também pode ser aberto pelo Excel"));
   return true;
 }
 
@@ -217,8 +222,8 @@ void TfPrincipal::Exportar_Atestados() {
       return;
     const qint64 dias = d1.daysTo(d2) + 1;
     if (dias > 31) {
-      Dialogs::instance().ShowMessage(QStringLiteral("Intervalo máximo: 31 dias!\nInformado: ") + QString::number(dias) +
-                                      QStringLiteral(" dias"));
+      Dialogs::instance().ShowMessage(QStringLiteral("Intervalo máximo: 31 dias!\nInformado: ") +
+                                      QString::number(dias) + QStringLiteral(" dias"));
       continue;
     }
     break;
@@ -254,8 +259,9 @@ QString TfPrincipal::SqlEcfAutorizados(const QString &identificador) {
              "A1.DS_PROTECAO_MFD \"Protecao_MFD\", E.TP_ACESSORIO \"Tipo_Acessorio\", "
              "TO_CHAR(E.NM_FABRICAO_UAP) \"Nr_Fabricacao_UAP\", E.CD_MD5 \"MD5\", E.DT_CESSACAO \"Data_Cessacao\", "
              "E.DT_CANCELAMENTO \"Data_Cancelamento\", 'Inexistente' \"Atestado_Anterior\", ") +
-         pontos + QStringLiteral(" \"Qtde_CRO_Apos\", ") + pontos + QStringLiteral(" \"TCR_Interventora_Anterior\", ") + pontos +
-         QStringLiteral(" \"Lacre_Ant_Aplicado_1\", ") + pontos + QStringLiteral(" \"Lacre_Ant_Aplicado_2\", ") + pontos +
+         pontos + QStringLiteral(" \"Qtde_CRO_Apos\", ") + pontos + QStringLiteral(" \"TCR_Interventora_Anterior\", ") +
+         pontos + QStringLiteral(" \"Lacre_Ant_Aplicado_1\", ") + pontos +
+         QStringLiteral(" \"Lacre_Ant_Aplicado_2\", ") + pontos +
          QStringLiteral(" \"Lacre_Ant_Aplicado_3\" "
                         "FROM VazORO.TBECF E, VazORO.TBATO_HOMOLOGATORIO A1, VazORO.TBMARCA_ECF M, "
                         "VazORO.TBMARCA_ECF_CREDENCIADA C WHERE ") +
@@ -266,7 +272,8 @@ QString TfPrincipal::SqlEcfAutorizados(const QString &identificador) {
                         " AND C.ID_MARCA_ECF = M.ID_MARCA_ECF"
                         " AND (M.CD_IE_FAB = ") +
          QuotedStr(UsuarioLogado.InscricaoInterventora.str()) +
-         QStringLiteral(" OR A1.TP_ATO_HOMOLOGATORIO <> 'ECF-MFB' OR ") + SqlNumero(qint64(UsuarioLogado.CodigoPerfil)) +
+         QStringLiteral(" OR A1.TP_ATO_HOMOLOGATORIO <> 'ECF-MFB' OR ") +
+         SqlNumero(qint64(UsuarioLogado.CodigoPerfil)) +
          QStringLiteral(" = 2)"
                         " AND (E.DT_CESSACAO IS NULL AND C.DT_FIM IS NULL)"
                         " AND C.CD_TCR_INTERVENTORA = ") +
@@ -356,23 +363,24 @@ void TfPrincipal::AutorizacaoDeUsoECF(int /*Modo*/) {
 // --- pending initialisations (C) -------------------------------------------------------------
 
 QString TfPrincipal::SqlInicializacoesPendentes(const QDate &hoje) {
-  const QString filtro =
-      UsuarioLogado.CodigoPerfil == 2
-          ? QStringLiteral(" WHERE F.FL_AUTORIZADO = 'N' ")
-          : QStringLiteral(" WHERE F.FL_AUTORIZADO = 'N'    AND TRIM(F.CD_IE_INT) = ") +
-                QuotedStr(UsuarioLogado.InscricaoInterventora.str());
+  const QString filtro = UsuarioLogado.CodigoPerfil == 2
+                             ? QStringLiteral(" WHERE F.FL_AUTORIZADO = 'N' ")
+                             : QStringLiteral(" WHERE F.FL_AUTORIZADO = 'N'    AND TRIM(F.CD_IE_INT) = ") +
+                                   QuotedStr(UsuarioLogado.InscricaoInterventora.str());
   const QString d = QuotedStr(hoje.toString(QStringLiteral("dd/MM/yyyy")));
-  return QStringLiteral("SELECT  CASE    WHEN F.FL_AUTORIZADO = 'S' THEN 'Autorizado'    WHEN F.FL_AUTORIZADO = 'N' "
-                        "THEN 'Pendente'    WHEN F.FL_AUTORIZADO = 'C' THEN 'Cancelado'  END \"Status_ECF\",  TO_DATE(") +
+  return QStringLiteral(
+             "SELECT  CASE    WHEN F.FL_AUTORIZADO = 'S' THEN 'Autorizado'    WHEN F.FL_AUTORIZADO = 'N' "
+             "THEN 'Pendente'    WHEN F.FL_AUTORIZADO = 'C' THEN 'Cancelado'  END \"Status_ECF\",  TO_DATE(") +
          d + QStringLiteral(",'dd/mm/yyyy')-trunc(F.DT_TRANSMISSAO) \"Tempo-Dias\", ") +
          QStringLiteral(" F.* FROM VAZORO.TBVOK_ECF_FAB F ") + filtro + QStringLiteral(" ORDER BY TO_DATE(") + d +
          QStringLiteral(",'dd/mm/yyyy')-trunc(F.DT_TRANSMISSAO) DESC");
 }
 
 void TfPrincipal::InicializacoesPendentes(QWidget *Handle) {
-  if (Dialogs::instance().MessageBox(QStringLiteral("Pesquisa de registros de ECF com inicializações pendentes.\n\nDeseja "
-                                                    "continuar?"),
-                                     QStringLiteral("ECF pendentes"), mbYes | mbNo, MsgIcon::Question, 0, Handle) != mrYes)
+  if (Dialogs::instance().MessageBox(
+          QStringLiteral("Pesquisa de registros de ECF com inicializações pendentes.\n\nDeseja "
+                         "continuar?"),
+          QStringLiteral("ECF pendentes"), mbYes | mbNo, MsgIcon::Question, 0, Handle) != mrYes)
     return;
   Visualizador visualizador(this);
   TfConsultas *viewer = visualizador.v;
@@ -406,11 +414,12 @@ void TfPrincipal::AdministracaoDeAcesso() {
   ClientDataSet *ds = dm->cdsTecnicos;
   LimpaClientDataSet(ds);
   ds->CommandText =
-      QStringLiteral("SELECT   DECODE (  T.FL_ACESSO_INICIAL,'X', 'Indefinida','S', 'Gerada','N', 'Iniciada'   ) "
-                     "FL_ACESSO_INICIAL, T.CD_CPF, T.DS_NOME, T.CD_DOC_IDENTIDADE, T.CD_TCR_INTERVENTORA, T.DT_INICIO, "
-                     "T.DT_FIM, T.SN_ACESSO, T.DT_ACESSO_VALIDADE,  T.FL_BLOQUEIO_USR  from "
-                     "VAZORO.TBTECNICO_INTERVENTOR T, VAZORO.TBEMPRESA_INTERVENTORA I  WHERE T.CD_TCR_INTERVENTORA=I.CD_TCR "
-                     "   AND I.ID_SITUACAO=1   AND T.DT_FIM is NULL   AND T.CD_TCR_INTERVENTORA=") +
+      QStringLiteral(
+          "SELECT   DECODE (  T.FL_ACESSO_INICIAL,'X', 'Indefinida','S', 'Gerada','N', 'Iniciada'   ) "
+          "FL_ACESSO_INICIAL, T.CD_CPF, T.DS_NOME, T.CD_DOC_IDENTIDADE, T.CD_TCR_INTERVENTORA, T.DT_INICIO, "
+          "T.DT_FIM, T.SN_ACESSO, T.DT_ACESSO_VALIDADE,  T.FL_BLOQUEIO_USR  from "
+          "VAZORO.TBTECNICO_INTERVENTOR T, VAZORO.TBEMPRESA_INTERVENTORA I  WHERE T.CD_TCR_INTERVENTORA=I.CD_TCR "
+          "   AND I.ID_SITUACAO=1   AND T.DT_FIM is NULL   AND T.CD_TCR_INTERVENTORA=") +
       QuotedStr(tcr);
   ds->Open();
   DefineTitulosDasColunas(ds);
@@ -423,7 +432,8 @@ void TfPrincipal::AdministracaoDeAcesso() {
 
 void TfPrincipal::ConsultaDeUsuariosDoPAF() {
   if (Dialogs::instance().MessageBox(QStringLiteral("Confirma consulta de usuários desta empresa desenvolvedora?"),
-                                     QStringLiteral("Consulta de usuários"), mbYes | mbNo, MsgIcon::Question, 0, this) != mrYes)
+                                     QStringLiteral("Consulta de usuários"), mbYes | mbNo, MsgIcon::Question, 0,
+                                     this) != mrYes)
     return;
   Visualizador visualizador(this);
   TfConsultas *viewer = visualizador.v;
@@ -434,10 +444,11 @@ void TfPrincipal::ConsultaDeUsuariosDoPAF() {
     LimpaClientDataSet(ds);
     ds->CommandText =
         ColunasDosUsuariosDoPAF() +
-        QStringLiteral("D.CD_TCR               AS \"TCR_DESENVOLVEDORA\",  "
-                       "D.NM_EMPRESA           AS \"DESENVOLVEDORA\"  FROM VAZORO.TBEMPRESA_DESENVOLVEDORA D  INNER JOIN "
-                       "VAZORO.TBPAF_ECF P      ON (P.CD_TCR_EMP_DES=D.CD_TCR)  INNER JOIN VAZORO.TBECF E          ON "
-                       "(E.CD_MD5=P.CD_MD5)  WHERE D.CD_TCR=") +
+        QStringLiteral(
+            "D.CD_TCR               AS \"TCR_DESENVOLVEDORA\",  "
+            "D.NM_EMPRESA           AS \"DESENVOLVEDORA\"  FROM VAZORO.TBEMPRESA_DESENVOLVEDORA D  INNER JOIN "
+            "VAZORO.TBPAF_ECF P      ON (P.CD_TCR_EMP_DES=D.CD_TCR)  INNER JOIN VAZORO.TBECF E          ON "
+            "(E.CD_MD5=P.CD_MD5)  WHERE D.CD_TCR=") +
         QuotedStr(UsuarioLogado.TCRDesenvolvedoraPAF.str()) + QStringLiteral(" ORDER BY E.CD_IE ");
     ds->Open();
     if (ds->IsEmpty()) {
@@ -461,11 +472,12 @@ void TfPrincipal::ExibirDadosDoUsuario(const QString &md5) {
     LimpaClientDataSet(ds);
     ds->CommandText =
         ColunasDosUsuariosDoPAF() +
-        QStringLiteral("U.NM_CONTRIBUINTE      AS "
-                       "\"CLIENTE_DESENVOLVEDORA\",  U.DS_ENDERECO          AS \"CLIENTE_ENDERECO\",  U.NM_BAIRRO            "
-                       "AS \"CLIENTE_BAIRRO\",  U.NM_MUNICIPIO         AS \"CLIENTE_MUNICIPIO\",  U.CD_CEP               AS "
-                       "\"CLIENTE_CEP\",  U.SG_UF                AS \"CLIENTE_UF\"  FROM  VAZORO.VWUSUARIOS_ECF U, "
-                       "VAZORO.TBECF E  WHERE E.CD_MD5=") +
+        QStringLiteral(
+            "U.NM_CONTRIBUINTE      AS "
+            "\"CLIENTE_DESENVOLVEDORA\",  U.DS_ENDERECO          AS \"CLIENTE_ENDERECO\",  U.NM_BAIRRO            "
+            "AS \"CLIENTE_BAIRRO\",  U.NM_MUNICIPIO         AS \"CLIENTE_MUNICIPIO\",  U.CD_CEP               AS "
+            "\"CLIENTE_CEP\",  U.SG_UF                AS \"CLIENTE_UF\"  FROM  VAZORO.VWUSUARIOS_ECF U, "
+            "VAZORO.TBECF E  WHERE E.CD_MD5=") +
         QuotedStr(md5) + QStringLiteral("   AND E.CD_IE=U.IE_NUCLEO||U.IE_FILIAL||U.IE_DV");
     ds->Open();
     MostraMensagem(stMensagens, QString());
@@ -475,12 +487,11 @@ void TfPrincipal::ExibirDadosDoUsuario(const QString &md5) {
     }
     ds->First();
     const auto v = [ds](const char *c) { return ds->FieldByName(QString::fromLatin1(c))->AsString(); };
-    Dialogs::instance().ShowMessage(QStringLiteral("Empresa: ") + v("CLIENTE_DESENVOLVEDORA") + QStringLiteral("\n") +
-                                    QStringLiteral("Endreço: ") + v("CLIENTE_ENDERECO") + QStringLiteral("\n") +
-                                    QStringLiteral("Bairro: ") + v("CLIENTE_BAIRRO") + QStringLiteral("\n") +
-                                    QStringLiteral("Município: ") + v("CLIENTE_MUNICIPIO") + QStringLiteral("\n") +
-                                    QStringLiteral("CEP: ") + v("CLIENTE_CEP") + QStringLiteral("\n") +
-                                    QStringLiteral("UF: ") + v("CLIENTE_UF"));
+    Dialogs::instance().ShowMessage(
+        QStringLiteral("Empresa: ") + v("CLIENTE_DESENVOLVEDORA") + QStringLiteral("\n") + QStringLiteral("Endreço: ") +
+        v("CLIENTE_ENDERECO") + QStringLiteral("\n") + QStringLiteral("Bairro: ") + v("CLIENTE_BAIRRO") +
+        QStringLiteral("\n") + QStringLiteral("Município: ") + v("CLIENTE_MUNICIPIO") + QStringLiteral("\n") +
+        QStringLiteral("CEP: ") + v("CLIENTE_CEP") + QStringLiteral("\n") + QStringLiteral("UF: ") + v("CLIENTE_UF"));
   } catch (const std::exception &) {
     MostraMensagem(stMensagens, QString());
     Dialogs::instance().ShowMessage(ErroDaConsulta());
@@ -564,27 +575,30 @@ void TfPrincipal::AbreDocumentoWeb(const QString &url, const QString &semInterne
 }
 
 void TfPrincipal::AbreAjudaExterna() {
-  AbreDocumentoWeb(DeploymentSettings::instance().webBaseUrl().toString() +
-                       QStringLiteral("/empresas/sistemas/ecf/manuais/manual_VOKe.pdf"),
-                   QStringLiteral("Você não está conectado à Internet."), QStringLiteral("Aguarde download do arquivo de ajuda!"),
-                   QStringLiteral("Ocorreu um erro ao tentar abrir o arquivo de ajuda!\n\nTente novamente.\nSe persistir o "
-                                  "problema, contate "));
+  AbreDocumentoWeb(
+      DeploymentSettings::instance().webBaseUrl().toString() +
+          QStringLiteral("/empresas/sistemas/ecf/manuais/manual_VOKe.pdf"),
+      QStringLiteral("Você não está conectado à Internet."), QStringLiteral("Aguarde download do arquivo de ajuda!"),
+      QStringLiteral("Ocorreu um erro ao tentar abrir o arquivo de ajuda!\n\nTente novamente.\nSe persistir o "
+                     "problema, contate "));
 }
 
 void TfPrincipal::AbreAjudaInterna() {
-  AbreDocumentoWeb(QStringLiteral("http://") + DeploymentSettings::instance().intranetHost() +
-                       QStringLiteral("/openintranet/opencms/atendimento/_download/_download_ECF/"
-                                      "Manual_do_Sistema_VOKe_Modulo_Interno.pdf"),
-                   QStringLiteral("Você não está conectado à Internet."), QStringLiteral("Aguarde download do arquivo de ajuda!"),
-                   QStringLiteral("Ocorreu um erro ao tentar abrir o arquivo de ajuda!\n\nTente novamente.\nSe persistir o "
-                                  "problema, contate "));
+  AbreDocumentoWeb(
+      QStringLiteral("http://") + DeploymentSettings::instance().intranetHost() +
+          QStringLiteral("/openintranet/opencms/atendimento/_download/_download_ECF/"
+                         "Manual_do_Sistema_VOKe_Modulo_Interno.pdf"),
+      QStringLiteral("Você não está conectado à Internet."), QStringLiteral("Aguarde download do arquivo de ajuda!"),
+      QStringLiteral("Ocorreu um erro ao tentar abrir o arquivo de ajuda!\n\nTente novamente.\nSe persistir o "
+                     "problema, contate "));
 }
 
 void TfPrincipal::AbreLinks() {
-  AbreDocumentoWeb(DeploymentSettings::instance().webBaseUrl().toString() +
-                       QStringLiteral("/empresas/sistemas/ecf/informacoes/Instrucoes_e_Informacoes_Uteis.pdf"),
-                   QStringLiteral("No momento você não está conectado à internet."),
-                   QStringLiteral("Aguarde download do arquivo de links!"),
-                   QStringLiteral("Ocorreu um erro ao tentar abrir o arquivo de links!\n\nTente novamente.\nSe persistir o "
-                                  "problema, contate "));
+  AbreDocumentoWeb(
+      DeploymentSettings::instance().webBaseUrl().toString() +
+          QStringLiteral("/empresas/sistemas/ecf/informacoes/Instrucoes_e_Informacoes_Uteis.pdf"),
+      QStringLiteral("No momento você não está conectado à internet."),
+      QStringLiteral("Aguarde download do arquivo de links!"),
+      QStringLiteral("Ocorreu um erro ao tentar abrir o arquivo de links!\n\nTente novamente.\nSe persistir o "
+                     "problema, contate "));
 }

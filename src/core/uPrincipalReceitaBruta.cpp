@@ -31,9 +31,9 @@ const QString TfPrincipal::ArquivoReceitaBruta = QStringLiteral("Receita_Bruta_N
 
 namespace {
 struct RespostaHttp {
-  int status = 0;     // 0: no HTTP answer at all
-  QString motivo;     // the server's reason text
-  QString erro;       // the transport's message
+  int status = 0; // 0: no HTTP answer at all
+  QString motivo; // the server's reason text
+  QString erro;   // the transport's message
   bool ok = false;
   QByteArray corpo;
 };
@@ -114,13 +114,13 @@ void TfPrincipal::CarregaReceitaBruta() {
   if (!resp.ok) {
     if (resp.status == 0)
       throw ERotinaErro(resp.erro);
-    Dialogs::instance().ShowMessage(QString::number(resp.status) + QStringLiteral(" - ") + resp.motivo +
-                                    QStringLiteral(" - ") + resp.erro + QStringLiteral("\n\n") +
-                                    QStringLiteral("Ocorreu um erro ao carregar os dados de Receita Bruta!") +
-                                    QStringLiteral("\n\n") + QStringLiteral("Essa informação impacta nas autorizações de ECF") +
-                                    QStringLiteral("\n") +
-                                    QStringLiteral("Tente nova carga do aplicativo e entre em contato com o responsável, se "
-                                                   "necessário."));
+    Dialogs::instance().ShowMessage(
+        QString::number(resp.status) + QStringLiteral(" - ") + resp.motivo + QStringLiteral(" - ") + resp.erro +
+        QStringLiteral("\n\n") + QStringLiteral("Ocorreu um erro ao carregar os dados de Receita Bruta!") +
+        QStringLiteral("\n\n") + QStringLiteral("Essa informação impacta nas autorizações de ECF") +
+        QStringLiteral("\n") +
+        QStringLiteral("Tente nova carga do aplicativo e entre em contato com o responsável, se "
+                       "necessário."));
     return;
   }
   if (resp.corpo.isEmpty())
@@ -136,9 +136,9 @@ void TfPrincipal::CarregaReceitaBruta() {
   if (Field *receita = cdsReceitaBruta->FindField(QStringLiteral("VR_RB_2018")))
     receita->DisplayFormat = QStringLiteral("#,##0.00");
   if (cdsReceitaBruta->RecordCount() <= 200000)
-    Dialogs::instance().ShowMessage(
-        QStringLiteral("Dados de Receita Bruta não carregados!\n\nEssa informação impacta nas autorizações de ECF\nTente "
-                       "nova carga do aplicativo e entre em contato com o responsável, se necessário."));
+    Dialogs::instance().ShowMessage(QStringLiteral(
+        "Dados de Receita Bruta não carregados!\n\nEssa informação impacta nas autorizações de ECF\nTente "
+        "nova carga do aplicativo e entre em contato com o responsável, se necessário."));
 }
 
 void TfPrincipal::meReceitaSimuladaExit() {
@@ -150,7 +150,8 @@ void TfPrincipal::btTestaRegraResolucao5234Click() {
     return;
   for (;;) {
     QString ie = ultimaInscricaoTeste_;
-    if (!Dialogs::instance().InputQuery(QStringLiteral("Informe uma inscrição para teste"), QStringLiteral("Informe IE:"), ie))
+    if (!Dialogs::instance().InputQuery(QStringLiteral("Informe uma inscrição para teste"),
+                                        QStringLiteral("Informe IE:"), ie))
       return;
     ultimaInscricaoTeste_ = ie;
     if (ValidaIEQZ(ie)) {
@@ -172,13 +173,14 @@ QString TfPrincipal::DadosDoTesteDaRegra() {
   };
   const QString texto = le("ReceitaBruta", QStringLiteral("0"));
   double receita = 0;
-  const QString receitaFormatada = StrToFloat(texto, &receita) ? FormatFloat(QStringLiteral("#,##.00"), receita) : texto;
+  const QString receitaFormatada =
+      StrToFloat(texto, &receita) ? FormatFloat(QStringLiteral("#,##.00"), receita) : texto;
   return QStringLiteral("Dados da empresa retornados neste Teste:\nNome: ") + le("Nome") + QStringLiteral("\n") +
-         QStringLiteral("Inscrição: ") + le("Inscricao") + QStringLiteral("\n") + QStringLiteral("CNPJ: ") + le("CNPJ") +
-         QStringLiteral("\n") + QStringLiteral("Data inscrição: ") + le("DataInscricao") + QStringLiteral("\n") +
-         QStringLiteral("Inicio atividade: ") + le("DataIniAtividade") + QStringLiteral("\n") +
+         QStringLiteral("Inscrição: ") + le("Inscricao") + QStringLiteral("\n") + QStringLiteral("CNPJ: ") +
+         le("CNPJ") + QStringLiteral("\n") + QStringLiteral("Data inscrição: ") + le("DataInscricao") +
+         QStringLiteral("\n") + QStringLiteral("Inicio atividade: ") + le("DataIniAtividade") + QStringLiteral("\n") +
          QStringLiteral("Fim atividade: ") + le("DataFimAtividade") + QStringLiteral("\n") +
          QStringLiteral("Receita bruta: ") + receitaFormatada + QStringLiteral("\n") + QStringLiteral("CNAE-F: ") +
-         le("CNAEF") + QStringLiteral("\n") + QStringLiteral("Data atual: ") + le("DataServidor") + QStringLiteral("\n") +
-         QStringLiteral("Obs: ") + le("Observação");
+         le("CNAEF") + QStringLiteral("\n") + QStringLiteral("Data atual: ") + le("DataServidor") +
+         QStringLiteral("\n") + QStringLiteral("Obs: ") + le("Observação");
 }

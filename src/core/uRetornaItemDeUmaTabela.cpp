@@ -93,8 +93,8 @@ TfRetornaItemDeUmaTabela::TfRetornaItemDeUmaTabela(QWidget *parent) : QDialog(pa
   Edit1->setPalette(menu);
   g2->addWidget(Edit1);
   meio->addWidget(GroupBox2);
-  GroupBox1 = new QGroupBox(
-      QStringLiteral("Digite aqui um valor a pesquisar ou selecione diretamente da lista acima:"), Panel1);
+  GroupBox1 = new QGroupBox(QStringLiteral("Digite aqui um valor a pesquisar ou selecione diretamente da lista acima:"),
+                            Panel1);
   GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
   auto *g1 = new QHBoxLayout(GroupBox1);
   mePesquisa = new QLineEdit(GroupBox1);
@@ -127,8 +127,8 @@ TfRetornaItemDeUmaTabela::TfRetornaItemDeUmaTabela(QWidget *parent) : QDialog(pa
   stMensagens->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   stMensagens->setAlignment(Qt::AlignCenter);
   stMensagens->setFont(QFont(QStringLiteral("Tahoma"), 10));
-  stMensagens->setText(
-      QStringLiteral("Selecione um critério  de pesquisa e clique em OK para abrir a tabela com os respectivos valores"));
+  stMensagens->setText(QStringLiteral(
+      "Selecione um critério  de pesquisa e clique em OK para abrir a tabela com os respectivos valores"));
   layout->addWidget(stMensagens);
 
   cdsPesquisa = new ClientDataSet(this, QStringLiteral("cdsPesquisa"));
@@ -223,8 +223,9 @@ void TfRetornaItemDeUmaTabela::FormActivate() {
     ClientDataSet dicionario(nullptr, QStringLiteral("cdsDicionario"));
     dicionario.ProviderName = QStringLiteral("dspConsulta");
     dicionario.setRemoteServer(cdsPesquisa->RemoteServer());
-    dicionario.CommandText = QStringLiteral("SELECT COLUMN_NAME FROM ALL_TAB_COLUMNS WHERE OWNER='VAZORO' AND TABLE_NAME=") +
-                             QuotedStr(tabela) + QStringLiteral(" ORDER BY COLUMN_ID");
+    dicionario.CommandText =
+        QStringLiteral("SELECT COLUMN_NAME FROM ALL_TAB_COLUMNS WHERE OWNER='VAZORO' AND TABLE_NAME=") +
+        QuotedStr(tabela) + QStringLiteral(" ORDER BY COLUMN_ID");
     abreComConexao(&dicionario);
     for (dicionario.First(); !dicionario.Eof(); dicionario.Next())
       colunasConhecidas_ << dicionario.Fields()[0]->AsString().toUpper();
@@ -236,7 +237,8 @@ void TfRetornaItemDeUmaTabela::FormActivate() {
     return;
   }
 
-  cdsPesquisa->CommandText = QStringLiteral("SELECT DISTINCT * FROM VAZORO.") + tabela + QStringLiteral(" WHERE ROWNUM <= 0");
+  cdsPesquisa->CommandText =
+      QStringLiteral("SELECT DISTINCT * FROM VAZORO.") + tabela + QStringLiteral(" WHERE ROWNUM <= 0");
   abreComConexao(cdsPesquisa);
   QStringList itens;
   for (Field *f : cdsPesquisa->Fields()) {
@@ -263,7 +265,8 @@ void TfRetornaItemDeUmaTabela::FormActivate() {
 void TfRetornaItemDeUmaTabela::btOKClick() {
   const int i = rgFieldLabel->ItemIndex();
   if (i < 0 || i >= rgFiedName.size()) {
-    dlg().ShowMessage(QStringLiteral("Para prossseguir é necessário selecionar uma campo como critério para pesquisa!"));
+    dlg().ShowMessage(
+        QStringLiteral("Para prossseguir é necessário selecionar uma campo como critério para pesquisa!"));
     return;
   }
   mePesquisa->setEnabled(false);

@@ -18,7 +18,7 @@ class TRadioGroup;
 
 class TfRetornaItemDeUmaTabela : public QDialog {
   Q_OBJECT
-public:
+ public:
   explicit TfRetornaItemDeUmaTabela(QWidget *parent = nullptr);
   ~TfRetornaItemDeUmaTabela() override;
 
@@ -56,10 +56,10 @@ public:
   // Closing with OK while no value is chosen is refused.
   void done(int r) override;
 
-protected:
+ protected:
   void showEvent(QShowEvent *e) override;
 
-private:
+ private:
   void recriaCriterios(const QStringList &itens);
   QString tabela_;
   QString campos_;

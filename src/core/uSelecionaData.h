@@ -9,7 +9,7 @@ class QPushButton;
 
 class TfSelecionaData : public QDialog {
   Q_OBJECT
-public:
+ public:
   explicit TfSelecionaData(QWidget *parent = nullptr);
   ~TfSelecionaData() override;
 
@@ -24,10 +24,10 @@ public:
   QString VerificaDatas() const;
   void done(int r) override;
 
-protected:
+ protected:
   void showEvent(QShowEvent *e) override;
 
-private:
+ private:
   void AtualizaModo();
   QString Secao() const;
 };

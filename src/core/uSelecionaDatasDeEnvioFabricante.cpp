@@ -94,8 +94,8 @@ bool TfSelecionaDatasDeEnvioFabricante::EscolhePrefixo() {
     const QString prefixo = PrefixoFabricanteConsulta.toUpper();
     ClientDataSet *t = dm->cdsTempo3;
     LimpaClientDataSet(t);
-    t->CommandText = QStringLiteral("SELECT CD_PREFIXO_FAB FROM VAZORO.TBVOK_FABRICANTE WHERE CD_PREFIXO_FAB=") +
-                     QuotedStr(prefixo);
+    t->CommandText =
+        QStringLiteral("SELECT CD_PREFIXO_FAB FROM VAZORO.TBVOK_FABRICANTE WHERE CD_PREFIXO_FAB=") + QuotedStr(prefixo);
     dm->spc()->Open();
     try {
       t->Open();

@@ -16,7 +16,7 @@ extern bool DatasDeEnvioPorDia;
 
 class TfSelecionaDatasDeEnvioFabricante : public QDialog {
   Q_OBJECT
-public:
+ public:
   explicit TfSelecionaDatasDeEnvioFabricante(QWidget *parent = nullptr);
   ~TfSelecionaDatasDeEnvioFabricante() override;
 
@@ -31,10 +31,10 @@ public:
   // Result 1 needs a chosen line; 2 empties the list; 4 closes at once.
   void done(int r) override;
 
-protected:
+ protected:
   void showEvent(QShowEvent *e) override;
 
-private:
+ private:
   // Staff: the prefix through the manufacturer picker; false when cancelled.
   bool EscolhePrefixo();
   void CarregaDatas();

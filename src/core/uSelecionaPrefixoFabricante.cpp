@@ -27,8 +27,8 @@ TfSelecionaPrefixoFabricante::TfSelecionaPrefixoFabricante(QWidget *parent) : QD
   DBGrid1->viewport()->installEventFilter(this);
   layout->addWidget(DBGrid1, 1);
 
-  AdicionaBotoesConfirmacao(layout, this, btConfirmar, QStringLiteral("btConfirmar"), QStringLiteral("&Confirmar"), false,
-                            false, btCancelar, QStringLiteral("Cancelar"), false);
+  AdicionaBotoesConfirmacao(layout, this, btConfirmar, QStringLiteral("btConfirmar"), QStringLiteral("&Confirmar"),
+                            false, false, btCancelar, QStringLiteral("Cancelar"), false);
 
   stMensagens = AdicionaLinhaDeMensagens(
       layout, this,

@@ -10,7 +10,7 @@ class StatusLine;
 
 class TfSelecionaPrefixoFabricante : public QDialog {
   Q_OBJECT
-public:
+ public:
   explicit TfSelecionaPrefixoFabricante(QWidget *parent = nullptr);
   ~TfSelecionaPrefixoFabricante() override;
 
@@ -23,7 +23,7 @@ public:
 
   void FormShow();
 
-protected:
+ protected:
   void showEvent(QShowEvent *e) override;
   bool eventFilter(QObject *watched, QEvent *event) override;
 };

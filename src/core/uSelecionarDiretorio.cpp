@@ -41,7 +41,7 @@ void TDirectoryListBox::Update() {
   const QIcon fechada = style()->standardIcon(QStyle::SP_DirClosedIcon);
   // The path from the root, indented one step per level.
   QStringList caminho;
-  for (QDir d(directory_);; ) {
+  for (QDir d(directory_);;) {
     caminho.prepend(d.absolutePath());
     if (!d.cdUp())
       break;
@@ -113,13 +113,14 @@ void TfSelecionarDiretorio::AtualizaUnidades() {
 
 void TfSelecionarDiretorio::CriarPasta1Click() {
   QString nome;
-  if (!Dialogs::instance().InputQuery(QStringLiteral("Criar nova pasta"), QStringLiteral("Informe o nome da pasta a ser criada"),
-                                      nome) ||
+  if (!Dialogs::instance().InputQuery(QStringLiteral("Criar nova pasta"),
+                                      QStringLiteral("Informe o nome da pasta a ser criada"), nome) ||
       nome.trimmed().isEmpty())
     return;
   const QString caminho = QDir(DirectoryListBox1->Directory()).filePath(nome.trimmed());
   if (!QFileInfo(caminho).isDir() && !QDir().mkpath(caminho)) {
-    Dialogs::instance().ShowMessage(QStringLiteral("Não foi possível criar a pasta:\n\n") + QDir::toNativeSeparators(caminho));
+    Dialogs::instance().ShowMessage(QStringLiteral("Não foi possível criar a pasta:\n\n") +
+                                    QDir::toNativeSeparators(caminho));
     return;
   }
   DirectoryListBox1->Update();

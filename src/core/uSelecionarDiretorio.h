@@ -12,22 +12,22 @@ class QPushButton;
 // its subfolders; a double click enters a folder.
 class TDirectoryListBox : public QListWidget {
   Q_OBJECT
-public:
+ public:
   explicit TDirectoryListBox(QWidget *parent = nullptr);
   QString Directory() const { return directory_; }
   void setDirectory(const QString &pasta);
   void Update(); // reread the current folder
 
-signals:
+ signals:
   void directoryChanged(const QString &pasta);
 
-private:
+ private:
   QString directory_;
 };
 
 class TfSelecionarDiretorio : public QDialog {
   Q_OBJECT
-public:
+ public:
   explicit TfSelecionarDiretorio(QWidget *parent = nullptr);
   ~TfSelecionarDiretorio() override;
 
@@ -41,7 +41,7 @@ public:
   // "Criar uma pasta neste diretório".
   void CriarPasta1Click();
 
-private:
+ private:
   void AtualizaUnidades();
 };
 

@@ -56,5 +56,6 @@ void TfSobre::showEvent(QShowEvent *e) {
     if (!t.isEmpty())
       autor << t;
   }
-  Comments->setText(autor.isEmpty() ? QString() : QStringLiteral("Desenvolvido por: ") + autor.join(QStringLiteral(" - ")));
+  Comments->setText(autor.isEmpty() ? QString()
+                                    : QStringLiteral("Desenvolvido por: ") + autor.join(QStringLiteral(" - ")));
 }

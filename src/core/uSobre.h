@@ -7,7 +7,7 @@ class QPushButton;
 
 class TfSobre : public QDialog {
   Q_OBJECT
-public:
+ public:
   explicit TfSobre(QWidget *parent = nullptr);
   ~TfSobre() override;
 
@@ -16,7 +16,7 @@ public:
   QLabel *Comments;
   QPushButton *OKButton;
 
-protected:
+ protected:
   void showEvent(QShowEvent *e) override;
 };
 

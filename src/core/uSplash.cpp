@@ -32,7 +32,8 @@ TfSplash::TfSplash(QWidget *parent) : QWidget(parent, Qt::SplashScreen | Qt::Fra
 
   auto *imagem = new QLabel(this);
   imagem->setObjectName(QStringLiteral("imgFundo"));
-  imagem->setStyleSheet(QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #93c9ff, stop:1 #ffffff);"));
+  imagem->setStyleSheet(
+      QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #93c9ff, stop:1 #ffffff);"));
   imagem->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   layout->addWidget(imagem, 1);
 

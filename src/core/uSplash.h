@@ -7,12 +7,12 @@ class QLabel;
 
 class TfSplash : public QWidget {
   Q_OBJECT
-public:
+ public:
   explicit TfSplash(QWidget *parent = nullptr);
   ~TfSplash() override;
   QLabel *labVersao;
 
-protected:
+ protected:
   void showEvent(QShowEvent *e) override;
 };
 

@@ -51,7 +51,8 @@ TfVisualizacao::TfVisualizacao(QWidget *parent) : QDialog(parent) {
   barra->setObjectName(QStringLiteral("ToolBar1"));
   btImprimir = BotaoDaBarra(barra, QStringLiteral("btImprimir"), QStringLiteral("&Imprimir"),
                             QStringLiteral("Imprimir conteúdo da consulta"));
-  btFechar = BotaoDaBarra(barra, QStringLiteral("btFechar"), QStringLiteral("&Fechar"), QStringLiteral("Fechar formulário"));
+  btFechar =
+      BotaoDaBarra(barra, QStringLiteral("btFechar"), QStringLiteral("&Fechar"), QStringLiteral("Fechar formulário"));
   layout->addWidget(barra);
 
   RichEdit1 = new QTextEdit(this);
@@ -140,9 +141,9 @@ void TfVisualizacao::btImprimirClick() {
     QAction *pdf = barra->addAction(QStringLiteral("Salvar PDF"));
     pdf->setObjectName(QStringLiteral("RvRenderPDF1"));
     connect(pdf, &QAction::triggered, preview, [doc, preview] {
-      const QString arquivo = Dialogs::instance().SaveFileName(
-          QStringLiteral("Salvar como PDF"), PastaAplicativo, QStringLiteral("Arquivo PDF (*.pdf)"),
-          QStringLiteral("Relatorio.pdf"));
+      const QString arquivo =
+          Dialogs::instance().SaveFileName(QStringLiteral("Salvar como PDF"), PastaAplicativo,
+                                           QStringLiteral("Arquivo PDF (*.pdf)"), QStringLiteral("Relatorio.pdf"));
       if (arquivo.isEmpty())
         return;
       QString erro;

@@ -13,7 +13,7 @@ class StatusLine;
 
 class TfVisualizacao : public QDialog {
   Q_OBJECT
-public:
+ public:
   explicit TfVisualizacao(QWidget *parent = nullptr);
 
   QTextEdit *RichEdit1;
@@ -38,11 +38,11 @@ public:
   static constexpr double MargemInferior = 2.0;
   static constexpr int CaracteresPorLinha = 150;
 
-protected:
+ protected:
   void showEvent(QShowEvent *e) override;
   bool eventFilter(QObject *watched, QEvent *event) override;
 
-private:
+ private:
   void FormShow();
 };
 

@@ -35,11 +35,12 @@ TEST(Startup, SecondStartOnlyRaisesTheFirst) {
   QDir d(tmp.path());
   d.mkpath(QStringLiteral("app"));
   d.mkpath(QStringLiteral("run"));
-  QFile::setPermissions(d.filePath(QStringLiteral("run")), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                               QFileDevice::ExeOwner);
+  QFile::setPermissions(d.filePath(QStringLiteral("run")),
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   const QString exe = d.filePath(QStringLiteral("app/voke"));
   ASSERT_TRUE(QFile::copy(programa(), exe));
-  ASSERT_TRUE(QFile::copy(sourcePath(QStringLiteral("config/demo/deployment.ini")), d.filePath(QStringLiteral("app/deployment.ini"))));
+  ASSERT_TRUE(QFile::copy(sourcePath(QStringLiteral("config/demo/deployment.ini")),
+                          d.filePath(QStringLiteral("app/deployment.ini"))));
 
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -72,7 +73,8 @@ TEST(Startup, SecondStartOnlyRaisesTheFirst) {
 
 TEST(DemoFiles, BlankFormsMatchTheDigestsOfTheDemoDeployment) {
   QProcess py;
-  py.start(QStringLiteral("python3"), {sourcePath(QStringLiteral("scripts/formularios_demo.py")), QStringLiteral("--md5")});
+  py.start(QStringLiteral("python3"),
+           {sourcePath(QStringLiteral("scripts/formularios_demo.py")), QStringLiteral("--md5")});
   ASSERT_TRUE(py.waitForFinished(60000));
   ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
   DeploymentSettings demo;

@@ -13,8 +13,8 @@ DataPacket samplePacket() {
               {QStringLiteral("Tempo-Dias"), FieldType::Float},
               {QStringLiteral("QT"), FieldType::Integer}}; // a repeated name survives
   p.rows.append({QStringLiteral("Ação & <Cia> \"x\""), qlonglong(7), 9999999999999.99,
-                 makeDateTime(QDate(2025, 3, 14), QTime(10, 15, 0)), QByteArray("\x00\x01\xff", 3),
-                 0.1, qlonglong(-1)});
+                 makeDateTime(QDate(2025, 3, 14), QTime(10, 15, 0)), QByteArray("\x00\x01\xff", 3), 0.1,
+                 qlonglong(-1)});
   p.rows.append({QString(""), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), qlonglong(0)});
   return p;
 }
@@ -104,8 +104,9 @@ TEST(Wire, PacketTextsSurviveMarkupNewlinesAndAllOfUnicode) {
       SoapResponse resp;
       resp.packet = p;
       SoapResponse decoded;
-      ASSERT_TRUE(decodeResponse(encodeResponse(SoapOperation::GetRecords, resp), SoapOperation::GetRecords,
-                                 &decoded, &err)) << err.toStdString();
+      ASSERT_TRUE(
+          decodeResponse(encodeResponse(SoapOperation::GetRecords, resp), SoapOperation::GetRecords, &decoded, &err))
+          << err.toStdString();
       back = decoded.packet;
     }
     ASSERT_EQ(back.fields.size(), 1);

@@ -143,9 +143,10 @@ TEST(MD5, TextosEArquivos) {
   EXPECT_EQ(MD5DoArquivo(arq), QStringLiteral("900150983CD24FB0D6963F7D28E17F72"));
   Grava(arq, QByteArray("\x00\xff\x80", 3));
   EXPECT_EQ(MD5DoArquivo(arq),
-            QString::fromLatin1(Python(QStringLiteral("import sys,hashlib\n"
-                                                      "print(hashlib.md5(open(sys.argv[1],'rb').read()).hexdigest().upper(),end='')"),
-                                       {arq})));
+            QString::fromLatin1(
+                Python(QStringLiteral("import sys,hashlib\n"
+                                      "print(hashlib.md5(open(sys.argv[1],'rb').read()).hexdigest().upper(),end='')"),
+                       {arq})));
   EXPECT_THROW(MD5DoArquivo(dir.filePath(QStringLiteral("falta.exe"))), ERotinaErro);
 }
 
@@ -156,7 +157,8 @@ TEST(ServicosDeArquivo, TamanhoEData) {
   Grava(dir.filePath(QStringLiteral(".oculto.txt")), QByteArray(10, 'x'));
   QDir(dir.path()).mkdir(QStringLiteral("pasta.txt"));
   EXPECT_EQ(TamanhoDoArquivo(arq), 1234);
-  EXPECT_EQ(TamanhoDoArquivo(dir.filePath(QStringLiteral("*.txt"))), 1234); // the folder and the hidden file do not match
+  EXPECT_EQ(TamanhoDoArquivo(dir.filePath(QStringLiteral("*.txt"))),
+            1234); // the folder and the hidden file do not match
   EXPECT_EQ(TamanhoDoArquivo(dir.filePath(QStringLiteral(".oculto.txt"))), -1);
   EXPECT_EQ(TamanhoDoArquivo(dir.filePath(QStringLiteral("pasta.txt"))), -1);
   EXPECT_EQ(TamanhoDoArquivo(dir.filePath(QStringLiteral("falta.txt"))), -1);

@@ -32,7 +32,7 @@ const char *kConsultaLacre =
     "FROM VAZORO.TBVOK_FABRICANTE_LACRE ORDER BY NM_EMPRESA";
 
 class ConsultasTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     conn = db.connection();
     modulo = std::make_unique<Tdm>(conn.get());
@@ -46,9 +46,10 @@ protected:
     ErroNaPinturaDaGrade = false;
     auto lacre = [this](const char *cnpj, const char *nome, const char *flag, int situacao, const QString &senha) {
       db.engine().execute(
-          QStringLiteral("INSERT INTO VAZORO.TBVOK_FABRICANTE_LACRE (CD_CNPJ, CD_IE, NM_EMPRESA, DS_ENDERECO, "
-                         "DS_CIDADE, SG_UF, CD_CEP, DS_MARCA_LACRE, ID_SITUACAO, SN_ACESSO, FL_ACESSO_INICIAL) "
-                         "VALUES ('%1', '1234567890123', '%2', 'Rua A', 'Cidade', 'QZ', '12345678', 'MARCA', %3, %4, '%5')")
+          QStringLiteral(
+              "INSERT INTO VAZORO.TBVOK_FABRICANTE_LACRE (CD_CNPJ, CD_IE, NM_EMPRESA, DS_ENDERECO, "
+              "DS_CIDADE, SG_UF, CD_CEP, DS_MARCA_LACRE, ID_SITUACAO, SN_ACESSO, FL_ACESSO_INICIAL) "
+              "VALUES ('%1', '1234567890123', '%2', 'Rua A', 'Cidade', 'QZ', '12345678', 'MARCA', %3, %4, '%5')")
               .arg(QString::fromLatin1(cnpj), QString::fromUtf8(nome))
               .arg(situacao)
               .arg(senha.isEmpty() ? QStringLiteral("null") : u'\'' + senha + u'\'', QString::fromLatin1(flag)));
@@ -80,8 +81,8 @@ protected:
     return dm->cdsTempo1;
   }
   QVariant linhaNoBanco(const QString &cnpj, const QString &coluna) {
-    const DataPacket p = db.engine().query(QStringLiteral("SELECT %1 FROM VAZORO.TBVOK_FABRICANTE_LACRE WHERE CD_CNPJ='%2'")
-                                               .arg(coluna, cnpj));
+    const DataPacket p = db.engine().query(
+        QStringLiteral("SELECT %1 FROM VAZORO.TBVOK_FABRICANTE_LACRE WHERE CD_CNPJ='%2'").arg(coluna, cnpj));
     return p.rows.isEmpty() ? QVariant() : p.rows[0][0];
   }
 
@@ -216,7 +217,8 @@ TEST_F(ConsultasTest, TecnicoEhChaveadoPelaPropriaInterventora) {
   dialogs.yes(QStringLiteral("JOSE TECNICO"));
   viewer->btGerarSenhaInicialClick();
   EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("Senha Inicial: "))) << dialogs.lastText().toStdString();
-  const DataPacket p = db.engine().query(QStringLiteral("SELECT FL_ACESSO_INICIAL FROM VAZORO.TBTECNICO_INTERVENTOR WHERE CD_CPF='52998224725'"));
+  const DataPacket p = db.engine().query(
+      QStringLiteral("SELECT FL_ACESSO_INICIAL FROM VAZORO.TBTECNICO_INTERVENTOR WHERE CD_CPF='52998224725'"));
   EXPECT_EQ(p.rows[0][0].toString(), QStringLiteral("S"));
 }
 
@@ -357,9 +359,9 @@ TEST_F(ConsultasTest, EscNaoFechaOVisualizadorNemODataSet) {
 
 TEST_F(ConsultasTest, AtestadoAnteriorAbreSomenteNumeroExistente) {
   LimpaClientDataSet(dm->cdsTempo1);
-  dm->cdsTempo1->CommandText = QStringLiteral(
-      "SELECT ID_ATESTADO, DECODE(ID_ATESTADO, 1, 'Inexistente', 2, '1', '12-3') AS ATESTADO_ANTERIOR "
-      "FROM VAZORO.TBVOK_INTERVENCOES WHERE ID_ATESTADO IN (1, 2) ORDER BY ID_ATESTADO");
+  dm->cdsTempo1->CommandText =
+      QStringLiteral("SELECT ID_ATESTADO, DECODE(ID_ATESTADO, 1, 'Inexistente', 2, '1', '12-3') AS ATESTADO_ANTERIOR "
+                     "FROM VAZORO.TBVOK_INTERVENCOES WHERE ID_ATESTADO IN (1, 2) ORDER BY ID_ATESTADO");
   dm->cdsTempo1->Open();
   viewer->setDataSet(dm->cdsTempo1);
   viewer->FormShow();

@@ -14,7 +14,7 @@
 namespace {
 
 class FalhaTransport : public Transport {
-public:
+ public:
   void setUrl(const QString &) override {}
   SoapResponse call(const SoapRequest &) override {
     ++chamadas;
@@ -24,7 +24,7 @@ public:
 };
 
 class DataModuleTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     conn = db.connection();
     conn->setURL(QStringLiteral("http://10.1.2.3:80/dud_edidovar/VOR_UZ_Eredaziv_IR.dll/soap/IAppServer"));
@@ -86,7 +86,8 @@ struct ErroCaso {
 TEST_F(DataModuleTest, TranslatesServerErrors) {
   const QString url = conn->URL();
   const ErroCaso casos[] = {
-      {"ORA-00001: unique constraint violated", "Violação de chave primária/única - Já existe um registro com essa chave!"},
+      {"ORA-00001: unique constraint violated",
+       "Violação de chave primária/única - Já existe um registro com essa chave!"},
       {"ora-02291: integrity constraint violated - parent key not found", "Violação de chave estrangeira!"},
       {"Field 'CD_TCR' must have a value", "Campo  'CD_TCR'  não informado!"},
       {"'31/02/2020' is not a valid date", "Campo '31/02/2020'  não corresponde uma data válida!"},
@@ -107,8 +108,8 @@ TEST_F(DataModuleTest, TranslatesServerErrors) {
 }
 
 TEST_F(DataModuleTest, RequiredFieldsAreListedByLabelAndTheAddressNeverShows) {
-  auto ds = local({QStringLiteral("CD_TCR"), QStringLiteral("NM_EMPRESA"), QStringLiteral("DS_FONE"),
-                   QStringLiteral("DS_EMAIL")});
+  auto ds = local(
+      {QStringLiteral("CD_TCR"), QStringLiteral("NM_EMPRESA"), QStringLiteral("DS_FONE"), QStringLiteral("DS_EMAIL")});
   ds->FieldByName(QStringLiteral("CD_TCR"))->Required = true;
   ds->FieldByName(QStringLiteral("CD_TCR"))->DisplayLabel = QStringLiteral("TCR");
   ds->FieldByName(QStringLiteral("NM_EMPRESA"))->Required = true;
@@ -133,15 +134,18 @@ TEST_F(DataModuleTest, RequiredFieldsAreListedByLabelAndTheAddressNeverShows) {
 
 TEST_F(DataModuleTest, NextCodeWithCheckDigit) {
   db.engine().execute(QStringLiteral("CREATE TABLE VAZORO.TBCODIGOS (CD_TCR CHAR(6), NR_SEQ NUMBER(10))"));
-  EXPECT_EQ(modulo->ProximoCodigoComDigito(QStringLiteral("TBCODIGOS"), QStringLiteral("CD_TCR")), QStringLiteral("000018"));
+  EXPECT_EQ(modulo->ProximoCodigoComDigito(QStringLiteral("TBCODIGOS"), QStringLiteral("CD_TCR")),
+            QStringLiteral("000018"));
   db.engine().execute(QStringLiteral("INSERT INTO VAZORO.TBCODIGOS (CD_TCR) VALUES ('999999')"));
   db.engine().execute(QStringLiteral("INSERT INTO VAZORO.TBCODIGOS (CD_TCR) VALUES ('00122')"));
   db.engine().execute(QStringLiteral("INSERT INTO VAZORO.TBCODIGOS (CD_TCR) VALUES ('000018')"));
-  EXPECT_EQ(modulo->ProximoCodigoComDigito(QStringLiteral("TBCODIGOS"), QStringLiteral("CD_TCR")), QStringLiteral("001232"));
+  EXPECT_EQ(modulo->ProximoCodigoComDigito(QStringLiteral("TBCODIGOS"), QStringLiteral("CD_TCR")),
+            QStringLiteral("001232"));
   EXPECT_FALSE(modulo->cdsTempo1->Active());
   // Errors give an empty text, an unknown table included; names are never pasted raw.
   EXPECT_EQ(modulo->ProximoCodigoComDigito(QStringLiteral("TBNAOEXISTE"), QStringLiteral("CD_TCR")), QString());
-  EXPECT_EQ(modulo->ProximoCodigoComDigito(QStringLiteral("TBCODIGOS WHERE 1=1 --"), QStringLiteral("CD_TCR")), QString());
+  EXPECT_EQ(modulo->ProximoCodigoComDigito(QStringLiteral("TBCODIGOS WHERE 1=1 --"), QStringLiteral("CD_TCR")),
+            QString());
   EXPECT_TRUE(dialogs.shown().isEmpty());
 }
 
@@ -175,7 +179,8 @@ TEST(DataModuleClock, FailingServerGivesZeroAfterThreeReportedTries) {
   EXPECT_EQ(t->chamadas, 3);
   ASSERT_EQ(dialogs.shown().size(), 3);
   for (const auto &s : dialogs.shown())
-    EXPECT_EQ(s.text, QStringLiteral("Erro ao recuperar a hora no servidor:\n\n(Socket Error # 10061 Connection refused.)"));
+    EXPECT_EQ(s.text,
+              QStringLiteral("Erro ao recuperar a hora no servidor:\n\n(Socket Error # 10061 Connection refused.)"));
   EXPECT_FALSE(conn.Connected());
 }
 
@@ -204,7 +209,8 @@ TEST_F(DataModuleTest, TaxpayerLookUpByTheFirstIEColumnFound) {
 
   ds->FieldByName(QStringLiteral("USUARIO_IE"))->setAsString(QStringLiteral("9999999990199"));
   EXPECT_EQ(modulo->RetornaDadosCadastraisPorIE(ds.get()),
-            QStringLiteral("Sem dados para esta inscrição ") + FormataIEQZ(QStringLiteral("9999999990199"), QStringLiteral("QZ")));
+            QStringLiteral("Sem dados para esta inscrição ") +
+                FormataIEQZ(QStringLiteral("9999999990199"), QStringLiteral("QZ")));
 
   // A quote in the IE stays inside its literal.
   ds->FieldByName(QStringLiteral("USUARIO_IE"))->setAsString(QStringLiteral("1' OR '1'='1"));
@@ -227,12 +233,13 @@ TEST(DataModuleLookUp, ServerErrorHasItsOwnText) {
   ds.CreateDataSet();
   ds.Append();
   ds.FieldByName(QStringLiteral("CD_IE"))->setAsString(QStringLiteral("1234567890123"));
-  EXPECT_EQ(modulo.RetornaDadosCadastraisPorIE(&ds), QStringLiteral("Ocorreu um erro ao tentar recuperar dados deste usuário!"));
+  EXPECT_EQ(modulo.RetornaDadosCadastraisPorIE(&ds),
+            QStringLiteral("Ocorreu um erro ao tentar recuperar dados deste usuário!"));
   EXPECT_TRUE(dialogs.shown().isEmpty());
 }
 
 class DeletePromptTest : public DataModuleTest {
-protected:
+ protected:
   void abreTecnicos(int linhas) {
     DataPacket p;
     p.fields = {FieldDef{QStringLiteral("CD_CPF"), FieldType::String, 11}};
@@ -315,8 +322,8 @@ TEST_F(DataModuleTest, DeveloperInsertTakesTheNextCode) {
   modulo->cdsDesenvolvedores_PAF->Open();
   modulo->cdsDesenvolvedores_PAF->Append();
   const QString tcr = modulo->cdsDesenvolvedores_PAF->FieldByName(QStringLiteral("CD_TCR"))->AsString();
-  const DataPacket maximo = db.engine().query(
-      QStringLiteral("SELECT MAX(SUBSTR(CD_TCR,1,5)) AS M FROM VAZORO.TBEMPRESA_DESENVOLVEDORA WHERE CD_TCR <> '999999'"));
+  const DataPacket maximo = db.engine().query(QStringLiteral(
+      "SELECT MAX(SUBSTR(CD_TCR,1,5)) AS M FROM VAZORO.TBEMPRESA_DESENVOLVEDORA WHERE CD_TCR <> '999999'"));
   EXPECT_EQ(tcr.left(5).toInt(), maximo.rows[0][0].toString().toInt() + 1);
   EXPECT_EQ(tcr.size(), 6);
   EXPECT_EQ(tcr.right(1), DigitoVerificadorDoCodigo(QString::number(tcr.left(5).toInt())));

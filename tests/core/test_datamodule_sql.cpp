@@ -29,9 +29,8 @@ TEST(SqlQuote, DatesGoThroughToDate) {
 
 TEST(SqlQuote, NumbersAreWrittenOnlyAfterTheyParse) {
   const std::pair<const char *, const char *> bons[] = {
-      {"42", "42"},         {"-7", "-7"},          {" 2026 ", "2026"}, {"1234,5", "1234.5"},
-      {"1.234,56", "1234.56"}, {"0.25", "0.25"},   {",5", "0.5"},      {"", "null"},
-      {"   ", "null"},
+      {"42", "42"},     {"-7", "-7"},  {" 2026 ", "2026"}, {"1234,5", "1234.5"}, {"1.234,56", "1234.56"},
+      {"0.25", "0.25"}, {",5", "0.5"}, {"", "null"},       {"   ", "null"},
   };
   for (const auto &[in, out] : bons)
     EXPECT_EQ(SqlNumero(QString::fromUtf8(in)), QString::fromUtf8(out)) << in;
@@ -46,8 +45,7 @@ TEST(SqlQuote, NumbersAreWrittenOnlyAfterTheyParse) {
 
 TEST(SqlQuote, NamesMustBePlainIdentifiers) {
   EXPECT_EQ(SqlNome(QStringLiteral("TBEMPRESA_DESENVOLVEDORA")), QStringLiteral("TBEMPRESA_DESENVOLVEDORA"));
-  for (const char *ruim : {"", "TB X", "TB;DROP", "1TB", "TB--", "A.B", "\"TB\"",
-                           "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDE"})
+  for (const char *ruim : {"", "TB X", "TB;DROP", "1TB", "TB--", "A.B", "\"TB\"", "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDE"})
     EXPECT_THROW(SqlNome(QString::fromUtf8(ruim)), ESqlValor) << ruim;
 }
 

@@ -43,7 +43,7 @@
 namespace {
 
 class DialogosTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     ASSERT_TRUE(tmp.isValid());
     ConfigIni = new IniFile(tmp.filePath(QStringLiteral("CONFIG.INI")));
@@ -184,24 +184,28 @@ TEST_F(DialogosTest, SerieDoEcfRedigitadaOuLivre) {
 namespace {
 
 class DatasDeEnvioTest : public DialogosTest {
-protected:
+ protected:
   void SetUp() override {
     DialogosTest::SetUp();
     conn = db.connection();
     modulo = std::make_unique<Tdm>(conn.get());
     dm = modulo.get();
-    const char *envios[][2] = {{"QX0000000001", "01/03/2020 08:00:00"}, {"QX0000000002", "01/03/2020 08:00:00"},
-                               {"QX0000000003", "01/03/2020 09:30:15"}, {"QX0000000004", "15/07/2021 14:00:00"},
+    const char *envios[][2] = {{"QX0000000001", "01/03/2020 08:00:00"},
+                               {"QX0000000002", "01/03/2020 08:00:00"},
+                               {"QX0000000003", "01/03/2020 09:30:15"},
+                               {"QX0000000004", "15/07/2021 14:00:00"},
                                {"PX0000000001", "20/05/2022 10:00:00"}};
     for (const auto &e : envios)
-      db.engine().execute(QStringLiteral("INSERT INTO VAZORO.TBVOK_ECF_FAB (FL_AUTORIZADO, NR_SERIE_EQUIPAMENTO, "
-                                         "DT_TRANSMISSAO, CD_CNI, CD_CNPJ_USU, CD_IE_USU, CD_CNPJ_INT, CD_IE_INT, "
-                                         "NM_INTERVENTORA, CD_CPAD_DE, CD_CPAD_AE, CD_ATO_HOMOLOGATORIO) VALUES ('N', '%1', "
-                                         "TO_DATE('%2', 'dd/mm/yyyy hh24:mi:ss'), 'QX0101', '78901234000105', "
-                                         "'1002003004642', '11222333000181', '1002003004154', 'ASSISTEC', 'x', 'x', "
-                                         "'001/2015')")
-                              .arg(QString::fromLatin1(e[0]), QString::fromLatin1(e[1])));
-    db.engine().execute(QStringLiteral("UPDATE VAZORO.TBVOK_FABRICANTE SET CD_PREFIXO_FAB='QX' WHERE CD_CNPJ='12345678000195'"));
+      db.engine().execute(
+          QStringLiteral("INSERT INTO VAZORO.TBVOK_ECF_FAB (FL_AUTORIZADO, NR_SERIE_EQUIPAMENTO, "
+                         "DT_TRANSMISSAO, CD_CNI, CD_CNPJ_USU, CD_IE_USU, CD_CNPJ_INT, CD_IE_INT, "
+                         "NM_INTERVENTORA, CD_CPAD_DE, CD_CPAD_AE, CD_ATO_HOMOLOGATORIO) VALUES ('N', '%1', "
+                         "TO_DATE('%2', 'dd/mm/yyyy hh24:mi:ss'), 'QX0101', '78901234000105', "
+                         "'1002003004642', '11222333000181', '1002003004154', 'ASSISTEC', 'x', 'x', "
+                         "'001/2015')")
+              .arg(QString::fromLatin1(e[0]), QString::fromLatin1(e[1])));
+    db.engine().execute(
+        QStringLiteral("UPDATE VAZORO.TBVOK_FABRICANTE SET CD_PREFIXO_FAB='QX' WHERE CD_CNPJ='12345678000195'"));
   }
   void TearDown() override {
     delete fSelecionaPrefixoFabricante;

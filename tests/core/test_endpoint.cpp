@@ -25,8 +25,8 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -44,7 +44,7 @@ void grava(const QString &caminho, const QByteArray &conteudo) {
 }
 
 class EndpointTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     ASSERT_TRUE(tmp.isValid());
     QDir d(tmp.path());
@@ -66,8 +66,7 @@ protected:
       monitor(QStringLiteral("CD_MODO_OPERACAO=1, DS_VERSAO='2.1.0.6'"), Ambiente(i));
     }
 
-    escreveImplantacao(QString::fromLatin1(
-        QCryptographicHash::hash(kInstalador, QCryptographicHash::Sha256).toHex()));
+    escreveImplantacao(QString::fromLatin1(QCryptographicHash::hash(kInstalador, QCryptographicHash::Sha256).toHex()));
     Dialogs::setInstance(&dialogs);
     Shell::setInstance(&shell);
     Clock::setInstance(&relogio);
@@ -162,7 +161,8 @@ TEST_F(EndpointTest, DesignatedAccountChoosesDevelopment) {
 
   EXPECT_TRUE(fLogin->PreparaSoapConection()) << dialogs.texts().join(u'|').toStdString();
   EXPECT_EQ(fLogin->spc.URL(),
-            QStringLiteral("http://127.0.0.1:%1/daz_ureravudoroveri/VEZ_ER_Iruzuzoveduveze_DU.dll/soap/IAppServer").arg(port));
+            QStringLiteral("http://127.0.0.1:%1/daz_ureravudoroveri/VEZ_ER_Iruzuzoveduveze_DU.dll/soap/IAppServer")
+                .arg(port));
   EXPECT_EQ(DataHoraServidor, QDateTime(QDate(2023, 6, 30), QTime(23, 59, 59)));
   EXPECT_EQ(ConfigIni->ReadInteger(QStringLiteral("PARAMETROS"), QStringLiteral("Evento"), 0), 6);
   EXPECT_EQ(ModoOperacao, 1);
@@ -179,11 +179,11 @@ TEST_F(EndpointTest, EnvironmentByIdentifier) {
     const char *banner;
   };
   const Caso casos[] = {
-      {kTreinamento, 0, 1, "MODO TREINAMENTO DE USUÁRIO"},  // the training list wins
+      {kTreinamento, 0, 1, "MODO TREINAMENTO DE USUÁRIO"}, // the training list wins
       {kTreinamento, 2, 1, "MODO TREINAMENTO DE USUÁRIO"},
       {kDesignado, -1, 0, "MODO PRODUÇÃO"},
       {kDesignado, 1, 1, "MODO TREINAMENTO DE USUÁRIO"},
-      {kComum, 2, 0, "MODO PRODUÇÃO"},                      // only designated accounts choose
+      {kComum, 2, 0, "MODO PRODUÇÃO"}, // only designated accounts choose
   };
   TfPrincipal principal;
   for (const auto &c : casos) {
@@ -201,7 +201,8 @@ TEST_F(EndpointTest, EnvironmentByIdentifier) {
   fLogin->labIdentificador->setText(kTreinamento);
   fLogin->DefineAmbienteEBanner();
   EXPECT_TRUE(fLogin->PreparaSoapConection());
-  EXPECT_TRUE(fLogin->spc.URL().endsWith(QStringLiteral("/daz_ureravudoroveri/DAZ_ED_Uvuridiruzi.dll/soap/IAppServer")));
+  EXPECT_TRUE(
+      fLogin->spc.URL().endsWith(QStringLiteral("/daz_ureravudoroveri/DAZ_ED_Uvuridiruzi.dll/soap/IAppServer")));
   EXPECT_EQ(DataHoraServidor.date(), QDate(2024, 1, 2));
 }
 
@@ -211,7 +212,8 @@ TEST_F(EndpointTest, MissingTrainingListIsNotTraining) {
   EXPECT_FALSE(fLogin->EmpresaEmTreinamento());
   EXPECT_EQ(log.filter(QStringLiteral("treinamento_vok.txt 404")).size(), 2);
   // Each failed attempt is told, unless its text speaks of "http".
-  EXPECT_EQ(dialogs.texts(), QStringList(2, QStringLiteral("Erro ao tentar descompactar o arquivo:\n\n(HTTP/1.1 404 Not Found)")));
+  EXPECT_EQ(dialogs.texts(),
+            QStringList(2, QStringLiteral("Erro ao tentar descompactar o arquivo:\n\n(HTTP/1.1 404 Not Found)")));
   EXPECT_EQ(fLogin->stMensagens->text(), QString());
 }
 
@@ -221,10 +223,12 @@ TEST_F(EndpointTest, WithoutInternetNothingIsAsked) {
   log.clear();
   EXPECT_FALSE(prepara(kDesignado));
   ConnectionState::setInstance(nullptr);
-  EXPECT_EQ(dialogs.texts().first(), QStringLiteral("Caro usuário,\n\nNo momento você não está conectado à internet!\nEste "
-                                                    "recurso é indispensável para a execução deste aplicativo!"));
-  EXPECT_EQ(dialogs.lastText(), QStringLiteral("Erro de acesso ao servidor de dados!\n\nTente novo acesso mais tarde\npara "
-                                               "testar a liberação deste serviço!"));
+  EXPECT_EQ(dialogs.texts().first(),
+            QStringLiteral("Caro usuário,\n\nNo momento você não está conectado à internet!\nEste "
+                           "recurso é indispensável para a execução deste aplicativo!"));
+  EXPECT_EQ(dialogs.lastText(),
+            QStringLiteral("Erro de acesso ao servidor de dados!\n\nTente novo acesso mais tarde\npara "
+                           "testar a liberação deste serviço!"));
   EXPECT_TRUE(log.isEmpty());
   EXPECT_TRUE(fLogin->spc.URL().isEmpty());
 }
@@ -253,8 +257,9 @@ TEST_F(EndpointTest, MaintenanceBlocksAllButDesignatedAccounts) {
 
   EXPECT_FALSE(prepara(kComum));
   ASSERT_EQ(dialogs.shown().size(), 1);
-  EXPECT_EQ(dialogs.lastText(), QStringLiteral("O uso deste aplicativo está suspenso temporariamente\n\npara manutenção "
-                                               "do banco de dados!\n\nTente executá-lo mais tarde."));
+  EXPECT_EQ(dialogs.lastText(),
+            QStringLiteral("O uso deste aplicativo está suspenso temporariamente\n\npara manutenção "
+                           "do banco de dados!\n\nTente executá-lo mais tarde."));
   EXPECT_FALSE(fLogin->isVisible());
   EXPECT_TRUE(fLogin->AplicacaoTerminada);
 }
@@ -269,7 +274,8 @@ TEST_F(EndpointTest, UnreadableMonitorEndsTheProgram) {
   monitor(QStringLiteral("CD_MODO_OPERACAO=null"));
   EXPECT_FALSE(prepara(kComum));
   ASSERT_EQ(dialogs.shown().size(), 1);
-  EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("Ocorreu um erro ao tentar acessar o banco de dados!\n\n(  )")));
+  EXPECT_TRUE(
+      dialogs.lastText().startsWith(QStringLiteral("Ocorreu um erro ao tentar acessar o banco de dados!\n\n(  )")));
   EXPECT_TRUE(dialogs.lastText().contains(QStringLiteral("suporte@teste.example.")));
   EXPECT_TRUE(fLogin->AplicacaoTerminada);
 }
@@ -280,7 +286,8 @@ TEST_F(EndpointTest, OlderProgramIsOfferedTheUpdateAndNoStopsTheLogin) {
   EXPECT_FALSE(prepara(kComum));
   ASSERT_EQ(dialogs.shown().size(), 1);
   EXPECT_EQ(dialogs.shown()[0].caption, QStringLiteral("Atualização de versão"));
-  EXPECT_TRUE(dialogs.lastText().contains(QStringLiteral("Versão atualmente utilizada: 2.1.0.5\nVersão recomendada: 2.1.0.6 ou superior")));
+  EXPECT_TRUE(dialogs.lastText().contains(
+      QStringLiteral("Versão atualmente utilizada: 2.1.0.5\nVersão recomendada: 2.1.0.6 ou superior")));
   EXPECT_TRUE(dialogs.lastText().contains(QStringLiteral("com o nome de VOKe_Instalacao.exe")));
   EXPECT_EQ(fLogin->stMensagens->text(), QStringLiteral("Para prosseguir clique em <Confirmar>"));
   EXPECT_TRUE(fLogin->isVisible());
@@ -328,7 +335,9 @@ TEST_F(EndpointTest, UnreachableServerEndsWithTheAccessError) {
   dialogs.onUnexpected = [](const QString &) {};
   EXPECT_FALSE(prepara(kComum));
   const QStringList textos = dialogs.texts();
-  EXPECT_EQ(textos.filter(QRegularExpression(QStringLiteral("^Erro ao recuperar a hora no servidor:\n\n\\(.+\\)$"))).size(), 3);
+  EXPECT_EQ(
+      textos.filter(QRegularExpression(QStringLiteral("^Erro ao recuperar a hora no servidor:\n\n\\(.+\\)$"))).size(),
+      3);
   EXPECT_EQ(textos.last(), QStringLiteral("Erro de acesso ao servidor de dados!\n\nTente novo acesso mais tarde\npara "
                                           "testar a liberação deste serviço!"));
   EXPECT_FALSE(DataHoraServidor.isValid());
@@ -469,9 +478,9 @@ TEST_F(EndpointTest, PendingAuthorisationsAreLoadedWhenTheFileExists) {
 
 TEST_F(EndpointTest, LoginWindowHasItsNamedComponents) {
   EXPECT_EQ(fLogin->size(), QSize(674, 372));
-  for (const char *nome : {"labIdentificador", "labSenha", "labNovaSenha", "labConfirma", "stMensagens", "btConfirmar",
-                           "btFinalizar", "rgConexoes", "rgSubTipoPerfil", "Panel3", "RadioPerfil", "stCapsLock",
-                           "DownloadProgress"})
+  for (const char *nome :
+       {"labIdentificador", "labSenha", "labNovaSenha", "labConfirma", "stMensagens", "btConfirmar", "btFinalizar",
+        "rgConexoes", "rgSubTipoPerfil", "Panel3", "RadioPerfil", "stCapsLock", "DownloadProgress"})
     EXPECT_NE(fLogin->findChild<QWidget *>(QString::fromLatin1(nome)), nullptr) << nome;
   EXPECT_TRUE(fLogin->labIdentificador->isVisible());
   EXPECT_FALSE(fLogin->labSenha->isVisible());
@@ -501,7 +510,8 @@ TEST_F(EndpointTest, UnreadablePendingAuthorisationsAreKeptAside) {
   ASSERT_TRUE(guardado.open(QIODevice::ReadOnly));
   EXPECT_EQ(guardado.readAll(), QByteArray("isto nao e um arquivo de dados"));
   ASSERT_EQ(dialogs.shown().size(), 1);
-  EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("Arquivo de autorizações pendentes de envio não pôde ser lido")));
+  EXPECT_TRUE(
+      dialogs.lastText().startsWith(QStringLiteral("Arquivo de autorizações pendentes de envio não pôde ser lido")));
 }
 
 TEST(PastaAplicativoTest, ExecutableFolderWhenWritableElsePerUserData) {

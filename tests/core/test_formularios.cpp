@@ -45,8 +45,8 @@ TEST(AjustaFormularioResolucao, TabelaDeAlturas) {
   struct Caso {
     int h, r, altura100;
   };
-  const Caso casos[] = {{600, 707, 85},   {720, 849, 85},   {768, 768, 100},  {800, 800, 100},
-                        {864, 820, 105},  {1024, 972, 105}, {1080, 1026, 105}, {1440, 1368, 105}};
+  const Caso casos[] = {{600, 707, 85},  {720, 849, 85},   {768, 768, 100},   {800, 800, 100},
+                        {864, 820, 105}, {1024, 972, 105}, {1080, 1026, 105}, {1440, 1368, 105}};
   for (const Caso &c : casos) {
     QWidget form;
     form.setObjectName(QStringLiteral("fTeste"));

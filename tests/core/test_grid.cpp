@@ -359,7 +359,8 @@ TEST(GradeTexto, RegistroComoTextoEmDuasColunas) {
   ds.Post();
   DefineTitulosDasColunas(&ds);
   ds.FieldByName(QStringLiteral("OCULTO"))->Visible = false;
-  const QString esperado = QStringLiteral("T Í T U L O                          C O N T E Ú D O\r\n") + QString(100, u'-') +
+  const QString esperado = QStringLiteral("T Í T U L O                          C O N T E Ú D O\r\n") +
+                           QString(100, u'-') +
                            QStringLiteral("\r\nUsuário............................: ACME\r\n"
                                           "Transmissão........................: 01/02/2020 - 10:05:07\r\n"
                                           "Data Fim...........................: 31/12/2021\r\n");
@@ -367,7 +368,7 @@ TEST(GradeTexto, RegistroComoTextoEmDuasColunas) {
 }
 
 class GradeExportacao : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     ds.FieldDefs() << FieldDef{QStringLiteral("CD_CNPJ"), FieldType::String, 14}
                    << FieldDef{QStringLiteral("CD_CURTO"), FieldType::String, 12}
@@ -386,7 +387,8 @@ protected:
     };
     linha({QStringLiteral("12345678000195"), QStringLiteral("123456789012"), QStringLiteral("a;b Ação"), 7, 1234.5,
            QDate(2020, 2, 1), QDateTime(QDate(2020, 2, 1), QTime(10, 0, 0), Qt::UTC), 1});
-    linha({QVariant(), QStringLiteral("X1"), QStringLiteral("O'Hara"), QVariant(), QVariant(), QVariant(), QVariant(), 2});
+    linha({QVariant(), QStringLiteral("X1"), QStringLiteral("O'Hara"), QVariant(), QVariant(), QVariant(), QVariant(),
+           2});
     ds.First();
     KeyState::setKeyDown(Qt::Key_Escape, false);
   }
@@ -441,7 +443,7 @@ TEST_F(GradeExportacao, TextoSeparadoPorPontoEVirgula) {
 
 TEST_F(GradeExportacao, PlanilhaLidaDeVoltaTemAsMesmasCelulasETipos) {
   const QString python = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
-                                                                            : QStringLiteral("python3");
+                                                                           : QStringLiteral("python3");
   QProcess teste;
   teste.start(python, {QStringLiteral("-c"), QStringLiteral("import openpyxl")});
   if (!teste.waitForFinished() || teste.exitCode() != 0)
@@ -459,12 +461,13 @@ TEST_F(GradeExportacao, PlanilhaLidaDeVoltaTemAsMesmasCelulasETipos) {
                     gravado});
   ASSERT_TRUE(py.waitForFinished(30000));
   const QString saida = QString::fromUtf8(py.readAllStandardOutput());
-  EXPECT_EQ(saida, QStringLiteral("str:CD_CNPJ|str:CD_CURTO|str:NM_EMPRESA|str:NR|str:VR|str:DT_FIM|str:DT_TRANSMISSAO\n"
-                                  "str:12345678000195|str:123456789012|str:a;b Ação|str:7|float:1234.5|"
-                                  "datetime:2020-02-01 00:00:00|datetime:2020-02-01 10:00:00\n"
-                                  "NoneType:None|str:X1|str:O'Hara|NoneType:None|NoneType:None|NoneType:None|"
-                                  "NoneType:None\n"
-                                  "bold True\n"))
+  EXPECT_EQ(saida,
+            QStringLiteral("str:CD_CNPJ|str:CD_CURTO|str:NM_EMPRESA|str:NR|str:VR|str:DT_FIM|str:DT_TRANSMISSAO\n"
+                           "str:12345678000195|str:123456789012|str:a;b Ação|str:7|float:1234.5|"
+                           "datetime:2020-02-01 00:00:00|datetime:2020-02-01 10:00:00\n"
+                           "NoneType:None|str:X1|str:O'Hara|NoneType:None|NoneType:None|NoneType:None|"
+                           "NoneType:None\n"
+                           "bold True\n"))
       << QString::fromUtf8(py.readAllStandardError()).toStdString();
 }
 
@@ -473,8 +476,10 @@ TEST_F(GradeExportacao, CsvIgualAoTextoDeExibicaoDeCadaCampo) {
   // shows it: thousands, negative numbers, old and odd dates, masks with
   // values of the wrong length, ";" inside.
   ClientDataSet v;
-  v.FieldDefs() << FieldDef{QStringLiteral("NR"), FieldType::Integer} << FieldDef{QStringLiteral("GRANDE"), FieldType::LargeInt}
-                << FieldDef{QStringLiteral("DT"), FieldType::Date} << FieldDef{QStringLiteral("DH"), FieldType::DateTime}
+  v.FieldDefs() << FieldDef{QStringLiteral("NR"), FieldType::Integer}
+                << FieldDef{QStringLiteral("GRANDE"), FieldType::LargeInt}
+                << FieldDef{QStringLiteral("DT"), FieldType::Date}
+                << FieldDef{QStringLiteral("DH"), FieldType::DateTime}
                 << FieldDef{QStringLiteral("CNPJ_X"), FieldType::String, 14}
                 << FieldDef{QStringLiteral("CD_CPF"), FieldType::String, 11}
                 << FieldDef{QStringLiteral("VR"), FieldType::Decimal, 0, 15, 2};
@@ -484,8 +489,10 @@ TEST_F(GradeExportacao, CsvIgualAoTextoDeExibicaoDeCadaCampo) {
     v.Fields()[0]->setValue(qlonglong((i % 2 ? -1 : 1) * qint64(i) * 99991));
     v.Fields()[1]->setValue(qlonglong(i) * 1234567891LL);
     v.Fields()[2]->setValue(QDate(i % 3 ? 2020 : 999, 1 + i % 12, 1 + i % 28));
-    v.Fields()[3]->setValue(QDateTime(QDate(1990 + i % 40, 1 + i % 12, 1 + i % 28), QTime(i % 24, i % 60, (i * 7) % 60), Qt::UTC));
-    v.Fields()[4]->setValue(i % 5 == 0 ? QStringLiteral("123;456") : QStringLiteral("%1").arg(i, i % 4 ? 14 : 9, 10, QLatin1Char('0')));
+    v.Fields()[3]->setValue(
+        QDateTime(QDate(1990 + i % 40, 1 + i % 12, 1 + i % 28), QTime(i % 24, i % 60, (i * 7) % 60), Qt::UTC));
+    v.Fields()[4]->setValue(i % 5 == 0 ? QStringLiteral("123;456")
+                                       : QStringLiteral("%1").arg(i, i % 4 ? 14 : 9, 10, QLatin1Char('0')));
     v.Fields()[5]->setValue(QStringLiteral("%1").arg(i * 37, 11, 10, QLatin1Char('0')));
     v.Fields()[6]->setValue(i * 10.005 - 7);
     v.Post();

@@ -13,7 +13,8 @@ TEST(LimpaClientDataSet, DeixaODataSetProntoParaOutraConsulta) {
   ClientDataSet ds(nullptr, QStringLiteral("cdsTempo1"));
   ds.setRemoteServer(conn.get());
   ds.ProviderName = QStringLiteral("dspConsulta");
-  ds.CommandText = QStringLiteral("SELECT DS_VERSAO, FL_ENVIAR_OBS FROM VAZORO.TBVOK_MONITOR WHERE DS_VERSAO = :VERSAO");
+  ds.CommandText =
+      QStringLiteral("SELECT DS_VERSAO, FL_ENVIAR_OBS FROM VAZORO.TBVOK_MONITOR WHERE DS_VERSAO = :VERSAO");
   ds.setParam(QStringLiteral("VERSAO"), FieldType::String, QStringLiteral("2.1.0.6"));
   ds.Open();
   ASSERT_EQ(ds.RecordCount(), 1);

@@ -36,7 +36,8 @@
 namespace {
 
 // 94 printable characters, as an installation's key must be.
-const QString kChave = QStringLiteral("K7wQz0pLm3VbnXc2Rt5Hy9Jd4Fg6Ws1Ea8Uo7Ii6Pp5Aa4Ss3Dd2Ff1Gg0Hh9Jj8Kk7Ll6Zz5Xx4Cc3Vv2Bb1Nn0Mm9Qq8");
+const QString kChave =
+    QStringLiteral("K7wQz0pLm3VbnXc2Rt5Hy9Jd4Fg6Ws1Ea8Uo7Ii6Pp5Aa4Ss3Dd2Ff1Gg0Hh9Jj8Kk7Ll6Zz5Xx4Cc3Vv2Bb1Nn0Mm9Qq8");
 const QString kEmail = QStringLiteral("suporte@teste.example");
 
 // What the main window would have seen when it was shown.
@@ -46,7 +47,7 @@ struct Entrada {
 };
 
 class LoginTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     ASSERT_TRUE(tmp.isValid());
     QDir d(tmp.path());
@@ -66,12 +67,13 @@ protected:
     const QString ini = d.filePath(QStringLiteral("deployment.ini"));
     QFile f(ini);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QStringLiteral("[servidor]\nscheme=http\nhost=127.0.0.1\nport=%1\n[web]\nscheme=http\nhost=127.0.0.1\nport=%1\n"
-                           "[seguranca]\nchave_cifra=%2\n[contas]\ndesignados=12345674\n[suporte]\nemail=%3\n"
-                           "[instalador]\nnome=VOKe_Instalacao.exe\nsha256=\n")
-                .arg(port)
-                .arg(kChave, kEmail)
-                .toUtf8());
+    f.write(
+        QStringLiteral("[servidor]\nscheme=http\nhost=127.0.0.1\nport=%1\n[web]\nscheme=http\nhost=127.0.0.1\nport=%1\n"
+                       "[seguranca]\nchave_cifra=%2\n[contas]\ndesignados=12345674\n[suporte]\nemail=%3\n"
+                       "[instalador]\nnome=VOKe_Instalacao.exe\nsha256=\n")
+            .arg(port)
+            .arg(kChave, kEmail)
+            .toUtf8());
     f.close();
     QString erro;
     ASSERT_TRUE(implantacao.load(ini, &erro)) << erro.toStdString();
@@ -118,8 +120,8 @@ protected:
   }
 
   // A user row of a table given a password, a state and a validity in days from the server's day.
-  void senha(const QString &tabela, const QString &onde, const QString &senha, const QString &estado = QStringLiteral("N"),
-             int dias = 200) {
+  void senha(const QString &tabela, const QString &onde, const QString &senha,
+             const QString &estado = QStringLiteral("N"), int dias = 200) {
     sql(QStringLiteral("UPDATE VAZORO.%1 SET SN_ACESSO='%2', FL_ACESSO_INICIAL='%3', "
                        "DT_ACESSO_VALIDADE=TO_DATE('14/03/2025 08:00:00','dd/mm/yyyy hh24:mi:ss') + %4 WHERE %5")
             .arg(tabela, CriptografaTexto(QStringLiteral("C"), senha), estado)
@@ -217,15 +219,17 @@ TEST_F(LoginTest, RotuloDoIdentificadorSegueOTamanho) {
 
 TEST_F(LoginTest, CnpjEmDoisPerfisEscolheACaracterizacao) {
   // PRINTAX is an ECF manufacturer and a PAF developer.
-  sql(QStringLiteral("INSERT INTO VAZORO.TBEMPRESA_DESENVOLVEDORA (CD_TCR, NM_EMPRESA, CD_CNPJ, DS_ENDERECO, DS_BAIRRO, "
-                     "DS_CIDADE, CD_CEP, DS_EMAIL, ID_SITUACAO) VALUES ('000035', 'PRINTAX TECNOLOGIA LTDA', "
-                     "'23456789000195', 'R', 'B', 'C', '70310100', 'p@x.example', 1)"));
+  sql(QStringLiteral(
+      "INSERT INTO VAZORO.TBEMPRESA_DESENVOLVEDORA (CD_TCR, NM_EMPRESA, CD_CNPJ, DS_ENDERECO, DS_BAIRRO, "
+      "DS_CIDADE, CD_CEP, DS_EMAIL, ID_SITUACAO) VALUES ('000035', 'PRINTAX TECNOLOGIA LTDA', "
+      "'23456789000195', 'R', 'B', 'C', '70310100', 'p@x.example', 1)"));
   senha(QStringLiteral("TBVOK_FABRICANTE"), QStringLiteral("CD_CNPJ='23456789000195'"), QStringLiteral("Fabrica2025"));
   senha(QStringLiteral("TBEMPRESA_DESENVOLVEDORA"), QStringLiteral("CD_CNPJ='23456789000195'"),
         QStringLiteral("Desenvolve25"));
   fLogin->labIdentificador->setText(QStringLiteral("23456789000195"));
   confirma();
-  EXPECT_EQ(dialogs.lastText(), QStringLiteral("Clique OK e indique com qual perfil de usuário você deseja conectar-se."));
+  EXPECT_EQ(dialogs.lastText(),
+            QStringLiteral("Clique OK e indique com qual perfil de usuário você deseja conectar-se."));
   EXPECT_FALSE(fLogin->rgSubTipoPerfil->isHidden());
   EXPECT_FALSE(fLogin->Panel3->isHidden());
   EXPECT_TRUE(fLogin->labSenha->isHidden());
@@ -253,7 +257,7 @@ TEST_F(LoginTest, CnpjEmDoisPerfisEscolheACaracterizacao) {
   EXPECT_EQ(entradas[0].usuario.TCRDesenvolvedoraPAF.str(), QStringLiteral("000035"));
   EXPECT_EQ(entradas[0].usuario.DescricaoPerfil.str(), QStringLiteral("Desenvolvedor PAF"));
   EXPECT_EQ(entradas[0].titulo, fLogin->VersaoPrograma + QStringLiteral(": VOKe - Perfil Desenvolvedor PAF - PRINTAX "
-                                                                         "TECNOLOGIA LTDA"));
+                                                                        "TECNOLOGIA LTDA"));
   // Editing the identifier hides the choice again.
   fLogin->labIdentificador->setText(QStringLiteral("12345678000195"));
   EXPECT_TRUE(fLogin->rgSubTipoPerfil->isHidden());
@@ -271,9 +275,10 @@ TEST_F(LoginTest, TecnicoSemVinculoAtivoNaoChegaASenha) {
 }
 
 TEST_F(LoginTest, TecnicoDeDuasEmpresasEscolheNaJanela) {
-  sql(QStringLiteral("INSERT INTO VAZORO.TBTECNICO_INTERVENTOR (CD_CPF, DS_NOME, CD_DOC_IDENTIDADE, CD_TCR_INTERVENTORA, "
-                     "DT_INICIO) VALUES ('12345678909', 'JOSE CARLOS PEREIRA', '1234567 SSP/QZ', '000026', "
-                     "TO_DATE('01/02/2021','dd/mm/yyyy'))"));
+  sql(QStringLiteral(
+      "INSERT INTO VAZORO.TBTECNICO_INTERVENTOR (CD_CPF, DS_NOME, CD_DOC_IDENTIDADE, CD_TCR_INTERVENTORA, "
+      "DT_INICIO) VALUES ('12345678909', 'JOSE CARLOS PEREIRA', '1234567 SSP/QZ', '000026', "
+      "TO_DATE('01/02/2021','dd/mm/yyyy'))"));
   senha(QStringLiteral("TBTECNICO_INTERVENTOR"), QStringLiteral("CD_CPF='12345678909'"), QStringLiteral("Tecnico2025"));
   // The window lists both companies without their passwords; the second is chosen.
   dialogs.no(QStringLiteral("Confirma ASSISTEC")).yes(QStringLiteral("Confirma CAIXA FORTE"));
@@ -301,7 +306,8 @@ TEST_F(LoginTest, TecnicoDeDuasEmpresasEscolheNaJanela) {
   ASSERT_EQ(entradas.size(), 1) << dialogs.texts().join(u'|').toStdString();
   EXPECT_EQ(entradas[0].usuario.CodigoPerfil, 1);
   EXPECT_EQ(entradas[0].usuario.InscricaoInterventora.str(), QStringLiteral("1002003004235"));
-  EXPECT_TRUE(entradas[0].titulo.endsWith(QStringLiteral(" - JOSE CARLOS PEREIRA  Empresa: CAIXA FORTE SERVIÇOS EM ECF LTDA")));
+  EXPECT_TRUE(
+      entradas[0].titulo.endsWith(QStringLiteral(" - JOSE CARLOS PEREIRA  Empresa: CAIXA FORTE SERVIÇOS EM ECF LTDA")));
   EXPECT_EQ(dm->cdsTecnicos->RecordCount(), 1);
   EXPECT_GT(dm->cdsAtoHomologatorio->RecordCount(), 0);
 
@@ -344,8 +350,9 @@ TEST_F(LoginTest, SenhaInicialSubstituidaGravaALinhaDoUsuario) {
     confirma();
     EXPECT_EQ(dialogs.lastText().toStdString(), r.mensagem);
   }
-  EXPECT_EQ(valor(QStringLiteral("SELECT FL_ACESSO_INICIAL FROM VAZORO.TBEMPRESA_INTERVENTORA WHERE CD_IE='1002003004235'")),
-            QVariant(QStringLiteral("S")));
+  EXPECT_EQ(
+      valor(QStringLiteral("SELECT FL_ACESSO_INICIAL FROM VAZORO.TBEMPRESA_INTERVENTORA WHERE CD_IE='1002003004235'")),
+      QVariant(QStringLiteral("S")));
   EXPECT_TRUE(entradas.isEmpty());
 
   fLogin->labNovaSenha->setText(QStringLiteral("Caixa2025"));
@@ -362,7 +369,9 @@ TEST_F(LoginTest, SenhaInicialSubstituidaGravaALinhaDoUsuario) {
   EXPECT_EQ(CriptografaTexto(QStringLiteral("D"), linha.rows[0][1].toString()), QStringLiteral("Caixa2025"));
   EXPECT_EQ(linha.rows[0][2].toDateTime(), QDateTime(QDate(2026, 3, 14), QTime(10, 15)));
   // Only that row changed.
-  EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM VAZORO.TBEMPRESA_INTERVENTORA WHERE FL_ACESSO_INICIAL='N'")).toInt(), 1);
+  EXPECT_EQ(
+      valor(QStringLiteral("SELECT COUNT(*) FROM VAZORO.TBEMPRESA_INTERVENTORA WHERE FL_ACESSO_INICIAL='N'")).toInt(),
+      1);
   // Back from the main window the password is gone from the window.
   EXPECT_TRUE(fLogin->labSenha->isHidden());
   EXPECT_TRUE(fLogin->labSenha->text().isEmpty());
@@ -422,7 +431,8 @@ TEST_F(LoginTest, ValidadeEDepartamento) {
   // that merely contains the word is not.
   for (const char *departamento : {"BLOQUEADO", "DESLIGADO", "BLOQ"}) {
     senha(QStringLiteral("TBVOK_USUARIOS_QAL"), onde, QStringLiteral("Lucia2025"));
-    sql(QStringLiteral("UPDATE VAZORO.TBVOK_USUARIOS_QAL SET DS_PERFIL_USUARIO='%1' WHERE ").arg(QLatin1String(departamento)) +
+    sql(QStringLiteral("UPDATE VAZORO.TBVOK_USUARIOS_QAL SET DS_PERFIL_USUARIO='%1' WHERE ")
+            .arg(QLatin1String(departamento)) +
         onde);
     dialogs.clearShown();
     const int n = int(entradas.size());
@@ -430,9 +440,10 @@ TEST_F(LoginTest, ValidadeEDepartamento) {
     if (QByteArray(departamento) == "BLOQ") {
       EXPECT_EQ(int(entradas.size()), n + 1);
     } else {
-      EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Senhor LUCIA HELENA MARQUES,\n\nA definição atual do seu perfil "
-                                                            "não permite prosseguir nesta sessão!\n\nContate o responsável "
-                                                            "para mais informações.")})
+      EXPECT_EQ(dialogs.texts(),
+                QStringList{QStringLiteral("Senhor LUCIA HELENA MARQUES,\n\nA definição atual do seu perfil "
+                                           "não permite prosseguir nesta sessão!\n\nContate o responsável "
+                                           "para mais informações.")})
           << departamento;
       EXPECT_EQ(int(entradas.size()), n);
     }
@@ -440,7 +451,8 @@ TEST_F(LoginTest, ValidadeEDepartamento) {
 }
 
 TEST_F(LoginTest, EmpresaCarregaSeusDadosEGuardaOIdentificador) {
-  senha(QStringLiteral("TBEMPRESA_INTERVENTORA"), QStringLiteral("CD_IE='1002003004154'"), QStringLiteral("Assistec2025"));
+  senha(QStringLiteral("TBEMPRESA_INTERVENTORA"), QStringLiteral("CD_IE='1002003004154'"),
+        QStringLiteral("Assistec2025"));
   // An undefined state of another company is no reason to refuse this one.
   entra(QStringLiteral("1002003004154"), QStringLiteral("Assistec2025"));
   ASSERT_EQ(entradas.size(), 1) << dialogs.texts().join(u'|').toStdString();
@@ -453,23 +465,27 @@ TEST_F(LoginTest, EmpresaCarregaSeusDadosEGuardaOIdentificador) {
   EXPECT_EQ(u.DescricaoPerfil.str(), QStringLiteral("Interventora"));
   EXPECT_EQ(ArqFormularioAtestado, QStringLiteral("Formulario_060757.bmp"));
   EXPECT_EQ(dm->cdsTecnicos->RecordCount(), 2);
-  EXPECT_EQ(ConfigIni->ReadString(QStringLiteral("PARAMETROS"), QStringLiteral("Identificador")), QStringLiteral("1002003004154"));
+  EXPECT_EQ(ConfigIni->ReadString(QStringLiteral("PARAMETROS"), QStringLiteral("Identificador")),
+            QStringLiteral("1002003004154"));
   EXPECT_EQ(ConfigIni->ReadInteger(QStringLiteral("PARAMETROS"), QStringLiteral("PosPerfil"), -1), 0);
-  EXPECT_EQ(ConfigIni->ReadString(QStringLiteral("PARAMETROS"), QStringLiteral("DscPerfil_0")), QStringLiteral("1002003004154"));
+  EXPECT_EQ(ConfigIni->ReadString(QStringLiteral("PARAMETROS"), QStringLiteral("DscPerfil_0")),
+            QStringLiteral("1002003004154"));
   EXPECT_FALSE(fLogin->spc.Connected());
   EXPECT_FALSE(fLogin->cdsTempo->Active());
 
   // The password rule comes before the server is asked.
   dialogs.clearShown();
   entra(QStringLiteral("1002003004154"), QStringLiteral("assistec"));
-  EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Senha deve conter pelo menos um dos dígitos 0123456789\nSenha deve "
-                                                        "conter pelo menos um dos caracteres ABCDEFGHIJKLMNOPQRSTUVWXYZ\n")});
+  EXPECT_EQ(dialogs.texts(),
+            QStringList{QStringLiteral("Senha deve conter pelo menos um dos dígitos 0123456789\nSenha deve "
+                                       "conter pelo menos um dos caracteres ABCDEFGHIJKLMNOPQRSTUVWXYZ\n")});
   // A company whose password was never defined.
   dialogs.clearShown();
   entra(QStringLiteral("1002003004235"), QStringLiteral("Qualquer1"));
   EXPECT_EQ(dialogs.lastText(), QStringLiteral("Senha de acesso ao sistema inválida!\n"));
   // A suspended company.
-  senha(QStringLiteral("TBEMPRESA_INTERVENTORA"), QStringLiteral("CD_IE='1002003004316'"), QStringLiteral("Tecno2025x"));
+  senha(QStringLiteral("TBEMPRESA_INTERVENTORA"), QStringLiteral("CD_IE='1002003004316'"),
+        QStringLiteral("Tecno2025x"));
   dialogs.clearShown();
   entra(QStringLiteral("1002003004316"), QStringLiteral("Tecno2025x"));
   EXPECT_EQ(dialogs.lastText(), QStringLiteral("Empresa interventora não se encontra ativamente credenciada!\nMais "

@@ -7,9 +7,6 @@
 #include "platform/settings/DeploymentSettings.h"
 #include "support/TestDb.h"
 
-#include <QDir>
-#include <QFile>
-#include <QRegularExpression>
 #include "core/uControles.h"
 #include "core/uDataModulo.h"
 #include "core/uDefineInterventora.h"
@@ -26,8 +23,11 @@
 #include "soap/SoapServer.h"
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -61,7 +61,8 @@ struct UsuarioDemo {
 TEST(DemoUsuarios, SenhasDoReadmeDecifradasComAChaveDaDemonstracao) {
   TestDb db(true, QStringLiteral("2026-12-14 10:00:00"));
   const QDir demo(sourcePath(QStringLiteral("appserver/demo")));
-  for (const QString &nome : demo.entryList({QStringLiteral("96*.sql"), QStringLiteral("97*.sql")}, QDir::Files, QDir::Name))
+  for (const QString &nome :
+       demo.entryList({QStringLiteral("96*.sql"), QStringLiteral("97*.sql")}, QDir::Files, QDir::Name))
     ASSERT_NO_THROW(db.engine().execute(ComandoDoArquivo(demo.filePath(nome)))) << nome.toStdString();
 
   DeploymentSettings implantacao;
@@ -87,14 +88,16 @@ TEST(DemoUsuarios, SenhasDoReadmeDecifradasComAChaveDaDemonstracao) {
       {"TBEMPRESA_DESENVOLVEDORA", "CD_CNPJ", "56789012000100", "", "Softcaixa25", "N", 300},
   };
   for (const UsuarioDemo &u : usuarios) {
-    QString sql = QStringLiteral("SELECT SN_ACESSO, FL_ACESSO_INICIAL, TRUNC(DT_ACESSO_VALIDADE) - TRUNC(SYSDATE) AS DIAS "
-                                 "FROM VAZORO.%1 WHERE %2='%3'")
-                      .arg(QString::fromLatin1(u.tabela), QString::fromLatin1(u.chave), QString::fromLatin1(u.identificador));
+    QString sql =
+        QStringLiteral("SELECT SN_ACESSO, FL_ACESSO_INICIAL, TRUNC(DT_ACESSO_VALIDADE) - TRUNC(SYSDATE) AS DIAS "
+                       "FROM VAZORO.%1 WHERE %2='%3'")
+            .arg(QString::fromLatin1(u.tabela), QString::fromLatin1(u.chave), QString::fromLatin1(u.identificador));
     if (*u.extra)
       sql += QStringLiteral(" AND ") + QString::fromLatin1(u.extra);
     const DataPacket p = db.engine().query(sql);
     ASSERT_EQ(p.rows.size(), 1) << u.identificador;
-    EXPECT_EQ(CriptografaTexto(QStringLiteral("D"), p.rows[0][0].toString()), QString::fromLatin1(u.senha)) << u.identificador;
+    EXPECT_EQ(CriptografaTexto(QStringLiteral("D"), p.rows[0][0].toString()), QString::fromLatin1(u.senha))
+        << u.identificador;
     EXPECT_EQ(p.rows[0][1].toString(), QString::fromLatin1(u.estado)) << u.identificador;
     EXPECT_EQ(p.rows[0][2].toInt(), u.diasDeValidade) << u.identificador;
   }
@@ -113,9 +116,9 @@ namespace {
 struct Tentativa {
   const char *identificador;
   const char *senha;
-  int sub;             // item of "Caracterização do perfil", -1 none
-  int empresa;         // row chosen in the company window, -1 none shown
-  const char *letras;  // menu letters of the main window; "" refused
+  int sub;              // item of "Caracterização do perfil", -1 none
+  int empresa;          // row chosen in the company window, -1 none shown
+  const char *letras;   // menu letters of the main window; "" refused
   const char *mensagem; // a box that must have been shown, or ""
 };
 
@@ -133,7 +136,8 @@ TEST(DemoUsuarios, CadaUsuarioDoReadmeEntraOuERecusado) {
     Engine::createDatabase(banco, sourcePath(QStringLiteral("appserver/schema")));
     Engine e;
     e.open(banco);
-    for (const QString &nome : demo.entryList({QStringLiteral("96*.sql"), QStringLiteral("97*.sql")}, QDir::Files, QDir::Name))
+    for (const QString &nome :
+         demo.entryList({QStringLiteral("96*.sql"), QStringLiteral("97*.sql")}, QDir::Files, QDir::Name))
       e.execute(ComandoDoArquivo(demo.filePath(nome)));
     e.execute(QStringLiteral("UPDATE VAZORO.TBVOK_MONITOR SET CD_MODO_OPERACAO=1, DS_VERSAO='2.1.0.6'"));
   }
@@ -183,7 +187,8 @@ TEST(DemoUsuarios, CadaUsuarioDoReadmeEntraOuERecusado) {
     if (!capturas.isEmpty()) {
       fPrincipal->show();
       QCoreApplication::processEvents();
-      fPrincipal->grab().save(QDir(capturas).filePath(UsuarioLogado.IdentificadorAcesso.str() + QStringLiteral(".png")));
+      fPrincipal->grab().save(
+          QDir(capturas).filePath(UsuarioLogado.IdentificadorAcesso.str() + QStringLiteral(".png")));
       fPrincipal->hide();
     }
     TentativasDeLogin = 0;
@@ -248,10 +253,11 @@ TEST(DemoUsuarios, CadaUsuarioDoReadmeEntraOuERecusado) {
       fLogin->labSenha->setText(QString::fromLatin1(t.senha));
       fLogin->btConfirmar->click();
     }
-    EXPECT_EQ(letras.join(u' ').toStdString(), t.letras) << t.identificador << " " << dialogs.texts().join(u'|').toStdString();
+    EXPECT_EQ(letras.join(u' ').toStdString(), t.letras)
+        << t.identificador << " " << dialogs.texts().join(u'|').toStdString();
     if (*t.mensagem) {
-      EXPECT_TRUE(dialogs.wasShown(QString::fromUtf8(t.mensagem))) << t.identificador << " "
-                                                                   << dialogs.texts().join(u'|').toStdString();
+      EXPECT_TRUE(dialogs.wasShown(QString::fromUtf8(t.mensagem)))
+          << t.identificador << " " << dialogs.texts().join(u'|').toStdString();
     }
     if (!capturas.isEmpty())
       fLogin->grab().save(QDir(capturas).filePath(QStringLiteral("login_") + id + QStringLiteral("_fim.png")));

@@ -27,19 +27,19 @@ TEST(LoginState, CamposCortadosNaLargura) {
 
 TEST(LoginState, MarcaPorPrefixo) {
   const std::pair<const char *, const char *> casos[] = {
-      {"BE", "BEMATECH"}, {"EP", "EPSON"}, {"DR", "DARUMA"},   {"DT", "DATAREGIS"}, {"NC", "NCR"},
-      {"UR", "URANO"},    {"ZP", "ZPM"},   {"IP", "ITAUTEC"},  {"EL", "ELGIN"},     {"IW", "INTERWAY"},
-      {"SI", "SONDA"},    {"SW", "SWEDA"}, {"IB", "IBM"},      {"be", "Indefinida"}, {"XX", "Indefinida"},
-      {"", "Indefinida"}};
+      {"BE", "BEMATECH"}, {"EP", "EPSON"},      {"DR", "DARUMA"},     {"DT", "DATAREGIS"},
+      {"NC", "NCR"},      {"UR", "URANO"},      {"ZP", "ZPM"},        {"IP", "ITAUTEC"},
+      {"EL", "ELGIN"},    {"IW", "INTERWAY"},   {"SI", "SONDA"},      {"SW", "SWEDA"},
+      {"IB", "IBM"},      {"be", "Indefinida"}, {"XX", "Indefinida"}, {"", "Indefinida"}};
   for (auto [prefixo, marca] : casos)
     EXPECT_EQ(MarcaPorPrefixoFabricante(QString::fromLatin1(prefixo)), QString::fromLatin1(marca)) << prefixo;
 }
 
 TEST(LoginState, NomesDosFormulariosEmBranco) {
   DefineArquivosDeFormulario();
-  const QStringList nomes = {ArqFormularioAtestado,        ArqFormularioAutorizacao,
-                             ArqFormularioAutorizacaoTipo2, ArqFormularioCessacao,
-                             ArqFormularioCancelamento,    ArqFormularioSubstituicaoMFD,
+  const QStringList nomes = {ArqFormularioAtestado,          ArqFormularioAutorizacao,
+                             ArqFormularioAutorizacaoTipo2,  ArqFormularioCessacao,
+                             ArqFormularioCancelamento,      ArqFormularioSubstituicaoMFD,
                              ArqFormularioComunicacaoPAFUAP, ArqFormularioFabricacaoLacres};
   EXPECT_EQ(nomes, (QStringList{QStringLiteral("Formulario_060757.bmp"), QStringLiteral("Formulario_0607131.bmp"),
                                 QStringLiteral("Formulario_0607115.bmp"), QStringLiteral("Formulario_0607133.bmp"),

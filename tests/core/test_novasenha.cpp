@@ -29,8 +29,10 @@ TEST(ValidaFormatoSenha, MensagensPorRegra) {
   QWidget janela;
   TLabeledEdit campo(QStringLiteral("labSenha"), QStringLiteral("Senha:"), &janela);
   const QString digitos = QStringLiteral("Senha deve conter pelo menos um dos dígitos 0123456789\n");
-  const QString maiusculas = QStringLiteral("Senha deve conter pelo menos um dos caracteres ABCDEFGHIJKLMNOPQRSTUVWXYZ\n");
-  const QString minusculas = QStringLiteral("Senha deve conter pelo menos um dos caracteres abcdefghijklmnopqrstuvwxyz\n");
+  const QString maiusculas =
+      QStringLiteral("Senha deve conter pelo menos um dos caracteres ABCDEFGHIJKLMNOPQRSTUVWXYZ\n");
+  const QString minusculas =
+      QStringLiteral("Senha deve conter pelo menos um dos caracteres abcdefghijklmnopqrstuvwxyz\n");
   const struct {
     const char *senha;
     QString esperado;
@@ -68,13 +70,14 @@ TEST(ValidaFormatoSenha, AtualizacaoPorPerfil) {
   EXPECT_TRUE(SqlAtualizaSenha(2, QStringLiteral("Nova1234"), validade, QStringLiteral("1'OR'1"), QString())
                   .endsWith(QStringLiteral(" WHERE CD_NIRT      = '1''OR''1'")));
   EXPECT_TRUE(SqlAtualizaSenha(6, QStringLiteral("x"), validade, QStringLiteral("1"), QString()).isEmpty());
-  EXPECT_EQ(NovaValidadeDaSenha(QDateTime(QDate(2024, 2, 29), QTime(9, 0))), QDateTime(QDate(2025, 2, 28), QTime(9, 0)));
+  EXPECT_EQ(NovaValidadeDaSenha(QDateTime(QDate(2024, 2, 29), QTime(9, 0))),
+            QDateTime(QDate(2025, 2, 28), QTime(9, 0)));
 }
 
 namespace {
 
 class NovaSenhaTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     ASSERT_TRUE(tmp.isValid());
     const QString ini = tmp.filePath(QStringLiteral("deployment.ini"));
@@ -145,7 +148,8 @@ TEST_F(NovaSenhaTest, LinhaDeVencimento) {
     bool vermelho;
   } casos[] = {
       {QDateTime(QDate(2025, 3, 24), QTime(22, 0)), "Vencimento: 24/03/2025 - restam 10 dias", false},
-      {QDateTime(QDate(2025, 3, 13), QTime(22, 15)), "Vencimento: 13/03/2025 - restam 0 dias", false}, // half a day past
+      {QDateTime(QDate(2025, 3, 13), QTime(22, 15)), "Vencimento: 13/03/2025 - restam 0 dias",
+       false}, // half a day past
       {QDateTime(QDate(2025, 3, 11), QTime(10, 15)), "Senha vencida há 3 dias em 11/03/2025", true},
   };
   for (const auto &c : casos) {
@@ -227,8 +231,9 @@ TEST_F(NovaSenhaTest, PrimeiroASenhaAtualDepoisANova) {
 
 TEST_F(NovaSenhaTest, GravaSomenteALinhaDoUsuario) {
   // JOSE works for two companies: only the row of the company of this session changes.
-  db.engine().execute(QStringLiteral("INSERT INTO VAZORO.TBTECNICO_INTERVENTOR (CD_CPF, DS_NOME, CD_DOC_IDENTIDADE, "
-                                     "CD_TCR_INTERVENTORA) VALUES ('12345678909', 'JOSE CARLOS PEREIRA', '1', '000026')"));
+  db.engine().execute(
+      QStringLiteral("INSERT INTO VAZORO.TBTECNICO_INTERVENTOR (CD_CPF, DS_NOME, CD_DOC_IDENTIDADE, "
+                     "CD_TCR_INTERVENTORA) VALUES ('12345678909', 'JOSE CARLOS PEREIRA', '1', '000026')"));
   logado(1, QStringLiteral("12345678909"), QStringLiteral("Tecnico2025"), QStringLiteral("000026"));
   QStringList antes = senhas();
   janela->show();

@@ -8,12 +8,12 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QLabel>
-#include <QGuiApplication>
-#include <QMenu>
-#include <QScreen>
-#include <QMouseEvent>
 #include <QEventLoop>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScreen>
 #include <QTextEdit>
 
 namespace {
@@ -124,13 +124,20 @@ TEST_F(PrincipalTest, EveryItemWithoutItsFormSaysItIsNotYetAvailable) {
   dialogs.yes(QStringLiteral("Deseja continuar?"));
   // The forms of the later subsystems (the core's own dialogs exist in this program).
   const QList<QAction *> itens = {principal->IncluirDesabilitar1,
-                                  principal->pop_B1,         principal->pop_B2,
-                                  principal->pop_B3,         principal->pop_D1,
-                                  principal->pop_D2,         principal->pop_D3,
-                                  principal->pop_E,          principal->F1CadastrodePAFECF1,
-                                  principal->pop_G2,         principal->pop_H,
-                                  principal->pop_I,          principal->pop_J,
-                                  principal->pop_K,          principal->pop_L};
+                                  principal->pop_B1,
+                                  principal->pop_B2,
+                                  principal->pop_B3,
+                                  principal->pop_D1,
+                                  principal->pop_D2,
+                                  principal->pop_D3,
+                                  principal->pop_E,
+                                  principal->F1CadastrodePAFECF1,
+                                  principal->pop_G2,
+                                  principal->pop_H,
+                                  principal->pop_I,
+                                  principal->pop_J,
+                                  principal->pop_K,
+                                  principal->pop_L};
   for (QAction *a : itens) {
     dialogs.clearShown();
     a->trigger();
@@ -202,12 +209,14 @@ TEST_F(PrincipalTest, DisplayModeAsksForAnotherModeAndRemembersTheOriginal) {
 
   escolha = 1;
   principal->btResolucao->trigger();
-  EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Configuração atual já está de acordo com a sua nova definição!")});
+  EXPECT_EQ(dialogs.texts(),
+            QStringList{QStringLiteral("Configuração atual já está de acordo com a sua nova definição!")});
 
   escolha = 0;
   dialogs.clearShown();
-  dialogs.no(QStringLiteral("Confirma alteração de sua configuração de vídeo para 1600 x 900?\n\nAo fechar o aplicativo a "
-                            "resolução será restabelecida para os parâmetros originais."));
+  dialogs.no(
+      QStringLiteral("Confirma alteração de sua configuração de vídeo para 1600 x 900?\n\nAo fechar o aplicativo a "
+                     "resolução será restabelecida para os parâmetros originais."));
   principal->btResolucao->trigger();
   EXPECT_EQ(dialogs.shown().first().caption, QStringLiteral("Resolução de Vídeo"));
   EXPECT_EQ(dialogs.shown().first().defaultButton, int(mbNo));
@@ -254,8 +263,9 @@ TEST_F(PrincipalTest, MessageOfTheDayBarUntilMarkedReadPerIdentifierAndEnvironme
 
   // A new message shows the bar again.
   login->rgConexoes->setItemIndex(0);
-  db.engine().execute(QStringLiteral("UPDATE VAZORO.TBVOK_MONITOR SET FL_ENVIAR_OBS='S', OBS_USUARIO='Sistema em manutenção "
-                                     "no sábado'"));
+  db.engine().execute(
+      QStringLiteral("UPDATE VAZORO.TBVOK_MONITOR SET FL_ENVIAR_OBS='S', OBS_USUARIO='Sistema em manutenção "
+                     "no sábado'"));
   dm->cdsMonitor->Close();
   dm->cdsMonitor->Open();
   principal->FormShow();
@@ -328,13 +338,14 @@ TEST_F(PrincipalTest, IdleStatusTextComesBackWhileTheWindowIsTheActiveForm) {
 }
 
 TEST_F(PrincipalTest, LogoOpensTheHomePage) {
-  QMouseEvent solta(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QMouseEvent solta(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::NoButton,
+                    Qt::NoModifier);
   QApplication::sendEvent(principal->Image1, &solta);
   EXPECT_EQ(shell.opened, QStringList{QStringLiteral("http://127.0.0.1:8080/")});
 }
 
 class LembreteTest : public PrincipalTest {
-protected:
+ protected:
   void SetUp() override {
     usuarioWindows = NomeDoUsuarioWindows().toUpper();
     PrincipalTest::SetUp();
@@ -348,13 +359,18 @@ TEST_F(LembreteTest, DeveloperReminderCountsDaysToExpiry) {
     QString senha; // DataSenhaAmbDes
     QString esperado;
   } casos[] = {
-      {QDate(2025, 1, 1), QStringLiteral("01/03/2025"), QStringLiteral("Senha do ambiente de desenvolvimento vence em 18 dias!\nRecomenda-se atualizar o módulo WebService correspondente")},
-      {QDate(2024, 12, 1), QStringLiteral("01/03/2025"), QStringLiteral("Senha do ambiente de desenvolvimento vence em -13 dias!\nRecomenda-se atualizar o módulo WebService correspondente")},
+      {QDate(2025, 1, 1), QStringLiteral("01/03/2025"),
+       QStringLiteral(
+           "Senha do ambiente de desenvolvimento vence em 18 dias!\nRecomenda-se atualizar o módulo WebService correspondente")},
+      {QDate(2024, 12, 1), QStringLiteral("01/03/2025"),
+       QStringLiteral(
+           "Senha do ambiente de desenvolvimento vence em -13 dias!\nRecomenda-se atualizar o módulo WebService correspondente")},
       {QDate(2025, 1, 20), QStringLiteral("01/03/2025"), QString()}, // 37 days left
       {QDate(2025, 1, 1), QStringLiteral("01/01/2025"), QString()},  // the password was renewed long ago
   };
   for (const auto &c : casos) {
-    ConfigIni->WriteDateTime(QStringLiteral("PARAM_DESENVOLVIMENTO"), QStringLiteral("Data"), QDateTime(c.data, QTime(9, 0)));
+    ConfigIni->WriteDateTime(QStringLiteral("PARAM_DESENVOLVIMENTO"), QStringLiteral("Data"),
+                             QDateTime(c.data, QTime(9, 0)));
     ConfigIni->WriteString(QStringLiteral("PARAMETROS"), QStringLiteral("DataSenhaAmbDes"), c.senha);
     dialogs.clearShown();
     principal->FormActivate();
@@ -364,7 +380,8 @@ TEST_F(LembreteTest, DeveloperReminderCountsDaysToExpiry) {
 
 TEST_F(PrincipalTest, NoReminderForOtherWindowsUsers) {
   web.arquivos.insert(TfPrincipal::ArquivoReceitaBruta, QByteArray());
-  ConfigIni->WriteDateTime(QStringLiteral("PARAM_DESENVOLVIMENTO"), QStringLiteral("Data"), QDateTime(QDate(2025, 1, 1), QTime()));
+  ConfigIni->WriteDateTime(QStringLiteral("PARAM_DESENVOLVIMENTO"), QStringLiteral("Data"),
+                           QDateTime(QDate(2025, 1, 1), QTime()));
   principal->FormActivate();
   EXPECT_TRUE(dialogs.texts().isEmpty());
 }

@@ -15,7 +15,7 @@
 namespace {
 
 class FerramentasTest : public PrincipalTest {
-protected:
+ protected:
   void SetUp() override {
     PrincipalTest::SetUp();
     // The date-range dialog: answers the periods queued here.
@@ -168,13 +168,16 @@ TEST_F(FerramentasTest, G1KeepsPlaceholdersForECFsWithoutCertificateAndFillsTheL
   EXPECT_EQ(ds->FieldByName(QStringLiteral("TCR_Interventora_Anterior"))->AsString(), QStringLiteral("000018"));
   EXPECT_EQ(ds->FieldByName(QStringLiteral("Status_ECF"))->AsString(), QStringLiteral("Normal"));
   // Local only: nothing went to the server.
-  EXPECT_EQ(db.engine().query(QStringLiteral("SELECT COUNT(*) FROM VAZORO.TBVOK_INTERVENCOES")).rows.first().first().toInt(), 2);
+  EXPECT_EQ(
+      db.engine().query(QStringLiteral("SELECT COUNT(*) FROM VAZORO.TBVOK_INTERVENCOES")).rows.first().first().toInt(),
+      2);
 }
 
 TEST_F(FerramentasTest, G1ShowsMfbEquipmentOnlyOfTheCompanysOwnManufacturer) {
   // FT020000000456 is an ECF-MFB whose maker is registered under another IE.
   EXPECT_FALSE(principal->ConsultaEcfAutorizados(QStringLiteral("1002003004804")));
-  EXPECT_EQ(dialogs.lastText(), QStringLiteral("Interventora não credenciada para os equipamentos\nem uso deste contribuinte!"));
+  EXPECT_EQ(dialogs.lastText(),
+            QStringLiteral("Interventora não credenciada para os equipamentos\nem uso deste contribuinte!"));
   db.engine().execute(QStringLiteral("UPDATE VAZORO.TBMARCA_ECF SET CD_IE_FAB='1002003004154' WHERE ID_MARCA_ECF=1"));
   ASSERT_TRUE(principal->ConsultaEcfAutorizados(QStringLiteral("1002003004804")));
   EXPECT_EQ(dm->cdsTempo1->FieldByName(QStringLiteral("Atestado_Anterior"))->AsString(), QStringLiteral("2"));
@@ -205,15 +208,18 @@ TEST_F(FerramentasTest, LatestCertificateListsAreSplitInChunksTheServerAccepts) 
   e.execute(QStringLiteral("DELETE FROM VAZORO.TBVOK_INTERVENCOES"));
   for (int i = 0; i < 2500; ++i) {
     const QString serie = QStringLiteral("FT01%1").arg(i, 8, 10, QLatin1Char('0'));
-    e.execute(QStringLiteral("INSERT INTO VAZORO.TBECF (NR_ANO_AUTORIZACAO, NR_PROCESSAMENTO, CD_IE, CD_ATO_HOMOLOGATORIO, "
-                             "NR_SERIE_EQUIPAMENTO, DT_AUTORIZACAO, FL_CONFIRMADO, CD_TCR_INTERVENTORA) VALUES (2020, %1, "
-                             "'1002003004723', '001/2015', '%2', SYSDATE, 'S', '000018')")
-                  .arg(i + 1)
-                  .arg(serie));
-    e.execute(QStringLiteral("INSERT INTO VAZORO.TBVOK_INTERVENCOES (ID_ATESTADO, CD_ECF_NUMFAB, QT_CRO_APOS) VALUES (%1, '%2', %3)")
-                  .arg(i + 10)
-                  .arg(serie)
-                  .arg(i % 7));
+    e.execute(
+        QStringLiteral("INSERT INTO VAZORO.TBECF (NR_ANO_AUTORIZACAO, NR_PROCESSAMENTO, CD_IE, CD_ATO_HOMOLOGATORIO, "
+                       "NR_SERIE_EQUIPAMENTO, DT_AUTORIZACAO, FL_CONFIRMADO, CD_TCR_INTERVENTORA) VALUES (2020, %1, "
+                       "'1002003004723', '001/2015', '%2', SYSDATE, 'S', '000018')")
+            .arg(i + 1)
+            .arg(serie));
+    e.execute(
+        QStringLiteral(
+            "INSERT INTO VAZORO.TBVOK_INTERVENCOES (ID_ATESTADO, CD_ECF_NUMFAB, QT_CRO_APOS) VALUES (%1, '%2', %3)")
+            .arg(i + 10)
+            .arg(serie)
+            .arg(i % 7));
   }
   ASSERT_TRUE(principal->ConsultaEcfAutorizados(QStringLiteral("1002003004723")));
   ClientDataSet *ds = dm->cdsTempo1;
@@ -236,8 +242,8 @@ TEST_F(FerramentasTest, PendingInitialisationsOfTheCompanyOrOfEverybodyForStaff)
   const auto pendentes = [&]() {
     QStringList linhas;
     aoAbrirModal<TfConsultas>([&](TfConsultas &v) {
-      linhas = linhasDoVisualizador(v, {QStringLiteral("NR_SERIE_EQUIPAMENTO"), QStringLiteral("Tempo-Dias"),
-                                        QStringLiteral("Status_ECF")});
+      linhas = linhasDoVisualizador(
+          v, {QStringLiteral("NR_SERIE_EQUIPAMENTO"), QStringLiteral("Tempo-Dias"), QStringLiteral("Status_ECF")});
       EXPECT_FALSE(v.DataSet()->FieldByName(QStringLiteral("FL_AUTORIZADO"))->Visible);
     });
     dialogs.yes(QStringLiteral("Pesquisa de registros de ECF com inicializações pendentes."));
@@ -249,7 +255,8 @@ TEST_F(FerramentasTest, PendingInitialisationsOfTheCompanyOrOfEverybodyForStaff)
   UsuarioLogado.InscricaoInterventora = QStringLiteral("1002003004235");
   EXPECT_EQ(pendentes(), QStringList{QStringLiteral("FT0100000999|13|Pendente")});
   UsuarioLogado.CodigoPerfil = 2;
-  EXPECT_EQ(pendentes(), (QStringList{QStringLiteral("FT0100000124|407|Pendente"), QStringLiteral("FT0100000999|13|Pendente")}));
+  EXPECT_EQ(pendentes(),
+            (QStringList{QStringLiteral("FT0100000124|407|Pendente"), QStringLiteral("FT0100000999|13|Pendente")}));
   dialogs.no();
   principal->InicializacoesPendentes(principal);
   EXPECT_EQ(dialogs.shown().last().caption, QStringLiteral("ECF pendentes"));
@@ -289,8 +296,9 @@ TEST_F(FerramentasTest, UsersOfADevelopersPrograms) {
 
 TEST_F(FerramentasTest, TaxpayerOfAProgramShowsTheFirstRowOrSaysItIsUnused) {
   principal->ExibirDadosDoUsuario(QStringLiteral("A1B2C3D4E5F60718293A4B5C6D7E8F90"));
-  EXPECT_EQ(dialogs.lastText(), QStringLiteral("Empresa: MERCADINHO BOA VISTA LTDA\nEndreço: RUA BOA VISTA, 15\nBairro: VILA "
-                                               "ESPERANÇA\nMunicípio: VILA NOVA\nCEP: 70010015\nUF: QZ"));
+  EXPECT_EQ(dialogs.lastText(),
+            QStringLiteral("Empresa: MERCADINHO BOA VISTA LTDA\nEndreço: RUA BOA VISTA, 15\nBairro: VILA "
+                           "ESPERANÇA\nMunicípio: VILA NOVA\nCEP: 70010015\nUF: QZ"));
   principal->ExibirDadosDoUsuario(QStringLiteral("00000000000000000000000000000000"));
   EXPECT_EQ(dialogs.lastText(), QStringLiteral("PAF não vinculado a nenhum ECF!"));
   // A digest with a quote stays a value.
@@ -331,7 +339,8 @@ TEST_F(FerramentasTest, VersionHistoryNewestFirstInRedAndBlue) {
   EXPECT_EQ(linhas[0], QString());
   EXPECT_EQ(linhas[1], QStringLiteral("Versão: 3.2.5.8 - 24/05/2021"));
   EXPECT_EQ(linhas[2], QStringLiteral("1 - TÉCNICOS INTERVENTORES "));
-  EXPECT_EQ(linhas[3], QStringLiteral("1.1 - Revisa condicionantes para impedimentos relacionados à manutenção do ECF)"));
+  EXPECT_EQ(linhas[3],
+            QStringLiteral("1.1 - Revisa condicionantes para impedimentos relacionados à manutenção do ECF)"));
   EXPECT_EQ(linhas[4], QString());
   EXPECT_EQ(linhas[5], QString());
   EXPECT_EQ(linhas.filter(QStringLiteral("Versão: ")).size(), 95);
@@ -340,7 +349,8 @@ TEST_F(FerramentasTest, VersionHistoryNewestFirstInRedAndBlue) {
   const QTextCharFormat ft = titulo.begin().fragment().charFormat();
   EXPECT_EQ(ft.foreground().color(), QColor(255, 0, 0));
   EXPECT_EQ(ft.fontWeight(), QFont::Bold);
-  EXPECT_EQ(t->document()->findBlockByNumber(3).begin().fragment().charFormat().foreground().color(), QColor(0, 0, 255));
+  EXPECT_EQ(t->document()->findBlockByNumber(3).begin().fragment().charFormat().foreground().color(),
+            QColor(0, 0, 255));
   EXPECT_EQ(t->textCursor().position(), 0);
 }
 
@@ -349,15 +359,17 @@ TEST_F(FerramentasTest, ManualsAndLinksOpenTheirAddresses) {
   principal->Ajuda_Modulo_Interno->trigger();
   principal->opLinks->trigger();
   const QString web = QStringLiteral("http://127.0.0.1:%1").arg(this->web.porta);
-  EXPECT_EQ(shell.opened,
-            (QStringList{web + QStringLiteral("/empresas/sistemas/ecf/manuais/manual_VOKe.pdf"),
-                         QStringLiteral("http://127.0.0.1/openintranet/opencms/atendimento/_download/_download_ECF/"
-                                        "Manual_do_Sistema_VOKe_Modulo_Interno.pdf"),
-                         web + QStringLiteral("/empresas/sistemas/ecf/informacoes/Instrucoes_e_Informacoes_Uteis.pdf")}));
+  EXPECT_EQ(
+      shell.opened,
+      (QStringList{web + QStringLiteral("/empresas/sistemas/ecf/manuais/manual_VOKe.pdf"),
+                   QStringLiteral("http://127.0.0.1/openintranet/opencms/atendimento/_download/_download_ECF/"
+                                  "Manual_do_Sistema_VOKe_Modulo_Interno.pdf"),
+                   web + QStringLiteral("/empresas/sistemas/ecf/informacoes/Instrucoes_e_Informacoes_Uteis.pdf")}));
   shell.result = false;
   principal->opLinks->trigger();
-  EXPECT_EQ(dialogs.lastText(), QStringLiteral("Ocorreu um erro ao tentar abrir o arquivo de links!\n\nTente novamente.\nSe "
-                                               "persistir o problema, contate suporte.voke@sefaz.qz.gov.example"));
+  EXPECT_EQ(dialogs.lastText(),
+            QStringLiteral("Ocorreu um erro ao tentar abrir o arquivo de links!\n\nTente novamente.\nSe "
+                           "persistir o problema, contate suporte.voke@sefaz.qz.gov.example"));
   EXPECT_TRUE(principal->stMensagens->text().isEmpty());
 }
 

@@ -32,8 +32,8 @@ TEST_F(ReceitaTest, TablesOf200000RecordsOrFewerWarn) {
 }
 
 TEST_F(ReceitaTest, LoadedTableIsIndexedOnTheRoot) {
-  web.arquivos.insert(TfPrincipal::ArquivoReceitaBruta,
-                      TabelaReceita(1000, {{QStringLiteral("78901234"), 1850000.0}, {QStringLiteral("00000001"), 0.0}}));
+  web.arquivos.insert(TfPrincipal::ArquivoReceitaBruta, TabelaReceita(1000, {{QStringLiteral("78901234"), 1850000.0},
+                                                                             {QStringLiteral("00000001"), 0.0}}));
   dialogs.onUnexpected = [](const QString &) {};
   principal->CarregaReceitaBruta();
   ClientDataSet *ds = principal->cdsReceitaBruta;
@@ -53,9 +53,10 @@ TEST_F(ReceitaTest, HttpErrorIsReportedAndTheTableKeepsItsContent) {
   web.arquivos.clear();
   principal->CarregaReceitaBruta();
   ASSERT_EQ(dialogs.texts().size(), 1);
-  EXPECT_EQ(dialogs.lastText(), QStringLiteral("404 - Not Found - HTTP/1.1 404 Not Found\n\nOcorreu um erro ao carregar os dados "
-                                               "de Receita Bruta!\n\nEssa informação impacta nas autorizações de ECF\nTente "
-                                               "nova carga do aplicativo e entre em contato com o responsável, se necessário."));
+  EXPECT_EQ(dialogs.lastText(),
+            QStringLiteral("404 - Not Found - HTTP/1.1 404 Not Found\n\nOcorreu um erro ao carregar os dados "
+                           "de Receita Bruta!\n\nEssa informação impacta nas autorizações de ECF\nTente "
+                           "nova carga do aplicativo e entre em contato com o responsável, se necessário."));
   EXPECT_EQ(principal->cdsReceitaBruta->RecordCount(), 200001);
 }
 
@@ -156,9 +157,11 @@ TEST_F(ReceitaTest, RuleTestShowsTheDataTheRuleLeft) {
   QStringList testadas;
   FormulariosDoMenu::RegraResolucao5234 = [&testadas](const QString &ie) {
     testadas << ie;
-    ConfigIni->WriteString(QStringLiteral("SIMULACOES"), QStringLiteral("Nome"), QStringLiteral("MERCADINHO BOA VISTA LTDA"));
+    ConfigIni->WriteString(QStringLiteral("SIMULACOES"), QStringLiteral("Nome"),
+                           QStringLiteral("MERCADINHO BOA VISTA LTDA"));
     ConfigIni->WriteString(QStringLiteral("SIMULACOES"), QStringLiteral("ReceitaBruta"), QStringLiteral("1234567,5"));
-    ConfigIni->WriteString(QStringLiteral("SIMULACOES"), QStringLiteral("Observação"), QStringLiteral("Receita simulada"));
+    ConfigIni->WriteString(QStringLiteral("SIMULACOES"), QStringLiteral("Observação"),
+                           QStringLiteral("Receita simulada"));
     return false;
   };
   dialogs.input(QStringLiteral("1002003004642"), QStringLiteral("Informe IE:"));
@@ -169,9 +172,10 @@ TEST_F(ReceitaTest, RuleTestShowsTheDataTheRuleLeft) {
   const QStringList t = Mensagens(dialogs);
   ASSERT_EQ(t.size(), 4);
   EXPECT_EQ(t[0], QStringLiteral("Procedimento não autorizado!\n\nClique OK para ver os dados da empresa"));
-  EXPECT_EQ(t[1], QStringLiteral("Dados da empresa retornados neste Teste:\nNome: MERCADINHO BOA VISTA LTDA\nInscrição: "
-                                 "\nCNPJ: \nData inscrição: \nInicio atividade: \nFim atividade: \nReceita bruta: "
-                                 "1.234.567,50\nCNAE-F: \nData atual: \nObs: Receita simulada"));
+  EXPECT_EQ(t[1],
+            QStringLiteral("Dados da empresa retornados neste Teste:\nNome: MERCADINHO BOA VISTA LTDA\nInscrição: "
+                           "\nCNPJ: \nData inscrição: \nInicio atividade: \nFim atividade: \nReceita bruta: "
+                           "1.234.567,50\nCNAE-F: \nData atual: \nObs: Receita simulada"));
   EXPECT_EQ(t[2], QStringLiteral("Inscrição inválida"));
   EXPECT_EQ(t[3], t[1]);
   // The previous answer stays in the box.

@@ -17,8 +17,6 @@
 #include "support/TestDb.h"
 
 #include <QApplication>
-#include <QPushButton>
-#include <QToolButton>
 #include <QDateEdit>
 #include <QDialog>
 #include <QDir>
@@ -26,9 +24,11 @@
 #include <QHash>
 #include <QHttpServer>
 #include <QHttpServerResponse>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimer>
+#include <QToolButton>
 #include <functional>
 #include <memory>
 
@@ -36,7 +36,7 @@
 
 // A form of a later subsystem: records its showings instead of showing.
 class FormularioFalso : public QDialog {
-public:
+ public:
   explicit FormularioFalso(QWidget *dono = nullptr) : QDialog(dono) {}
   ~FormularioFalso() override { ++liberados; }
   int exec() override {
@@ -57,7 +57,7 @@ public:
 
 // The web files folder: answers per file name, 404 for anything else.
 class PastaWebFalsa {
-public:
+ public:
   PastaWebFalsa() {
     server_.route(QStringLiteral("/empresas/sistemas/ecf/files/<arg>"), [this](const QString &nome) {
       ++pedidos;
@@ -71,7 +71,7 @@ public:
   int pedidos = 0;
   quint16 porta = 0;
 
-private:
+ private:
   QHttpServer server_;
 };
 
@@ -104,7 +104,7 @@ inline QByteArray TabelaReceita(int n, const QList<QPair<QString, double>> &fixo
 }
 
 class PrincipalTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     PastaAplicativo = pasta.path() + u'/';
     // The demo's settings with the web folder on our loopback server.
@@ -169,7 +169,8 @@ protected:
   QTextEdit *textoDoVisualizador() { return visualizador->findChild<QTextEdit *>(QStringLiteral("RichEdit1")); }
 
   // Runs `acao` on the first modal window of class T that shows, then closes it.
-  template <class T> void aoAbrirModal(std::function<void(T &)> acao) {
+  template <class T>
+  void aoAbrirModal(std::function<void(T &)> acao) {
     auto *timer = new QTimer;
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, [timer, acao] {

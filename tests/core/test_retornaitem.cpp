@@ -1,10 +1,10 @@
 // The table-value lookup dialog on the engine: criteria from the table's
 // columns, values of a column, nearest-value search, confirm rules and the
 // refusals of blank or unknown names.
+#include "core/uControles.h"
 #include "core/uDataModulo.h"
 #include "core/uFunString.h"
 #include "core/uRetornaItemDeUmaTabela.h"
-#include "core/uControles.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSetModel.h"
 #include "platform/ui/ScriptedDialogs.h"
@@ -23,7 +23,7 @@
 namespace {
 
 class RetornaItemTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     conn = db.connection();
     modulo = std::make_unique<Tdm>(conn.get());

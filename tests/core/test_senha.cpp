@@ -9,7 +9,7 @@
 namespace {
 
 class Cifra : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     anterior_ = ChaveCriptografia();
     DefineChaveCriptografia(QStringLiteral("K3Y 9Z"));
@@ -65,8 +65,7 @@ TEST_F(Cifra, SemChaveNaoCifra) {
 
 TEST(SenhaInicial, SeguePadraoEEvitaCaracteresAmbiguos) {
   // Digit, lower, upper, lower, upper, digit, lower, digit, upper.
-  const QRegularExpression padrao(
-      QStringLiteral("^[1-9][a-z][A-Z][a-z][A-Z][1-9][a-z][1-9][A-Z]$"));
+  const QRegularExpression padrao(QStringLiteral("^[1-9][a-z][A-Z][a-z][A-Z][1-9][a-z][1-9][A-Z]$"));
   QSet<QChar> vistos;
   for (int i = 0; i < 10000; ++i) {
     const QString s = GeraSenhaAleatoria();

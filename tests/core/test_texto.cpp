@@ -69,14 +69,9 @@ TEST(Texto, SubstituiUmaPassada) {
     const char *texto, *antigo, *novo, *esperado;
   };
   const Caso casos[] = {
-      {"a;b;c", ";", "!", "a!b!c"},
-      {"aab", "a", "", "ab"},       // the second a moves into the visited position
-      {"aaaa", "a", "", "aa"},
-      {"abcabc", "bc", "X", "aXaX"},
-      {"abc", "x", "y", "abc"},
-      {"abc", "", "y", "abc"},
-      {"", "a", "b", ""},
-      {"ab", "b", "bb", "abb"},     // positions beyond the first length are not visited
+      {"a;b;c", ";", "!", "a!b!c"}, {"aab", "a", "", "ab"}, // the second a moves into the visited position
+      {"aaaa", "a", "", "aa"},      {"abcabc", "bc", "X", "aXaX"}, {"abc", "x", "y", "abc"}, {"abc", "", "y", "abc"},
+      {"", "a", "b", ""},           {"ab", "b", "bb", "abb"}, // positions beyond the first length are not visited
   };
   for (const Caso &c : casos)
     EXPECT_EQ(SubstituiTexto(QString::fromLatin1(c.texto), QString::fromLatin1(c.antigo), QString::fromLatin1(c.novo)),

@@ -8,7 +8,7 @@ namespace {
 
 // Technicians' pending records, the shape the filters of the grid tools meet.
 class Pendentes : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     auto &fd = ds.FieldDefs();
     fd.append(FieldDef{QStringLiteral("ID"), FieldType::Integer, 0, 0, 0, false});
@@ -123,8 +123,8 @@ TEST_F(Pendentes, EventsInOrder) {
   ds.FieldByName(QStringLiteral("ID"))->setAsInteger(6);
   ds.Post();
   ds.Delete();
-  EXPECT_EQ(log, (QStringList{"BeforeInsert", "OnNewRecord", "AfterInsert", "AfterScroll", "BeforePost",
-                              "AfterPost", "BeforeDelete", "AfterDelete", "AfterScroll"}));
+  EXPECT_EQ(log, (QStringList{"BeforeInsert", "OnNewRecord", "AfterInsert", "AfterScroll", "BeforePost", "AfterPost",
+                              "BeforeDelete", "AfterDelete", "AfterScroll"}));
 }
 
 TEST_F(Pendentes, DeleteHandlerAnsweringNoKeepsTheRow) {
@@ -236,14 +236,14 @@ TEST_F(Pendentes, BadFilterTextIsAClearError) {
   ds.setFilter(QStringLiteral("ID=1"));
   ds.setFiltered(true);
   const char *bad[] = {
-      "CD_TECNICO_CPF='123",          // open quote
-      "CD_TECNICO_CPF='123' and",     // incomplete
-      "NAO_EXISTE='1'",               // unknown field
-      "DT_X='31/02/2020'",            // not a date
-      "(ID=1",                        // open parenthesis
-      "ID 1",                         // no operator
-      "VLR='abc'",                    // not a number
-      "ID=1 ID=2",                    // trailing garbage
+      "CD_TECNICO_CPF='123",      // open quote
+      "CD_TECNICO_CPF='123' and", // incomplete
+      "NAO_EXISTE='1'",           // unknown field
+      "DT_X='31/02/2020'",        // not a date
+      "(ID=1",                    // open parenthesis
+      "ID 1",                     // no operator
+      "VLR='abc'",                // not a number
+      "ID=1 ID=2",                // trailing garbage
   };
   for (const char *b : bad) {
     try {
@@ -491,7 +491,10 @@ TEST(Indexes, IndexedSearchAgreesWithAScan) {
     ds.AddIndex(QStringLiteral("X"), QStringLiteral("N"), ci ? int(IndexOption::CaseInsensitive) : 0);
     ds.setIndexName(QStringLiteral("X"));
     QStringList probes = all;
-    probes << "empresa interventora 1" << "EMPRESA" << "b" << "ac";
+    probes << "empresa interventora 1"
+           << "EMPRESA"
+           << "b"
+           << "ac";
     for (bool partial : {false, true}) {
       const int opts = (ci ? int(LocateOption::CaseInsensitive) : 0) | (partial ? int(LocateOption::PartialKey) : 0);
       for (const QString &p : probes) {
@@ -502,15 +505,16 @@ TEST(Indexes, IndexedSearchAgreesWithAScan) {
           // Same value; and the first in the index's order.
           const QString got = ds.FieldByName(QStringLiteral("N"))->AsString();
           EXPECT_EQ(QString::compare(got, scan.FieldByName(QStringLiteral("N"))->AsString(),
-                                     ci ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0 || partial,
+                                     ci ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0 ||
+                        partial,
                     true);
           if (ds.RecNo() > 1) {
             ds.Prior();
             const QString before = ds.FieldByName(QStringLiteral("N"))->AsString();
-            const bool prevMatches = ds.FieldByName(QStringLiteral("N"))->IsNull()
-                                         ? p.isNull()
-                                         : partial ? before.startsWith(p, ci ? Qt::CaseInsensitive : Qt::CaseSensitive)
-                                                   : QString::compare(before, p, ci ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0;
+            const bool prevMatches =
+                ds.FieldByName(QStringLiteral("N"))->IsNull() ? p.isNull()
+                : partial ? before.startsWith(p, ci ? Qt::CaseInsensitive : Qt::CaseSensitive)
+                          : QString::compare(before, p, ci ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0;
             EXPECT_FALSE(prevMatches && !p.isEmpty()) << p.toStdString();
           }
         }

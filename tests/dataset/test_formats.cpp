@@ -1,7 +1,7 @@
 // Number, date and mask formatting, and the text conversions of fields.
+#include "Helpers.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Formats.h"
-#include "Helpers.h"
 
 #include <gtest/gtest.h>
 
@@ -46,8 +46,7 @@ TEST(FormatFloat, PatternsOfTheProgram) {
       {"'R$ '#,##0.00", 10, "R$ 10,00"},
   };
   for (const auto &c : cases)
-    EXPECT_EQ(FormatFloat(QString::fromUtf8(c.fmt), c.value), QString::fromUtf8(c.expected))
-        << c.fmt << " " << c.value;
+    EXPECT_EQ(FormatFloat(QString::fromUtf8(c.fmt), c.value), QString::fromUtf8(c.expected)) << c.fmt << " " << c.value;
 }
 
 TEST(FormatFloat, PointAsDecimalForWorkbooks) {
@@ -115,14 +114,15 @@ TEST(EditMask, PartsAndInputMask) {
   EXPECT_TRUE(ParseEditMask(QStringLiteral("!00/00/0000;1;_")).keepLiterals);
   EXPECT_EQ(QtInputMask(QStringLiteral("!00000-0;0;_")), QStringLiteral("99999-9;_"));
   EXPECT_EQ(QtInputMask(QStringLiteral("!99999-9/999999;0;_")), QStringLiteral("00000-0/000000;_"));
-  EXPECT_EQ(MaskStripLiterals(QStringLiteral("00.000.000;0;_"), QStringLiteral("01.310.100")), QStringLiteral("01310100"));
+  EXPECT_EQ(MaskStripLiterals(QStringLiteral("00.000.000;0;_"), QStringLiteral("01.310.100")),
+            QStringLiteral("01310100"));
   EXPECT_EQ(MaskStripLiterals(QStringLiteral("00.000.000;0;_"), QStringLiteral("__.___.___")), QString());
 }
 
 // --- field conversions ---------------------------------------------------------
 
 class FieldText : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     auto add = [&](const char *name, FieldType t, int size = 0, int prec = 0, int scale = 0) {
       ds.FieldDefs().append(FieldDef{QString::fromLatin1(name), t, size, prec, scale, false});

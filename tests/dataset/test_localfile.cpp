@@ -10,7 +10,7 @@
 namespace {
 
 class LocalFileTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     define(ds);
     ds.CreateDataSet();
@@ -65,7 +65,8 @@ TEST_F(LocalFileTest, SaveThenLoadGivesIdenticalValues) {
   EXPECT_FALSE(back.FieldByName(QStringLiteral("TX"))->IsNull());
   EXPECT_EQ(back.FieldByName(QStringLiteral("VLR"))->AsString(), QStringLiteral("9999999999999,99"));
   EXPECT_EQ(back.FieldByName(QStringLiteral("DT_INICIALIZACAO"))->AsString(), QStringLiteral("29/02/2024 23:59:58"));
-  EXPECT_EQ(back.FieldByName(QStringLiteral("DS_MEMORIA"))->AsString(), QStringLiteral("Ação: São João\nsegunda linha"));
+  EXPECT_EQ(back.FieldByName(QStringLiteral("DS_MEMORIA"))->AsString(),
+            QStringLiteral("Ação: São João\nsegunda linha"));
   EXPECT_EQ(back.ChangeCount(), 0);
 }
 
@@ -95,8 +96,8 @@ TEST_F(LocalFileTest, DamagedFilesAreRefused) {
   ClientDataSet target;
   define(target);
   target.CreateDataSet();
-  appendRow(target, {77, QStringLiteral("fica"), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
-                     QVariant(), QVariant(), QVariant(), QVariant(), QVariant()});
+  appendRow(target, {77, QStringLiteral("fica"), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
+                     QVariant(), QVariant(), QVariant(), QVariant()});
 
   QByteArray flipped = whole;
   flipped[whole.size() / 2] = char(flipped[whole.size() / 2] ^ 0x20);

@@ -11,12 +11,13 @@
 namespace {
 
 class RemoteDataSet : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
-    db.engine().execute(QStringLiteral(
-        "CREATE TABLE VAZORO.TBX (ID NUMBER(10) NOT NULL, NM VARCHAR2(30), VL NUMBER(15,2), DT DATE, "
-        "PRIMARY KEY (ID))"));
-    db.engine().execute(QStringLiteral("INSERT INTO VAZORO.TBX VALUES (1, 'um', 1.5, TO_DATE('01/02/2020','dd/mm/yyyy'))"));
+    db.engine().execute(
+        QStringLiteral("CREATE TABLE VAZORO.TBX (ID NUMBER(10) NOT NULL, NM VARCHAR2(30), VL NUMBER(15,2), DT DATE, "
+                       "PRIMARY KEY (ID))"));
+    db.engine().execute(
+        QStringLiteral("INSERT INTO VAZORO.TBX VALUES (1, 'um', 1.5, TO_DATE('01/02/2020','dd/mm/yyyy'))"));
     db.engine().execute(QStringLiteral("INSERT INTO VAZORO.TBX VALUES (2, 'dois', 2.5, NULL)"));
     db.engine().execute(QStringLiteral("INSERT INTO VAZORO.TBX VALUES (3, 'tres', NULL, NULL)"));
     db.engine().execute(QStringLiteral("INSERT INTO VAZORO.TBX VALUES (4, 'quatro', 4, NULL)"));
@@ -57,9 +58,8 @@ TEST_F(RemoteDataSet, OpenInsideTheConnectionBracket) {
 }
 
 TEST_F(RemoteDataSet, RepeatedNamesGetASuffix) {
-  ds.CommandText = QStringLiteral(
-      "SELECT A.ID, B.ID, A.NM, C.ID, B.NM FROM VAZORO.TBX A, VAZORO.TBX B, VAZORO.TBX C "
-      "WHERE B.ID = A.ID + 1 AND C.ID = A.ID + 2 ORDER BY A.ID");
+  ds.CommandText = QStringLiteral("SELECT A.ID, B.ID, A.NM, C.ID, B.NM FROM VAZORO.TBX A, VAZORO.TBX B, VAZORO.TBX C "
+                                  "WHERE B.ID = A.ID + 1 AND C.ID = A.ID + 2 ORDER BY A.ID");
   ds.Open();
   EXPECT_EQ(ds.FieldNames(), (QStringList{"ID", "ID_1", "NM", "ID_2", "NM_1"}));
   ds.First();

@@ -9,12 +9,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTableView>
-#include <QKeyEvent>
 #include <gtest/gtest.h>
 
 namespace {
@@ -146,7 +146,7 @@ TEST(DataSetModelTest, InsertedRowShowsWhileInserting) {
 // --- binder ---------------------------------------------------------------------
 
 class Binder : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     auto &fd = ds.FieldDefs();
     fd.append(FieldDef{QStringLiteral("NM_EMPRESA"), FieldType::WideString, 80, 0, 0, false});
@@ -160,7 +160,9 @@ protected:
     ds.FieldByName(QStringLiteral("CD_EMITENTE_TCR"))->EditMask = QStringLiteral("!00000-0;0;_");
     ds.FieldByName(QStringLiteral("VLR"))->DisplayFormat = QStringLiteral("#,##0.00");
     ds.FieldByName(QStringLiteral("DT_INTERV_INICIO"))->EditMask = QStringLiteral("!00/00/0000;1;_");
-    ds.AfterInsert = [](ClientDataSet &d) { d.FieldByName(QStringLiteral("FL_ATIVO"))->setAsString(QStringLiteral("S")); };
+    ds.AfterInsert = [](ClientDataSet &d) {
+      d.FieldByName(QStringLiteral("FL_ATIVO"))->setAsString(QStringLiteral("S"));
+    };
     window.resize(300, 300);
     for (QWidget *w : std::initializer_list<QWidget *>{&nome, &tcr, &valor, &data, &memo, &ativo, &local, &rotulo})
       w->setParent(&window);

@@ -6,13 +6,13 @@
 #include "platform/ui/StatusLine.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QPrintPreviewDialog>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTimer>
-#include <QApplication>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -40,7 +40,7 @@ QList<Linha> Linhas(const PageDocument &doc, int pagina) {
 }
 
 class Visualizacao : public ::testing::Test {
-protected:
+ protected:
   TfVisualizacao v;
   PageDocument imprime(const QStringList &linhas) {
     v.RichEdit1->setPlainText(linhas.join(u'\n'));

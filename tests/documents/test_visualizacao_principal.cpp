@@ -18,7 +18,7 @@
 namespace {
 
 class VisualizacaoDoPrincipal : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     fVisualizacao = new TfVisualizacao;
     fPrincipal = new TfPrincipal;

@@ -6,7 +6,7 @@
 
 namespace {
 class ApplyTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     e().execute(QStringLiteral("CREATE TABLE VAZORO.TBPAI (ID NUMBER(10) NOT NULL, NOME VARCHAR2(10) NOT NULL, "
                                "DT DATE, VL NUMBER(15,2), CONSTRAINT PK_TBPAI PRIMARY KEY (ID))"));
@@ -82,7 +82,8 @@ TEST_F(ApplyTest, MaxErrorsDecidesWhatIsKept) {
     EXPECT_EQ(names(), c.after) << c.maxErrors;
     ASSERT_GE(r.errors.size(), 1);
     EXPECT_EQ(r.errors[0].row, 1);
-    EXPECT_TRUE(r.errors[0].message.startsWith(QStringLiteral("ORA-00001: unique constraint (VAZORO.PK_TBPAI) violated")))
+    EXPECT_TRUE(
+        r.errors[0].message.startsWith(QStringLiteral("ORA-00001: unique constraint (VAZORO.PK_TBPAI) violated")))
         << r.errors[0].message.toStdString();
     if (r.errors.size() > 1) {
       EXPECT_EQ(r.errors[1].row, 2);
@@ -92,9 +93,9 @@ TEST_F(ApplyTest, MaxErrorsDecidesWhatIsKept) {
 }
 
 TEST_F(ApplyTest, RowErrorsCarryOracleTexts) {
-  delta.rows = {insert(7, QVariant()),                                          // NOME NOT NULL
-                modify(99, QStringLiteral("nada"), QStringLiteral("outro")),    // no such row
-                modify(2, QStringLiteral("dois"), QString())};                  // '' is NULL
+  delta.rows = {insert(7, QVariant()),                                       // NOME NOT NULL
+                modify(99, QStringLiteral("nada"), QStringLiteral("outro")), // no such row
+                modify(2, QStringLiteral("dois"), QString())};               // '' is NULL
   const ApplyResult r = e().applyUpdates(QStringLiteral("TBPAI"), delta, -1);
   ASSERT_EQ(r.errorCount, 3);
   EXPECT_EQ(r.errors[0].message, QStringLiteral("ORA-01400: cannot insert NULL into (\"VAZORO\".\"TBPAI\".\"NOME\")"));
@@ -114,7 +115,8 @@ TEST_F(ApplyTest, UnknownTableIsAnError) {
 }
 
 TEST_F(ApplyTest, PaddedCharKeysFindTheirRows) {
-  e().execute(QStringLiteral("CREATE TABLE VAZORO.TBCHAVE (CD CHAR(4) NOT NULL, NOME VARCHAR2(10), CONSTRAINT PK_TBCHAVE PRIMARY KEY (CD))"));
+  e().execute(QStringLiteral(
+      "CREATE TABLE VAZORO.TBCHAVE (CD CHAR(4) NOT NULL, NOME VARCHAR2(10), CONSTRAINT PK_TBCHAVE PRIMARY KEY (CD))"));
   e().execute(QStringLiteral("INSERT INTO VAZORO.TBCHAVE (CD, NOME) VALUES ('AB', 'antes')"));
   const DataPacket p = e().query(QStringLiteral("SELECT CD, NOME FROM VAZORO.TBCHAVE"));
   ASSERT_EQ(p.rows[0][0].toString(), QStringLiteral("AB  ")); // as the client holds it
@@ -126,5 +128,6 @@ TEST_F(ApplyTest, PaddedCharKeysFindTheirRows) {
   r.newValues = {p.rows[0][0], QStringLiteral("depois")};
   d.rows = {r};
   EXPECT_EQ(e().applyUpdates(QStringLiteral("TBCHAVE"), d, 0).errorCount, 0);
-  EXPECT_EQ(e().query(QStringLiteral("SELECT NOME FROM VAZORO.TBCHAVE WHERE CD = 'AB'")).rows[0][0].toString(), QStringLiteral("depois"));
+  EXPECT_EQ(e().query(QStringLiteral("SELECT NOME FROM VAZORO.TBCHAVE WHERE CD = 'AB'")).rows[0][0].toString(),
+            QStringLiteral("depois"));
 }

@@ -15,21 +15,22 @@ QDateTime at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
 }
 
 class SqlTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
-    for (const char *sql : {
-             "CREATE TABLE VAZORO.TBT (ID NUMBER(10) NOT NULL, NOME VARCHAR2(15), CNPJ CHAR(14), DT DATE, "
-             "VL NUMBER(15,2), QT NUMBER(5), CONSTRAINT PK_TBT PRIMARY KEY (ID))",
-             "CREATE TABLE VAZORO.TBF (ID_F NUMBER(5) NOT NULL, ID_T NUMBER(10), ARQ BLOB, "
-             "CONSTRAINT PK_TBF PRIMARY KEY (ID_F), CONSTRAINT FK_TBF_TBT FOREIGN KEY (ID_T) REFERENCES VAZORO.TBT (ID))",
-             "INSERT INTO VAZORO.TBT VALUES (1, 'ana', '1234567890123', TO_DATE('14/03/2025 10:15:00', 'dd/mm/yyyy hh24:mi:ss'), 10.5, 3)",
-             "INSERT INTO VAZORO.TBT VALUES (2, 'bruno', '12345678901234', TO_DATE('01/01/2025', 'dd/mm/yyyy'), NULL, 1)",
-             "INSERT INTO VAZORO.TBT (ID, NOME, VL) VALUES (3, 'Carla', 7.25)",
-             "INSERT INTO VAZORO.TBT (ID) VALUES (4)",
-             "INSERT INTO VAZORO.TBF (ID_F, ID_T) VALUES (1, 1)",
-             "INSERT INTO VAZORO.TBF (ID_F, ID_T) VALUES (2, 1)",
-             "INSERT INTO VAZORO.TBF (ID_F, ID_T) VALUES (3, 3)",
-         })
+    for (
+        const char *sql : {
+            "CREATE TABLE VAZORO.TBT (ID NUMBER(10) NOT NULL, NOME VARCHAR2(15), CNPJ CHAR(14), DT DATE, "
+            "VL NUMBER(15,2), QT NUMBER(5), CONSTRAINT PK_TBT PRIMARY KEY (ID))",
+            "CREATE TABLE VAZORO.TBF (ID_F NUMBER(5) NOT NULL, ID_T NUMBER(10), ARQ BLOB, "
+            "CONSTRAINT PK_TBF PRIMARY KEY (ID_F), CONSTRAINT FK_TBF_TBT FOREIGN KEY (ID_T) REFERENCES VAZORO.TBT (ID))",
+            "INSERT INTO VAZORO.TBT VALUES (1, 'ana', '1234567890123', TO_DATE('14/03/2025 10:15:00', 'dd/mm/yyyy hh24:mi:ss'), 10.5, 3)",
+            "INSERT INTO VAZORO.TBT VALUES (2, 'bruno', '12345678901234', TO_DATE('01/01/2025', 'dd/mm/yyyy'), NULL, 1)",
+            "INSERT INTO VAZORO.TBT (ID, NOME, VL) VALUES (3, 'Carla', 7.25)",
+            "INSERT INTO VAZORO.TBT (ID) VALUES (4)",
+            "INSERT INTO VAZORO.TBF (ID_F, ID_T) VALUES (1, 1)",
+            "INSERT INTO VAZORO.TBF (ID_F, ID_T) VALUES (2, 1)",
+            "INSERT INTO VAZORO.TBF (ID_F, ID_T) VALUES (3, 3)",
+        })
       db.engine().execute(QString::fromUtf8(sql));
   }
   DataPacket q(const QString &sql) { return db.engine().query(sql); }
@@ -57,10 +58,12 @@ TEST_F(SqlTest, ConstructsGiveOraclesValueAndType) {
       {"SELECT DECODE(ID,1,'um','outro') AS R FROM TBT WHERE ID = 3", QStringLiteral("outro"), FieldType::String},
       {"SELECT NVL(NOME,'-') AS R FROM TBT WHERE ID = 4", QStringLiteral("-"), FieldType::String},
       {"SELECT COALESCE(NULL, NOME, 'c') AS R FROM TBT WHERE ID = 4", QStringLiteral("c"), FieldType::String},
-      {"SELECT CASE WHEN ID = 1 THEN 'um' ELSE 'outro' END AS R FROM TBT WHERE ID = 2", QStringLiteral("outro"), FieldType::String},
+      {"SELECT CASE WHEN ID = 1 THEN 'um' ELSE 'outro' END AS R FROM TBT WHERE ID = 2", QStringLiteral("outro"),
+       FieldType::String},
       // Dates: arithmetic in days, TRUNC to midnight, implicit conversion.
       {"SELECT TRUNC(DT) - DT AS R FROM TBT WHERE ID = 1", -(10 * 60 + 15) / 1440.0, FieldType::Float},
-      {"SELECT DT - TO_DATE('01/03/2025','dd/mm/yyyy') AS R FROM TBT WHERE ID = 1", 13 + (10 * 60 + 15) / 1440.0, FieldType::Float},
+      {"SELECT DT - TO_DATE('01/03/2025','dd/mm/yyyy') AS R FROM TBT WHERE ID = 1", 13 + (10 * 60 + 15) / 1440.0,
+       FieldType::Float},
       {"SELECT TRUNC(DT) AS R FROM TBT WHERE ID = 1", at(2025, 3, 14), FieldType::DateTime},
       {"SELECT DT + 1 AS R FROM TBT WHERE ID = 1", at(2025, 3, 15, 10, 15), FieldType::DateTime},
       {"SELECT DT - 0.5 AS R FROM TBT WHERE ID = 1", at(2025, 3, 13, 22, 15), FieldType::DateTime},
@@ -69,17 +72,23 @@ TEST_F(SqlTest, ConstructsGiveOraclesValueAndType) {
       {"SELECT MAX(DT) AS R FROM TBT", at(2025, 3, 14, 10, 15), FieldType::DateTime},
       {"SELECT NVL(DT, SYSDATE) AS R FROM TBT WHERE ID = 3", at(2025, 3, 14, 10, 15), FieldType::DateTime},
       {"SELECT TO_DATE('14/03/2025','dd/mm/yyyy') AS R FROM DUAL", at(2025, 3, 14), FieldType::DateTime},
-      {"SELECT TO_DATE('14/03/2025 08:09:10','dd/mm/yyyy hh24:mi:ss') AS R FROM DUAL", at(2025, 3, 14, 8, 9, 10), FieldType::DateTime},
-      {"SELECT TO_DATE('14.03.2025 08:09:10','dd.mm.yyyy hh24:mi:ss') AS R FROM DUAL", at(2025, 3, 14, 8, 9, 10), FieldType::DateTime},
-      {"SELECT TO_DATE('14-03-2025 08.09.10','dd/mm/yyyy hh24:mi:ss') AS R FROM DUAL", at(2025, 3, 14, 8, 9, 10), FieldType::DateTime},
+      {"SELECT TO_DATE('14/03/2025 08:09:10','dd/mm/yyyy hh24:mi:ss') AS R FROM DUAL", at(2025, 3, 14, 8, 9, 10),
+       FieldType::DateTime},
+      {"SELECT TO_DATE('14.03.2025 08:09:10','dd.mm.yyyy hh24:mi:ss') AS R FROM DUAL", at(2025, 3, 14, 8, 9, 10),
+       FieldType::DateTime},
+      {"SELECT TO_DATE('14-03-2025 08.09.10','dd/mm/yyyy hh24:mi:ss') AS R FROM DUAL", at(2025, 3, 14, 8, 9, 10),
+       FieldType::DateTime},
       {"SELECT TO_DATE('14/03/2025','dd/mm/yyyy hh24:mi:ss') AS R FROM DUAL", at(2025, 3, 14), FieldType::DateTime},
       {"SELECT ADD_MONTHS(TO_DATE('31/01/2025','dd/mm/yyyy'), 1) AS R FROM DUAL", at(2025, 2, 28), FieldType::DateTime},
-      {"SELECT TO_CHAR(DT, 'DD.MM.YYYY HH:MI:SS') AS R FROM TBT WHERE ID = 1", QStringLiteral("14.03.2025 10:15:00"), FieldType::String},
+      {"SELECT TO_CHAR(DT, 'DD.MM.YYYY HH:MI:SS') AS R FROM TBT WHERE ID = 1", QStringLiteral("14.03.2025 10:15:00"),
+       FieldType::String},
       {"SELECT TO_CHAR(DT, 'dd/mm/yyyy') AS R FROM TBT WHERE ID = 1", QStringLiteral("14/03/2025"), FieldType::String},
-      {"SELECT TO_CHAR(DT, 'yyyy-mm-dd hh24:mi') AS R FROM TBT WHERE ID = 1", QStringLiteral("2025-03-14 10:15"), FieldType::String},
+      {"SELECT TO_CHAR(DT, 'yyyy-mm-dd hh24:mi') AS R FROM TBT WHERE ID = 1", QStringLiteral("2025-03-14 10:15"),
+       FieldType::String},
       {"SELECT EXTRACT(YEAR FROM DT) AS R FROM TBT WHERE ID = 1", 2025.0, FieldType::Float},
       {"SELECT COUNT(*) AS R FROM TBT WHERE DT > '01/02/2025'", 1.0, FieldType::Float},
-      {"SELECT COUNT(*) AS R FROM TBT WHERE TRUNC(DT) BETWEEN TO_DATE('01/01/2025','dd/mm/yyyy') AND SYSDATE", 2.0, FieldType::Float},
+      {"SELECT COUNT(*) AS R FROM TBT WHERE TRUNC(DT) BETWEEN TO_DATE('01/01/2025','dd/mm/yyyy') AND SYSDATE", 2.0,
+       FieldType::Float},
       // Numbers and text.
       {"SELECT 7/2 AS R FROM DUAL", 3.5, FieldType::Float},
       {"SELECT 1 + '2' AS R FROM DUAL", 3.0, FieldType::Float},
@@ -121,14 +130,17 @@ TEST_F(SqlTest, ConstructsGiveOraclesValueAndType) {
       {"SELECT COUNT(*) AS R FROM TBT WHERE NOME LIKE 'C%'", 1.0, FieldType::Float},
       {"SELECT COUNT(*) AS R FROM TBT WHERE ID IN (1, 2, NULL)", 2.0, FieldType::Float},
       {"SELECT COUNT(*) AS R FROM TBT WHERE ID NOT IN (1, NULL)", 0.0, FieldType::Float},
-      {"SELECT COUNT(*) AS R FROM TBT T WHERE EXISTS (SELECT 1 FROM VAZORO.TBF F WHERE F.ID_T = T.ID)", 2.0, FieldType::Float},
+      {"SELECT COUNT(*) AS R FROM TBT T WHERE EXISTS (SELECT 1 FROM VAZORO.TBF F WHERE F.ID_T = T.ID)", 2.0,
+       FieldType::Float},
       {"SELECT (SELECT COUNT(*) FROM TBF F WHERE F.ID_T = T.ID) AS R FROM TBT T WHERE T.ID = 1", 2.0, FieldType::Float},
       {"SELECT COUNT(*) AS R FROM (SELECT ID FROM TBT UNION SELECT ID_T FROM TBF)", 4.0, FieldType::Float},
       {"SELECT COUNT(*) AS R FROM (SELECT ID FROM TBT MINUS SELECT ID_T FROM TBF)", 2.0, FieldType::Float},
       {"SELECT ID_T AS R FROM TBF HAVING COUNT(*) > 1 GROUP BY ID_T", 1, FieldType::LargeInt},
       {"SELECT ID_T AS R FROM TBF GROUP BY ID_T HAVING COUNT(*) > 1", 1, FieldType::LargeInt},
-      {"SELECT T.NOME AS R FROM VAZORO.TBT T JOIN VAZORO.TBF F ON F.ID_T = T.ID WHERE F.ID_F = 3", QStringLiteral("Carla"), FieldType::String},
-      {"SELECT T.NOME AS R FROM VazORO.TBT T, vazoro.tbf F WHERE F.ID_T = T.ID AND F.ID_F = 3", QStringLiteral("Carla"), FieldType::String},
+      {"SELECT T.NOME AS R FROM VAZORO.TBT T JOIN VAZORO.TBF F ON F.ID_T = T.ID WHERE F.ID_F = 3",
+       QStringLiteral("Carla"), FieldType::String},
+      {"SELECT T.NOME AS R FROM VazORO.TBT T, vazoro.tbf F WHERE F.ID_T = T.ID AND F.ID_F = 3", QStringLiteral("Carla"),
+       FieldType::String},
       {"SELECT COUNT(F.ID_F) AS R FROM TBT T LEFT JOIN TBF F ON F.ID_T = T.ID WHERE T.ID = 4", 0.0, FieldType::Float},
       {"SELECT USER AS R FROM DUAL", QStringLiteral("VAZORO"), FieldType::String},
       {"SELECT GREATEST(1, 5, 3) AS R FROM DUAL", 5.0, FieldType::Float},
@@ -166,7 +178,8 @@ TEST_F(SqlTest, ResultNamesAndMetadata) {
   for (const FieldDef &f : p.fields)
     names << f.name;
   EXPECT_EQ(names, (QStringList{QStringLiteral("MAXIMO"), QStringLiteral("Tempo-Dias"), QStringLiteral("Nº/Ação x"),
-                                QStringLiteral("CNPJ"), QStringLiteral("COUNT(*)"), QStringLiteral("ID"), QStringLiteral("ID")}));
+                                QStringLiteral("CNPJ"), QStringLiteral("COUNT(*)"), QStringLiteral("ID"),
+                                QStringLiteral("ID")}));
   const DataPacket all = q(QStringLiteral("SELECT * FROM VAZORO.TBT WHERE ROWNUM = 0"));
   EXPECT_TRUE(all.rows.isEmpty());
   const QVector<FieldDef> expected = {
@@ -229,13 +242,15 @@ TEST_F(SqlTest, WritesFollowOracle) {
   // Bound parameters: text, date, blob; '' bound is NULL.
   const QByteArray blob("\x00\x01\xff zlib", 8);
   e.execute(QStringLiteral("INSERT INTO VAZORO.TBF (ID_F, ID_T, ARQ) VALUES (:ID, :T, :ARQUIVO)"),
-            {{QStringLiteral("ID"), FieldType::Integer, 9}, {QStringLiteral("t"), FieldType::Integer, 2},
+            {{QStringLiteral("ID"), FieldType::Integer, 9},
+             {QStringLiteral("t"), FieldType::Integer, 2},
              {QStringLiteral("ARQUIVO"), FieldType::Blob, blob}});
   p = q(QStringLiteral("SELECT ARQ FROM TBF WHERE ID_F = 9"));
   EXPECT_EQ(p.fields[0].type, FieldType::Blob);
   EXPECT_EQ(p.rows[0][0].toByteArray(), blob);
   e.execute(QStringLiteral("UPDATE VAZORO.TBT SET DT = :D, NOME = :N WHERE ID = 3"),
-            {{QStringLiteral("D"), FieldType::DateTime, at(2024, 2, 29, 23, 59, 59)}, {QStringLiteral("N"), FieldType::String, QString()}});
+            {{QStringLiteral("D"), FieldType::DateTime, at(2024, 2, 29, 23, 59, 59)},
+             {QStringLiteral("N"), FieldType::String, QString()}});
   p = q(QStringLiteral("SELECT DT, NOME FROM TBT WHERE ID = 3"));
   EXPECT_EQ(p.rows[0][0].toDateTime(), at(2024, 2, 29, 23, 59, 59));
   EXPECT_TRUE(p.rows[0][1].isNull());
@@ -243,12 +258,16 @@ TEST_F(SqlTest, WritesFollowOracle) {
   EXPECT_EQ(e.execute(QStringLiteral("UPDATE VAZORO.TBT SET QT = 0")), 4);
   EXPECT_NO_THROW(e.execute(QStringLiteral("COMMIT")));
   // INSERT ... SELECT checks every value on its way in.
-  EXPECT_EQ(e.execute(QStringLiteral("INSERT INTO VAZORO.TBT (ID, NOME, DT) SELECT ID + 10, NOME || '2', DT + 1 FROM TBT WHERE ID < 3")), 2);
+  EXPECT_EQ(e.execute(QStringLiteral(
+                "INSERT INTO VAZORO.TBT (ID, NOME, DT) SELECT ID + 10, NOME || '2', DT + 1 FROM TBT WHERE ID < 3")),
+            2);
   p = q(QStringLiteral("SELECT NOME, DT FROM TBT WHERE ID = 12"));
   EXPECT_EQ(p.rows[0][0].toString(), QStringLiteral("bruno2"));
   EXPECT_EQ(p.rows[0][1].toDateTime(), at(2025, 1, 2));
-  EXPECT_THROW(e.execute(QStringLiteral("INSERT INTO VAZORO.TBT (ID, NOME) SELECT ID + 20, NOME || '-muito-comprido' FROM TBT WHERE ID = 2")),
-               OraError);
+  EXPECT_THROW(
+      e.execute(QStringLiteral(
+          "INSERT INTO VAZORO.TBT (ID, NOME) SELECT ID + 20, NOME || '-muito-comprido' FROM TBT WHERE ID = 2")),
+      OraError);
   // A statement seen before is translated again once the table changes.
   EXPECT_EQ(q(QStringLiteral("SELECT * FROM VAZORO.TBT")).fields.size(), 6);
   e.execute(QStringLiteral("ALTER TABLE VAZORO.TBT ADD (OBS VARCHAR2(5) DEFAULT 'x')"));
@@ -268,10 +287,12 @@ TEST_F(SqlTest, FailuresComeBackAsOracleErrors) {
     const char *text; // part of the message, or nullptr
   };
   const Case cases[] = {
-      {QStringLiteral("INSERT INTO VAZORO.TBT (ID) VALUES (1)"), "ORA-00001", "unique constraint (VAZORO.PK_TBT) violated"},
+      {QStringLiteral("INSERT INTO VAZORO.TBT (ID) VALUES (1)"), "ORA-00001",
+       "unique constraint (VAZORO.PK_TBT) violated"},
       {QStringLiteral("INSERT INTO VAZORO.TBT (ID, NOME) VALUES (9, '1234567890123456')"), "ORA-12899",
        "value too large for column \"VAZORO\".\"TBT\".\"NOME\" (actual: 16, maximum: 15)"},
-      {QStringLiteral("INSERT INTO VAZORO.TBT (NOME) VALUES ('x')"), "ORA-01400", "cannot insert NULL into (\"VAZORO\".\"TBT\".\"ID\")"},
+      {QStringLiteral("INSERT INTO VAZORO.TBT (NOME) VALUES ('x')"), "ORA-01400",
+       "cannot insert NULL into (\"VAZORO\".\"TBT\".\"ID\")"},
       {QStringLiteral("INSERT INTO VAZORO.TBT (ID, QT) VALUES (9, 123456)"), "ORA-01438", nullptr},
       {QStringLiteral("INSERT INTO VAZORO.TBT (ID, QT) VALUES (9, 'abc')"), "ORA-01722", "invalid number"},
       {QStringLiteral("INSERT INTO VAZORO.TBF (ID_F, ID_T) VALUES (9, 99)"), "ORA-02291",
@@ -322,10 +343,11 @@ TEST(SchemaTest, DictionaryListsTheSchema) {
   QStringList tables;
   for (const auto &row : p.rows)
     tables << row[0].toString();
-  for (const char *t : {"TBEMPRESA_INTERVENTORA", "TBTECNICO_INTERVENTOR", "TBVOK_USUARIOS_QAL", "TBVOK_FABRICANTE",
-                        "TBVOK_FABRICANTE_LACRE", "TBEMPRESA_DESENVOLVEDORA", "TBVOK_MONITOR", "TBSEQUENCIA", "TBSITUACAO",
-                        "TBATO_HOMOLOGATORIO", "TBMARCA_ECF", "TBMARCA_ECF_CREDENCIADA", "TBECF", "TBHISTORICO_PAF_UAP",
-                        "TBVOK_ECF_FAB", "TBPAF_ECF", "TBVOKVERSAO_ERPAFECF", "TBVOK_INTERVENCOES", "TBVOK_ARQ_MF"})
+  for (const char *t :
+       {"TBEMPRESA_INTERVENTORA", "TBTECNICO_INTERVENTOR", "TBVOK_USUARIOS_QAL", "TBVOK_FABRICANTE",
+        "TBVOK_FABRICANTE_LACRE", "TBEMPRESA_DESENVOLVEDORA", "TBVOK_MONITOR", "TBSEQUENCIA", "TBSITUACAO",
+        "TBATO_HOMOLOGATORIO", "TBMARCA_ECF", "TBMARCA_ECF_CREDENCIADA", "TBECF", "TBHISTORICO_PAF_UAP",
+        "TBVOK_ECF_FAB", "TBPAF_ECF", "TBVOKVERSAO_ERPAFECF", "TBVOK_INTERVENCOES", "TBVOK_ARQ_MF"})
     EXPECT_TRUE(tables.contains(QString::fromLatin1(t))) << t;
   for (const QString &t : tables)
     EXPECT_FALSE(t.startsWith(QStringLiteral("VOKE_")) || t.startsWith(QStringLiteral("sqlite_"))) << t.toStdString();
@@ -382,17 +404,38 @@ TEST(SchemaTest, DatabaseAssignsKeysToRowsInsertedWithMinusOne) {
   EXPECT_EQ(p.rows[1][1].toLongLong(), first + 1);
   EXPECT_EQ(p.rows[2][0].toInt(), 2031);
   EXPECT_EQ(p.rows[2][1].toLongLong(), 1);
-  EXPECT_EQ(e.query(QStringLiteral("SELECT VL_SEQUENCIA FROM VAZORO.TBSEQUENCIA WHERE TP_SEQUENCIA = 'E' AND NR_ANO = 2031")).rows[0][0].toInt(), 1);
+  EXPECT_EQ(
+      e.query(QStringLiteral("SELECT VL_SEQUENCIA FROM VAZORO.TBSEQUENCIA WHERE TP_SEQUENCIA = 'E' AND NR_ANO = 2031"))
+          .rows[0][0]
+          .toInt(),
+      1);
 
-  e.execute(QStringLiteral("INSERT INTO VAZORO.TBHISTORICO_PAF_UAP (ID_HISTORICO_PAF_UAP, NR_ANO_AUTORIZACAO, NR_PROCESSAMENTO, TP_ACESSORIO) VALUES (-1, 2025, %1, 'PAF')").arg(first));
-  e.execute(QStringLiteral("INSERT INTO VAZORO.TBHISTORICO_PAF_UAP (NR_ANO_AUTORIZACAO, NR_PROCESSAMENTO, TP_ACESSORIO) VALUES (2025, %1, 'UAP')").arg(first));
-  const DataPacket h = e.query(QStringLiteral("SELECT ID_HISTORICO_PAF_UAP FROM VAZORO.TBHISTORICO_PAF_UAP WHERE NR_PROCESSAMENTO = %1 AND NR_ANO_AUTORIZACAO = 2025 ORDER BY 1").arg(first));
+  e.execute(
+      QStringLiteral(
+          "INSERT INTO VAZORO.TBHISTORICO_PAF_UAP (ID_HISTORICO_PAF_UAP, NR_ANO_AUTORIZACAO, NR_PROCESSAMENTO, TP_ACESSORIO) VALUES (-1, 2025, %1, 'PAF')")
+          .arg(first));
+  e.execute(
+      QStringLiteral(
+          "INSERT INTO VAZORO.TBHISTORICO_PAF_UAP (NR_ANO_AUTORIZACAO, NR_PROCESSAMENTO, TP_ACESSORIO) VALUES (2025, %1, 'UAP')")
+          .arg(first));
+  const DataPacket h = e.query(
+      QStringLiteral(
+          "SELECT ID_HISTORICO_PAF_UAP FROM VAZORO.TBHISTORICO_PAF_UAP WHERE NR_PROCESSAMENTO = %1 AND NR_ANO_AUTORIZACAO = 2025 ORDER BY 1")
+          .arg(first));
   ASSERT_EQ(h.rows.size(), 2);
   EXPECT_GT(h.rows[0][0].toLongLong(), 0);
   EXPECT_EQ(h.rows[1][0].toLongLong(), h.rows[0][0].toLongLong() + 1);
-  e.execute(QStringLiteral("INSERT INTO VAZORO.TBMARCA_ECF_CREDENCIADA (ID_MARCA_CREDENCIADA, CD_TCR_INTERVENTORA, ID_MARCA_ECF) VALUES (-1, '000026', 1)"));
-  EXPECT_EQ(e.query(QStringLiteral("SELECT MIN(ID_MARCA_CREDENCIADA) FROM VAZORO.TBMARCA_ECF_CREDENCIADA")).rows[0][0].toInt(), 1);
-  EXPECT_EQ(e.query(QStringLiteral("SELECT COUNT(*) FROM VAZORO.TBMARCA_ECF_CREDENCIADA WHERE ID_MARCA_CREDENCIADA < 1")).rows[0][0].toInt(), 0);
+  e.execute(QStringLiteral(
+      "INSERT INTO VAZORO.TBMARCA_ECF_CREDENCIADA (ID_MARCA_CREDENCIADA, CD_TCR_INTERVENTORA, ID_MARCA_ECF) VALUES (-1, '000026', 1)"));
+  EXPECT_EQ(e.query(QStringLiteral("SELECT MIN(ID_MARCA_CREDENCIADA) FROM VAZORO.TBMARCA_ECF_CREDENCIADA"))
+                .rows[0][0]
+                .toInt(),
+            1);
+  EXPECT_EQ(
+      e.query(QStringLiteral("SELECT COUNT(*) FROM VAZORO.TBMARCA_ECF_CREDENCIADA WHERE ID_MARCA_CREDENCIADA < 1"))
+          .rows[0][0]
+          .toInt(),
+      0);
 }
 
 TEST(SchemaTest, DemoDataIsConsistent) {
@@ -418,15 +461,19 @@ TEST(SchemaTest, DemoDataIsConsistent) {
   for (const char *sql : orphans)
     EXPECT_EQ(e.query(QString::fromUtf8(sql)).rows[0][0].toInt(), 0) << sql;
   // The year's 'E' sequence is at least the greatest number used.
-  EXPECT_EQ(e.query(QStringLiteral("SELECT COUNT(*) FROM VAZORO.TBSEQUENCIA S WHERE S.TP_SEQUENCIA = 'E' AND S.VL_SEQUENCIA < "
-                                   "(SELECT NVL(MAX(NR_PROCESSAMENTO),0) FROM VAZORO.TBECF E WHERE E.NR_ANO_AUTORIZACAO = S.NR_ANO)"))
-                .rows[0][0].toInt(),
-            0);
+  EXPECT_EQ(
+      e.query(QStringLiteral(
+                  "SELECT COUNT(*) FROM VAZORO.TBSEQUENCIA S WHERE S.TP_SEQUENCIA = 'E' AND S.VL_SEQUENCIA < "
+                  "(SELECT NVL(MAX(NR_PROCESSAMENTO),0) FROM VAZORO.TBECF E WHERE E.NR_ANO_AUTORIZACAO = S.NR_ANO)"))
+          .rows[0][0]
+          .toInt(),
+      0);
 }
 
 TEST(ConcurrencyTest, TwoProcessesWriteTheSameDatabase) {
   TestDb db(false);
-  db.engine().execute(QStringLiteral("CREATE TABLE VAZORO.TBC (ID NUMBER(10) NOT NULL, ORIGEM VARCHAR2(5), CONSTRAINT PK_TBC PRIMARY KEY (ID))"));
+  db.engine().execute(QStringLiteral(
+      "CREATE TABLE VAZORO.TBC (ID NUMBER(10) NOT NULL, ORIGEM VARCHAR2(5), CONSTRAINT PK_TBC PRIMARY KEY (ID))"));
   const int perProcess = 150;
   auto writer = [&](int base, const QString &who) {
     Engine e;
@@ -449,7 +496,8 @@ TEST(ConcurrencyTest, TwoProcessesWriteTheSameDatabase) {
   int status = 0;
   waitpid(child, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  const DataPacket p = db.engine().query(QStringLiteral("SELECT ORIGEM, COUNT(*) FROM VAZORO.TBC GROUP BY ORIGEM ORDER BY ORIGEM"));
+  const DataPacket p =
+      db.engine().query(QStringLiteral("SELECT ORIGEM, COUNT(*) FROM VAZORO.TBC GROUP BY ORIGEM ORDER BY ORIGEM"));
   ASSERT_EQ(p.rows.size(), 2);
   EXPECT_EQ(p.rows[0][1].toInt(), perProcess);
   EXPECT_EQ(p.rows[1][1].toInt(), perProcess);
@@ -461,21 +509,26 @@ TEST(RewriterFuzz, RandomTokenSequencesNeverCrashOrHang) {
   e.execute(QStringLiteral("CREATE TABLE VAZORO.TBZ (A NUMBER(5), B VARCHAR2(10), C DATE)"));
   e.execute(QStringLiteral("INSERT INTO VAZORO.TBZ VALUES (1, 'x', SYSDATE)"));
   const QStringList vocab = {
-      QStringLiteral("SELECT"), QStringLiteral("FROM"), QStringLiteral("WHERE"), QStringLiteral("TBZ"), QStringLiteral("VAZORO.TBZ"),
-      QStringLiteral("DUAL"), QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("*"), QStringLiteral(","),
-      QStringLiteral("("), QStringLiteral(")"), QStringLiteral("'txt'"), QStringLiteral("''"), QStringLiteral("\"Q x\""),
-      QStringLiteral("1"), QStringLiteral("2.5"), QStringLiteral("NULL"), QStringLiteral("||"), QStringLiteral("+"), QStringLiteral("-"),
-      QStringLiteral("/"), QStringLiteral("="), QStringLiteral("<="), QStringLiteral("<>"), QStringLiteral("AND"), QStringLiteral("OR"),
-      QStringLiteral("NOT"), QStringLiteral("IN"), QStringLiteral("LIKE"), QStringLiteral("IS"), QStringLiteral("BETWEEN"),
-      QStringLiteral("ROWNUM"), QStringLiteral("SYSDATE"), QStringLiteral("DECODE"), QStringLiteral("NVL"), QStringLiteral("TRUNC"),
-      QStringLiteral("TO_DATE"), QStringLiteral("TO_CHAR"), QStringLiteral("SUBSTR"), QStringLiteral("CASE"), QStringLiteral("WHEN"),
-      QStringLiteral("THEN"), QStringLiteral("ELSE"), QStringLiteral("END"), QStringLiteral("GROUP"), QStringLiteral("BY"),
-      QStringLiteral("ORDER"), QStringLiteral("HAVING"), QStringLiteral("UNION"), QStringLiteral("MINUS"), QStringLiteral("EXISTS"),
-      QStringLiteral("CAST"), QStringLiteral("AS"), QStringLiteral("INTEGER"), QStringLiteral("EXTRACT"), QStringLiteral("YEAR"),
-      QStringLiteral("COUNT"), QStringLiteral("MAX"), QStringLiteral("JOIN"), QStringLiteral("ON"), QStringLiteral("LEFT"),
-      QStringLiteral(":P"), QStringLiteral("--c\n"), QStringLiteral("/*x*/"), QStringLiteral("DISTINCT"), QStringLiteral("INSERT"),
-      QStringLiteral("INTO"), QStringLiteral("VALUES"), QStringLiteral("UPDATE"), QStringLiteral("SET"), QStringLiteral("DELETE"),
-      QStringLiteral("'"), QStringLiteral("\""), QStringLiteral(";"), QStringLiteral("."), QStringLiteral("TRIM"), QStringLiteral("LEADING")};
+      QStringLiteral("SELECT"),     QStringLiteral("FROM"),   QStringLiteral("WHERE"),    QStringLiteral("TBZ"),
+      QStringLiteral("VAZORO.TBZ"), QStringLiteral("DUAL"),   QStringLiteral("A"),        QStringLiteral("B"),
+      QStringLiteral("C"),          QStringLiteral("*"),      QStringLiteral(","),        QStringLiteral("("),
+      QStringLiteral(")"),          QStringLiteral("'txt'"),  QStringLiteral("''"),       QStringLiteral("\"Q x\""),
+      QStringLiteral("1"),          QStringLiteral("2.5"),    QStringLiteral("NULL"),     QStringLiteral("||"),
+      QStringLiteral("+"),          QStringLiteral("-"),      QStringLiteral("/"),        QStringLiteral("="),
+      QStringLiteral("<="),         QStringLiteral("<>"),     QStringLiteral("AND"),      QStringLiteral("OR"),
+      QStringLiteral("NOT"),        QStringLiteral("IN"),     QStringLiteral("LIKE"),     QStringLiteral("IS"),
+      QStringLiteral("BETWEEN"),    QStringLiteral("ROWNUM"), QStringLiteral("SYSDATE"),  QStringLiteral("DECODE"),
+      QStringLiteral("NVL"),        QStringLiteral("TRUNC"),  QStringLiteral("TO_DATE"),  QStringLiteral("TO_CHAR"),
+      QStringLiteral("SUBSTR"),     QStringLiteral("CASE"),   QStringLiteral("WHEN"),     QStringLiteral("THEN"),
+      QStringLiteral("ELSE"),       QStringLiteral("END"),    QStringLiteral("GROUP"),    QStringLiteral("BY"),
+      QStringLiteral("ORDER"),      QStringLiteral("HAVING"), QStringLiteral("UNION"),    QStringLiteral("MINUS"),
+      QStringLiteral("EXISTS"),     QStringLiteral("CAST"),   QStringLiteral("AS"),       QStringLiteral("INTEGER"),
+      QStringLiteral("EXTRACT"),    QStringLiteral("YEAR"),   QStringLiteral("COUNT"),    QStringLiteral("MAX"),
+      QStringLiteral("JOIN"),       QStringLiteral("ON"),     QStringLiteral("LEFT"),     QStringLiteral(":P"),
+      QStringLiteral("--c\n"),      QStringLiteral("/*x*/"),  QStringLiteral("DISTINCT"), QStringLiteral("INSERT"),
+      QStringLiteral("INTO"),       QStringLiteral("VALUES"), QStringLiteral("UPDATE"),   QStringLiteral("SET"),
+      QStringLiteral("DELETE"),     QStringLiteral("'"),      QStringLiteral("\""),       QStringLiteral(";"),
+      QStringLiteral("."),          QStringLiteral("TRIM"),   QStringLiteral("LEADING")};
   QRandomGenerator rng(20250314);
   QElapsedTimer t;
   t.start();
@@ -506,7 +559,8 @@ TEST(RewriterFuzz, RandomTokenSequencesNeverCrashOrHang) {
 
 TEST_F(SqlTest, ViewsKeepInferredTypesAndCanBeReplaced) {
   Engine &e = db.engine();
-  e.execute(QStringLiteral("CREATE VIEW VAZORO.VWT AS SELECT ID, TRUNC(DT) + 1 AS DIA, NOME || '!' AS GRITO FROM VAZORO.TBT"));
+  e.execute(QStringLiteral(
+      "CREATE VIEW VAZORO.VWT AS SELECT ID, TRUNC(DT) + 1 AS DIA, NOME || '!' AS GRITO FROM VAZORO.TBT"));
   DataPacket p = q(QStringLiteral("SELECT DIA, GRITO FROM VAZORO.VWT WHERE ID = 1"));
   EXPECT_EQ(p.fields[0].type, FieldType::DateTime);
   EXPECT_EQ(p.rows[0][0].toDateTime(), at(2025, 3, 15));
@@ -516,7 +570,8 @@ TEST_F(SqlTest, ViewsKeepInferredTypesAndCanBeReplaced) {
   ASSERT_EQ(p.fields.size(), 2);
   EXPECT_EQ(p.fields[1].type, FieldType::DateTime);
   EXPECT_EQ(p.rows[0][1].toDateTime(), at(2025, 3, 14, 10, 15));
-  const DataPacket c = q(QStringLiteral("SELECT DATA_TYPE FROM ALL_TAB_COLUMNS WHERE TABLE_NAME = 'VWT' AND COLUMN_NAME = 'DIA'"));
+  const DataPacket c =
+      q(QStringLiteral("SELECT DATA_TYPE FROM ALL_TAB_COLUMNS WHERE TABLE_NAME = 'VWT' AND COLUMN_NAME = 'DIA'"));
   ASSERT_EQ(c.rows.size(), 1);
   EXPECT_EQ(c.rows[0][0].toString(), QStringLiteral("DATE"));
 }
@@ -551,7 +606,8 @@ TEST_F(SqlTest, NamesThatAreKeywordsOnlyToSQLite) {
   e.execute(QStringLiteral("UPDATE VAZORO.TBK SET KEY = 'z ' WHERE LIMIT = 2"));
   EXPECT_EQ(q(QStringLiteral("SELECT COUNT(*) FROM VAZORO.TBK WHERE KEY = 'z'")).rows[0][0].toInt(), 1);
   EXPECT_EQ(q(QStringLiteral("SELECT COUNT(*) FROM VAZORO.TBK WHERE KEY IN ('k ', 'x')")).rows[0][0].toInt(), 1);
-  EXPECT_EQ(q(QStringLiteral("SELECT KEY FROM VAZORO.TBK WHERE LIMIT = 2")).rows[0][0].toString(), QStringLiteral("z "));
+  EXPECT_EQ(q(QStringLiteral("SELECT KEY FROM VAZORO.TBK WHERE LIMIT = 2")).rows[0][0].toString(),
+            QStringLiteral("z "));
   // A double-quoted name is never taken for a text.
   EXPECT_THROW(q(QStringLiteral("SELECT \"NADA\" FROM VAZORO.TBK")), OraError);
 }

@@ -23,7 +23,7 @@ void writeAll(const QString &path, const QByteArray &data) {
 
 // The application server's files folder, on a free port.
 class FilesFolder : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     QDir().mkpath(served.filePath(QStringLiteral("data")));
     QDir().mkpath(served.filePath(QStringLiteral("files")));
@@ -73,7 +73,8 @@ TEST_F(FilesFolder, NotFoundLeavesTheOldFileAndOkReplacesIt) {
   EXPECT_TRUE(notFound.error.contains(QStringLiteral("404")));
   EXPECT_TRUE(notFound.error.contains(QStringLiteral("Not Found")));
   EXPECT_EQ(readAll(target), old);
-  EXPECT_EQ(QDir(local.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Formulario_060757.bmp")});
+  EXPECT_EQ(QDir(local.path()).entryList(QDir::Files | QDir::Hidden),
+            QStringList{QStringLiteral("Formulario_060757.bmp")});
 
   QByteArray image(300000, 'x');
   image[0] = 'B';
@@ -101,7 +102,7 @@ namespace {
 // closes the connection or keeps it open without a word. It keeps the last
 // request it read.
 class RawServer {
-public:
+ public:
   RawServer(QByteArray answer, bool close) {
     server.listen(QHostAddress::LocalHost, 0);
     QObject::connect(&server, &QTcpServer::newConnection, [this, answer, close] {

@@ -25,10 +25,10 @@ TEST(SemicolonWriter, CsvFieldRules) {
     int size;
     const char *expected;
   } cases[] = {
-      {"12345678000195", true, 14, "'12345678000195"}, // CNPJ kept as text
-      {"123456789012", true, 12, "123456789012"},      // 12 characters: no apostrophe
+      {"12345678000195", true, 14, "'12345678000195"},  // CNPJ kept as text
+      {"123456789012", true, 12, "123456789012"},       // 12 characters: no apostrophe
       {"ABC123456789012", true, 15, "ABC123456789012"}, // does not start with a digit
-      {"12345678000195", false, 14, "12345678000195"}, // not a text field
+      {"12345678000195", false, 14, "12345678000195"},  // not a text field
       {"a;b", true, 5, "a!b"},
       {"1;2;3", true, 20, "'1!2!3"},
       {"", true, 20, ""},

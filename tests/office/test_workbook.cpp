@@ -26,9 +26,10 @@ print(json.dumps(rows))
   // The Debian package's openpyxl belongs to the system's interpreter, which
   // need not be the first python3 on the path.
   const QString python = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
-                                                                             : QStringLiteral("python3");
+                                                                           : QStringLiteral("python3");
   QProcess p;
-  p.start(python, {QStringLiteral("-c"), QString::fromUtf8(script), path, widths ? QStringLiteral("widths") : QStringLiteral("-")});
+  p.start(python, {QStringLiteral("-c"), QString::fromUtf8(script), path,
+                   widths ? QStringLiteral("widths") : QStringLiteral("-")});
   if (!p.waitForFinished(60000) || p.exitCode() != 0) {
     ADD_FAILURE() << p.readAllStandardError().toStdString();
     return {};
@@ -57,9 +58,11 @@ TEST(WorkbookWriter, ThreeRowsReadBackWithTheirTypes) {
     qint64 count;
     QDateTime when;
   } rows[] = {
-      {QStringLiteral("Ação & Cia. Ltda <ME>"), 1234.5, QDate(2025, 3, 14), 7, QDateTime(QDate(2025, 3, 14), QTime(10, 15, 30))},
+      {QStringLiteral("Ação & Cia. Ltda <ME>"), 1234.5, QDate(2025, 3, 14), 7,
+       QDateTime(QDate(2025, 3, 14), QTime(10, 15, 30))},
       {QStringLiteral("0001234"), -0.25, QDate(1999, 12, 31), 0, QDateTime(QDate(2000, 1, 1), QTime(0, 0, 1))},
-      {QStringLiteral("Pão de Açúcar"), 3.0, QDate(2024, 2, 29), 1234567890123, QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59))},
+      {QStringLiteral("Pão de Açúcar"), 3.0, QDate(2024, 2, 29), 1234567890123,
+       QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59))},
   };
   for (const Row &r : rows) {
     w.writeText(0, r.text);
@@ -87,7 +90,8 @@ TEST(WorkbookWriter, ThreeRowsReadBackWithTheirTypes) {
     for (int c = 0; c < 5; ++c)
       EXPECT_EQ(cell(back, r + 1, c, Value), QString::fromUtf8(expected[r][c])) << r << "," << c;
     EXPECT_EQ(cell(back, r + 1, 0, Type), QStringLiteral("str"));
-    EXPECT_TRUE(cell(back, r + 1, 1, Type) == QStringLiteral("float") || cell(back, r + 1, 1, Type) == QStringLiteral("int"));
+    EXPECT_TRUE(cell(back, r + 1, 1, Type) == QStringLiteral("float") ||
+                cell(back, r + 1, 1, Type) == QStringLiteral("int"));
     EXPECT_EQ(cell(back, r + 1, 2, Type), QStringLiteral("datetime"));
     EXPECT_EQ(cell(back, r + 1, 3, Type), QStringLiteral("int"));
     EXPECT_EQ(cell(back, r + 1, 4, Type), QStringLiteral("datetime"));

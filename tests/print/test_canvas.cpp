@@ -64,8 +64,8 @@ TEST(PageCanvas, PdfHasSearchableTextEmbeddedFontsAndPositionsInCentimetres) {
   EXPECT_TRUE(fonts.contains(QStringLiteral("LiberationSansNarrow")));
 
   const QString bbox = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
-  const QRegularExpression word(
-      QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">Posição</word>"));
+  const QRegularExpression word(QStringLiteral(
+      "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">Posição</word>"));
   const auto m = word.match(bbox);
   ASSERT_TRUE(m.hasMatch()) << bbox.toStdString();
   EXPECT_NEAR(m.captured(1).toDouble(), 2 * kPtPerCm, 1.0);

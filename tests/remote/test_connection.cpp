@@ -13,7 +13,7 @@ namespace {
 enum class Road { InProcess, InProcessWire, Http };
 
 class ConnectionTest : public ::testing::TestWithParam<Road> {
-protected:
+ protected:
   void SetUp() override {
     if (GetParam() == Road::Http) {
       QDir(db.dir()).mkpath(QStringLiteral("files"));
@@ -45,8 +45,8 @@ TEST_P(ConnectionTest, OpenQueryExecuteClose) {
                ServerError);
   conn->Open();
   ASSERT_TRUE(conn->Connected());
-  const DataPacket p = conn->GetRecords(QStringLiteral("dspConsulta"),
-                                        QStringLiteral("SELECT SYSDATE AS DATASERVIDOR FROM DUAL"));
+  const DataPacket p =
+      conn->GetRecords(QStringLiteral("dspConsulta"), QStringLiteral("SELECT SYSDATE AS DATASERVIDOR FROM DUAL"));
   ASSERT_EQ(p.rows.size(), 1);
   EXPECT_EQ(p.fields[0].type, FieldType::DateTime);
   EXPECT_EQ(p.rows[0][0].toDateTime(), makeDateTime(QDate(2025, 3, 14), QTime(10, 15)));
@@ -55,8 +55,8 @@ TEST_P(ConnectionTest, OpenQueryExecuteClose) {
                           QStringLiteral("UPDATE VAZORO.TBVOK_MONITOR SET OBS_USUARIO=:OBS"),
                           {{QStringLiteral("OBS"), FieldType::String, QStringLiteral("Observação")}}),
             1);
-  const DataPacket m = conn->GetRecords(QStringLiteral("dspConsulta3"),
-                                        QStringLiteral("SELECT OBS_USUARIO FROM VAZORO.TBVOK_MONITOR"));
+  const DataPacket m =
+      conn->GetRecords(QStringLiteral("dspConsulta3"), QStringLiteral("SELECT OBS_USUARIO FROM VAZORO.TBVOK_MONITOR"));
   EXPECT_EQ(m.rows[0][0].toString(), QStringLiteral("Observação"));
 
   try {
@@ -72,8 +72,7 @@ TEST_P(ConnectionTest, OpenQueryExecuteClose) {
                ServerError);
 }
 
-INSTANTIATE_TEST_SUITE_P(Roads, ConnectionTest,
-                         ::testing::Values(Road::InProcess, Road::InProcessWire, Road::Http));
+INSTANTIATE_TEST_SUITE_P(Roads, ConnectionTest, ::testing::Values(Road::InProcess, Road::InProcessWire, Road::Http));
 
 TEST(HttpTransportErrors, RefusedAndSilentServersGiveClearErrors) {
   // A port nobody listens on.

@@ -32,7 +32,8 @@ TEST(IniFile, WritesPlainLinesAndReadsBackWithoutRegardToCase) {
     ini.WriteString(QStringLiteral("PARAMETROS"), QStringLiteral("Identificador"), QStringLiteral("11144477735"));
     ini.WriteString(QStringLiteral("Notas"), QStringLiteral("Observação"), QStringLiteral("Ação 50% ok"));
     ini.WriteBool(QStringLiteral("Notas"), QStringLiteral("Ativo"), true);
-    ini.WriteDateTime(QStringLiteral("Notas"), QStringLiteral("Quando"), QDateTime(QDate(2025, 3, 14), QTime(10, 15, 0)));
+    ini.WriteDateTime(QStringLiteral("Notas"), QStringLiteral("Quando"),
+                      QDateTime(QDate(2025, 3, 14), QTime(10, 15, 0)));
     ini.WriteInteger(QStringLiteral("parametros"), QStringLiteral("POSPERFIL"), 4); // same key, other case
   }
   EXPECT_EQ(readAll(path), QStringLiteral("[PARAMETROS]\nPosPerfil=4\nIdentificador=11144477735\n"
@@ -69,7 +70,8 @@ TEST(IniFile, TypedReadsFallBackOnBadValues) {
   EXPECT_FALSE(ini.ReadBool(QStringLiteral("S"), QStringLiteral("z"), true));
   EXPECT_FALSE(ini.ReadDateTime(QStringLiteral("S"), QStringLiteral("d")).isValid());
   EXPECT_EQ(ini.ReadString(QStringLiteral("S"), QStringLiteral("l")), QStringLiteral("a=b"));
-  EXPECT_EQ(ini.ReadString(QStringLiteral("S"), QStringLiteral("missing"), QStringLiteral("def")), QStringLiteral("def"));
+  EXPECT_EQ(ini.ReadString(QStringLiteral("S"), QStringLiteral("missing"), QStringLiteral("def")),
+            QStringLiteral("def"));
 }
 
 // A file written by an old editor in the Windows code page keeps its accents.

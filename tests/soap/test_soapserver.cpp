@@ -29,7 +29,7 @@ Reply http(const QString &method, const QUrl &url, const QByteArray &body = {}) 
 }
 
 class SoapServerTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     ASSERT_TRUE(tmp.isValid());
     QDir(tmp.path()).mkpath(QStringLiteral("files"));
@@ -52,9 +52,7 @@ protected:
     port = server->listen(QHostAddress::LocalHost, 0);
     ASSERT_NE(port, 0);
   }
-  QUrl url(const QString &path) const {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path));
-  }
+  QUrl url(const QString &path) const { return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path)); }
   QTemporaryDir tmp;
   std::unique_ptr<SoapServer> server;
   quint16 port = 0;
@@ -91,9 +89,15 @@ TEST_F(SoapServerTest, EachEndpointAnswersFromItsOwnDatabase) {
   ex.provider = QStringLiteral("dspConsulta");
   ex.commandText = QStringLiteral("UPDATE VAZORO.TBVOK_MONITOR SET DS_VERSAO='9.9.9.9'");
   ASSERT_EQ(http(QStringLiteral("POST"), url(endpointPath(Ambiente::Treinamento)), encodeRequest(ex)).status, 200);
-  EXPECT_EQ(server->engine(Ambiente::Treinamento)->query(QStringLiteral("SELECT DS_VERSAO FROM VAZORO.TBVOK_MONITOR")).rows[0][0].toString(),
+  EXPECT_EQ(server->engine(Ambiente::Treinamento)
+                ->query(QStringLiteral("SELECT DS_VERSAO FROM VAZORO.TBVOK_MONITOR"))
+                .rows[0][0]
+                .toString(),
             QStringLiteral("9.9.9.9"));
-  EXPECT_NE(server->engine(Ambiente::Producao)->query(QStringLiteral("SELECT DS_VERSAO FROM VAZORO.TBVOK_MONITOR")).rows[0][0].toString(),
+  EXPECT_NE(server->engine(Ambiente::Producao)
+                ->query(QStringLiteral("SELECT DS_VERSAO FROM VAZORO.TBVOK_MONITOR"))
+                .rows[0][0]
+                .toString(),
             QStringLiteral("9.9.9.9"));
 }
 
@@ -127,10 +131,14 @@ TEST_F(SoapServerTest, BadInputGetsAFaultAndTheServerGoesOn) {
     EXPECT_TRUE(resp.fault) << c.what;
     EXPECT_TRUE(resp.faultString.contains(c.faultContains)) << c.what << ": " << resp.faultString.toStdString();
   }
-  EXPECT_EQ(http(QStringLiteral("POST"), url(QStringLiteral("/nada/soap/IAppServer")), getRecords("SELECT 1 FROM DUAL")).status, 404);
+  EXPECT_EQ(http(QStringLiteral("POST"), url(QStringLiteral("/nada/soap/IAppServer")), getRecords("SELECT 1 FROM DUAL"))
+                .status,
+            404);
   // Still serving.
   EXPECT_EQ(http(QStringLiteral("POST"), url(endpointPath(Ambiente::Producao)),
-                 getRecords(QStringLiteral("SELECT SYSDATE AS D FROM DUAL"))).status, 200);
+                 getRecords(QStringLiteral("SELECT SYSDATE AS D FROM DUAL")))
+                .status,
+            200);
 }
 
 TEST_F(SoapServerTest, FilesFolderServesFilesAnd404sTheRest) {
@@ -152,7 +160,8 @@ TEST_F(SoapServerTest, LogNamesOperationAndErrorButNeverParameterValues) {
   q.commandText = QStringLiteral("UPDATE VAZORO.TBVOK_MONITOR SET OBS_USUARIO=:SEGREDO");
   q.params = {{QStringLiteral("SEGREDO"), FieldType::String, QStringLiteral("senha-muito-secreta")}};
   http(QStringLiteral("POST"), url(endpointPath(Ambiente::Producao)), encodeRequest(q));
-  http(QStringLiteral("POST"), url(endpointPath(Ambiente::Producao)), getRecords(QStringLiteral("SELECT * FROM TBNADA")));
+  http(QStringLiteral("POST"), url(endpointPath(Ambiente::Producao)),
+       getRecords(QStringLiteral("SELECT * FROM TBNADA")));
   const QString all = logLines.join(u'\n');
   EXPECT_TRUE(all.contains(QStringLiteral("AS_Execute dspConsulta"))) << all.toStdString();
   EXPECT_TRUE(all.contains(QStringLiteral("error=ORA-00942"))) << all.toStdString();

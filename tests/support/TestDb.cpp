@@ -5,9 +5,7 @@
 #include <QDir>
 #include <stdexcept>
 
-QString sourcePath(const QString &relative) {
-  return QDir(QStringLiteral(VOKE_SOURCE_DIR)).filePath(relative);
-}
+QString sourcePath(const QString &relative) { return QDir(QStringLiteral(VOKE_SOURCE_DIR)).filePath(relative); }
 
 TestDb::TestDb(bool withSchema, const QString &clock) {
   if (!tmp_.isValid())
@@ -22,8 +20,7 @@ TestDb::TestDb(bool withSchema, const QString &clock) {
 }
 
 std::unique_ptr<ServerConnection> TestDb::connection(bool roundTrip) {
-  auto conn = std::make_unique<ServerConnection>(
-      std::make_unique<InProcessTransport>(service_.get(), roundTrip));
+  auto conn = std::make_unique<ServerConnection>(std::make_unique<InProcessTransport>(service_.get(), roundTrip));
   conn->setURL(QStringLiteral("inprocess://test"));
   return conn;
 }

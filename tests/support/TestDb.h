@@ -9,7 +9,7 @@
 #include <memory>
 
 class TestDb {
-public:
+ public:
   // withSchema false: an empty database (engine tests make their own tables).
   explicit TestDb(bool withSchema = true, const QString &clock = QStringLiteral("2025-03-14 10:15:00"));
   Engine &engine() { return engine_; }
@@ -20,7 +20,7 @@ public:
   QString dir() const { return tmp_.path(); }
   QString dbPath() const { return tmp_.filePath(QStringLiteral("test.db")); }
 
-private:
+ private:
   QTemporaryDir tmp_;
   Engine engine_;
   std::unique_ptr<AppService> service_;

@@ -13,7 +13,7 @@
 
 namespace {
 class Throwing : public QObject {
-public:
+ public:
   bool event(QEvent *e) override {
     if (e->type() == QEvent::User)
       throw std::runtime_error("ORA-12541: TNS:no listener at http://10.0.0.1/soap");

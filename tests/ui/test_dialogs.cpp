@@ -29,9 +29,9 @@ TEST(ScriptedDialogs, AnswersInOrderAndRecordsEveryBox) {
   Dialogs &s = Dialogs::instance();
   // Plain information boxes take no answer from the script.
   s.ShowMessage(QStringLiteral("aviso antes"));
-  EXPECT_EQ(s.MessageBox(QStringLiteral("primeira pergunta"), QStringLiteral("C1"), mbYes | mbNo, MsgIcon::Warning,
-                         mbNo),
-            mrYes);
+  EXPECT_EQ(
+      s.MessageBox(QStringLiteral("primeira pergunta"), QStringLiteral("C1"), mbYes | mbNo, MsgIcon::Warning, mbNo),
+      mrYes);
   QString v = QStringLiteral("inicial");
   EXPECT_TRUE(s.InputQuery(QStringLiteral("Pesquisa"), QStringLiteral("Informe"), v));
   EXPECT_EQ(v, QStringLiteral("abc"));
@@ -64,14 +64,12 @@ TEST(ScriptedDialogs, MismatchesFailWithTheBoxText) {
        [] { Dialogs::instance().MessageDlg(QStringLiteral("Confirma?"), MsgIcon::Question, mbYes | mbNo); },
        "Confirma?"},
       {"expected text differs", [](ScriptedDialogs &d) { d.yes(QStringLiteral("Gravar")); },
-       [] { Dialogs::instance().MessageDlg(QStringLiteral("Excluir?"), MsgIcon::Question, mbYes | mbNo); },
-       "Excluir?"},
+       [] { Dialogs::instance().MessageDlg(QStringLiteral("Excluir?"), MsgIcon::Question, mbYes | mbNo); }, "Excluir?"},
       {"unscripted input box", [](ScriptedDialogs &) {},
        [] { Dialogs::instance().InputBox(QStringLiteral("Senha"), QStringLiteral("Digite a senha"), QString()); },
        "Digite a senha"},
       {"unscripted folder choice", [](ScriptedDialogs &) {},
-       [] { Dialogs::instance().SelectDirectory(QStringLiteral("Escolha a pasta"), QString()); },
-       "Escolha a pasta"},
+       [] { Dialogs::instance().SelectDirectory(QStringLiteral("Escolha a pasta"), QString()); }, "Escolha a pasta"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);

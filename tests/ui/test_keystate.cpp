@@ -85,10 +85,11 @@ TEST(KeyState, AnsweringNoLetsTheTaskGoOn) {
 }
 
 TEST(KeyState, VirtualKeyCodes) {
-  const std::pair<int, int> table[] = {{0x1B, Qt::Key_Escape}, {0x0D, Qt::Key_Return}, {0x11, Qt::Key_Control},
-                                       {0x2E, Qt::Key_Delete}, {0x41, Qt::Key_A},      {0x5A, Qt::Key_Z},
-                                       {0x30, Qt::Key_0},      {0x70, Qt::Key_F1},     {0x7B, Qt::Key_F12},
-                                       {0xFF, 0}};
+  const std::pair<int, int> table[] = {{0x1B, Qt::Key_Escape},  {0x0D, Qt::Key_Return},
+                                       {0x11, Qt::Key_Control}, {0x2E, Qt::Key_Delete},
+                                       {0x41, Qt::Key_A},       {0x5A, Qt::Key_Z},
+                                       {0x30, Qt::Key_0},       {0x70, Qt::Key_F1},
+                                       {0x7B, Qt::Key_F12},     {0xFF, 0}};
   for (auto [vk, key] : table)
     EXPECT_EQ(KeyState::qtKeyForVirtualKey(vk), key) << vk;
 }

@@ -9,9 +9,9 @@
 #include <gtest/gtest.h>
 
 TEST(ScreenScale, ReferenceHeightForUsualScreens) {
-  const std::pair<int, int> table[] = {{600, 707},   {720, 849},   {767, 905},   {768, 768},   {800, 800},
-                                       {801, 760},   {864, 820},   {900, 855},   {960, 912},   {1024, 972},
-                                       {1050, 997},  {1080, 1026}, {1200, 1140}, {1440, 1368}, {2160, 2052}};
+  const std::pair<int, int> table[] = {{600, 707},  {720, 849},   {767, 905},   {768, 768},   {800, 800},
+                                       {801, 760},  {864, 820},   {900, 855},   {960, 912},   {1024, 972},
+                                       {1050, 997}, {1080, 1026}, {1200, 1140}, {1440, 1368}, {2160, 2052}};
   for (auto [h, r] : table)
     EXPECT_EQ(referenceHeight(h), r) << h;
 }
@@ -29,7 +29,7 @@ TEST(ScreenScale, ScalesByScreenOverReferenceHalvesToEven) {
 
 namespace {
 class Form : public QDialog {
-public:
+ public:
   explicit Form(QWidget *parent) : QDialog(parent) {
     edit = new QLineEdit(this);
     edit->setGeometry(10, 100, 200, 100);
@@ -69,7 +69,7 @@ TEST(ModalForm, CreatesSizesRescalesShowsAndFrees) {
   EXPECT_EQ(Form::alive, 0);
   EXPECT_EQ(editGeometry, QRect(10, 85, 200, 85));
   EXPECT_EQ(labelGeometry, QRect(10, 254, 200, 20)); // a label moves, keeps its height
-  EXPECT_EQ(fontSize, 8); // 10 x 720 / 849 = 8.48
+  EXPECT_EQ(fontSize, 8);                            // 10 x 720 / 849 = 8.48
   const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
   EXPECT_EQ(formSize, QSize(int(avail.width() * 0.9), int(avail.height() * 0.9)));
 }

@@ -260,8 +260,8 @@ void Field::setAsString(const QString &s) {
   }
   case FieldType::Boolean: {
     const QString u = s.trimmed().toUpper();
-    if (u == QLatin1String("TRUE") || u == QLatin1String("T") || u == QLatin1String("S") ||
-        u == QLatin1String("SIM") || u == QLatin1String("1"))
+    if (u == QLatin1String("TRUE") || u == QLatin1String("T") || u == QLatin1String("S") || u == QLatin1String("SIM") ||
+        u == QLatin1String("1"))
       setValue(true);
     else if (u == QLatin1String("FALSE") || u == QLatin1String("F") || u == QLatin1String("N") ||
              u == QLatin1String("NAO") || u == QLatin1String("NÃO") || u == QLatin1String("0"))
@@ -657,7 +657,8 @@ struct ClientDataSet::Impl {
     int options = 0;
     if (!q->indexFieldNames_.isEmpty()) {
       fieldsList = q->indexFieldNames_;
-    } else if (!q->indexName_.isEmpty() && q->indexName_.compare(QLatin1String("DEFAULT_ORDER"), Qt::CaseInsensitive) != 0) {
+    } else if (!q->indexName_.isEmpty() &&
+               q->indexName_.compare(QLatin1String("DEFAULT_ORDER"), Qt::CaseInsensitive) != 0) {
       const IndexDef *def = nullptr;
       for (const IndexDef &d : q->indexDefs_)
         if (d.name.compare(q->indexName_, Qt::CaseInsensitive) == 0)
@@ -700,8 +701,8 @@ struct ClientDataSet::Impl {
     }
     int pos;
     if (!keys.empty()) {
-      auto ub = std::upper_bound(view.begin(), view.end(), id,
-                                 [this](int a, int b) { return compareRecords(a, b) < 0; });
+      auto ub =
+          std::upper_bound(view.begin(), view.end(), id, [this](int a, int b) { return compareRecords(a, b) < 0; });
       pos = int(ub - view.begin());
     } else {
       pos = std::clamp(preferred, 0, int(view.size()));
@@ -1200,13 +1201,9 @@ void ClientDataSet::Refresh() {
   d->notifyScroll();
 }
 
-void ClientDataSet::Append() {
-  d->beginInsert(true);
-}
+void ClientDataSet::Append() { d->beginInsert(true); }
 
-void ClientDataSet::Insert() {
-  d->beginInsert(false);
-}
+void ClientDataSet::Insert() { d->beginInsert(false); }
 
 void ClientDataSet::Edit() {
   d->checkActive();

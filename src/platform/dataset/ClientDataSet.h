@@ -20,7 +20,7 @@ class QIODevice;
 // A silent exception: a handler that "aborts" ends the operation without any
 // message (Delphi's Abort). Catch it where an operation is started by the user.
 class EAbort : public std::exception {
-public:
+ public:
   const char *what() const noexcept override { return "Operation aborted"; }
 };
 [[noreturn]] void Abort();
@@ -30,19 +30,18 @@ public:
 // receives, so texts the translation recognises ("Field value required.",
 // "Field 'X' must have a value") keep their English wording.
 class EDatabaseError : public std::runtime_error {
-public:
-  explicit EDatabaseError(const QString &message)
-      : std::runtime_error(message.toStdString()), message_(message) {}
+ public:
+  explicit EDatabaseError(const QString &message) : std::runtime_error(message.toStdString()), message_(message) {}
   const QString &message() const { return message_; }
 
-private:
+ private:
   QString message_;
 };
 
 enum class DataSetState { Inactive, Browse, Edit, Insert };
 
 class Field {
-public:
+ public:
   Field(ClientDataSet *ds, int index, const FieldDef &def);
 
   const QString &FieldName() const { return def_.name; }
@@ -90,7 +89,7 @@ public:
   std::function<void(Field &)> OnChange;
   std::function<void(Field &)> OnValidate;
 
-private:
+ private:
   ClientDataSet *ds_;
   int index_;
   FieldDef def_;
@@ -117,7 +116,7 @@ using Bookmark = qint64; // identifies a record while the dataset stays open
 
 class ClientDataSet : public QObject {
   Q_OBJECT
-public:
+ public:
   explicit ClientDataSet(QObject *parent = nullptr, const QString &name = QString());
   ~ClientDataSet() override;
 
@@ -186,8 +185,8 @@ public:
 
   // --- indexes and sorting -------------------------------------------------
   QVector<IndexDef> &IndexDefs() { return indexDefs_; }
-  void AddIndex(const QString &name, const QString &fields, int options = 0,
-                const QString &descFields = QString(), const QString &caseInsFields = QString());
+  void AddIndex(const QString &name, const QString &fields, int options = 0, const QString &descFields = QString(),
+                const QString &caseInsFields = QString());
   void DeleteIndex(const QString &name);
   QString IndexName() const { return indexName_; }
   void setIndexName(const QString &name);
@@ -245,7 +244,7 @@ public:
   std::function<void(ClientDataSet &, EDatabaseError &, DataAction &)> OnPostError;
   std::function<void(ClientDataSet &, const QString &message, UpdateKind, ReconcileAction &)> OnReconcileError;
 
-signals:
+ signals:
   // For grids and data-aware controls.
   void stateChanged();
   void recordChanged(int fieldIndex); // -1: whole record
@@ -255,7 +254,7 @@ signals:
   // text the user is still typing.
   void updatingRecord();
 
-private:
+ private:
   friend class Field;
   friend class LocalFile;
   struct Impl;

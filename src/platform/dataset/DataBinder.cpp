@@ -140,7 +140,7 @@ void DataBinder::refreshOne(Binding &b) {
     bool on = false;
     if (f && !f->IsNull())
       on = f->DataType() == FieldType::Boolean ? f->AsBoolean()
-                                                : f->AsString().compare(b.checked, Qt::CaseInsensitive) == 0;
+                                               : f->AsString().compare(b.checked, Qt::CaseInsensitive) == 0;
     ck->setChecked(on);
   } else if (auto *pt = qobject_cast<QPlainTextEdit *>(b.widget)) {
     const QString text = f ? f->AsString() : QString();

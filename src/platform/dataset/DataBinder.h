@@ -19,7 +19,7 @@ class QCheckBox;
 
 class DataBinder : public QObject {
   Q_OBJECT
-public:
+ public:
   explicit DataBinder(ClientDataSet *ds, QObject *parent = nullptr);
   ClientDataSet *dataSet() const { return ds_; }
 
@@ -37,15 +37,15 @@ public:
   void refresh();      // every control from the current record
   void updateRecord(); // writes what is still being typed
 
-signals:
+ signals:
   // A refused value or operation ("'32/13/2020' is not a valid date"); the
   // form shows it. Silent aborts are not reported.
   void error(const QString &message);
 
-protected:
+ protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
 
-private:
+ private:
   struct Binding {
     QPointer<QWidget> widget;
     QPointer<QButtonGroup> group;

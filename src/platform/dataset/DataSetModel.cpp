@@ -83,9 +83,7 @@ void DataSetModel::refreshColumns() { rebuild(); }
 
 int DataSetModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : rows_; }
 
-int DataSetModel::columnCount(const QModelIndex &parent) const {
-  return parent.isValid() ? 0 : int(columns_.size());
-}
+int DataSetModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(columns_.size()); }
 
 int DataSetModel::viewRow(int row) const {
   const int ins = ds_->InsertPosition();

@@ -25,7 +25,7 @@ struct CellStyle {
 
 class DataSetModel : public QAbstractTableModel {
   Q_OBJECT
-public:
+ public:
   explicit DataSetModel(ClientDataSet *ds = nullptr, QObject *parent = nullptr);
 
   void setDataSet(ClientDataSet *ds);
@@ -54,12 +54,12 @@ public:
   void setStyleHook(StyleHook hook);
   void setReadOnly(bool on) { readOnly_ = on; }
 
-signals:
+ signals:
   // A dataset error raised by a change of row or an edit in the grid (a post
   // refused, for instance); the form shows it.
   void error(const QString &message);
 
-private:
+ private:
   void rebuild();
   void onScrolled();
   void onRecordChanged(int fieldIndex);
@@ -74,7 +74,7 @@ private:
   bool syncing_ = false;
   bool readOnly_ = false;
   bool insertRowShown_ = false;
-  int rows_ = 0;                 // rows the view knows of
-  QVector<Field *> structure_;   // the fields the columns were made from
+  int rows_ = 0;               // rows the view knows of
+  QVector<Field *> structure_; // the fields the columns were made from
   int liveRowCount() const;
 };

@@ -19,7 +19,7 @@ QString badFilter(const QString &text, const QString &why) {
 }
 
 class Lexer {
-public:
+ public:
   explicit Lexer(const QString &s) : s_(s) {}
   Token next() {
     while (i_ < s_.size() && s_[i_].isSpace())
@@ -112,7 +112,7 @@ public:
   bool lastIdentQuoted() const { return quotedIdent_; }
   void setNumberAllowed(bool on) { numberAllowed_ = on; }
 
-private:
+ private:
   const QString &s_;
   int i_ = 0;
   bool quotedIdent_ = false;
@@ -178,19 +178,25 @@ struct FilterExpr::Node {
       if (v.isNull() || w.isNull())
         return Unknown;
       return apply(dsvalue::compareNonNull(v, normalizeValue(type, w), type, ci && dsvalue::isText(type))) ? True
-                                                                                                         : False;
+                                                                                                           : False;
     }
     }
     return False;
   }
   bool apply(int c) const {
     switch (op) {
-    case Op::Eq: return c == 0;
-    case Op::Ne: return c != 0;
-    case Op::Lt: return c < 0;
-    case Op::Le: return c <= 0;
-    case Op::Gt: return c > 0;
-    case Op::Ge: return c >= 0;
+    case Op::Eq:
+      return c == 0;
+    case Op::Ne:
+      return c != 0;
+    case Op::Lt:
+      return c < 0;
+    case Op::Le:
+      return c <= 0;
+    case Op::Gt:
+      return c > 0;
+    case Op::Ge:
+      return c >= 0;
     }
     return false;
   }
@@ -199,10 +205,8 @@ struct FilterExpr::Node {
 namespace {
 
 class Parser {
-public:
-  Parser(const QString &text, const QVector<FieldDef> &fields) : text_(text), fields_(fields), lex_(text) {
-    advance();
-  }
+ public:
+  Parser(const QString &text, const QVector<FieldDef> &fields) : text_(text), fields_(fields), lex_(text) { advance(); }
   std::unique_ptr<FilterExpr::Node> parse() {
     auto n = parseOr();
     if (tok_.kind != Token::End)
@@ -210,7 +214,7 @@ public:
     return n;
   }
 
-private:
+ private:
   using Node = FilterExpr::Node;
   [[noreturn]] void fail(const QString &why) { throw EDatabaseError(badFilter(text_, why)); }
   void advance() {
@@ -374,20 +378,30 @@ private:
   }
 
   static Op opFrom(const QString &s) {
-    if (s == QLatin1String("=")) return Op::Eq;
-    if (s == QLatin1String("<>") || s == QLatin1String("!=")) return Op::Ne;
-    if (s == QLatin1String("<")) return Op::Lt;
-    if (s == QLatin1String("<=")) return Op::Le;
-    if (s == QLatin1String(">")) return Op::Gt;
+    if (s == QLatin1String("="))
+      return Op::Eq;
+    if (s == QLatin1String("<>") || s == QLatin1String("!="))
+      return Op::Ne;
+    if (s == QLatin1String("<"))
+      return Op::Lt;
+    if (s == QLatin1String("<="))
+      return Op::Le;
+    if (s == QLatin1String(">"))
+      return Op::Gt;
     return Op::Ge;
   }
   static Op mirror(Op op) {
     switch (op) {
-    case Op::Lt: return Op::Gt;
-    case Op::Le: return Op::Ge;
-    case Op::Gt: return Op::Lt;
-    case Op::Ge: return Op::Le;
-    default: return op;
+    case Op::Lt:
+      return Op::Gt;
+    case Op::Le:
+      return Op::Ge;
+    case Op::Gt:
+      return Op::Lt;
+    case Op::Ge:
+      return Op::Le;
+    default:
+      return op;
     }
   }
 

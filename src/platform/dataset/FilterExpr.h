@@ -12,7 +12,7 @@
 #include <memory>
 
 class FilterExpr {
-public:
+ public:
   struct Node;
   ~FilterExpr();
   FilterExpr(FilterExpr &&) noexcept;
@@ -25,7 +25,7 @@ public:
   bool matches(const QVariant *row, bool caseInsensitive, bool noPartialCompare) const;
   bool isEmpty() const { return !root_; }
 
-private:
+ private:
   FilterExpr();
   std::unique_ptr<Node> root_;
 };

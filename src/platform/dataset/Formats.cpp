@@ -208,9 +208,7 @@ QString formatSection(const QString &fmt, double absValue, bool negative, QChar 
 
 QString pad2(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
 
-QString zeroTrimmedTime(const QTime &t) {
-  return pad2(t.hour()) + u':' + pad2(t.minute()) + u':' + pad2(t.second());
-}
+QString zeroTrimmedTime(const QTime &t) { return pad2(t.hour()) + u':' + pad2(t.minute()) + u':' + pad2(t.second()); }
 
 bool parseGroupedDigits(const QString &s, QString *plain) {
   // "1234" or "1.234.567": thousands groups of three after the first.
@@ -511,18 +509,41 @@ QString QtInputMask(const QString &editMask) {
       continue;
     }
     switch (c.unicode()) {
-    case '!': break;
-    case '>': out += u'>'; break;
-    case '<': out += u'<'; break;
-    case '0': out += u'9'; break;
-    case '9': out += u'0'; break;
-    case 'L': out += u'A'; break;
-    case 'l': out += u'a'; break;
-    case 'A': out += u'N'; break;
-    case 'a': out += u'n'; break;
-    case 'C': out += u'X'; break;
-    case 'c': out += u'x'; break;
-    case '#': out += u'#'; break;
+    case '!':
+      break;
+    case '>':
+      out += u'>';
+      break;
+    case '<':
+      out += u'<';
+      break;
+    case '0':
+      out += u'9';
+      break;
+    case '9':
+      out += u'0';
+      break;
+    case 'L':
+      out += u'A';
+      break;
+    case 'l':
+      out += u'a';
+      break;
+    case 'A':
+      out += u'N';
+      break;
+    case 'a':
+      out += u'n';
+      break;
+    case 'C':
+      out += u'X';
+      break;
+    case 'c':
+      out += u'x';
+      break;
+    case '#':
+      out += u'#';
+      break;
     default:
       if (qtMeta.contains(c))
         out += u'\\';
@@ -614,8 +635,7 @@ bool StrToInt64(const QString &text, qint64 *value) {
 QString DateToStr(const QDate &d) {
   if (!d.isValid())
     return QString();
-  return pad2(d.day()) + u'/' + pad2(d.month()) + u'/' +
-         QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0'));
+  return pad2(d.day()) + u'/' + pad2(d.month()) + u'/' + QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0'));
 }
 
 QString DateTimeToStr(const QDateTime &dt) {

@@ -24,10 +24,10 @@ QString FormatMaskText(const QString &mask, const QString &value);
 
 // Parts of an edit mask for the data-aware edits.
 struct EditMaskParts {
-  QString mask;              // the mask section only
-  bool keepLiterals = true;  // second section; "0" stores the text without literals
-  QChar blank = u'_';        // third section
-  bool reverse = false;      // '!' present
+  QString mask;             // the mask section only
+  bool keepLiterals = true; // second section; "0" stores the text without literals
+  QChar blank = u'_';       // third section
+  bool reverse = false;     // '!' present
 };
 EditMaskParts ParseEditMask(const QString &editMask);
 // The characters the user typed, without the mask's literals (what a
@@ -40,8 +40,8 @@ QString QtInputMask(const QString &editMask);
 QString FloatToStr(double value); // shortest form, up to 15 digits: "1234,5"
 bool StrToFloat(const QString &text, double *value);
 bool StrToInt64(const QString &text, qint64 *value);
-QString DateToStr(const QDate &d);            // "01/02/2020"
-QString DateTimeToStr(const QDateTime &dt);   // time left out at midnight
+QString DateToStr(const QDate &d);          // "01/02/2020"
+QString DateTimeToStr(const QDateTime &dt); // time left out at midnight
 bool StrToDate(const QString &text, QDate *d);
 bool StrToDateTime(const QString &text, QDateTime *dt); // date, date + time
 bool StrToTime(const QString &text, QTime *t);

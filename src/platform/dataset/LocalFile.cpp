@@ -17,10 +17,9 @@ struct TypeCode {
   quint8 code;
 };
 const TypeCode kCodes[] = {
-    {FieldType::String, 1},     {FieldType::WideString, 2}, {FieldType::Integer, 3},
-    {FieldType::LargeInt, 4},   {FieldType::Float, 5},      {FieldType::Decimal, 6},
-    {FieldType::Date, 7},       {FieldType::Time, 8},       {FieldType::DateTime, 9},
-    {FieldType::Timestamp, 10}, {FieldType::Boolean, 11},   {FieldType::Memo, 12},
+    {FieldType::String, 1},   {FieldType::WideString, 2}, {FieldType::Integer, 3},  {FieldType::LargeInt, 4},
+    {FieldType::Float, 5},    {FieldType::Decimal, 6},    {FieldType::Date, 7},     {FieldType::Time, 8},
+    {FieldType::DateTime, 9}, {FieldType::Timestamp, 10}, {FieldType::Boolean, 11}, {FieldType::Memo, 12},
     {FieldType::Blob, 13},
 };
 
@@ -58,9 +57,10 @@ quint32 crc32(const char *data, qsizetype len) {
 }
 
 class Writer {
-public:
+ public:
   QByteArray out;
-  template <typename T> void put(T v) {
+  template <typename T>
+  void put(T v) {
     char b[sizeof(T)];
     qToLittleEndian(v, b);
     out.append(b, sizeof(T));
@@ -77,10 +77,11 @@ public:
 };
 
 class Reader {
-public:
+ public:
   Reader(const char *p, const char *end) : p_(p), end_(end) {}
   bool ok = true;
-  template <typename T> T get() {
+  template <typename T>
+  T get() {
     if (end_ - p_ < qsizetype(sizeof(T))) {
       ok = false;
       return T();
@@ -106,7 +107,7 @@ public:
   }
   qsizetype left() const { return end_ - p_; }
 
-private:
+ private:
   const char *p_;
   const char *end_;
 };
@@ -260,7 +261,9 @@ std::unique_ptr<DataStore> LocalFile::read(const QByteArray &bytes, QString *err
   if (version != kVersion)
     return fail(QStringLiteral("versão %1 do arquivo não suportada").arg(version));
   if (quint64(bytes.size()) < quint64(kHeaderSize) + payload + 4)
-    return fail(QStringLiteral("arquivo incompleto (%1 de %2 bytes)").arg(bytes.size()).arg(quint64(kHeaderSize) + payload + 4));
+    return fail(QStringLiteral("arquivo incompleto (%1 de %2 bytes)")
+                    .arg(bytes.size())
+                    .arg(quint64(kHeaderSize) + payload + 4));
   const qsizetype end = kHeaderSize + qsizetype(payload);
   const quint32 stored = qFromLittleEndian<quint32>(bytes.constData() + end);
   if (crc32(bytes.constData(), end) != stored)

@@ -9,7 +9,7 @@
 class ClientDataSet;
 
 class LocalFile {
-public:
+ public:
   static QByteArray write(const DataStore &store);
   // nullptr and a reason when the bytes are not a whole, sound file.
   static std::unique_ptr<DataStore> read(const QByteArray &bytes, QString *error);

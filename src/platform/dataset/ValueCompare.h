@@ -17,9 +17,7 @@ inline const QString &str(const QVariant &v, QString &tmp) {
   return tmp;
 }
 
-inline bool isText(FieldType t) {
-  return t == FieldType::String || t == FieldType::WideString || t == FieldType::Memo;
-}
+inline bool isText(FieldType t) { return t == FieldType::String || t == FieldType::WideString || t == FieldType::Memo; }
 
 // Sign of a - b. Both non-null.
 inline int compareNonNull(const QVariant &a, const QVariant &b, FieldType t, bool ci) {

@@ -4,9 +4,10 @@
 
 namespace {
 class SystemConnectionState final : public ConnectionState {
-public:
+ public:
   State state() const override {
-    if (!QNetworkInformation::instance() && !QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
+    if (!QNetworkInformation::instance() &&
+        !QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
       return Unknown;
     const QNetworkInformation *info = QNetworkInformation::instance();
     if (!info)

@@ -3,7 +3,7 @@
 // the system cannot tell counts as connected: the server calls that follow
 // will say soon enough if it is not.
 class ConnectionState {
-public:
+ public:
   enum State { Unknown, Connected, Disconnected };
   virtual ~ConnectionState() = default;
   virtual State state() const = 0;
@@ -14,11 +14,11 @@ public:
 };
 
 class FixedConnectionState : public ConnectionState {
-public:
+ public:
   explicit FixedConnectionState(State s) : s_(s) {}
   State state() const override { return s_; }
   void set(State s) { s_ = s; }
 
-private:
+ private:
   State s_;
 };

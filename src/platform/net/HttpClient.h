@@ -14,16 +14,16 @@ class QNetworkAccessManager;
 class QIODevice;
 
 struct HttpResult {
-  bool ok = false;   // a 2xx answer, received whole (and, for a file, saved)
-  int status = 0;    // the HTTP status; 0 when no answer came
-  QString reason;    // the status's reason phrase
-  QString error;     // "HTTP/1.1 404 Not Found", or what went wrong on the way
-  QByteArray body;   // get() only
-  qint64 bytes = 0;  // body bytes received
+  bool ok = false;  // a 2xx answer, received whole (and, for a file, saved)
+  int status = 0;   // the HTTP status; 0 when no answer came
+  QString reason;   // the status's reason phrase
+  QString error;    // "HTTP/1.1 404 Not Found", or what went wrong on the way
+  QByteArray body;  // get() only
+  qint64 bytes = 0; // body bytes received
 };
 
 class HttpClient {
-public:
+ public:
   HttpClient();
   ~HttpClient();
   HttpClient(const HttpClient &) = delete;
@@ -40,7 +40,7 @@ public:
   // that arrived whole.
   HttpResult download(const QUrl &url, const QString &fileName);
 
-private:
+ private:
   HttpResult run(const QUrl &url, QIODevice *sink);
   QNetworkAccessManager *nam_;
   int timeoutMs_ = 30000;

@@ -11,7 +11,7 @@
 class QIODevice;
 
 class SemicolonWriter {
-public:
+ public:
   explicit SemicolonWriter(QIODevice *out);
   ~SemicolonWriter();
 
@@ -34,7 +34,7 @@ public:
   // A value between single quotes, inner quotes doubled.
   static QString quoted(const QString &text);
 
-private:
+ private:
   static bool keepsAsText(QStringView text, bool textField, int fieldSize);
   qsizetype append(QStringView text, bool apostrophe);
   QIODevice *out_;

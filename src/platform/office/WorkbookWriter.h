@@ -22,7 +22,7 @@ struct lxw_worksheet;
 struct lxw_format;
 
 class WorkbookWriter {
-public:
+ public:
   WorkbookWriter();
   ~WorkbookWriter(); // an unclosed workbook is discarded
   WorkbookWriter(const WorkbookWriter &) = delete;
@@ -59,7 +59,7 @@ public:
   bool close(QString *error = nullptr);
   QString errorString() const { return error_; }
 
-private:
+ private:
   bool start(const QString &path, QString *error);
   void note(int col, int width);
   void writeMoment(int col, const QDate &d, const QTime &t, lxw_format *format, int width);

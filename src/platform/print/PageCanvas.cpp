@@ -46,8 +46,8 @@ double PageDocument::pageWidth() const { return layout_.fullRect(QPageLayout::Mi
 
 double PageDocument::pageHeight() const { return layout_.fullRect(QPageLayout::Millimeter).height() / 10.0; }
 
-void PageDocument::PrintString(double row, double column, const QString &text, const QString &fontName,
-                               double fontSize, const QColor &color, bool bold) {
+void PageDocument::PrintString(double row, double column, const QString &text, const QString &fontName, double fontSize,
+                               const QColor &color, bool bold) {
   CanvasFont f;
   f.name = fontName;
   f.size = fontSize;

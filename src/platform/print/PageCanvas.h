@@ -36,7 +36,7 @@ struct DrawStep {
 };
 
 class PageDocument {
-public:
+ public:
   explicit PageDocument(const QPageSize &size = QPageSize(QPageSize::A4),
                         QPageLayout::Orientation orientation = QPageLayout::Portrait);
 
@@ -66,7 +66,7 @@ public:
   // Width of a text in cm, in the given font.
   static double textWidth(const QString &text, const CanvasFont &font);
 
-private:
+ private:
   QPageLayout layout_;
   QList<QList<DrawStep>> pages_;
 };

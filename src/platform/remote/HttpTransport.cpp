@@ -9,8 +9,7 @@ HttpTransport::HttpTransport(int timeoutMs) : timeoutMs_(timeoutMs) {}
 SoapResponse HttpTransport::call(const SoapRequest &req) {
   QNetworkRequest nr(url_);
   nr.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/xml; charset=utf-8"));
-  nr.setRawHeader("SOAPAction",
-                  "\"urn:Midas-IAppServer#" + soapOperationName(req.operation).toLatin1() + "\"");
+  nr.setRawHeader("SOAPAction", "\"urn:Midas-IAppServer#" + soapOperationName(req.operation).toLatin1() + "\"");
   QNetworkReply *reply = nam_.post(nr, encodeRequest(req));
 
   // The call is synchronous for its caller, as the program expects; a local

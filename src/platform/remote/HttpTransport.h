@@ -5,13 +5,13 @@
 #include <QUrl>
 
 class HttpTransport : public Transport {
-public:
+ public:
   explicit HttpTransport(int timeoutMs = 60000);
   void setUrl(const QString &url) override { url_ = QUrl(url); }
   SoapResponse call(const SoapRequest &req) override;
   void setTimeout(int ms) { timeoutMs_ = ms; }
 
-private:
+ private:
   QNetworkAccessManager nam_;
   QUrl url_;
   int timeoutMs_;

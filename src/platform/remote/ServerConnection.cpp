@@ -3,8 +3,7 @@
 #include "platform/remote/HttpTransport.h"
 
 ServerConnection::ServerConnection() : transport_(std::make_unique<HttpTransport>()) {}
-ServerConnection::ServerConnection(std::unique_ptr<Transport> transport)
-    : transport_(std::move(transport)) {}
+ServerConnection::ServerConnection(std::unique_ptr<Transport> transport) : transport_(std::move(transport)) {}
 ServerConnection::~ServerConnection() = default;
 
 void ServerConnection::setTransport(std::unique_ptr<Transport> transport) {
@@ -52,8 +51,7 @@ DataPacket ServerConnection::GetRecords(const QString &provider, const QString &
   return send(req).packet;
 }
 
-qint64 ServerConnection::Execute(const QString &provider, const QString &commandText,
-                                 const QVector<Param> &params) {
+qint64 ServerConnection::Execute(const QString &provider, const QString &commandText, const QVector<Param> &params) {
   SoapRequest req;
   req.operation = SoapOperation::Execute;
   req.provider = provider;
@@ -62,8 +60,8 @@ qint64 ServerConnection::Execute(const QString &provider, const QString &command
   return send(req).rowsAffected;
 }
 
-ApplyResult ServerConnection::ApplyUpdates(const QString &provider, const QString &table,
-                                           const Delta &delta, int maxErrors) {
+ApplyResult ServerConnection::ApplyUpdates(const QString &provider, const QString &table, const Delta &delta,
+                                           int maxErrors) {
   SoapRequest req;
   req.operation = SoapOperation::ApplyUpdates;
   req.provider = provider;

@@ -7,7 +7,7 @@
 #include <memory>
 
 class ServerConnection {
-public:
+ public:
   ServerConnection();
   explicit ServerConnection(std::unique_ptr<Transport> transport);
   ~ServerConnection();
@@ -24,18 +24,15 @@ public:
   void setConnected(bool on) { on ? Open() : Close(); }
 
   // The server's operations. Faults and transport failures throw ServerError.
-  DataPacket GetRecords(const QString &provider, const QString &commandText,
-                        const QVector<Param> &params = {});
-  qint64 Execute(const QString &provider, const QString &commandText,
-                 const QVector<Param> &params = {});
-  ApplyResult ApplyUpdates(const QString &provider, const QString &table, const Delta &delta,
-                           int maxErrors);
+  DataPacket GetRecords(const QString &provider, const QString &commandText, const QVector<Param> &params = {});
+  qint64 Execute(const QString &provider, const QString &commandText, const QVector<Param> &params = {});
+  ApplyResult ApplyUpdates(const QString &provider, const QString &table, const Delta &delta, int maxErrors);
 
   // Counters for tests and the status of a session.
   int openCount() const { return openCount_; }
   int requestCount() const { return requestCount_; }
 
-private:
+ private:
   SoapResponse send(const SoapRequest &req);
   std::unique_ptr<Transport> transport_;
   QString url_;

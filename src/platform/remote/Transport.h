@@ -9,17 +9,16 @@
 // refused connection, a timeout. message() is what the user's error
 // translation receives.
 class ServerError : public std::runtime_error {
-public:
-  explicit ServerError(const QString &message)
-      : std::runtime_error(message.toStdString()), message_(message) {}
+ public:
+  explicit ServerError(const QString &message) : std::runtime_error(message.toStdString()), message_(message) {}
   const QString &message() const { return message_; }
 
-private:
+ private:
   QString message_;
 };
 
 class Transport {
-public:
+ public:
   virtual ~Transport() = default;
   // The URL the transport talks to (for error texts and their masking).
   virtual void setUrl(const QString &url) = 0;

@@ -122,7 +122,9 @@ QString DeploymentSettings::serverHost(Ambiente a, bool internal) const {
   return serverValue(a, QStringLiteral("host"));
 }
 
-QString DeploymentSettings::authorityDomain() const { return value(QStringLiteral("servidor"), QStringLiteral("dominio")); }
+QString DeploymentSettings::authorityDomain() const {
+  return value(QStringLiteral("servidor"), QStringLiteral("dominio"));
+}
 
 bool DeploymentSettings::isAuthorityDomain(const QString &userDomain) const {
   const QString d = authorityDomain();
@@ -157,9 +159,13 @@ QUrl DeploymentSettings::webFileUrl(const QString &fileName) const {
 
 QString DeploymentSettings::homePage() const { return value(QStringLiteral("web"), QStringLiteral("pagina_inicial")); }
 
-QString DeploymentSettings::intranetHost() const { return value(QStringLiteral("web"), QStringLiteral("host_intranet")); }
+QString DeploymentSettings::intranetHost() const {
+  return value(QStringLiteral("web"), QStringLiteral("host_intranet"));
+}
 
-QString DeploymentSettings::cipherKey() const { return value(QStringLiteral("seguranca"), QStringLiteral("chave_cifra")); }
+QString DeploymentSettings::cipherKey() const {
+  return value(QStringLiteral("seguranca"), QStringLiteral("chave_cifra"));
+}
 
 QStringList DeploymentSettings::designatedIdentifiers() const {
   return list(value(QStringLiteral("contas"), QStringLiteral("designados")));
@@ -181,7 +187,9 @@ QString DeploymentSettings::blankFormDigest(const QString &imageName) const {
   return value(QStringLiteral("formularios"), imageName).toUpper();
 }
 
-QString DeploymentSettings::installerName() const { return value(QStringLiteral("instalador"), QStringLiteral("nome")); }
+QString DeploymentSettings::installerName() const {
+  return value(QStringLiteral("instalador"), QStringLiteral("nome"));
+}
 
 QString DeploymentSettings::installerSha256() const {
   return value(QStringLiteral("instalador"), QStringLiteral("sha256")).toLower();

@@ -13,7 +13,7 @@
 #include <QUrl>
 
 class DeploymentSettings {
-public:
+ public:
   // Reads the file; false with a message in `error` when it is missing or a
   // value is unusable (a cipher key that is not 94 printable characters, a
   // port that is not a number from 1 to 65535).
@@ -35,15 +35,15 @@ public:
   // Application server, per environment ([producao], [treinamento],
   // [desenvolvimento] override [servidor]). The internal address serves
   // users of the authority's own Windows domain.
-  QString serverScheme(Ambiente a) const;      // "http" unless set
-  int serverPort(Ambiente a) const;            // 80 unless set
+  QString serverScheme(Ambiente a) const; // "http" unless set
+  int serverPort(Ambiente a) const;       // 80 unless set
   QString serverHost(Ambiente a, bool internal) const;
   QString authorityDomain() const;
   bool isAuthorityDomain(const QString &userDomain) const;
   QUrl endpointUrl(Ambiente a, const QString &userDomain) const;
 
   // The web site whose files folder serves blank forms, tables and installers.
-  QUrl webBaseUrl() const;                     // scheme://host:port
+  QUrl webBaseUrl() const; // scheme://host:port
   QUrl webFileUrl(const QString &fileName) const;
   QString homePage() const;
   QString intranetHost() const;
@@ -53,12 +53,12 @@ public:
   bool isDesignated(const QString &identifier) const; // exact match
   QStringList designatedWindowsUsers() const;
   QString supportMailbox() const;
-  QString authorityText(const QString &key) const;     // [autoridade]
+  QString authorityText(const QString &key) const;         // [autoridade]
   QString blankFormDigest(const QString &imageName) const; // upper-case MD5, empty when unknown
   QString installerName() const;
-  QString installerSha256() const;                     // lower-case hexadecimal
+  QString installerSha256() const; // lower-case hexadecimal
 
-private:
+ private:
   QString serverValue(Ambiente a, const QString &key) const;
   static QStringList list(const QString &text);
   QString fileName_;

@@ -201,6 +201,6 @@ void IniFile::save() {
   }
   QSaveFile f(fileName_);
   if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) < 0 || !f.commit())
-    throw IniFileError(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(fileName_, f.errorString())
-                           .toStdString());
+    throw IniFileError(
+        QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(fileName_, f.errorString()).toStdString());
 }

@@ -12,12 +12,12 @@
 #include <stdexcept>
 
 class IniFileError : public std::runtime_error {
-public:
+ public:
   using std::runtime_error::runtime_error;
 };
 
 class IniFile {
-public:
+ public:
   // Reads the file when it exists; a missing file is an empty one, created
   // by the first write.
   explicit IniFile(const QString &fileName);
@@ -51,7 +51,7 @@ public:
   static QString formatDateTime(const QDateTime &t);
   static QDateTime parseDateTime(const QString &text);
 
-private:
+ private:
   struct Line {
     QString key;   // empty for a comment or blank line
     QString value; // the raw line for comments

@@ -2,7 +2,7 @@
 
 namespace {
 class SystemClock final : public Clock {
-public:
+ public:
   QDateTime now() const override { return QDateTime::currentDateTime(); }
 };
 Clock *g_clock = nullptr;

@@ -5,7 +5,7 @@
 #include <QDateTime>
 
 class Clock {
-public:
+ public:
   virtual ~Clock() = default;
   virtual QDateTime now() const = 0;
 
@@ -15,11 +15,11 @@ public:
 };
 
 class FixedClock : public Clock {
-public:
+ public:
   explicit FixedClock(const QDateTime &t) : t_(t) {}
   QDateTime now() const override { return t_; }
   void set(const QDateTime &t) { t_ = t; }
 
-private:
+ private:
   QDateTime t_;
 };

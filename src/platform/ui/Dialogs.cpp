@@ -12,7 +12,7 @@ namespace {
 
 // The Qt face of the service: plain Qt dialogs owned by the active window.
 class QtDialogs final : public Dialogs {
-public:
+ public:
   int MessageBox(const QString &text, const QString &caption, int buttons, MsgIcon icon, int defaultButton,
                  QWidget *owner) override {
     QMessageBox box(owner ? owner : QApplication::activeWindow());
@@ -40,9 +40,12 @@ public:
       const char *text;
     };
     // Portuguese captions, in the order the program's boxes show them.
-    static const B order[] = {{mbYes, QMessageBox::Yes, "&Sim"},      {mbNo, QMessageBox::No, "&Não"},
-                              {mbOK, QMessageBox::Ok, "OK"},          {mbCancel, QMessageBox::Cancel, "Cancelar"},
-                              {mbAbort, QMessageBox::Abort, "&Anular"}, {mbRetry, QMessageBox::Retry, "&Repetir"},
+    static const B order[] = {{mbYes, QMessageBox::Yes, "&Sim"},
+                              {mbNo, QMessageBox::No, "&Não"},
+                              {mbOK, QMessageBox::Ok, "OK"},
+                              {mbCancel, QMessageBox::Cancel, "Cancelar"},
+                              {mbAbort, QMessageBox::Abort, "&Anular"},
+                              {mbRetry, QMessageBox::Retry, "&Repetir"},
                               {mbIgnore, QMessageBox::Ignore, "&Ignorar"}};
     if (buttons == 0)
       buttons = mbOK;
@@ -107,7 +110,7 @@ public:
     return QFileDialog::getExistingDirectory(QApplication::activeWindow(), caption, dir);
   }
 
-private:
+ private:
   // The program writes filters as "Name|pattern|Name|pattern"; Qt wants
   // "Name (pattern);;Name (pattern)". A filter already in Qt's form passes.
   static QString qtFilter(const QString &filter) {
@@ -144,7 +147,9 @@ QString Dialogs::applicationTitle() {
   return t.isEmpty() ? QStringLiteral("VOKe") : t;
 }
 
-void Dialogs::ShowMessage(const QString &text) { MessageBox(text, applicationTitle(), mbOK, MsgIcon::Information, mbOK); }
+void Dialogs::ShowMessage(const QString &text) {
+  MessageBox(text, applicationTitle(), mbOK, MsgIcon::Information, mbOK);
+}
 
 int Dialogs::MessageDlg(const QString &text, MsgIcon icon, int buttons, int defaultButton) {
   QString caption;

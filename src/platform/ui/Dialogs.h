@@ -14,7 +14,7 @@ enum MsgButton { mbOK = 0x1, mbCancel = 0x2, mbYes = 0x4, mbNo = 0x8, mbAbort = 
 enum ModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7 };
 
 class Dialogs {
-public:
+ public:
   virtual ~Dialogs() = default;
 
   static Dialogs &instance();
@@ -26,11 +26,10 @@ public:
   static QString applicationTitle();
 
   // The general message box; defaultButton is one MsgButton. Returns a ModalResult.
-  virtual int MessageBox(const QString &text, const QString &caption, int buttons, MsgIcon icon,
-                         int defaultButton = 0, QWidget *owner = nullptr) = 0;
+  virtual int MessageBox(const QString &text, const QString &caption, int buttons, MsgIcon icon, int defaultButton = 0,
+                         QWidget *owner = nullptr) = 0;
   // Input box: false when cancelled; value holds the initial and the typed text.
-  virtual bool InputQuery(const QString &caption, const QString &prompt, QString &value,
-                          bool password = false) = 0;
+  virtual bool InputQuery(const QString &caption, const QString &prompt, QString &value, bool password = false) = 0;
   // File and folder choices: empty when cancelled.
   virtual QString OpenFileName(const QString &caption, const QString &dir, const QString &filter) = 0;
   virtual QString SaveFileName(const QString &caption, const QString &dir, const QString &filter,

@@ -22,7 +22,7 @@ bool deliverGuarded(const std::function<bool()> &deliver);
 // deliverGuarded.
 class VokeApplication : public QApplication {
   Q_OBJECT
-public:
+ public:
   VokeApplication(int &argc, char **argv) : QApplication(argc, argv) {}
   bool notify(QObject *receiver, QEvent *event) override;
 };

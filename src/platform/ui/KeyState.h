@@ -8,7 +8,7 @@
 
 class KeyState : public QObject {
   Q_OBJECT
-public:
+ public:
   // Installs the tracker on the application once; later calls do nothing.
   static void install();
   static bool isKeyDown(int qtKey);
@@ -22,10 +22,10 @@ public:
   // widget or to the application, as a keyboard would.
   static void postKey(int qtKey, bool release = false);
 
-protected:
+ protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
 
-private:
+ private:
   explicit KeyState(QObject *parent) : QObject(parent) {}
   static KeyState *self_;
   QSet<int> down_;

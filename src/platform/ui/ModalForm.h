@@ -16,7 +16,7 @@ void rescaleForm(QWidget *form);
 void sizeToShare(QWidget *form, double share, QWidget *relativeTo = nullptr);
 
 struct ModalOptions {
-  double share = 0.9;          // of the screen, or of the owner when ofOwner
+  double share = 0.9; // of the screen, or of the owner when ofOwner
   bool ofOwner = false;
   bool rescale = true;
 };

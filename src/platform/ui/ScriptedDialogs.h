@@ -13,17 +13,17 @@
 #include <stdexcept>
 
 class ScriptedDialogs : public Dialogs {
-public:
+ public:
   enum class Kind { Message, Input, OpenFile, SaveFile, Directory };
 
   struct Shown {
     Kind kind = Kind::Message;
     QString caption;
-    QString text;       // message or prompt
-    int buttons = 0;    // message boxes
+    QString text;    // message or prompt
+    int buttons = 0; // message boxes
     MsgIcon icon = MsgIcon::None;
     int defaultButton = 0;
-    QString value;      // input boxes: the initial text; file dialogs: folder, filter and proposed name
+    QString value;       // input boxes: the initial text; file dialogs: folder, filter and proposed name
     int result = mrNone; // message boxes: what was answered
   };
 
@@ -49,10 +49,10 @@ public:
   ScriptedDialogs &directory(const QString &path, const QString &expect = QString());
 
   const QList<Shown> &shown() const { return shown_; }
-  QStringList texts() const;       // texts of every box shown, in order
+  QStringList texts() const; // texts of every box shown, in order
   QString lastText() const;
   QStringList captions() const;
-  bool wasShown(const QString &text) const; // a box whose text contains `text`
+  bool wasShown(const QString &text) const;             // a box whose text contains `text`
   int remaining() const { return int(script_.size()); } // answers not yet taken
   const QStringList &failures() const { return failures_; }
   void clearShown() { shown_.clear(); }
@@ -70,7 +70,7 @@ public:
                        const QString &defaultName = QString()) override;
   QString SelectDirectory(const QString &caption, const QString &dir) override;
 
-private:
+ private:
   struct Step {
     Kind kind;
     int result = mrNone;

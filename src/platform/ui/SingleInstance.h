@@ -15,7 +15,7 @@ class QWidget;
 
 class SingleInstance : public QObject {
   Q_OBJECT
-public:
+ public:
   // `name` identifies the program ("VOKe"); `dir` is where the lock file
   // lives (the user's runtime folder when empty).
   explicit SingleInstance(const QString &name, const QString &dir = QString(), QObject *parent = nullptr);
@@ -30,10 +30,10 @@ public:
   QString lockFileName() const { return lockPath_; }
   QString serverName() const { return serverName_; }
 
-signals:
+ signals:
   void raiseRequested();
 
-private:
+ private:
   void onConnection();
   void raiseWindow();
   QString lockPath_;

@@ -7,7 +7,7 @@
 
 class StatusLine : public QLabel {
   Q_OBJECT
-public:
+ public:
   explicit StatusLine(QWidget *parent = nullptr);
   ~StatusLine() override;
 
@@ -20,7 +20,7 @@ public:
   QColor background() const { return background_; }
   bool holdsWaitCursor() const { return holdsCursor_; }
 
-private:
+ private:
   void setWaitCursor(bool on);
   QColor background_;
   bool holdsCursor_ = false;
@@ -28,7 +28,7 @@ private:
 
 // The hourglass for the length of a scope.
 class WaitCursor {
-public:
+ public:
   WaitCursor();
   ~WaitCursor();
   WaitCursor(const WaitCursor &) = delete;

@@ -8,7 +8,7 @@
 
 namespace {
 class DesktopShell final : public Shell {
-public:
+ public:
   bool open(const QString &fileOrUrl) override {
     const QUrl url = QFileInfo::exists(fileOrUrl) ? QUrl::fromLocalFile(QFileInfo(fileOrUrl).absoluteFilePath())
                                                   : QUrl::fromUserInput(fileOrUrl);
@@ -17,7 +17,7 @@ public:
 };
 
 class SystemClipboard final : public Clipboard {
-public:
+ public:
   void setText(const QString &text) override {
     if (QClipboard *c = QGuiApplication::clipboard())
       c->setText(text);

@@ -5,7 +5,7 @@
 #include <QStringList>
 
 class Shell {
-public:
+ public:
   virtual ~Shell() = default;
   // Opens a document with its associated program, or a link in the browser.
   // False when nothing could open it.
@@ -16,7 +16,7 @@ public:
 };
 
 class Clipboard {
-public:
+ public:
   virtual ~Clipboard() = default;
   virtual void setText(const QString &text) = 0;
   virtual QString text() const = 0;
@@ -27,7 +27,7 @@ public:
 
 // Test doubles: record instead of acting.
 class RecordingShell : public Shell {
-public:
+ public:
   bool open(const QString &fileOrUrl) override {
     opened << fileOrUrl;
     return result;
@@ -37,10 +37,10 @@ public:
 };
 
 class MemoryClipboard : public Clipboard {
-public:
+ public:
   void setText(const QString &text) override { text_ = text; }
   QString text() const override { return text_; }
 
-private:
+ private:
   QString text_;
 };

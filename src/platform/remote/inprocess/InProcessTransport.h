@@ -6,13 +6,12 @@
 #include "soap/AppService.h"
 
 class InProcessTransport : public Transport {
-public:
-  explicit InProcessTransport(AppService *service, bool roundTrip = false)
-      : service_(service), roundTrip_(roundTrip) {}
+ public:
+  explicit InProcessTransport(AppService *service, bool roundTrip = false) : service_(service), roundTrip_(roundTrip) {}
   void setUrl(const QString &) override {}
   SoapResponse call(const SoapRequest &req) override;
 
-private:
+ private:
   AppService *service_;
   bool roundTrip_;
 };
