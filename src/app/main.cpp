@@ -1,5 +1,6 @@
 // voke: start-up only. One instance per user; the splash while the forms are
 // made; the login window is the main window and closing it ends the program.
+#include "certificates/uManutencao.h"
 #include "core/uDataModulo.h"
 #include "core/uDefineInterventora.h"
 #include "core/uDefineResolucaoVideo.h"
@@ -52,7 +53,7 @@ QWidget *Compartilhado(Form *&instancia, const char *classe) {
 std::vector<FormularioAutoCriado> FormulariosAutoCriados() {
   return {
       {"fSobre", [] { return Compartilhado(fSobre, "TfSobre"); }},
-      {"fManutencao", nullptr},
+      {"fManutencao", [] { return new TfManutencao; }},
       {"fAtestado", nullptr},
       {"fVisualizacao", [] { return fVisualizacao = new TfVisualizacao; }},
       {"fRecadastro", nullptr},

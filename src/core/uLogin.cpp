@@ -7,6 +7,7 @@
 #include "core/uFunString.h"
 #include "core/uLoginServicos.h"
 #include "core/uLoginState.h"
+#include "core/uSequencia.h"
 #include "core/uSplash.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/settings/IniFile.h"
@@ -654,27 +655,7 @@ void TfLogin::BaixaFormularios() {
 }
 
 void TfLogin::AtualizaSequencia(const QString &Ano) {
-  const QString mmdd = DataHoraServidor.isValid() ? DataHoraServidor.toString(QStringLiteral("MMdd")) : QString();
-  const bool dezembro = mmdd >= QStringLiteral("1201") && mmdd <= QStringLiteral("1231");
-  const int item = rgConexoes->ItemIndex();
-  if (!dezembro && item != 1 && item != 2)
+  if (!PeriodoDeSemeadura(DataHoraServidor, QStringLiteral("1201"), QStringLiteral("1231"), rgConexoes->ItemIndex()))
     return;
-  const QString ano = SqlNumero(Ano);
-  LimpaClientDataSet(dm->cdsGenerico);
-  dm->cdsGenerico->CommandText = QStringLiteral("SELECT * FROM VAZORO.TBSEQUENCIA WHERE NR_ANO=") + ano;
-  dm->cdsGenerico->Open();
-  if (dm->cdsGenerico->IsEmpty()) {
-    spc.Open();
-    for (const char *tipo : {"'E'", "'P'"}) {
-      try {
-        dm->cdsGenerico->CommandText =
-            QStringLiteral("INSERT INTO VAZORO.TBSEQUENCIA (TP_SEQUENCIA,NR_ANO,VL_SEQUENCIA) VALUES (") +
-            QString::fromLatin1(tipo) + u',' + ano + QStringLiteral(",0 )");
-        dm->cdsGenerico->Execute();
-      } catch (const std::exception &) {
-      }
-    }
-    spc.Close();
-  }
-  dm->cdsGenerico->Close();
+  SemeiaSequencias(int(SqlNumero(Ano).toLongLong()), true);
 }

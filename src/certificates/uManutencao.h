@@ -1,0 +1,125 @@
+#pragma once
+// The technician's certificate form: the pending certificates of the logged
+// user for one usage type, kept in a local file between runs, edited over
+// three tabs, with the look-ups of the ECF and of the previous certificate.
+#include <QDateTime>
+#include <QDialog>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class ClientDataSet;
+class DataBinder;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QTextEdit;
+class QPushButton;
+class QTabWidget;
+class QWidget;
+class StatusLine;
+class TDBNavigator;
+
+// Globals of the form's unit.
+extern QString ArquivoPendentes;   // the pending file of this user and usage type
+extern bool FechandoManutencao;    // "&Fechar" pressed, until closed or refused
+extern int QtdeLacresExternos;     // external seals of the current act
+extern bool MotivoLacracaoInicial; // the selected motive is 01
+extern QString MotivoAoEntrar;     // motive code when the box was entered
+extern int IdSubstMFDPendente;     // open MFD-replacement request of the ECF
+extern int SituacaoArqSubstMFD;
+
+// The pending file of an identifier and usage type; empty when the
+// identifier is not all digits (no path may come from anything else).
+QString NomeArquivoPendentes(const QString &pasta, const QString &identificador, int tipoDeUso);
+
+class TfManutencao : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TfManutencao(QWidget *parent = nullptr);
+  ~TfManutencao() override;
+
+  // --- components --------------------------------------------------------------
+  QLabel *stIntervencaoAtiva;
+  QTabWidget *PageControl1;
+  QWidget *tsIntervencao_Parte1, *tsIntervencao_Parte2, *tsIntervencao_Parte3;
+  QGroupBox *GroupBox5, *GroupBox6, *GroupBox7, *GroupBox8, *gbEmpresaInterventoraAnterior;
+  QComboBox *DbComboNumFab, *DbComboLocal, *DbComboMotivo, *DBComboServico, *dbComboSBapos, *dbComboEmpresaAnterior;
+  QLabel *labFlags;
+  QLabel *StaticText6;
+  QTextEdit *Memo1;
+  QWidget *ToolBar1;
+  TDBNavigator *DBNavigator1;
+  QPushButton *btDadosComplementares, *btValidarAtestado, *btPreVisualizarAtestado, *btConfirmarDadosAtestado,
+      *btFechar, *btTodos;
+  StatusLine *stMensagens;
+  DataBinder *dsPendentes;
+
+  // The data-aware edit of a field (objectName = the field's name).
+  QLineEdit *Edit(const QString &campo) const;
+  // The Tag of btDadosComplementares: 1 while the initial-sealing data is due.
+  int TagDadosComplementares() const;
+
+  // --- routines other forms call -------------------------------------------------
+  bool Tecnico_OK();
+  QString GeraECFcredenciados();
+  bool Valida_ComboText(const QStringList &lista, const QString &Texto) const;
+  bool ExisteInformacaoISSQN() const;
+  static QStringList ItensDe(const QComboBox *combo);
+  // Index of the box's text among its items (letter case ignored), -1 when none.
+  static int ItemIndex(const QComboBox *combo);
+
+  // --- form events (public for the other forms and the tests) -------------------
+  void FormShow();
+  void FormActivate();
+  bool FormCloseQuery();
+  void FormClose();
+  void PreencheComboMotivos(int TipoIntervencao);
+  void PreencheComboServicoExecutado(int TipoIntervencao);
+  void DefineFocoDaInscricao();
+  void Atualiza_MudancasComboMotivo(bool Abertura);
+  void btFecharClick();
+  void btTodosClick();
+  // A navigator button, with the form's error handling.
+  void Navega(int botao);
+
+  int exec() override;
+  void reject() override;
+
+ protected:
+  void showEvent(QShowEvent *e) override;
+  void changeEvent(QEvent *e) override;
+  void closeEvent(QCloseEvent *e) override;
+
+ private:
+  void CriaComponentes();
+  void CriaParte1();
+  void CriaParte2();
+  void CriaParte3();
+  void CriaBarra();
+  void LigaEventosDoDataSet();
+  void cdsPendentesAfterInsert();
+  void cdsPendentesBeforePost();
+  void cdsPendentesAfterPost();
+  void cdsPendentesAfterScroll();
+  void SalvaPendentes();
+  void CarregaPendentes();
+  bool SaindoPeloFechar() const;
+  // Runs a dataset operation; a refused required field shows the list of
+  // titles, a silent abort nothing, anything else the application handler.
+  void ExecutaNoDataSet(const std::function<void()> &acao);
+  QLineEdit *NovoEdit(QWidget *pai, const QString &campo, const QString &rotulo, int x, int y, int largura,
+                      bool somenteLeitura = false);
+  QComboBox *NovoCombo(QWidget *pai, const QString &nome, const QString &campo, const QString &rotulo, int x, int y,
+                       int largura);
+
+  bool ativacaoPendente_ = false;
+};
+
+extern TfManutencao *fManutencao;
+
+// Sets an edit or combo read-only (silver) or editable (white).
+void DefineSomenteLeitura(QWidget *w, bool somenteLeitura);
+bool SomenteLeitura(const QWidget *w);
