@@ -1,5 +1,7 @@
 // voke: start-up only. One instance per user; the splash while the forms are
 // made; the login window is the main window and closing it ends the program.
+#include "admin/uGerente.h"
+#include "admin/uOcorrencias.h"
 #include "certificates/uManutencao.h"
 #include "core/uDataModulo.h"
 #include "core/uDefineInterventora.h"
@@ -132,6 +134,10 @@ int main(int argc, char **argv) {
   std::vector<QWidget *> formularios{static_cast<QWidget *>(fPrincipal)};
   for (const auto &f : FormulariosAutoCriados())
     formularios.push_back(f.cria ? f.cria() : Substituto(f.instancia));
+
+  // Forms the menus create when chosen.
+  FormulariosDoMenu::Registra(QStringLiteral("TfGerente"), [](QWidget *dono) { return new TfGerente(dono); });
+  FormulariosDoMenu::Registra(QStringLiteral("TfOcorrencias"), [](QWidget *dono) { return new TfOcorrencias(dono); });
 
   // 5. The splash stays a second, then the event loop; the login window's
   // first showing frees the splash.

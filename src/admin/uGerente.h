@@ -1,0 +1,132 @@
+#pragma once
+// The administration console of the authority's staff: one drop-down menu
+// whose items, shown per department, open the registries, run the list
+// queries over companies, programs, ECFs and fiscal-memory files, and start
+// the console's other tools.
+#include <QDate>
+#include <QDialog>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class ClientDataSet;
+class QAction;
+class QLabel;
+class QMenu;
+class QTabWidget;
+class QToolBar;
+class QToolButton;
+class StatusLine;
+class TRadioGroup;
+class TfConsultas;
+
+// --- rules of the menu, free of the window ----------------------------------------------
+
+// A department is allowed by a "/"-separated list of codes when its trimmed
+// text equals one of them; an empty department is allowed nowhere.
+bool DepartamentoPermitido(const QString &departamento, const QString &permitidos);
+// A designated account of the deployment's [contas] key: the identifier
+// equals one of the ";"-separated values.
+bool ContaDesignada(const QString &chave, const QString &identificador);
+// The report-item globals of a menu caption: the caption without "&", and
+// the text before its first "-", trimmed ("G.2.2 - Visualização/Impressão" -> "G.2.2").
+QString DescricaoDaOpcao(const QString &legenda);
+QString CodigoDaOpcao(const QString &legenda);
+
+// The statements of the list queries.
+namespace ConsultasDoGerente {
+QString AtosDeRegistro();                         // A.3
+QString FabricantesECF();                         // B2
+QString FabricantesDeLacres();                    // C2
+QString DesenvolvedorasPAF();                     // E.2
+QString PafPorMD5(const QString &md5);            // F.2
+QString PafPorTCR(const QString &tcr);            // F.3
+QString AlteracoesPafPorIE(const QString &ie);    // H.3.1
+QString ArquivosMF();                             // H.4.2
+QString MapaArquivosMF(const QString &municipio); // H.4.3
+// H.5: the manufacturers' ECF list with the item's filter.
+QString EcfDoFabricante(const QString &filtro, bool ordena = true);
+QString FiltroPorPeriodo(const QDate &d1, const QDate &d2, const QString &prefixo); // H.5.1
+QString FiltroPorSerie(const QString &serie);                                       // H.5.2
+QString FiltroPorDia(const QString &dia, const QString &prefixo);                   // H.5.3
+QString FiltroPorDataHora(const QString &dataHora, const QString &prefixo);         // H.5.4
+} // namespace ConsultasDoGerente
+
+class TfGerente : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TfGerente(QWidget *owner = nullptr);
+  ~TfGerente() override;
+
+  // --- components ----------------------------------------------------------
+  QToolBar *ToolBar1;
+  QToolButton *btOpcoesAdmin;
+  QToolButton *btAjuda;
+  QToolButton *btFechar;
+  QLabel *stAmbiente;
+  QTabWidget *PageControl1;
+  TRadioGroup *RadioGroupModuloConsultaVURN;
+  StatusLine *stMensagens;
+  QMenu *PopupAdministrador;
+
+  // The menu item of a code ("A.3", "B2", "I.10", "H.5.3"; a group by its
+  // letter); nullptr when unknown.
+  QAction *Item(const QString &codigo) const;
+  // The codes of the second-level items visible now, in menu order.
+  QStringList ItensVisiveis() const;
+  // The groups visible now.
+  QStringList GruposVisiveis() const;
+
+  // --- events ------------------------------------------------------------------
+  void FormShow();
+  void FormActivate();
+  void DefineVisibilidadeDoMenu();
+  void btOpcoesAdminClick();
+  // Runs the item of a code as a click would.
+  void ExecutaItem(const QString &codigo);
+
+  // The table-value lookup the items use (tests replace it).
+  std::function<QString(QLabel *, const QString &, const QString &)> RetornaItem;
+
+ protected:
+  void showEvent(QShowEvent *e) override;
+  void changeEvent(QEvent *e) override;
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
+ private:
+  struct Abertura {
+    double fracao = 0; // share of the screen; 0 keeps the size
+    bool donoAplicacao = false;
+    bool fechaConexao = false;
+    bool somenteExibe = false; // forms living as long as the program
+    QString aguarde;           // status while it loads
+  };
+  void MontaMenu();
+  QAction *NovoItem(QMenu *menu, const QString &codigo, const QString &legenda, const QString &departamentos);
+  void AbreFormulario(const QString &classe, const Abertura &a);
+  void Indisponivel();
+  void MostraAjuda(bool sim);
+  void DefineOpcaoDeRelatorio(const QString &codigo);
+
+  // List queries and their loops.
+  void ConsultaSimples(ClientDataSet *ds, const QString &sql, const QString &aguarde, bool titulos);
+  void ConsultaPafPorMD5();
+  void ConsultaPafPorTCR();
+  void ConsultaAlteracoesPorIE();
+  void ConsultaArquivosMF(bool mapa);
+  void EcfPorPeriodo();
+  void EcfPorSerie();
+  void EcfPorDataDeEnvio(bool porDia);
+  // Runs an H.5 statement; false when it found nothing (the message shown).
+  bool MostraEcfDoFabricante(const QString &sql, bool titulos, const QString &semDados);
+  void CaptionDoSeletorDeDatas();
+
+  QHash<QString, QAction *> itens_;
+  QHash<QAction *, QString> departamentos_;
+  QList<QMenu *> grupos_;
+  QString ultimoTCR_;
+  QString ultimaIE_;
+};
+
+extern TfGerente *fGerente;

@@ -1,0 +1,158 @@
+#pragma once
+// What the console's tests share: the console on a fresh database whose
+// statements are recorded, the scripted dialogs, the demo installation's
+// designated accounts, a watcher of the result viewer and stand-ins for the
+// dialogs and forms the console opens.
+#include "admin/uGerente.h"
+#include "core/uConsultas.h"
+#include "core/uControles.h"
+#include "core/uDataModulo.h"
+#include "core/uFunString.h"
+#include "core/uLoginState.h"
+#include "core/uPrincipalFormularios.h"
+#include "core/uSelecionaDatasDeEnvioFabricante.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/settings/DeploymentSettings.h"
+#include "platform/ui/ScriptedDialogs.h"
+#include "platform/ui/StatusLine.h"
+#include "support/RecordingTransport.h"
+#include "support/TestDb.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QToolButton>
+#include <functional>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+// A dialog or form of another unit: records its showings and answers what
+// the test set.
+class DialogoFalso : public QDialog {
+ public:
+  explicit DialogoFalso(QWidget *dono = nullptr) : QDialog(dono) {}
+  ~DialogoFalso() override {
+    if (liberado)
+      *liberado = true;
+  }
+  int exec() override {
+    ++exibicoes;
+    tamanho = size();
+    dono = parentWidget();
+    int r = resultado;
+    if (aoExibir)
+      r = aoExibir(*this);
+    return r;
+  }
+  int resultado = QDialog::Accepted;
+  std::function<int(DialogoFalso &)> aoExibir;
+  int exibicoes = 0;
+  QSize tamanho;
+  QWidget *dono = nullptr;
+  bool *liberado = nullptr;
+};
+
+// What the result viewer showed: its columns and rows, then closed.
+struct Exibicao {
+  QStringList colunas; // every field, in order
+  QStringList colunasVisiveis;
+  QList<QStringList> linhas; // display texts
+  bool botaoSenhaVisivel = false;
+};
+
+class ObservadorDoVisualizador {
+ public:
+  ObservadorDoVisualizador() {
+    timer_.setInterval(5);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      auto *v = qobject_cast<TfConsultas *>(QApplication::activeModalWidget());
+      if (!v || v->isHidden())
+        return;
+      Exibicao e;
+      ClientDataSet *ds = v->DataSet();
+      if (ds && ds->Active()) {
+        for (Field *f : ds->Fields()) {
+          e.colunas << f->FieldName();
+          if (f->Visible)
+            e.colunasVisiveis << f->FieldName();
+        }
+        for (ds->First(); !ds->Eof(); ds->Next()) {
+          QStringList l;
+          for (Field *f : ds->Fields())
+            l << f->AsString();
+          e.linhas << l;
+        }
+      }
+      e.botaoSenhaVisivel = v->btGerarSenhaInicial->isVisible();
+      exibicoes << e;
+      v->reject();
+    });
+    timer_.start();
+  }
+  QList<Exibicao> exibicoes;
+
+ private:
+  QTimer timer_;
+};
+
+class GerenteTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QString erro;
+    ASSERT_TRUE(cfg.load(sourcePath(QStringLiteral("config/demo/deployment.ini")), &erro)) << erro.toStdString();
+    DeploymentSettings::setInstance(&cfg);
+    conn = RecordingConnection(db, rec);
+    modulo = std::make_unique<Tdm>(conn.get());
+    dm = modulo.get();
+    UsuarioLogado = TUsuarioLogado();
+    UsuarioLogado.CodigoPerfil = 2;
+    UsuarioLogado.IdentificadorAcesso = QStringLiteral("76543214");
+    UsuarioLogado.Departamento = QStringLiteral("ZK");
+    gerente = std::make_unique<TfGerente>();
+    gerente->RetornaItem = [this](QLabel *, const QString &tabela, const QString &campos) {
+      pedidosDeItem << tabela + u'.' + campos;
+      return respostasDeItem.isEmpty() ? QString() : respostasDeItem.takeFirst();
+    };
+  }
+  void TearDown() override {
+    gerente.reset();
+    for (const QString &c : registrados)
+      FormulariosDoMenu::Remove(c);
+    dm = nullptr;
+    DeploymentSettings::setInstance(nullptr);
+    UsuarioLogado = TUsuarioLogado();
+    PrefixoFabricanteConsulta.clear();
+  }
+
+  // A stand-in made at start-up under `classe`.
+  DialogoFalso *instancia(const QString &classe) {
+    auto *d = new DialogoFalso;
+    falsos.emplace_back(d);
+    FormulariosDoMenu::RegistraInstancia(classe, [d] { return d; });
+    registrados << classe;
+    return d;
+  }
+
+  // Messages and questions shown (not input boxes).
+  QStringList mensagens() const {
+    QStringList r;
+    for (const auto &s : dialogs.shown())
+      if (s.kind == ScriptedDialogs::Kind::Message)
+        r << s.text;
+    return r;
+  }
+
+  DeploymentSettings cfg;
+  TestDb db;
+  RecordingTransport *rec = nullptr;
+  std::unique_ptr<ServerConnection> conn;
+  std::unique_ptr<Tdm> modulo;
+  ScriptedDialogs dialogs;
+  std::unique_ptr<TfGerente> gerente;
+  std::vector<std::unique_ptr<DialogoFalso>> falsos;
+  QStringList registrados;
+  QStringList respostasDeItem;
+  QStringList pedidosDeItem;
+};

@@ -1,0 +1,29 @@
+#pragma once
+// A transport that passes every request on to another one and keeps the
+// statements it carried, so a form test can read what reached the server.
+#include "platform/remote/Transport.h"
+
+#include <QStringList>
+#include <memory>
+
+class ServerConnection;
+class TestDb;
+
+class RecordingTransport : public Transport {
+ public:
+  explicit RecordingTransport(std::unique_ptr<Transport> inner) : inner_(std::move(inner)) {}
+  void setUrl(const QString &url) override { inner_->setUrl(url); }
+  SoapResponse call(const SoapRequest &req) override;
+
+  // Command texts of GetRecords and Execute requests, in order.
+  QStringList statements;
+  // Those that contain `text`.
+  QStringList containing(const QString &text) const;
+
+ private:
+  std::unique_ptr<Transport> inner_;
+};
+
+// A connection to the test database on the in-process road whose requests
+// `recorder` (owned by the connection) keeps.
+std::unique_ptr<ServerConnection> RecordingConnection(TestDb &db, RecordingTransport *&recorder);
