@@ -456,7 +456,8 @@ TEST_F(GerenteTest, H51IntervaloDeAte31DiasPorPrefixo) {
   EXPECT_EQ(obs.exibicoes[0].linhas.size(), 3);
   EXPECT_FALSE(obs.exibicoes[0].botaoSenhaVisivel);
   EXPECT_FALSE(obs.exibicoes[0].colunasVisiveis.contains(QStringLiteral("FL_AUTORIZADO")));
-  EXPECT_EQ(obs.exibicoes[0].linhas[0][0], QStringLiteral("Disponivel"));
+  EXPECT_EQ(obs.exibicoes[0].linhas[0][0], QStringLiteral("Autorizado"));
+  EXPECT_EQ(obs.exibicoes[0].linhas[1][0], QStringLiteral("Cancelado"));
 }
 
 TEST_F(GerenteTest, H53DiaDaListaComPontosEOPrefixoNaLegenda) {
