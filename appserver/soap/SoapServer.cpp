@@ -1,5 +1,7 @@
 #include "soap/SoapServer.h"
 
+#include "soap/ConditionalGet.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -59,10 +61,23 @@ SoapServer::SoapServer(const SoapServerConfig &cfg) : cfg_(cfg) {
         log(QStringLiteral("files GET %1 404").arg(name));
       return QHttpServerResponse(QHttpServerResponder::StatusCode::NotFound);
     }
+    // A client holding the current file gets no body again.
+    const FileValidators v = fileValidators(QFileInfo(f));
+    if (notModified(req.value("If-None-Match"), req.value("If-Modified-Since"), v)) {
+      if (log)
+        log(QStringLiteral("files GET %1 304").arg(name));
+      QHttpServerResponse resp(QHttpServerResponder::StatusCode::NotModified);
+      resp.addHeader("ETag", v.etag);
+      resp.addHeader("Last-Modified", v.lastModified);
+      return resp;
+    }
     if (log)
       log(QStringLiteral("files GET %1 200 %2 bytes").arg(name).arg(f.size()));
     const QByteArray mime = QMimeDatabase().mimeTypeForFile(name, QMimeDatabase::MatchExtension).name().toUtf8();
-    return QHttpServerResponse(mime, f.readAll());
+    QHttpServerResponse resp(mime, f.readAll());
+    resp.addHeader("ETag", v.etag);
+    resp.addHeader("Last-Modified", v.lastModified);
+    return resp;
   });
 }
 

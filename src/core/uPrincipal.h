@@ -205,6 +205,10 @@ class TfPrincipal : public QDialog {
   bool ehFormAtivo_ = false;
   bool fechando_ = false;
   QString ultimaInscricaoTeste_;
+  // Validators of the gross-revenue table in memory, as its answer carried
+  // them; empty when the table did not come from a whole answer.
+  QByteArray etagReceitaBruta_;
+  QByteArray dataReceitaBruta_;
 };
 
 extern TfPrincipal *fPrincipal;

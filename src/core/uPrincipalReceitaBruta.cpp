@@ -1,6 +1,7 @@
 // The gross-revenue table the eligibility rule of an initial sealing reads,
-// fetched whole from the web files folder at every activation of the main
-// window, and the test panel of the designated accounts.
+// asked of the web files folder at every activation of the main window (and
+// sent again only when it changed), and the test panel of the designated
+// accounts.
 #include "core/uPrincipal.h"
 
 #include "core/uFunString.h"
@@ -36,12 +37,17 @@ struct RespostaHttp {
   QString erro;   // the transport's message
   bool ok = false;
   QByteArray corpo;
+  QByteArray etag, ultimaAlteracao; // the answer's validators
 };
 
 // One GET on the window's HTTP client. The loop lets the window paint while
 // the table arrives, but takes no clicks or keys until it is in.
-RespostaHttp Obtem(QNetworkAccessManager *http, const QString &url, const std::function<void(qint64)> &progresso) {
+RespostaHttp Obtem(QNetworkAccessManager *http, const QString &url,
+                   const QList<QPair<QByteArray, QByteArray>> &condicoes,
+                   const std::function<void(qint64)> &progresso) {
   QNetworkRequest r{QUrl(url)};
+  for (const auto &c : condicoes)
+    r.setRawHeader(c.first, c.second);
   r.setRawHeader("Accept", "text/html, */*");
   r.setRawHeader("User-Agent", "Mozilla/3.0 (compatible; IndyLibrary)");
   r.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
@@ -67,6 +73,8 @@ RespostaHttp Obtem(QNetworkAccessManager *http, const QString &url, const std::f
   resp.corpo = reply->readAll();
   resp.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   resp.motivo = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+  resp.etag = reply->rawHeader("ETag");
+  resp.ultimaAlteracao = reply->rawHeader("Last-Modified");
   resp.ok = reply->error() == QNetworkReply::NoError && resp.status >= 200 && resp.status < 300;
   if (!resp.ok)
     resp.erro = resp.status ? QStringLiteral("HTTP/1.1 %1 %2").arg(resp.status).arg(resp.motivo) : reply->errorString();
@@ -106,11 +114,23 @@ void TfPrincipal::CarregaReceitaBruta() {
   cdsReceitaBruta->setIndexName(QStringLiteral("IDX1"));
   QCoreApplication::processEvents();
 
-  const RespostaHttp resp = Obtem(IdHTTP1, UrlReceitaBruta(), [this](qint64 recebidos) {
+  // Asked only when changed since the table in memory arrived: an unchanged
+  // file comes back as "304 Not Modified" with no body, which, like an empty
+  // answer, loads nothing and keeps the table.
+  QList<QPair<QByteArray, QByteArray>> condicoes;
+  if (cdsReceitaBruta->Active()) {
+    if (!etagReceitaBruta_.isEmpty())
+      condicoes.append({QByteArrayLiteral("If-None-Match"), etagReceitaBruta_});
+    if (!dataReceitaBruta_.isEmpty())
+      condicoes.append({QByteArrayLiteral("If-Modified-Since"), dataReceitaBruta_});
+  }
+  const RespostaHttp resp = Obtem(IdHTTP1, UrlReceitaBruta(), condicoes, [this](qint64 recebidos) {
     stMensagens->setText(QStringLiteral("Carregando dados... %1 KB").arg(QLocale().toString(recebidos / 1024)));
   });
   QCoreApplication::processEvents();
 
+  if (resp.status == 304 && !condicoes.isEmpty())
+    return;
   if (!resp.ok) {
     if (resp.status == 0)
       throw ERotinaErro(resp.erro);
@@ -129,10 +149,16 @@ void TfPrincipal::CarregaReceitaBruta() {
   // table goes, so a damaged file leaves the last good table in place.
   QString erro;
   std::unique_ptr<DataStore> tabela = LocalFile::read(resp.corpo, &erro);
-  if (!tabela)
+  if (!tabela) {
+    // The table in memory is not what the server holds: ask for all of it next time.
+    etagReceitaBruta_.clear();
+    dataReceitaBruta_.clear();
     throw EDatabaseError(QStringLiteral("Dados inválidos ou danificados: %1").arg(erro));
+  }
   cdsReceitaBruta->Close();
   LocalFile::adopt(*cdsReceitaBruta, std::move(tabela));
+  etagReceitaBruta_ = resp.etag;
+  dataReceitaBruta_ = resp.ultimaAlteracao;
   if (Field *receita = cdsReceitaBruta->FindField(QStringLiteral("VR_RB_2018")))
     receita->DisplayFormat = QStringLiteral("#,##0.00");
   if (cdsReceitaBruta->RecordCount() <= 200000)

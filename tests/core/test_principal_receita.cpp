@@ -76,6 +76,31 @@ TEST_F(ReceitaTest, EmptyBodyChangesNothingAndShowsNothing) {
   EXPECT_TRUE(dialogs.texts().isEmpty());
 }
 
+TEST_F(ReceitaTest, UnchangedTableIsNotSentAgainAndStaysInMemory) {
+  const QString arquivo = TfPrincipal::ArquivoReceitaBruta;
+  web.arquivos.insert(arquivo, TabelaReceita(200001));
+  web.etags.insert(arquivo, "\"v1\"");
+  principal->CarregaReceitaBruta(); // whole, unconditional
+  principal->CarregaReceitaBruta(); // 304: nothing loaded, nothing shown
+  EXPECT_EQ(principal->cdsReceitaBruta->RecordCount(), 200001);
+  EXPECT_TRUE(dialogs.texts().isEmpty());
+
+  // Published anew: the whole file comes and replaces the table.
+  web.arquivos.insert(arquivo, TabelaReceita(200002));
+  web.etags.insert(arquivo, "\"v2\"");
+  principal->CarregaReceitaBruta();
+  EXPECT_EQ(principal->cdsReceitaBruta->RecordCount(), 200002);
+
+  // A failed conditional GET is reported as before and keeps the table.
+  web.arquivos.clear();
+  principal->CarregaReceitaBruta();
+  EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("404 - Not Found")));
+  EXPECT_EQ(principal->cdsReceitaBruta->RecordCount(), 200002);
+  EXPECT_EQ(web.condicionais, (QStringList{QStringLiteral("|"), QStringLiteral("\"v1\"|Fri, 14 Mar 2025 10:15:00 GMT"),
+                                           QStringLiteral("\"v1\"|Fri, 14 Mar 2025 10:15:00 GMT"),
+                                           QStringLiteral("\"v2\"|Fri, 14 Mar 2025 10:15:00 GMT")}));
+}
+
 TEST_F(ReceitaTest, DamagedPacketEndsTheActivationAndKeepsTheTable) {
   web.arquivos.insert(TfPrincipal::ArquivoReceitaBruta, TabelaReceita(200001));
   principal->CarregaReceitaBruta();

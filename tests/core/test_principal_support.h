@@ -14,6 +14,7 @@
 #include "platform/ui/ScriptedDialogs.h"
 #include "platform/ui/StatusLine.h"
 #include "platform/ui/SystemServices.h"
+#include "support/Modal.h"
 #include "support/TestDb.h"
 
 #include <QApplication>
@@ -23,6 +24,7 @@
 #include <QFile>
 #include <QHash>
 #include <QHttpServer>
+#include <QHttpServerRequest>
 #include <QHttpServerResponse>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -55,19 +57,34 @@ class FormularioFalso : public QDialog {
   static inline QSize ultimoTamanho;
 };
 
-// The web files folder: answers per file name, 404 for anything else.
+// The web files folder: answers per file name, 404 for anything else. A
+// file given a tag in `etags` carries it, with a fixed date, and gets "304
+// Not Modified" when the request's If-None-Match names it.
 class PastaWebFalsa {
  public:
   PastaWebFalsa() {
-    server_.route(QStringLiteral("/empresas/sistemas/ecf/files/<arg>"), [this](const QString &nome) {
+    server_.route(QStringLiteral("/empresas/sistemas/ecf/files/<arg>"), [this](const QString &nome,
+                                                                               const QHttpServerRequest &req) {
       ++pedidos;
+      condicionais << QString::fromLatin1(req.value("If-None-Match") + '|' + req.value("If-Modified-Since"));
       if (!arquivos.contains(nome))
         return QHttpServerResponse(QHttpServerResponder::StatusCode::NotFound);
-      return QHttpServerResponse(QByteArrayLiteral("application/octet-stream"), arquivos.value(nome));
+      const QByteArray etag = etags.value(nome);
+      const bool atual = !etag.isEmpty() && req.value("If-None-Match") == etag;
+      QHttpServerResponse r =
+          atual ? QHttpServerResponse(QHttpServerResponder::StatusCode::NotModified)
+                : QHttpServerResponse(QByteArrayLiteral("application/octet-stream"), arquivos.value(nome));
+      if (!etag.isEmpty()) {
+        r.addHeader("ETag", etag);
+        r.addHeader("Last-Modified", "Fri, 14 Mar 2025 10:15:00 GMT");
+      }
+      return r;
     });
     porta = server_.listen(QHostAddress::LocalHost, 0);
   }
   QHash<QString, QByteArray> arquivos;
+  QHash<QString, QByteArray> etags;
+  QStringList condicionais; // per request: If-None-Match|If-Modified-Since
   int pedidos = 0;
   quint16 porta = 0;
 
@@ -167,23 +184,6 @@ class PrincipalTest : public ::testing::Test {
   }
 
   QTextEdit *textoDoVisualizador() { return visualizador->findChild<QTextEdit *>(QStringLiteral("RichEdit1")); }
-
-  // Runs `acao` on the first modal window of class T that shows, then closes it.
-  template <class T>
-  void aoAbrirModal(std::function<void(T &)> acao) {
-    auto *timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, acao] {
-      auto *w = qobject_cast<T *>(QApplication::activeModalWidget());
-      if (!w)
-        return;
-      timer->stop();
-      timer->deleteLater();
-      acao(*w);
-      w->reject();
-    });
-    timer->start();
-  }
 
   QString usuarioWindows;
   QTemporaryDir pasta;

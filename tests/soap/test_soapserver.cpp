@@ -1,3 +1,4 @@
+#include "soap/ConditionalGet.h"
 #include "soap/SoapServer.h"
 #include "support/TestDb.h"
 
@@ -7,23 +8,29 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <gtest/gtest.h>
 
 namespace {
 struct Reply {
   int status = 0;
   QByteArray body;
+  QByteArray etag, lastModified;
 };
 
-Reply http(const QString &method, const QUrl &url, const QByteArray &body = {}) {
+Reply http(const QString &method, const QUrl &url, const QByteArray &body = {},
+           const QList<QPair<QByteArray, QByteArray>> &headers = {}) {
   QNetworkAccessManager nam;
   QNetworkRequest req(url);
   req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/xml"));
+  for (const auto &h : headers)
+    req.setRawHeader(h.first, h.second);
   QNetworkReply *r = method == u"POST" ? nam.post(req, body) : nam.get(req);
   QEventLoop loop;
   QObject::connect(r, &QNetworkReply::finished, &loop, &QEventLoop::quit);
   loop.exec();
-  Reply out{r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), r->readAll()};
+  Reply out{r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), r->readAll(), r->rawHeader("ETag"),
+            r->rawHeader("Last-Modified")};
   delete r;
   return out;
 }
@@ -151,6 +158,63 @@ TEST_F(SoapServerTest, FilesFolderServesFilesAnd404sTheRest) {
     EXPECT_EQ(r.status, 404) << name.toStdString();
     EXPECT_FALSE(r.body.contains("SQLite")) << name.toStdString();
   }
+}
+
+TEST(ConditionalGet, CurrentCopyIsNotSentAgain) {
+  FileValidators v;
+  v.modified = QDateTime(QDate(2025, 3, 14), QTime(10, 15, 0), QTimeZone::utc());
+  v.lastModified = httpDate(v.modified);
+  v.etag = "\"1a-2b\"";
+  const QDateTime now(QDate(2025, 3, 20), QTime(0, 0, 0), QTimeZone::utc());
+  struct Case {
+    const char *ifNoneMatch, *ifModifiedSince;
+    bool notModified;
+  } cases[] = {
+      {"", "", false},
+      {"\"1a-2b\"", "", true},
+      {"W/\"1a-2b\"", "", true},
+      {"\"x\", \"1a-2b\"", "", true},
+      {"*", "", true},
+      {"\"1a-2c\"", "", false},
+      // The tag wins over the date when both are sent.
+      {"\"1a-2c\"", "Fri, 14 Mar 2025 10:15:00 GMT", false},
+      {"", "Fri, 14 Mar 2025 10:15:00 GMT", true},
+      {"", "Fri, 14 Mar 2025 10:14:59 GMT", false},
+      {"", "Friday, 14-Mar-25 10:15:00 GMT", true},
+      {"", "Fri Mar 14 10:15:00 2025", true},
+      {"", "Sat, 01 Jan 2028 00:00:00 GMT", false}, // in the future: not trusted
+      {"", "ontem", false},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(notModified(c.ifNoneMatch, c.ifModifiedSince, v, now), c.notModified)
+        << c.ifNoneMatch << " | " << c.ifModifiedSince;
+  EXPECT_EQ(v.lastModified, QByteArray("Fri, 14 Mar 2025 10:15:00 GMT"));
+}
+
+TEST_F(SoapServerTest, FilesFolderAnswers304ToTheCurrentCopyAnd200OnceItChanges) {
+  const QUrl u = url(filesFolderPath() + QStringLiteral("treinamento_vok.txt"));
+  const Reply first = http(QStringLiteral("GET"), u);
+  ASSERT_EQ(first.status, 200);
+  ASSERT_FALSE(first.etag.isEmpty());
+  ASSERT_FALSE(first.lastModified.isEmpty());
+  for (const auto &h : {qMakePair(QByteArray("If-None-Match"), first.etag),
+                        qMakePair(QByteArray("If-Modified-Since"), first.lastModified)}) {
+    const Reply again = http(QStringLiteral("GET"), u, {}, {h});
+    EXPECT_EQ(again.status, 304) << h.first.toStdString();
+    EXPECT_TRUE(again.body.isEmpty());
+    EXPECT_EQ(again.etag, first.etag);
+  }
+  EXPECT_TRUE(logLines.contains(QStringLiteral("files GET treinamento_vok.txt 304")));
+
+  // The file replaced: its tag changes and the whole file comes again.
+  QFile f(QDir(tmp.path()).filePath(QStringLiteral("files/treinamento_vok.txt")));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("12345678901\r\n98765432100\r\n");
+  f.close();
+  const Reply changed = http(QStringLiteral("GET"), u, {}, {{"If-None-Match", first.etag}});
+  EXPECT_EQ(changed.status, 200);
+  EXPECT_EQ(changed.body, QByteArray("12345678901\r\n98765432100\r\n"));
+  EXPECT_NE(changed.etag, first.etag);
 }
 
 TEST_F(SoapServerTest, LogNamesOperationAndErrorButNeverParameterValues) {
