@@ -22,6 +22,7 @@
 #include "platform/settings/DeploymentSettings.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
+#include "platform/ui/QtTranslations.h"
 #include "platform/ui/SingleInstance.h"
 
 #include <QThread>
@@ -113,8 +114,10 @@ int main(int argc, char **argv) {
   fSplash->repaint();
   QCoreApplication::processEvents();
 
-  // 3. Application title and the installation's settings.
-  QApplication::setApplicationDisplayName(QStringLiteral("VOKe"));
+  // 3. Application title and the installation's settings. The title is the
+  // application's name only: a display name would be appended to every
+  // window's caption. Qt's own windows speak the program's language.
+  installQtTranslations(&app);
   QString erro;
   const QString implantacao = DeploymentSettings::locate();
   if (implantacao.isEmpty() || !DeploymentSettings::global().load(implantacao, &erro)) {

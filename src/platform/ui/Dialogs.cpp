@@ -142,10 +142,7 @@ void Dialogs::setInstance(Dialogs *d) { g_installed = d; }
 
 Dialogs *Dialogs::installed() { return g_installed; }
 
-QString Dialogs::applicationTitle() {
-  const QString t = QGuiApplication::applicationDisplayName();
-  return t.isEmpty() ? QStringLiteral("VOKe") : t;
-}
+QString Dialogs::applicationTitle() { return QStringLiteral("VOKe"); }
 
 void Dialogs::ShowMessage(const QString &text) {
   MessageBox(text, applicationTitle(), mbOK, MsgIcon::Information, mbOK);

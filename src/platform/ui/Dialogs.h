@@ -22,7 +22,7 @@ class Dialogs {
   static void setInstance(Dialogs *d);
   // The service installed by setInstance, or nullptr when the real one is in use.
   static Dialogs *installed();
-  // The application title ("VOKe" until start-up sets the display name).
+  // The application title "VOKe", the caption of the program's plain message boxes.
   static QString applicationTitle();
 
   // The general message box; defaultButton is one MsgButton. Returns a ModalResult.
