@@ -83,13 +83,18 @@ void TfDefineResolucaoVideo::done(int r) {
 }
 
 bool TfDefineResolucaoVideo::TrocaResolucao(qint16 X, qint16 Y, qint16, qint16) {
+  // A mode the window system does not take is this routine's failure: the
+  // user is told, as when the change itself breaks.
+  bool aplicado = false;
   try {
-    return AplicaModo(X, Y);
+    aplicado = AplicaModo(X, Y);
   } catch (const std::exception &) {
+    aplicado = false;
+  }
+  if (!aplicado)
     Dialogs::instance().ShowMessage(
         QStringLiteral("Resolução não pode ser reconfigurada com base nos recursos da placa deste monitor de vídeo!"));
-    return false;
-  }
+  return aplicado;
 }
 
 bool TfDefineResolucaoVideo::VoltaResolucao(qint16 a, qint16 b) {

@@ -359,13 +359,21 @@ TEST_F(DialogosTest, ResolucaoExigeItemEMudancaDeModoFalha) {
   f.btOK->click();
   EXPECT_FALSE(f.isVisible());
 
-  // The mode the screen has is "applied"; any other cannot be.
+  // The mode the screen has is "applied" silently; any other cannot be, and
+  // only the change (not the way back at exit) tells the user.
   const QScreen *tela = QGuiApplication::primaryScreen();
   ASSERT_NE(tela, nullptr);
   const QSize atual = tela->size() * tela->devicePixelRatio();
+  dialogs.clearShown();
   EXPECT_TRUE(TfDefineResolucaoVideo::TrocaResolucao(qint16(atual.width()), qint16(atual.height())));
+  EXPECT_TRUE(dialogs.texts().isEmpty());
   EXPECT_FALSE(TfDefineResolucaoVideo::TrocaResolucao(qint16(atual.width() + 16), qint16(atual.height())));
+  EXPECT_EQ(dialogs.texts(),
+            QStringList{QStringLiteral(
+                "Resolução não pode ser reconfigurada com base nos recursos da placa deste monitor de vídeo!")});
+  dialogs.clearShown();
   EXPECT_FALSE(TfDefineResolucaoVideo::VoltaResolucao(qint16(atual.width()), qint16(atual.height() + 16)));
+  EXPECT_TRUE(dialogs.texts().isEmpty());
 }
 
 TEST_F(DialogosTest, SobreMostraAVersao) {

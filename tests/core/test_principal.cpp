@@ -222,7 +222,12 @@ TEST_F(PrincipalTest, DisplayModeAsksForAnotherModeAndRemembersTheOriginal) {
   EXPECT_EQ(dialogs.shown().first().defaultButton, int(mbNo));
   EXPECT_FALSE(ResolucaoAlterada);
   dialogs.yes();
+  dialogs.clearShown();
   principal->btResolucao->trigger();
+  // The window system keeps its mode: the user is told the change failed.
+  EXPECT_EQ(
+      dialogs.texts().last(),
+      QStringLiteral("Resolução não pode ser reconfigurada com base nos recursos da placa deste monitor de vídeo!"));
   EXPECT_TRUE(ResolucaoAlterada);
   EXPECT_EQ(LarguraVideoOriginal, tela.width());
   EXPECT_EQ(AlturaVideoOriginal, tela.height());
