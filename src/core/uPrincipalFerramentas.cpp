@@ -177,7 +177,9 @@ bool TfPrincipal::ExportaAtestadosDoPeriodo(const QDate &d1, const QDate &d2) {
       }
       saida += u'\n';
     }
-    const QByteArray bytes = saida.toUtf8();
+    // UTF-8 with its byte-order mark, as every file a spreadsheet opens:
+    // without it the accents come out garbled.
+    const QByteArray bytes = QByteArrayLiteral("\xEF\xBB\xBF") + saida.toUtf8();
     if (f.write(bytes) != bytes.size() || !f.commit())
       throw ERotinaErro(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(arquivo, f.errorString()));
     ds->Close();

@@ -80,7 +80,10 @@ TEST_F(FerramentasTest, ExportOf31DaysRunsAnd32DaysAsksAgain) {
                            QStringLiteral("\n\nEste arquivo também pode ser aberto pelo Excel"));
   QFile f(arquivo);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-  const QStringList linhas = QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+  const QByteArray bytes = f.readAll();
+  // The mark that makes a spreadsheet read the accents as UTF-8.
+  ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+  const QStringList linhas = QString::fromUtf8(bytes.mid(3)).split(u'\n', Qt::SkipEmptyParts);
   ASSERT_EQ(linhas.size(), 3);
   EXPECT_TRUE(linhas[0].startsWith(QStringLiteral("ID_ATESTADO;DT_INICIALIZACAO;")));
   EXPECT_TRUE(linhas[0].endsWith(u';'));
@@ -89,6 +92,7 @@ TEST_F(FerramentasTest, ExportOf31DaysRunsAnd32DaysAsksAgain) {
   EXPECT_EQ(valores[0], QStringLiteral("1"));
   EXPECT_EQ(valores[nomes.indexOf(QStringLiteral("DT_TRANSMISSAO"))], QStringLiteral("05/03/2024 10:00:00"));
   EXPECT_EQ(valores[nomes.indexOf(QStringLiteral("CD_EMPRESA_IE"))], QStringLiteral("1002003004642"));
+  EXPECT_EQ(valores[nomes.indexOf(QStringLiteral("NM_EMITENTE"))], QStringLiteral("ASSISTEC AUTOMAÇÃO COMERCIAL LTDA"));
   EXPECT_FALSE(dm->cdsTempo1->Active());
   EXPECT_TRUE(principal->stMensagens->text().isEmpty());
 }
@@ -334,17 +338,13 @@ TEST_F(FerramentasTest, RecordAsTextFromAGrid) {
 TEST_F(FerramentasTest, VersionHistoryNewestFirstInRedAndBlue) {
   principal->opVersoes->trigger();
   QTextEdit *t = textoDoVisualizador();
-  const QStringList linhas = t->toPlainText().split(u'\n');
-  ASSERT_GT(linhas.size(), 6);
-  EXPECT_EQ(linhas[0], QString());
-  EXPECT_EQ(linhas[1], QStringLiteral("Versão: 3.2.5.8 - 24/05/2021"));
-  EXPECT_EQ(linhas[2], QStringLiteral("1 - TÉCNICOS INTERVENTORES "));
-  EXPECT_EQ(linhas[3],
-            QStringLiteral("1.1 - Revisa condicionantes para impedimentos relacionados à manutenção do ECF)"));
-  EXPECT_EQ(linhas[4], QString());
-  EXPECT_EQ(linhas[5], QString());
-  EXPECT_EQ(linhas.filter(QStringLiteral("Versão: ")).size(), 95);
-  EXPECT_TRUE(t->toPlainText().contains(QStringLiteral("Versão: 1.1.0.0 - 07/04/2011")));
+  // The newest entry whole, then the first release's heading alone.
+  EXPECT_EQ(
+      t->toPlainText().split(u'\n'),
+      (QStringList{
+          QString(), QStringLiteral("Versão: 3.2.5.8 - 24/05/2021"), QStringLiteral("1 - TÉCNICOS INTERVENTORES "),
+          QStringLiteral("1.1 - Revisa condicionantes para impedimentos relacionados à manutenção do ECF)"), QString(),
+          QString(), QStringLiteral("Versão: 1.1.0.0 - 07/04/2011"), QString(), QString(), QString()}));
   const QTextBlock titulo = t->document()->findBlockByNumber(1);
   const QTextCharFormat ft = titulo.begin().fragment().charFormat();
   EXPECT_EQ(ft.foreground().color(), QColor(255, 0, 0));

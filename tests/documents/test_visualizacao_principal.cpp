@@ -69,8 +69,9 @@ TEST_F(VisualizacaoDoPrincipal, VersionHistoryPrintsItsHeadingsBold) {
   const QString texto = textoAoExibir([] { fPrincipal->opVersoes->trigger(); });
   EXPECT_TRUE(texto.startsWith(QStringLiteral("\nVersão: 3.2.5.8 - 24/05/2021\n1 - TÉCNICOS INTERVENTORES \n")));
   const PageDocument doc = fVisualizacao->RvSystem1Print();
-  ASSERT_GT(doc.pageCount(), 1);
-  EXPECT_EQ(doc.page(0).first().text, QStringLiteral("Versão: 3.2.5.8 - 24/05/2021"));
+  ASSERT_EQ(doc.pageCount(), 1);
+  EXPECT_EQ(doc.texts(0).first(), QStringLiteral("Versão: 3.2.5.8 - 24/05/2021"));
+  EXPECT_EQ(doc.texts(0).last(), QStringLiteral("Versão: 1.1.0.0 - 07/04/2011"));
   EXPECT_TRUE(dialogs.texts().isEmpty());
 }
 
