@@ -22,7 +22,8 @@ TfDefineInterventora::TfDefineInterventora(QWidget *parent) : QDialog(parent) {
   auto *layout = new QVBoxLayout(this);
   DBGrid1 = CriaGradeDeSelecao(this, QStringLiteral("DBGrid1"));
   layout->addWidget(DBGrid1, 1);
-  AdicionaBotoesConfirmacao(layout, this, btOK, QStringLiteral("btOK"), QStringLiteral("OK"), false, false, btCancelar,
+  // OK is the default button: Enter in the grid takes the row it shows chosen.
+  AdicionaBotoesConfirmacao(layout, this, btOK, QStringLiteral("btOK"), QStringLiteral("OK"), true, false, btCancelar,
                             QStringLiteral("Cancelar"));
   stMensagens = AdicionaLinhaDeMensagens(
       layout, this, QStringLiteral("Selecione a linha desejada e clique OK para confirmar a empresa interventora  "));
@@ -63,13 +64,17 @@ void TfDefineInterventora::FormShow() {
     ds->First();
   }
   btOK->setEnabled(false);
-  // OK waits until the grid is entered.
-  btCancelar->setFocus();
+  // The grid is entered at once: its first row, which it shows chosen, is
+  // what OK takes, and the arrows and Enter work without the mouse.
+  DBGrid1->setFocus();
+  EntraNaGrade();
 }
+
+void TfDefineInterventora::EntraNaGrade() { btOK->setEnabled(true); }
 
 bool TfDefineInterventora::eventFilter(QObject *watched, QEvent *event) {
   if (watched == DBGrid1 && event->type() == QEvent::FocusIn)
-    btOK->setEnabled(true);
+    EntraNaGrade();
   return QDialog::eventFilter(watched, event);
 }
 

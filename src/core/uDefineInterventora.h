@@ -29,6 +29,10 @@ class TfDefineInterventora : public QDialog {
  protected:
   void showEvent(QShowEvent *e) override;
   bool eventFilter(QObject *watched, QEvent *event) override;
+
+ private:
+  // Entering the grid enables OK.
+  void EntraNaGrade();
 };
 
 extern TfDefineInterventora *fDefineInterventora;

@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -280,7 +281,9 @@ TEST_F(LoginTest, TecnicoDeDuasEmpresasEscolheNaJanela) {
       "DT_INICIO) VALUES ('12345678909', 'JOSE CARLOS PEREIRA', '1234567 SSP/QZ', '000026', "
       "TO_DATE('01/02/2021','dd/mm/yyyy'))"));
   senha(QStringLiteral("TBTECNICO_INTERVENTOR"), QStringLiteral("CD_CPF='12345678909'"), QStringLiteral("Tecnico2025"));
-  // The window lists both companies without their passwords; the second is chosen.
+  // The window lists both companies without their passwords; the second is
+  // chosen with the keyboard alone, and what the grid shows chosen is what
+  // OK takes.
   dialogs.no(QStringLiteral("Confirma ASSISTEC")).yes(QStringLiteral("Confirma CAIXA FORTE"));
   quandoAbrirEscolha([](TfDefineInterventora *j) {
     ClientDataSet *ds = j->dsEmpresas->dataSet();
@@ -288,12 +291,20 @@ TEST_F(LoginTest, TecnicoDeDuasEmpresasEscolheNaJanela) {
     EXPECT_EQ(ds->FindField(QStringLiteral("SN_ACESSO")), nullptr);
     EXPECT_EQ(j->dsEmpresas->columnOf(QStringLiteral("CD_TCR")), -1);
     EXPECT_EQ(ds->RecNo(), 1);
-    EXPECT_FALSE(j->btOK->isEnabled());
-    j->btOK->setEnabled(true);
-    j->btOK->click(); // ASSISTEC, answered No: stays open
+    EXPECT_EQ(j->focusWidget(), j->DBGrid1);
+    EXPECT_EQ(j->DBGrid1->currentIndex().row(), 0);
+    EXPECT_TRUE(j->btOK->isEnabled());
+    const auto tecla = [j](int key) {
+      QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+      QApplication::sendEvent(j->DBGrid1, &press);
+    };
+    tecla(Qt::Key_Return); // ASSISTEC, answered No: stays open
     EXPECT_TRUE(j->isVisible());
-    ds->Next();
-    j->btOK->click();
+    tecla(Qt::Key_Down);
+    EXPECT_EQ(ds->RecNo(), 2);
+    EXPECT_EQ(j->DBGrid1->currentIndex().row(), 1);
+    tecla(Qt::Key_Return);
+    EXPECT_FALSE(j->isVisible());
   });
   fLogin->labIdentificador->setText(QStringLiteral("12345678909"));
   confirma();
