@@ -210,9 +210,17 @@ TfConsultas::TfConsultas(QWidget *owner) : QDialog(owner) {
   connect(mePesquisa, &QLineEdit::textChanged, this, [this] { mePesquisaChange(); });
   connect(dsConsultas, &DataSetModel::error, this, [](const QString &m) { dlg().ShowMessage(m); });
 
-  Previsualiza = [](const PageDocument &doc, QWidget *pai, const PreviewOptions &o) {
-    return showPreview(doc, pai, o);
-  };
+  // The term's report system: the preview by default, maximised at 125 %,
+  // centimetres, portrait.
+  RvTermo.settings.previewTitle = QStringLiteral("Pré-visualização");
+  RvTermo.settings.statusFileText = QStringLiteral("Gerando página %p");
+  RvTermo.settings.statusPrinterText = QStringLiteral("Imprimindo página %p");
+  RvTermo.settings.jobTitle = QStringLiteral("Relatório");
+  RvTermo.settings.previewZoom = 1.25;
+  RvTermo.settings.previewMaximized = true;
+  RvTermo.defaultDestination = ReportDestination::Preview;
+  RvTermo.orientation = QPageLayout::Portrait;
+  RvTermo.onPrint = [this](PageDocument &doc) { RvTermoPrint(doc); };
   resize(900, 600);
 }
 
@@ -434,7 +442,7 @@ void TfConsultas::ExportarparaarquivoCSVExcel1Click() {
   if (!pergunta(QStringLiteral("Confirma exportação destes dados para um arquivo csv?"),
                 QStringLiteral("Exportação de dados")))
     return;
-  const QString pasta = PastaAplicativo + QStringLiteral("Consultas_Salvas");
+  const QString pasta = PastaDeConsultasSalvas();
   QDir().mkpath(pasta);
   QDateTime agora = dm ? dm->RetornaDataServidor() : QDateTime();
   if (!agora.isValid())
@@ -620,11 +628,16 @@ void TfConsultas::PrintString(PageDocument &RVSystem, double Row, double Column,
 }
 
 PageDocument TfConsultas::TermoDeResponsabilidade() const {
+  PageDocument doc(RvTermo.pageSize, RvTermo.orientation);
+  RvTermoPrint(doc);
+  return doc;
+}
+
+void TfConsultas::RvTermoPrint(PageDocument &doc) const {
   ClientDataSet *ds = DataSet();
   if (!ds)
     throw EDatabaseError(QStringLiteral("Nenhum DataSet definido para esta grade!"));
   const DeploymentSettings &cfg = DeploymentSettings::instance();
-  PageDocument doc(QPageSize(QPageSize::A4), QPageLayout::Portrait);
   const QString fonte = QStringLiteral("Courier New");
   const double x = 3, p = 0.38, y0 = 2;
   auto linha = [&](double y, const QString &t, double tamanho) {
@@ -672,7 +685,6 @@ PageDocument TfConsultas::TermoDeResponsabilidade() const {
   linha(y3 + 11 * p, QStringLiteral("Qualificação.: _________________________________________________________"), 9);
   linha(y3 + 13 * p, QStringLiteral("               _________________________________________________________"), 9);
   linha(y3 + 14 * p, QStringLiteral("                                        Assinatura                      "), 9);
-  return doc;
 }
 
 void TfConsultas::btImprimirReciboClick() {
@@ -684,19 +696,13 @@ void TfConsultas::btImprimirReciboClick() {
     dlg().ShowMessage(QStringLiteral("Senha Inicial ainda não foi definida para o usuário:\n") + nome);
     return;
   }
-  PageDocument termo;
+  RvTermo.settings.saveFolder = PastaAplicativo;
   try {
-    termo = TermoDeResponsabilidade();
+    RvTermo.Execute(this);
   } catch (const EDatabaseError &e) {
     // Lists without a CNPJ (technicians, staff) have no term.
     dlg().ShowMessage(e.message());
-    return;
   }
-  PreviewOptions opcoes;
-  opcoes.title = QStringLiteral("Pré-visualização");
-  opcoes.zoom = 1.25;
-  opcoes.maximized = true;
-  Previsualiza(termo, this, opcoes);
 }
 
 // ===========================================================================

@@ -6,7 +6,7 @@
 // term.
 #include "core/uGridTools.h"
 #include "platform/dataset/DataSetModel.h"
-#include "platform/print/PrintTargets.h"
+#include "platform/print/ReportSystem.h"
 
 #include <QDateTime>
 #include <QDialog>
@@ -73,11 +73,13 @@ class TfConsultas : public QDialog {
   void ExportarparaarquivoCSVExcel1Click();
   void DBGrid1DblClick();
   void mePesquisaChange();
-  // The responsibility term of the current record, one page.
+  // The responsibility term of the current record, one page: the print
+  // event of RvTermo.
+  void RvTermoPrint(PageDocument &doc) const;
   PageDocument TermoDeResponsabilidade() const;
 
-  // The report preview (tests replace it).
-  std::function<int(const PageDocument &, QWidget *, const PreviewOptions &)> Previsualiza;
+  // The report system of the term.
+  ReportSystem RvTermo;
 
   // Set by the forms that own them: the main window's text view of a record
   // and the document viewer of a certificate (given the dataset that holds it).

@@ -445,6 +445,8 @@ QString NomeDaColunaExcel(int coluna) { return LetraDaColuna(coluna); }
 // ===========================================================================
 // The pop-up menu
 
+QString PastaDeConsultasSalvas() { return PastaAplicativo + QStringLiteral("Consultas_Salvas"); }
+
 MenuDaGrade AnexaFerramentasDaGrade(QTableView *grade, const OpcoesMenuDaGrade &opcoes) {
   MenuDaGrade m;
   m.menu = new QMenu(grade);
@@ -501,7 +503,7 @@ MenuDaGrade AnexaFerramentasDaGrade(QTableView *grade, const OpcoesMenuDaGrade &
     ClientDataSet *ds = DataSetDaGrade(grade);
     if (!ds)
       return;
-    const QString pasta = PastaAplicativo + QStringLiteral("Consultas_salvas");
+    const QString pasta = PastaDeConsultasSalvas();
     QDir().mkpath(pasta);
     const QString nome = dlg().SaveFileName(QStringLiteral("Exportar para arquivo .CSV/Excel"), pasta,
                                             QStringLiteral("Planilha (*.xlsx);;Arquivo CSV (*.csv)"));

@@ -94,6 +94,9 @@ struct OpcoesMenuDaGrade {
   std::function<void(QTableView *)> exportar;
 };
 
+// The folder, under PastaAplicativo, where the list exports are offered.
+QString PastaDeConsultasSalvas();
+
 // Gives the grid the list forms' pop-up menu: "&Filtro", "&Desativar filtro",
 // "Classificar coluna atual", "Contar linhas da planilha", "Somar
 // quantidades/valores", "Exibir como texto", "Exportar para arquivo

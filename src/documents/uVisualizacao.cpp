@@ -2,14 +2,10 @@
 
 #include "core/uFunString.h"
 #include "core/uLogin.h"
-#include "platform/print/PrintTargets.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/StatusLine.h"
 
-#include <QAction>
 #include <QKeyEvent>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QToolBar>
@@ -73,6 +69,16 @@ TfVisualizacao::TfVisualizacao(QWidget *parent) : QDialog(parent) {
   StaticText1->setAlignment(Qt::AlignCenter);
   layout->addWidget(StaticText1);
 
+  // The report system of the printout: landscape centimetres, the preview
+  // by default at 125 %, maximised.
+  RvSystem1.settings.statusPrinterText = QStringLiteral("Imprimindo  página %p");
+  RvSystem1.settings.jobTitle = QStringLiteral("VOKe - Impressão");
+  RvSystem1.settings.previewZoom = 1.25;
+  RvSystem1.settings.previewMaximized = true;
+  RvSystem1.defaultDestination = ReportDestination::Preview;
+  RvSystem1.orientation = QPageLayout::Landscape;
+  RvSystem1.onPrint = [this](PageDocument &doc) { RvSystem1Print(doc); };
+
   connect(btImprimir, &QToolButton::clicked, this, [this] { btImprimirClick(); });
   connect(btFechar, &QToolButton::clicked, this, [this] { btFecharClick(); });
 }
@@ -102,7 +108,12 @@ bool TfVisualizacao::eventFilter(QObject *watched, QEvent *event) {
 }
 
 PageDocument TfVisualizacao::RvSystem1Print() {
-  PageDocument doc(QPageSize(QPageSize::A4), QPageLayout::Landscape);
+  PageDocument doc(RvSystem1.pageSize, RvSystem1.orientation);
+  RvSystem1Print(doc);
+  return doc;
+}
+
+void TfVisualizacao::RvSystem1Print(PageDocument &doc) {
   MostraMensagem(StaticText1, QStringLiteral("Gerando relatório. Aguarde..."));
   struct Limpa {
     StatusLine *s;
@@ -128,29 +139,10 @@ PageDocument TfVisualizacao::RvSystem1Print() {
       y = LinhaInicial;
     }
   }
-  return doc;
 }
 
 void TfVisualizacao::btImprimirClick() {
-  const PageDocument doc = RvSystem1Print();
-  QPrinter printer(QPrinter::HighResolution);
-  printer.setDocName(QStringLiteral("VOKe - Impressão"));
-  QPrintPreviewDialog *preview = createPreview(doc, &printer, this);
-  if (auto *barra = preview->findChild<QToolBar *>()) {
-    barra->addSeparator();
-    QAction *pdf = barra->addAction(QStringLiteral("Salvar PDF"));
-    pdf->setObjectName(QStringLiteral("RvRenderPDF1"));
-    connect(pdf, &QAction::triggered, preview, [doc, preview] {
-      const QString arquivo =
-          Dialogs::instance().SaveFileName(QStringLiteral("Salvar como PDF"), PastaAplicativo,
-                                           QStringLiteral("Arquivo PDF (*.pdf)"), QStringLiteral("Relatorio.pdf"));
-      if (arquivo.isEmpty())
-        return;
-      QString erro;
-      if (!savePdf(doc, arquivo, QStringLiteral("VOKe - Impressão"), &erro))
-        Dialogs::instance().MessageBox(erro, QStringLiteral("VOKe"), mbOK, MsgIcon::Error, mbOK, preview);
-    });
-  }
-  preview->exec();
-  delete preview;
+  // The preview proposes its PDF in the program's folder.
+  RvSystem1.settings.saveFolder = PastaAplicativo;
+  RvSystem1.Execute(this);
 }

@@ -3,7 +3,7 @@
 // a grid record as text. Callers fill RichEdit1 and show it; the viewer only
 // keeps the text from being edited and prints it, colouring the lines that
 // speak of errors and warnings.
-#include "platform/print/PageCanvas.h"
+#include "platform/print/ReportSystem.h"
 
 #include <QDialog>
 
@@ -23,10 +23,14 @@ class TfVisualizacao : public QDialog {
 
   int ShowModal() { return exec(); }
 
+  // The report system of the printout.
+  ReportSystem RvSystem1;
   // The printout of RichEdit1's lines (the report's print event): landscape,
   // centimetres, at most 150 characters a row.
+  void RvSystem1Print(PageDocument &doc);
   PageDocument RvSystem1Print();
-  // Preview of the printout, from which the user prints or saves a PDF.
+  // Runs the report: the output choice, then the preview (from which the
+  // user prints or saves a PDF), the printer or a file.
   void btImprimirClick();
   void btFecharClick() { close(); }
 

@@ -9,6 +9,7 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/print/PageCanvas.h"
 #include "platform/ui/ScriptedDialogs.h"
+#include "support/Modal.h"
 #include "support/TestDb.h"
 
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableView>
 #include <QTemporaryDir>
 
@@ -251,23 +253,23 @@ TEST_F(ConsultasTest, TermoDeResponsabilidadeEmPdf) {
   EXPECT_EQ(dialogs.lastText(), QStringLiteral("Senha Inicial ainda não foi definida para o usuário:\nALFA LACRES"));
 
   abreLacres(QStringLiteral("BETA SELOS"));
-  int previas = 0;
-  PageDocument mostrado;
-  PreviewOptions opcoes;
-  viewer->Previsualiza = [&](const PageDocument &d, QWidget *, const PreviewOptions &o) {
-    ++previas;
-    mostrado = d;
-    opcoes = o;
-    return 0;
-  };
-  viewer->btImprimirReciboClick();
-  ASSERT_EQ(previas, 1);
-  EXPECT_DOUBLE_EQ(opcoes.zoom, 1.25);
-  EXPECT_TRUE(opcoes.maximized);
-  ASSERT_EQ(mostrado.pageCount(), 1);
+  // The report system offers its outputs, the preview chosen; the file is taken.
   const QString pdf = pasta.filePath(QStringLiteral("termo.pdf"));
-  QString erro;
-  ASSERT_TRUE(savePdf(mostrado, pdf, QStringLiteral("Termo"), &erro)) << erro.toStdString();
+  bool ofereceu = false;
+  aoAbrirModal<ReportSetupDialog>([&](ReportSetupDialog &s) {
+    ofereceu = s.windowTitle() == QStringLiteral("Opções de saída") && s.rbPreview->isChecked();
+    s.rbFile->setChecked(true);
+    s.edFile->setText(pdf);
+    s.btOK->click();
+  });
+  viewer->btImprimirReciboClick();
+  EXPECT_TRUE(ofereceu);
+  EXPECT_EQ(viewer->RvTermo.statusShown(), QStringList{QStringLiteral("Gerando página 1")});
+  ASSERT_EQ(viewer->RvTermo.document().pageCount(), 1);
+  QProcess info;
+  info.start(QStringLiteral("pdfinfo"), {pdf});
+  ASSERT_TRUE(info.waitForFinished(30000));
+  EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains(QStringLiteral("Relatório")));
   QProcess p;
   p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
   ASSERT_TRUE(p.waitForFinished(30000));

@@ -542,6 +542,22 @@ TEST(GradeMenu, ItensDoMenuAlternamFiltroECorDaGrade) {
   EXPECT_EQ(d.lastText(), QStringLiteral("Quantidade atual de registros: 4"));
 }
 
+TEST(GradeMenu, ExportacaoOfereceAPastaDasConsultasSalvas) {
+  auto g = gradeDeExemplo();
+  ScriptedDialogs d;
+  QTemporaryDir dir;
+  const QString antes = PastaAplicativo;
+  PastaAplicativo = dir.path() + u'/';
+  MenuDaGrade m = AnexaFerramentasDaGrade(g->view.get(), {true, {}, {}});
+  d.file(QString());
+  m.Exportar->trigger();
+  PastaAplicativo = antes;
+  ASSERT_EQ(d.shown().size(), 1);
+  // The result viewer's folder, spelt the same: one folder on any disk.
+  EXPECT_TRUE(d.shown()[0].value.startsWith(dir.path() + QStringLiteral("/Consultas_Salvas|")));
+  EXPECT_TRUE(QFileInfo(dir.path() + QStringLiteral("/Consultas_Salvas")).isDir());
+}
+
 TEST(GradeMenu, EditsSomenteLeituraFicamPrateados) {
   QWidget form;
   auto *editavel = new QLineEdit(&form);

@@ -4,12 +4,16 @@
 #include "documents/uVisualizacao.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "platform/ui/StatusLine.h"
+#include "support/Modal.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimer>
@@ -165,23 +169,26 @@ TEST_F(Visualizacao, PreviewSavesThePrintoutAsPdf) {
   d.file(arquivo);
   v.RichEdit1->setPlainText(QStringLiteral("  Erro - Lacre não informado\n  Aviso - Versão do software básico"));
   bool acionou = false;
-  // The preview is modal: act on it once it shows, then close it.
-  QTimer timer;
-  timer.setInterval(20);
-  QObject::connect(&timer, &QTimer::timeout, [&] {
-    auto *preview = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget());
-    if (!preview)
-      return;
-    timer.stop();
-    if (QAction *pdf = preview->findChild<QAction *>(QStringLiteral("RvRenderPDF1"))) {
-      pdf->trigger();
-      acionou = true;
-    }
-    preview->reject();
+  QString titulo, trabalho;
+  // First the output choice, the preview proposed; then the preview itself.
+  aoAbrirModal<ReportSetupDialog>([&](ReportSetupDialog &s) {
+    EXPECT_EQ(s.windowTitle(), QStringLiteral("Opções de saída"));
+    EXPECT_TRUE(s.rbPreview->isChecked());
+    aoAbrirModal<QPrintPreviewDialog>([&](QPrintPreviewDialog &preview) {
+      titulo = preview.windowTitle();
+      trabalho = preview.printer()->docName();
+      if (QAction *pdf = preview.findChild<QAction *>(QStringLiteral("RvRenderPDF1"))) {
+        pdf->trigger();
+        acionou = true;
+      }
+    });
+    s.btOK->click();
   });
-  timer.start();
   v.btImprimirClick();
   ASSERT_TRUE(acionou);
+  EXPECT_EQ(titulo, QStringLiteral("Pré-visualização"));
+  EXPECT_EQ(trabalho, QStringLiteral("VOKe - Impressão"));
+  EXPECT_EQ(v.RvSystem1.statusShown(), QStringList{QStringLiteral("Gerando página 1")});
   QProcess p;
   p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), arquivo, QStringLiteral("-")});
   ASSERT_TRUE(p.waitForFinished(20000));

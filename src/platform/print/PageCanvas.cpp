@@ -116,7 +116,11 @@ void PageDocument::drawImage(double x, double y, double w, double h, const QImag
   pages_.last().append(s);
 }
 
-void PageDocument::newPage() { pages_.append(QList<DrawStep>()); }
+void PageDocument::newPage() {
+  pages_.append(QList<DrawStep>());
+  if (pageStarted)
+    pageStarted(int(pages_.size()));
+}
 
 QStringList PageDocument::texts(int page) const {
   QStringList out;

@@ -9,6 +9,7 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QString>
+#include <functional>
 
 class QPainter;
 class QPaintDevice;
@@ -54,6 +55,9 @@ class PageDocument {
   // A width or height that is not positive follows from the image's proportions.
   void drawImage(double x, double y, double w, double h, const QImage &image);
   void newPage();
+  // Called with the number of each page begun after the first (a report's
+  // status window follows the pages as they are made).
+  std::function<void(int page)> pageStarted;
 
   int pageCount() const { return int(pages_.size()); }
   const QList<DrawStep> &page(int i) const { return pages_[i]; }
