@@ -210,16 +210,10 @@ TfConsultas::TfConsultas(QWidget *owner) : QDialog(owner) {
   connect(mePesquisa, &QLineEdit::textChanged, this, [this] { mePesquisaChange(); });
   connect(dsConsultas, &DataSetModel::error, this, [](const QString &m) { dlg().ShowMessage(m); });
 
-  // The term's report system: the preview by default, maximised at 125 %,
+  // The term's report system: the runner's own titles and texts ("Opções de
+  // saída", "Status", "Pré-visualização", "Gerando página %p", "Imprimindo
+  // página %p", job "Relatório"), the preview by default, maximised at 125 %,
   // centimetres, portrait.
-  RvTermo.settings.previewTitle = QStringLiteral("Pré-visualização");
-  RvTermo.settings.statusFileText = QStringLiteral("Gerando página %p");
-  RvTermo.settings.statusPrinterText = QStringLiteral("Imprimindo página %p");
-  RvTermo.settings.jobTitle = QStringLiteral("Relatório");
-  RvTermo.settings.previewZoom = 1.25;
-  RvTermo.settings.previewMaximized = true;
-  RvTermo.defaultDestination = ReportDestination::Preview;
-  RvTermo.orientation = QPageLayout::Portrait;
   RvTermo.onPrint = [this](PageDocument &doc) { RvTermoPrint(doc); };
   resize(900, 600);
 }

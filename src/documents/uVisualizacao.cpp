@@ -69,13 +69,11 @@ TfVisualizacao::TfVisualizacao(QWidget *parent) : QDialog(parent) {
   StaticText1->setAlignment(Qt::AlignCenter);
   layout->addWidget(StaticText1);
 
-  // The report system of the printout: landscape centimetres, the preview
-  // by default at 125 %, maximised.
+  // The report system of the printout: the runner's titles, its own printer
+  // text (two blanks) and job title; landscape centimetres, the preview by
+  // default at 125 %, maximised.
   RvSystem1.settings.statusPrinterText = QStringLiteral("Imprimindo  página %p");
   RvSystem1.settings.jobTitle = QStringLiteral("VOKe - Impressão");
-  RvSystem1.settings.previewZoom = 1.25;
-  RvSystem1.settings.previewMaximized = true;
-  RvSystem1.defaultDestination = ReportDestination::Preview;
   RvSystem1.orientation = QPageLayout::Landscape;
   RvSystem1.onPrint = [this](PageDocument &doc) { RvSystem1Print(doc); };
 
