@@ -69,6 +69,16 @@ QString AlinhaADireitaShortString(const QString &texto, int n, QChar preenchimen
 QString SubstituiTexto(const QString &texto, const QString &antigo, const QString &novo);
 bool EstaEmBranco(const QString &texto);
 
+// --- Windows-1252 (files of outside parties: model table, TDM, manufacturers) --
+// One byte per character both ways. The five bytes the code page leaves
+// undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) stand for the control characters
+// of the same value, so every byte read is written back unchanged. A
+// character the code page cannot hold is written as "?".
+QChar CaractereWindows1252(uchar byte);
+QString DeWindows1252(const char *bytes, qsizetype tamanho);
+QString DeWindows1252(const QByteArray &bytes);
+QByteArray ParaWindows1252(const QString &texto);
+
 // --- files and digests (errors raise ERotinaErro) ----------------------------
 void CompactaArquivo(const QString &origem, const QString &destino);
 void DescompactaArquivo(const QString &origem, const QString &destino);
