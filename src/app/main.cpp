@@ -24,6 +24,7 @@
 #include "platform/ui/ErrorHandler.h"
 #include "platform/ui/QtTranslations.h"
 #include "platform/ui/SingleInstance.h"
+#include "registries/uCadastroTabelaCNEE.h"
 
 #include <QThread>
 #include <functional>
@@ -50,6 +51,12 @@ QWidget *Compartilhado(Form *&instancia, const char *classe) {
   instancia = new Form;
   FormulariosDoMenu::RegistraInstancia(QString::fromLatin1(classe), [&instancia] { return instancia; });
   return instancia;
+}
+
+// Forms created when a menu item chooses them, found by their class names.
+void RegistraFormulariosDosMenus() {
+  FormulariosDoMenu::Registra(QStringLiteral("TfCadastroTabelaCNEE"),
+                              [](QWidget *dono) { return new TfCadastroTabelaCNEE(dono); });
 }
 
 // After the login window, the main window and the data module, in this order.
@@ -137,6 +144,7 @@ int main(int argc, char **argv) {
   std::vector<QWidget *> formularios{static_cast<QWidget *>(fPrincipal)};
   for (const auto &f : FormulariosAutoCriados())
     formularios.push_back(f.cria ? f.cria() : Substituto(f.instancia));
+  RegistraFormulariosDosMenus();
 
   // Forms the menus create when chosen.
   FormulariosDoMenu::Registra(QStringLiteral("TfGerente"), [](QWidget *dono) { return new TfGerente(dono); });
