@@ -1,6 +1,7 @@
 #include "registries/uCadastroTabelaCNEE.h"
 
 #include "common/Endpoints.h"
+#include "core/uControles.h"
 #include "core/uDataModulo.h"
 #include "core/uFunString.h"
 #include "core/uLogin.h"
@@ -33,77 +34,48 @@ namespace {
 
 Dialogs &dlg() { return Dialogs::instance(); }
 
-// The editor's columns in grid order. Each is as wide as its field in the
-// file, so a value read is written back whole.
+// The editor's columns in grid order, each with the model's member behind
+// it. Each is as wide as its field in the file, so a value read is written
+// back whole.
 struct ColunaCNEE {
   const char *nome;
   const char *rotulo; // nullptr: the column's name
-  FieldType tipo;
-  int tamanho;
+  int tamanho;        // 0: a 32-bit integer
+  QString ModeloCNIEE::*texto;
+  qint32 ModeloCNIEE::*inteiro;
 };
 const ColunaCNEE kColunas[] = {
-    {"COD_MODELO", "Código do Modelo", FieldType::String, TabelaCNIEE::TamanhoCodigo},
-    {"TIPO", "Tipo", FieldType::String, TabelaCNIEE::TamanhoTipo},
-    {"MARCAECF", "Marca", FieldType::String, TabelaCNIEE::TamanhoMarca},
-    {"MODELOECF", "Modelo", FieldType::String, TabelaCNIEE::TamanhoModelo},
-    {"VERSAOSB", "Versão SB", FieldType::String, TabelaCNIEE::TamanhoVersaoSB},
-    {"QTDELACRESEXTSL", "Qtde Lacres Externos SL", FieldType::Integer, 0},
-    {"QTDELACRESEXTFAB", "Qtde Lacres Ext Fab", FieldType::Integer, 0},
-    {"MFD", nullptr, FieldType::String, TabelaCNIEE::TamanhoMFD},
-    {"LACREMFD", "Lacre MFD", FieldType::String, TabelaCNIEE::TamanhoLacreMFD},
-    {"ATO", "Ato", FieldType::String, TabelaCNIEE::TamanhoAto},
-    {"ATO_QZ", "Ato QZ", FieldType::String, TabelaCNIEE::TamanhoAtoQZ},
-    {"FORMATONUMFAB", "Formato", FieldType::String, TabelaCNIEE::TamanhoFormato},
-};
-enum Coluna {
-  cCodigo,
-  cTipo,
-  cMarca,
-  cModelo,
-  cVersao,
-  cLacresSL,
-  cLacresFab,
-  cMFD,
-  cLacreMFD,
-  cAto,
-  cAtoQZ,
-  cFormato
+    {"COD_MODELO", "Código do Modelo", TabelaCNIEE::TamanhoCodigo, &ModeloCNIEE::CodModelo, nullptr},
+    {"TIPO", "Tipo", TabelaCNIEE::TamanhoTipo, &ModeloCNIEE::Tipo, nullptr},
+    {"MARCAECF", "Marca", TabelaCNIEE::TamanhoMarca, &ModeloCNIEE::MarcaECF, nullptr},
+    {"MODELOECF", "Modelo", TabelaCNIEE::TamanhoModelo, &ModeloCNIEE::ModeloECF, nullptr},
+    {"VERSAOSB", "Versão SB", TabelaCNIEE::TamanhoVersaoSB, &ModeloCNIEE::VersaoSB, nullptr},
+    {"QTDELACRESEXTSL", "Qtde Lacres Externos SL", 0, nullptr, &ModeloCNIEE::QtdeLacresExtSL},
+    {"QTDELACRESEXTFAB", "Qtde Lacres Ext Fab", 0, nullptr, &ModeloCNIEE::QtdeLacresExtFab},
+    {"MFD", nullptr, TabelaCNIEE::TamanhoMFD, &ModeloCNIEE::MFD, nullptr},
+    {"LACREMFD", "Lacre MFD", TabelaCNIEE::TamanhoLacreMFD, &ModeloCNIEE::LacreMFD, nullptr},
+    {"ATO", "Ato", TabelaCNIEE::TamanhoAto, &ModeloCNIEE::Ato, nullptr},
+    {"ATO_QZ", "Ato QZ", TabelaCNIEE::TamanhoAtoQZ, &ModeloCNIEE::AtoQZ, nullptr},
+    {"FORMATONUMFAB", "Formato", TabelaCNIEE::TamanhoFormato, &ModeloCNIEE::FormatoNumFab, nullptr},
 };
 
 ModeloCNIEE ModeloDaLinha(const ClientDataSet &ds, int linha) {
-  auto texto = [&](Coluna c) { return ds.ValueAt(linha, c).toString(); };
-  auto inteiro = [&](Coluna c) { return qint32(ds.ValueAt(linha, c).toLongLong()); };
   ModeloCNIEE m;
-  m.CodModelo = texto(cCodigo);
-  m.Tipo = texto(cTipo);
-  m.MarcaECF = texto(cMarca);
-  m.ModeloECF = texto(cModelo);
-  m.VersaoSB = texto(cVersao);
-  m.QtdeLacresExtSL = inteiro(cLacresSL);
-  m.QtdeLacresExtFab = inteiro(cLacresFab);
-  m.MFD = texto(cMFD);
-  m.LacreMFD = texto(cLacreMFD);
-  m.Ato = texto(cAto);
-  m.AtoQZ = texto(cAtoQZ);
-  m.FormatoNumFab = texto(cFormato);
+  for (int i = 0; i < int(std::size(kColunas)); ++i) {
+    const QVariant v = ds.ValueAt(linha, i);
+    if (kColunas[i].texto)
+      m.*kColunas[i].texto = v.toString();
+    else
+      m.*kColunas[i].inteiro = qint32(v.toLongLong());
+  }
   return m;
 }
 
 void AcrescentaModelo(ClientDataSet &ds, const ModeloCNIEE &m) {
   ds.Append();
-  const QVector<Field *> &f = ds.Fields();
-  f[cCodigo]->setValue(m.CodModelo);
-  f[cTipo]->setValue(m.Tipo);
-  f[cMarca]->setValue(m.MarcaECF);
-  f[cModelo]->setValue(m.ModeloECF);
-  f[cVersao]->setValue(m.VersaoSB);
-  f[cLacresSL]->setValue(qlonglong(m.QtdeLacresExtSL));
-  f[cLacresFab]->setValue(qlonglong(m.QtdeLacresExtFab));
-  f[cMFD]->setValue(m.MFD);
-  f[cLacreMFD]->setValue(m.LacreMFD);
-  f[cAto]->setValue(m.Ato);
-  f[cAtoQZ]->setValue(m.AtoQZ);
-  f[cFormato]->setValue(m.FormatoNumFab);
+  for (int i = 0; i < int(std::size(kColunas)); ++i)
+    ds.Fields()[i]->setValue(kColunas[i].texto ? QVariant(m.*kColunas[i].texto)
+                                               : QVariant(qlonglong(m.*kColunas[i].inteiro)));
   ds.Post();
 }
 
@@ -161,18 +133,18 @@ TfCadastroTabelaCNEE::TfCadastroTabelaCNEE(QWidget *owner) : QDialog(owner) {
   barra->addWidget(btFechar);
   pagina->addLayout(barra);
 
-  stMensagens = new StatusLine(this);
-  stMensagens->setObjectName(QStringLiteral("stMensagens"));
+  stMensagens = AdicionaLinhaDeMensagens(layout, this, QString());
+  stMensagens->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   stMensagens->setBackground(QColor(255, 255, 0));
   QFont negrito = stMensagens->font();
   negrito.setBold(true);
   stMensagens->setFont(negrito);
-  layout->addWidget(stMensagens);
 
   cdsTabModelos = new ClientDataSet(this, QStringLiteral("cdsTabModelos"));
   cdsTabModelos->LogChanges = false; // no server behind it: the file is the store
   for (const ColunaCNEE &c : kColunas)
-    cdsTabModelos->FieldDefs().append(FieldDef{QString::fromLatin1(c.nome), c.tipo, c.tamanho, 0, 0, true});
+    cdsTabModelos->FieldDefs().append(
+        FieldDef{QString::fromLatin1(c.nome), c.texto ? FieldType::String : FieldType::Integer, c.tamanho, 0, 0, true});
   cdsTabModelos->BeforeDelete = [this](ClientDataSet &) {
     if (dlg().MessageBox(QStringLiteral("Confirma exclusão deste registro?"),
                          QStringLiteral("Atenção: Exclusão de registro da Tabela CNIEE.bin"), mbYes | mbNo,
