@@ -159,6 +159,22 @@ TEST_F(Visualizacao, PrintoutLeavesTheStatusLineEmptyAndTheTextUnchanged) {
   EXPECT_EQ(v.RichEdit1->toPlainText(), texto);
 }
 
+TEST_F(Visualizacao, PrinterGetsTheReportsOwnPageTextJobTitleAndLandscape) {
+  QTemporaryDir pasta;
+  QPrinter impressora(QPrinter::HighResolution);
+  impressora.setOutputFormat(QPrinter::PdfFormat);
+  impressora.setOutputFileName(pasta.filePath(QStringLiteral("spool.pdf")));
+  v.RvSystem1.printer = &impressora;
+  v.RvSystem1.allowSetup = false;
+  v.RvSystem1.defaultDestination = ReportDestination::Printer;
+  v.RichEdit1->setPlainText(QStringLiteral("  Erro - Lacre não informado"));
+  v.btImprimirClick();
+  EXPECT_EQ(v.RvSystem1.statusShown(),
+            (QStringList{QStringLiteral("Gerando página 1"), QStringLiteral("Imprimindo  página 1")}));
+  EXPECT_EQ(impressora.docName(), QStringLiteral("VOKe - Impressão"));
+  EXPECT_EQ(impressora.pageLayout().orientation(), QPageLayout::Landscape);
+}
+
 } // namespace
 
 namespace {

@@ -5,6 +5,7 @@
 #include "support/Modal.h"
 
 #include <QLineEdit>
+#include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -61,6 +62,30 @@ TEST(ReportSystem, FileOutputWithoutSetupFollowsThePagesAndTitlesThePdf) {
   const QString saida = QString::fromUtf8(info.readAllStandardOutput());
   EXPECT_TRUE(saida.contains(QRegularExpression(QStringLiteral("Pages:\\s+3")))) << saida.toStdString();
   EXPECT_TRUE(saida.contains(QStringLiteral("VOKe - Impressão"))) << saida.toStdString();
+}
+
+TEST(ReportSystem, PrinterOutputShowsThePrinterTextPerPageAndNamesTheJob) {
+  QTemporaryDir dir;
+  int chamadas = 0;
+  ReportSystem r = relatorio(&chamadas);
+  r.settings.statusPrinterText = QStringLiteral("Imprimindo  página %p");
+  // A printer writing to a file stands for the spooler.
+  QPrinter impressora(QPrinter::HighResolution);
+  impressora.setOutputFormat(QPrinter::PdfFormat);
+  impressora.setOutputFileName(dir.filePath(QStringLiteral("spool.pdf")));
+  r.printer = &impressora;
+  r.allowSetup = false;
+  r.defaultDestination = ReportDestination::Printer;
+  ASSERT_TRUE(r.Execute());
+  EXPECT_EQ(r.statusShown().mid(3),
+            (QStringList{QStringLiteral("Imprimindo  página 1"), QStringLiteral("Imprimindo  página 2"),
+                         QStringLiteral("Imprimindo  página 3")}));
+  EXPECT_EQ(impressora.docName(), QStringLiteral("VOKe - Impressão"));
+  QProcess info;
+  info.start(QStringLiteral("pdfinfo"), {impressora.outputFileName()});
+  ASSERT_TRUE(info.waitForFinished(30000));
+  EXPECT_TRUE(
+      QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression(QStringLiteral("Pages:\\s+3"))));
 }
 
 TEST(ReportSystem, SetupCancelledRunsNothingAndAFileNeedsAName) {

@@ -17,7 +17,7 @@ void preparePrinter(QPrinter &printer, const PageDocument &doc) {
 }
 } // namespace
 
-bool printDocument(const PageDocument &doc, QPrinter &printer, QString *error) {
+bool printDocument(const PageDocument &doc, QPrinter &printer, QString *error, const std::function<void(int)> &page) {
   preparePrinter(printer, doc);
   QPainter p;
   if (!p.begin(&printer)) {
@@ -26,6 +26,8 @@ bool printDocument(const PageDocument &doc, QPrinter &printer, QString *error) {
     return false;
   }
   for (int i = 0; i < doc.pageCount(); ++i) {
+    if (page)
+      page(i + 1);
     if (i > 0)
       printer.newPage();
     doc.render(p, i);

@@ -3,13 +3,16 @@
 #include "PageCanvas.h"
 
 #include <QString>
+#include <functional>
 
 class QPrinter;
 class QPrintPreviewDialog;
 class QWidget;
 
-// Prints every page on `printer` (already set up), as one job.
-bool printDocument(const PageDocument &doc, QPrinter &printer, QString *error = nullptr);
+// Prints every page on `printer` (already set up), as one job; `page` is
+// told each page number before the page goes out.
+bool printDocument(const PageDocument &doc, QPrinter &printer, QString *error = nullptr,
+                   const std::function<void(int)> &page = nullptr);
 // One job on the default printer; false with a message when there is none.
 bool printOnDefaultPrinter(const PageDocument &doc, const QString &jobName, QString *error = nullptr);
 

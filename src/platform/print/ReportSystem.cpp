@@ -18,6 +18,7 @@
 #include <QRadioButton>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace {
 const QString kFiltroPdf = QStringLiteral("Arquivo PDF (*.pdf)");
@@ -187,17 +188,21 @@ bool ReportSystem::Execute(QWidget *parent) {
     }
     return true;
   case ReportDestination::Printer: {
-    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-    if (info.isNull()) {
-      closeStatus();
-      Dialogs::instance().ShowMessage(QStringLiteral("Nenhuma impressora padrão está definida!"));
-      return false;
+    std::unique_ptr<QPrinter> padrao;
+    QPrinter *impressora = printer;
+    if (!impressora) {
+      const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+      if (info.isNull()) {
+        closeStatus();
+        Dialogs::instance().ShowMessage(QStringLiteral("Nenhuma impressora padrão está definida!"));
+        return false;
+      }
+      padrao = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+      impressora = padrao.get();
     }
-    for (int i = 1; i <= doc_.pageCount(); ++i)
-      showStatus(settings.statusPrinterText, i);
-    QPrinter printer(info, QPrinter::HighResolution);
-    printer.setDocName(settings.jobTitle);
-    if (!printDocument(doc_, printer, &erro)) {
+    impressora->setDocName(settings.jobTitle);
+    const auto imprimindo = [this](int pagina) { showStatus(settings.statusPrinterText, pagina); };
+    if (!printDocument(doc_, *impressora, &erro, imprimindo)) {
       closeStatus();
       Dialogs::instance().ShowMessage(erro);
       return false;

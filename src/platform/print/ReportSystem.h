@@ -14,6 +14,7 @@
 class QLabel;
 class QLineEdit;
 class QPrintPreviewDialog;
+class QPrinter;
 class QPushButton;
 class QRadioButton;
 
@@ -69,6 +70,9 @@ class ReportSystem {
   QPageLayout::Orientation orientation = QPageLayout::Portrait;
   // The print event: draws every page on the document it is given.
   std::function<void(PageDocument &)> onPrint;
+  // The printer of the printer destination, already set up (not owned);
+  // null: the default printer.
+  QPrinter *printer = nullptr;
 
   // Runs the report; false when the user cancelled the set-up or the output
   // failed (its message already shown).
