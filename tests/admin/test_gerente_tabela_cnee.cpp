@@ -10,11 +10,10 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DBNavigator.h"
 #include "platform/dataset/DataSetModel.h"
-#include "platform/settings/DeploymentSettings.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "registries/TabelaCNIEE.h"
 #include "registries/uCadastroTabelaCNEE.h"
-#include "soap/SoapServer.h"
+#include "support/PastaWebDeTeste.h"
 #include "support/TestDb.h"
 
 #include <QApplication>
@@ -48,40 +47,16 @@ void AoCarregarOEditor(std::function<void(TfCadastroTabelaCNEE &)> acao) {
 } // namespace
 
 TEST(GerenteTabelaCNEE, StaffUserDownloadsEditsAndFindsTheChange) {
-  QTemporaryDir local, servido;
+  QTemporaryDir local;
   PastaAplicativo = local.path() + u'/';
-  QDir().mkpath(servido.filePath(QStringLiteral("data")));
-  QDir().mkpath(servido.filePath(QStringLiteral("files")));
-  SoapServerConfig sc;
-  sc.dataDir = servido.filePath(QStringLiteral("data"));
-  sc.filesDir = servido.filePath(QStringLiteral("files"));
-  SoapServer servidor(sc);
-  const quint16 porta = servidor.listen(QHostAddress::LocalHost, 0);
-  ASSERT_NE(porta, 0);
+  PastaWebDeTeste web;
   QVector<ModeloCNIEE> publicados;
   for (int i = 0; i < 900; ++i)
     publicados.append({QStringLiteral("FT%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("ECF-IF"),
                        QStringLiteral("FISCALTEC"), QStringLiteral("FT-%1").arg(i), QStringLiteral("01.00.05"), 2, 2,
                        QStringLiteral("SIM"), QStringLiteral("SIM"), QStringLiteral("DESPACHO 001/2015"),
                        QStringLiteral("001/2015"), QStringLiteral("FT0199999999")});
-  {
-    QFile f(servido.filePath(QStringLiteral("files/Tabela_CNIEE.bin")));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(TabelaCNIEE::GravaTabela(publicados));
-  }
-  QFile demo(sourcePath(QStringLiteral("config/demo/deployment.ini")));
-  ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
-  QString ini = QString::fromUtf8(demo.readAll());
-  ini.replace(ini.indexOf(QStringLiteral("port=8080"), ini.indexOf(QStringLiteral("[web]"))), 9,
-              QStringLiteral("port=%1").arg(porta));
-  {
-    QFile f(local.filePath(QStringLiteral("deployment.ini")));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(ini.toUtf8());
-  }
-  DeploymentSettings cfg;
-  ASSERT_TRUE(cfg.load(local.filePath(QStringLiteral("deployment.ini"))));
-  DeploymentSettings::setInstance(&cfg);
+  web.publica(QStringLiteral("Tabela_CNIEE.bin"), TabelaCNIEE::GravaTabela(publicados));
   TestDb db;
   auto conn = db.connection();
   Tdm modulo(conn.get());
@@ -136,6 +111,5 @@ TEST(GerenteTabelaCNEE, StaffUserDownloadsEditsAndFindsTheChange) {
 
   FormulariosDoMenu::Remove(QStringLiteral("TfCadastroTabelaCNEE"));
   dm = nullptr;
-  DeploymentSettings::setInstance(nullptr);
   UsuarioLogado = TUsuarioLogado();
 }

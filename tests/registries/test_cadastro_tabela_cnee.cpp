@@ -6,12 +6,11 @@
 #include "platform/dataset/DBNavigator.h"
 #include "platform/dataset/DataSetModel.h"
 #include "platform/net/ConnectionState.h"
-#include "platform/settings/DeploymentSettings.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "platform/ui/StatusLine.h"
 #include "registries/TabelaCNIEE.h"
 #include "registries/uCadastroTabelaCNEE.h"
-#include "soap/SoapServer.h"
+#include "support/PastaWebDeTeste.h"
 #include "support/TestDb.h"
 
 #include <QApplication>
@@ -66,26 +65,6 @@ class CadastroCNEETest : public ::testing::Test {
  protected:
   void SetUp() override {
     PastaAplicativo = local.path() + u'/';
-    QDir().mkpath(servido.filePath(QStringLiteral("data")));
-    QDir().mkpath(servido.filePath(QStringLiteral("files")));
-    SoapServerConfig sc;
-    sc.dataDir = servido.filePath(QStringLiteral("data"));
-    sc.filesDir = servido.filePath(QStringLiteral("files"));
-    servidor = std::make_unique<SoapServer>(sc);
-    const quint16 porta = servidor->listen(QHostAddress::LocalHost, 0);
-    ASSERT_NE(porta, 0);
-
-    // The demo's settings with the web site on the test server.
-    QString texto = QString::fromUtf8(Le(sourcePath(QStringLiteral("config/demo/deployment.ini"))));
-    const qsizetype web = texto.indexOf(QStringLiteral("[web]"));
-    const qsizetype portaWeb = texto.indexOf(QStringLiteral("port=8080"), web);
-    ASSERT_GT(portaWeb, web);
-    texto.replace(portaWeb, 9, QStringLiteral("port=%1").arg(porta));
-    const QString ini = local.filePath(QStringLiteral("deployment.ini"));
-    Grava(ini, texto.toUtf8());
-    QString erro;
-    ASSERT_TRUE(cfg.load(ini, &erro)) << erro.toStdString();
-    DeploymentSettings::setInstance(&cfg);
     ConnectionState::setInstance(&internet);
 
     conn = db.connection();
@@ -97,11 +76,10 @@ class CadastroCNEETest : public ::testing::Test {
     delete form;
     dm = nullptr;
     ConnectionState::setInstance(nullptr);
-    DeploymentSettings::setInstance(nullptr);
   }
 
   QString caminho() const { return PastaAplicativo + kArquivo; }
-  void publica(const QByteArray &conteudo) { Grava(servido.filePath(QStringLiteral("files/")) + kArquivo, conteudo); }
+  void publica(const QByteArray &conteudo) { web.publica(kArquivo, conteudo); }
   ClientDataSet *cds() const { return form->cdsTabModelos; }
   // The window made and shown as the console does (activation included).
   void abre() {
@@ -120,9 +98,8 @@ class CadastroCNEETest : public ::testing::Test {
     return form->dsTabModelos->index(linha, form->dsTabModelos->columnOf(coluna));
   }
 
-  QTemporaryDir local, servido;
-  std::unique_ptr<SoapServer> servidor;
-  DeploymentSettings cfg;
+  QTemporaryDir local;
+  PastaWebDeTeste web;
   FixedConnectionState internet{ConnectionState::Connected};
   TestDb db;
   std::unique_ptr<ServerConnection> conn;
@@ -219,7 +196,7 @@ TEST_F(CadastroCNEETest, MissingFileOffersTheDownload) {
   const QByteArray publicado = TabelaCNIEE::GravaTabela(Modelos(881));
   for (const auto &c : casos) {
     QFile::remove(caminho());
-    QFile::remove(servido.filePath(QStringLiteral("files/")) + kArquivo);
+    web.retira(kArquivo);
     if (c.publicado)
       publica(publicado);
     internet.set(c.estado);
