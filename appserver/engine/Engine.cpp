@@ -110,6 +110,9 @@ OraError oraError(sqlite3 *db, Dictionary *dict, Statement::Kind kind, const QSt
     return make("ORA-00934", QStringLiteral("group function is not allowed here"));
   if (msg.contains(QStringLiteral("database is locked")) || msg.contains(QStringLiteral("database table is locked")))
     return make("ORA-00054", QStringLiteral("resource busy and acquire with NOWAIT specified or timeout expired"));
+  if (msg.contains(QStringLiteral("parser stack overflow")) ||
+      msg.startsWith(QStringLiteral("Expression tree is too large")))
+    return make("ORA-00036", QStringLiteral("maximum number of recursive SQL levels (%1) exceeded").arg(kMaxSqlDepth));
   if (msg.contains(QStringLiteral("already exists")))
     return make("ORA-00955", QStringLiteral("name is already used by an existing object"));
   if (msg.contains(QStringLiteral("do not have the same number of result columns")))
@@ -455,8 +458,9 @@ qint64 Engine::run(const Translation &t, const QString &sql, const QVector<Param
   }
   case Statement::Transaction:
     // Each statement already commits on its own: a COMMIT or ROLLBACK with
-    // nothing open succeeds quietly, as on Oracle.
-    if (t.sql != u"BEGIN" && sqlite3_get_autocommit(db_))
+    // nothing open succeeds quietly, as on Oracle. Only a schema script runs
+    // inside a transaction of its own (createDatabase).
+    if (sqlite3_get_autocommit(db_))
       return 0;
     exec(db_, t.sql, dict_.get(), t.kind);
     return 0;
@@ -548,8 +552,20 @@ qint64 Engine::run(const Translation &t, const QString &sql, const QVector<Param
   return 0;
 }
 
+// Whatever happens inside a call, nothing of it stays open behind it: a
+// transaction left open would hide other clients' rows from them and could be
+// undone by anyone's later ROLLBACK.
+struct Engine::CallEnd {
+  Engine &e;
+  ~CallEnd() {
+    if (e.db_ && !e.holdTransaction_ && !sqlite3_get_autocommit(e.db_))
+      sqlite3_exec(e.db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+};
+
 DataPacket Engine::query(const QString &sql, const QVector<Param> &params) {
   std::lock_guard lock(mutex_);
+  CallEnd end{*this};
   const Translation t = translateLocked(sql, params);
   DataPacket p;
   run(t, sql, params, &p);
@@ -558,6 +574,7 @@ DataPacket Engine::query(const QString &sql, const QVector<Param> &params) {
 
 qint64 Engine::execute(const QString &sql, const QVector<Param> &params) {
   std::lock_guard lock(mutex_);
+  CallEnd end{*this};
   const Translation t = translateLocked(sql, params);
   return run(t, sql, params, nullptr);
 }
@@ -661,6 +678,7 @@ void Engine::applyRow(const QString &table, const QStringList &key, const Delta 
 
 ApplyResult Engine::applyUpdates(const QString &tableIn, const Delta &delta, int maxErrors) {
   std::lock_guard lock(mutex_);
+  CallEnd end{*this};
   if (!db_)
     throw OraError(QStringLiteral("ORA-03114"), QStringLiteral("not connected to ORACLE"));
   QString table = tableIn.trimmed();
@@ -737,12 +755,16 @@ void Engine::createDatabase(const QString &dbPath, const QString &schemaDir) {
     QFile f(dir.filePath(name));
     if (!f.open(QIODevice::ReadOnly))
       throw OraError(QStringLiteral("ORA-01119"), QStringLiteral("error in creating database file"), name);
+    // Each file stands or falls whole.
+    e.holdTransaction_ = true;
     try {
-      e.execute(QStringLiteral("BEGIN"));
+      exec(e.handle(), QStringLiteral("BEGIN"), nullptr, Statement::Transaction);
       e.runScript(QString::fromUtf8(f.readAll()));
-      e.execute(QStringLiteral("COMMIT"));
+      exec(e.handle(), QStringLiteral("COMMIT"), nullptr, Statement::Transaction);
+      e.holdTransaction_ = false;
     } catch (OraError &err) {
       sqlite3_exec(e.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+      e.holdTransaction_ = false;
       err.detail = name + QStringLiteral(": ") + err.detail;
       throw;
     }

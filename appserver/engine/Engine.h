@@ -74,6 +74,9 @@ class Engine {
   qint64 run(const Translation &t, const QString &sql, const QVector<Param> &params, DataPacket *packet);
   void applyRow(const QString &table, const QStringList &key, const Delta &delta, const DeltaRow &row);
 
+  struct CallEnd;
+  bool holdTransaction_ = false; // createDatabase: a schema file is one transaction
+
   sqlite3 *db_ = nullptr;
   QString path_;
   EngineClock clock_;

@@ -211,6 +211,56 @@ std::vector<Token> tokenizeSql(const QString &sql) {
   return out;
 }
 
+QString withoutLiterals(const QString &s) {
+  QString out;
+  out.reserve(s.size());
+  const qsizetype n = s.size();
+  auto nameChar = [](QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'#'; };
+  qsizetype i = 0;
+  while (i < n) {
+    const QChar c = s[i];
+    if (c == u'\'') {
+      qsizetype j = i + 1;
+      for (;;) {
+        if (j >= n)
+          break;
+        if (s[j] == u'\'') {
+          if (j + 1 < n && s[j + 1] == u'\'') {
+            j += 2;
+            continue;
+          }
+          break;
+        }
+        ++j;
+      }
+      out += u'?';
+      i = j + 1;
+    } else if (c == u'"') { // a name: kept, and what is inside is not read as text
+      const qsizetype close = s.indexOf(u'"', i + 1);
+      const qsizetype end = close < 0 ? n : close + 1;
+      out += QStringView(s).mid(i, end - i);
+      i = end;
+    } else if (c == u'-' && i + 1 < n && s[i + 1] == u'-') {
+      const qsizetype eol = s.indexOf(u'\n', i);
+      i = eol < 0 ? n : eol;
+    } else if (c == u'/' && i + 1 < n && s[i + 1] == u'*') {
+      const qsizetype close = s.indexOf(QStringLiteral("*/"), i + 2);
+      i = close < 0 ? n : close + 2;
+      out += u' ';
+    } else if ((c.isDigit() || (c == u'.' && i + 1 < n && s[i + 1].isDigit())) && (i == 0 || !nameChar(s[i - 1]))) {
+      while (i < n && (s[i].isDigit() || s[i] == u'.' ||
+                       ((s[i] == u'e' || s[i] == u'E') && i + 1 < n &&
+                        (s[i + 1].isDigit() || s[i + 1] == u'+' || s[i + 1] == u'-'))))
+        i += (s[i] == u'e' || s[i] == u'E') ? 2 : 1;
+      out += u'?';
+    } else {
+      out += c;
+      ++i;
+    }
+  }
+  return out;
+}
+
 namespace {
 const QSet<QString> &reservedWords() {
   static const QSet<QString> r = {
@@ -284,12 +334,19 @@ class Parser {
       while (paren && acceptOp(","));
       if (paren)
         expectOp(")");
-    } else if (eq(first.text, u"COMMIT") || eq(first.text, u"ROLLBACK") || eq(first.text, u"BEGIN")) {
+    } else if (eq(first.text, u"COMMIT") || eq(first.text, u"ROLLBACK")) {
       st.kind = Statement::Transaction;
       st.transaction = first.text;
       next();
-      if (isKw("WORK") || isKw("TRANSACTION"))
+      if (isKw("WORK"))
         next();
+      if (isKw("TO"))
+        transactionRefused(QStringLiteral("ROLLBACK TO"));
+    } else if (eq(first.text, u"BEGIN") || eq(first.text, u"DECLARE") || eq(first.text, u"SAVEPOINT") ||
+               eq(first.text, u"START") || (eq(first.text, u"SET") && isKw("TRANSACTION", 1))) {
+      // Every request is a transaction of its own: one left open would hide
+      // other clients' rows and could be undone by anyone's ROLLBACK.
+      transactionRefused(first.text);
     } else {
       syntax("ORA-00900", "invalid SQL statement");
     }
@@ -432,8 +489,40 @@ class Parser {
     return s;
   }
 
+  [[noreturn]] static void transactionRefused(const QString &what) {
+    throw OraError(QStringLiteral("ORA-03001"), QStringLiteral("unimplemented feature"),
+                   what + QStringLiteral(": each request is its own transaction"));
+  }
+
+  // ---- nesting ---------------------------------------------------------
+  // Every level of the text (parenthesis, NOT, sign, subquery) is a level of
+  // recursion here and in the translator, and every operator of a chain
+  // (a OR b OR c, a + b + c) a level of the tree they walk: the deepest tree
+  // is bounded well below what the stack of the parsing thread holds, so a
+  // hostile text gets an error instead of taking the server down.
+  int depth_ = 0;
+  void deeper(int levels = 1) {
+    depth_ += levels;
+    if (depth_ > kMaxSqlDepth)
+      throw OraError(QStringLiteral("ORA-00036"),
+                     QStringLiteral("maximum number of recursive SQL levels (%1) exceeded").arg(kMaxSqlDepth));
+  }
+  struct Level {
+    Parser &p;
+    int levels = 1;
+    explicit Level(Parser &parser, int first = 1) : p(parser), levels(first) { p.deeper(first); }
+    void chain() { // one more operator of a chain below this level
+      p.deeper();
+      ++levels;
+    }
+    ~Level() { p.depth_ -= levels; }
+    Level(const Level &) = delete;
+    Level &operator=(const Level &) = delete;
+  };
+
   // ---- queries ---------------------------------------------------------
   SelectP select() {
+    Level level(*this);
     SelectP first = queryTerm();
     SelectP compound; // only when a set operator follows
     for (;;) {
@@ -451,6 +540,7 @@ class Parser {
         compound->parts.push_back(first);
       }
       compound->ops << op;
+      level.chain();
       compound->parts.push_back(queryTerm());
     }
     SelectP result = compound ? compound : first;
@@ -651,11 +741,16 @@ class Parser {
     return e;
   }
 
-  ExprP expr() { return orExpr(); }
+  ExprP expr() {
+    Level level(*this);
+    return orExpr();
+  }
 
   ExprP orExpr() {
+    Level level(*this, 0);
     ExprP l = andExpr();
     while (acceptKw("OR")) {
+      level.chain();
       ExprP e = make(Expr::Or);
       e->args = {l, andExpr()};
       l = e;
@@ -663,8 +758,10 @@ class Parser {
     return l;
   }
   ExprP andExpr() {
+    Level level(*this, 0);
     ExprP l = notExpr();
     while (acceptKw("AND")) {
+      level.chain();
       ExprP e = make(Expr::And);
       e->args = {l, notExpr()};
       l = e;
@@ -673,6 +770,7 @@ class Parser {
   }
   ExprP notExpr() {
     if (acceptKw("NOT")) {
+      Level level(*this);
       ExprP e = make(Expr::Not);
       e->args = {notExpr()};
       return e;
@@ -756,10 +854,12 @@ class Parser {
   }
 
   ExprP additive() {
+    Level level(*this, 0);
     ExprP l = multiplicative();
     for (;;) {
       const Token &t = peek();
       if (t.kind == Token::Op && (eq(t.text, u"+") || eq(t.text, u"-") || eq(t.text, u"||"))) {
+        level.chain();
         ExprP e = make(Expr::Binary, next().text);
         e->args = {l, multiplicative()};
         l = e;
@@ -769,10 +869,12 @@ class Parser {
     }
   }
   ExprP multiplicative() {
+    Level level(*this, 0);
     ExprP l = unary();
     for (;;) {
       const Token &t = peek();
       if (t.kind == Token::Op && (eq(t.text, u"*") || eq(t.text, u"/"))) {
+        level.chain();
         ExprP e = make(Expr::Binary, next().text);
         e->args = {l, unary()};
         l = e;
@@ -783,6 +885,7 @@ class Parser {
   }
   ExprP unary() {
     if (isOp("-") || isOp("+")) {
+      Level level(*this);
       const QString op = next().text;
       ExprP inner = unary();
       if (eq(op, u"+"))

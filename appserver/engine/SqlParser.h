@@ -27,6 +27,12 @@ struct Token {
 
 std::vector<Token> tokenizeSql(const QString &sql);
 
+// The text with every literal ('text', numbers) replaced by '?' and comments
+// dropped, for the log: values (an enciphered password, a taxpayer's data)
+// never reach it. Works on any text, complete or cut anywhere: an unclosed
+// quote hides everything after it.
+QString withoutLiterals(const QString &text);
+
 struct Select;
 struct Expr;
 using ExprP = std::shared_ptr<Expr>;
@@ -142,7 +148,12 @@ struct Statement {
   QString dropKind;                       // TABLE, VIEW, INDEX
   bool unique = false;                    // CreateIndex
   bool orReplace = false;                 // CreateView
-  QString transaction;                    // BEGIN, COMMIT, ROLLBACK
+  QString transaction;                    // COMMIT, ROLLBACK
 };
+
+// The deepest nesting a statement may have (parentheses, NOT, signs,
+// subqueries and the operators of a chain each count one level); deeper
+// texts are refused with ORA-00036.
+constexpr int kMaxSqlDepth = 200;
 
 Statement parseSql(const QString &sql);

@@ -1552,7 +1552,7 @@ Translation translateDdl(const Statement &st, Dictionary &dict, sqlite3 *db, con
     fail("ORA-01918", QStringLiteral("user '%1' does not exist").arg(st.schema));
   switch (st.kind) {
   case Statement::Transaction:
-    tr.sql = eq(st.transaction, u"BEGIN") ? QStringLiteral("BEGIN") : st.transaction;
+    tr.sql = st.transaction;
     return tr;
   case Statement::CreateTable: {
     if (dict.find(QStringLiteral("VAZORO"), st.table))

@@ -1,6 +1,7 @@
 #include "soap/AppService.h"
 
 #include "common/Endpoints.h"
+#include "engine/SqlParser.h"
 
 #include <QElapsedTimer>
 
@@ -8,7 +9,7 @@ SoapResponse AppService::call(const SoapRequest &req) {
   QElapsedTimer timer;
   timer.start();
   SoapResponse resp;
-  QString errorCode;
+  QString errorCode, detail;
   qint64 rows = 0;
   try {
     if (!isKnownProvider(req.provider))
@@ -32,8 +33,7 @@ SoapResponse AppService::call(const SoapRequest &req) {
     resp.fault = true;
     resp.faultString = e.message();
     errorCode = e.code;
-    if (log && !e.detail.isEmpty())
-      log(QStringLiteral("  detail: ") + e.detail);
+    detail = e.detail;
   } catch (const std::exception &e) {
     resp = SoapResponse();
     resp.fault = true;
@@ -41,11 +41,30 @@ SoapResponse AppService::call(const SoapRequest &req) {
         QStringLiteral("ORA-00600: internal error code, arguments: [") + QString::fromUtf8(e.what()) + u']';
     errorCode = QStringLiteral("ORA-00600");
   }
-  if (log)
-    log(QStringLiteral("%1 %2 %3 %4ms rows=%5%6")
-            .arg(label, soapOperationName(req.operation), req.provider)
-            .arg(timer.elapsed())
-            .arg(rows)
-            .arg(errorCode.isEmpty() ? QString() : QStringLiteral(" error=") + errorCode));
+  if (log) {
+    QString line = QStringLiteral("%1 %2 %3 %4ms rows=%5")
+                       .arg(label, soapOperationName(req.operation), logSafe(req.provider, 40))
+                       .arg(timer.elapsed())
+                       .arg(rows);
+    if (!errorCode.isEmpty())
+      line += QStringLiteral(" error=") + errorCode;
+    if (!detail.isEmpty()) // SQLite's words and the statement, never its values
+      line += QStringLiteral(" detail: ") + logSafe(withoutLiterals(detail), kMaxLogDetail);
+    log(line);
+  }
   return resp;
+}
+
+QString logSafe(const QString &text, int max) {
+  QString out;
+  out.reserve(qMin(text.size(), qsizetype(max)) + 1);
+  for (const QChar c : text) {
+    if (out.size() >= max) {
+      out += u'…';
+      break;
+    }
+    // One request, one line: control characters would start new ones.
+    out += (c.unicode() < 0x20 || c.unicode() == 0x7f) ? QChar(u' ') : c;
+  }
+  return out;
 }

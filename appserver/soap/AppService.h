@@ -6,13 +6,19 @@
 
 #include <functional>
 
+// Text from a request made fit for one log line: control characters become
+// blanks and anything past max characters is cut.
+QString logSafe(const QString &text, int max);
+constexpr int kMaxLogDetail = 400;
+
 class AppService {
  public:
   explicit AppService(Engine *engine) : engine_(engine) {}
   // Never throws: database errors become faults with the ORA- text.
   SoapResponse call(const SoapRequest &req);
 
-  // One line per request; never parameter values.
+  // One line per request; never a value: neither parameters nor the
+  // statement's literals.
   std::function<void(const QString &)> log;
   QString label; // environment name in the log
 

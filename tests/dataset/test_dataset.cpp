@@ -263,6 +263,34 @@ TEST_F(Pendentes, BadFilterTextIsAClearError) {
   }
 }
 
+TEST_F(Pendentes, FiltersNestedBeyondReasonAreRefusedNotACrash) {
+  const auto repeat = [](const char *piece, int times) { return QString::fromLatin1(piece).repeated(times); };
+  const struct {
+    const char *what;
+    QString filter;
+  } deep[] = {
+      {"parentheses", repeat("(", 100000) + QStringLiteral("ID=1") + repeat(")", 100000)},
+      {"nots", repeat("not ", 100000) + QStringLiteral("ID=1")},
+      {"a chain of ors", repeat("ID=1 or ", 100000) + QStringLiteral("ID=2")},
+      {"a chain of ands", repeat("ID>0 and ", 100000) + QStringLiteral("ID=2")},
+      {"unclosed parentheses", repeat("(", 100000)},
+  };
+  ds.setFilter(QStringLiteral("ID=1"));
+  ds.setFiltered(true);
+  for (const auto &c : deep) {
+    try {
+      ds.setFilter(c.filter);
+      ADD_FAILURE() << "accepted " << c.what;
+    } catch (const EDatabaseError &e) {
+      EXPECT_TRUE(e.message().contains(QStringLiteral("aninhada"))) << c.what << ": " << e.message().toStdString();
+    }
+    EXPECT_EQ(ds.Filter(), QStringLiteral("ID=1")) << c.what;
+  }
+  // Reasonable nesting still filters.
+  ds.setFilter(repeat("(", 100) + QStringLiteral("ID=2") + repeat(")", 100) + repeat(" or ID=4", 100));
+  EXPECT_EQ(ids(), (QStringList{"2", "4"}));
+}
+
 TEST_F(Pendentes, OnFilterRecordReadsTheFields) {
   ds.OnFilterRecord = [](ClientDataSet &d) { return d.FieldByName(QStringLiteral("ID"))->AsInteger() % 2 == 0; };
   ds.setFiltered(true);

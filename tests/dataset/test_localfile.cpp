@@ -5,7 +5,9 @@
 #include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 namespace {
 
@@ -131,6 +133,79 @@ TEST_F(LocalFileTest, DamagedFilesAreRefused) {
     EXPECT_EQ(target.RecordCount(), 1) << c.what;
   }
   EXPECT_THROW(target.LoadFromFile(dir.filePath(QStringLiteral("nao_existe.bin"))), EDatabaseError);
+}
+
+// A file whose header and checksum are right around a hostile payload: the
+// checksum protects against accidents, not against someone who writes one.
+QByteArray sealed(const QByteArray &payload) {
+  QByteArray out("VOKEDSET", 8);
+  char b[8];
+  qToLittleEndian<quint16>(1, b);
+  out.append(b, 2);
+  qToLittleEndian<quint16>(0, b);
+  out.append(b, 2);
+  qToLittleEndian<quint64>(quint64(payload.size()), b);
+  out.append(b, 8);
+  out.append(payload);
+  qToLittleEndian<quint32>(quint32(crc32(0, reinterpret_cast<const Bytef *>(out.constData()), uInt(out.size()))), b);
+  out.append(b, 4);
+  return out;
+}
+template <typename T>
+QByteArray le(T v) {
+  char b[sizeof(T)];
+  qToLittleEndian<T>(v, b);
+  return QByteArray(b, sizeof(T));
+}
+QByteArray fieldDef(const QByteArray &name, quint8 code) {
+  return le<quint16>(quint16(name.size())) + name + le<quint8>(code) + le<qint32>(10) + le<qint16>(0) + le<qint16>(0) +
+         le<quint8>(0);
+}
+
+TEST_F(LocalFileTest, CountsBeyondTheFileAreRefusedBeforeAnythingIsReserved) {
+  const struct {
+    const char *what;
+    QByteArray payload;
+    const char *reason;
+  } cases[] = {
+      // 32 bytes in all: no fields and 2^32-1 rows of nothing each.
+      {"no fields, four billion rows", le<quint32>(0) + le<quint32>(0xFFFFFFFFu), "registros"},
+      {"a hundred thousand fields in a few bytes", le<quint32>(100000) + fieldDef("A", 1), "campos"},
+      {"four billion fields", le<quint32>(0xFFFFFFFFu), "campos"},
+      {"four billion rows of one field", le<quint32>(1) + fieldDef("A", 1) + le<quint32>(0xFFFFFFFFu) + le<quint8>(0),
+       "registros"},
+      {"a text longer than the file",
+       le<quint32>(1) + fieldDef("A", 1) + le<quint32>(1) + le<quint8>(0) + le<quint32>(0xFFFFFFF0u) + "abc",
+       "registro 1"},
+      {"a field name longer than the file", le<quint32>(1) + le<quint16>(0xFFFF) + QByteArray(20, 'x'), "campo 1"},
+  };
+  ClientDataSet target;
+  define(target);
+  target.CreateDataSet();
+  appendRow(target, {77});
+  for (const auto &c : cases) {
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(sealed(c.payload));
+    out.close();
+    try {
+      target.LoadFromFile(path);
+      ADD_FAILURE() << "loaded " << c.what;
+    } catch (const EDatabaseError &e) {
+      EXPECT_TRUE(e.message().contains(QStringLiteral("danificado"))) << c.what;
+      EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.reason))) << c.what << ": " << e.message().toStdString();
+    }
+    EXPECT_EQ(target.RecordCount(), 1) << c.what;
+  }
+  // The sealing itself is right: a well-formed empty file of one field loads.
+  QFile good(path);
+  ASSERT_TRUE(good.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  good.write(sealed(le<quint32>(1) + fieldDef("ID", 3) + le<quint32>(0)));
+  good.close();
+  ClientDataSet fresh;
+  fresh.LoadFromFile(path);
+  EXPECT_EQ(fresh.FieldCount(), 1);
+  EXPECT_EQ(fresh.RecordCount(), 0);
 }
 
 TEST_F(LocalFileTest, FileMissingAFieldOfTheDataSetIsRefused) {

@@ -1,9 +1,11 @@
 // The engine answers the client's Oracle SQL as the authority's server would:
 // one row per construct, with the value and the type Oracle gives.
+#include "engine/SqlParser.h"
 #include "support/TestDb.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <QThread>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -335,6 +337,66 @@ TEST_F(SqlTest, FailuresComeBackAsOracleErrors) {
   }
   // Nothing of a failed statement stays.
   EXPECT_EQ(q(QStringLiteral("SELECT COUNT(*) FROM TBT")).rows[0][0].toInt(), 4);
+}
+
+TEST_F(SqlTest, NestingBeyondTheLimitIsAnErrorEvenOnASmallStack) {
+  const auto rep = [](const char *piece, int n) { return QString::fromLatin1(piece).repeated(n); };
+  const int deep = 10000, ok = 80, edge = kMaxSqlDepth - 5;
+  const QString hostile[] = {
+      QStringLiteral("SELECT ") + rep("(", deep) + QStringLiteral("1") + rep(")", deep) + QStringLiteral(" FROM DUAL"),
+      QStringLiteral("SELECT 1 FROM DUAL WHERE ") + rep("NOT ", deep) + QStringLiteral("1 = 1"),
+      QStringLiteral("SELECT ") + rep("- ", deep) + QStringLiteral("ID FROM TBT"),
+      QStringLiteral("SELECT 1 FROM DUAL WHERE ") + rep("1 = 1 OR ", deep) + QStringLiteral("1 = 2"),
+      QStringLiteral("SELECT 1 FROM DUAL WHERE ") + rep("1 = 1 AND ", deep) + QStringLiteral("1 = 2"),
+      QStringLiteral("SELECT 1") + rep(" + 1", deep) + QStringLiteral(" FROM DUAL"),
+      QStringLiteral("SELECT 'a'") + rep(" || 'a'", deep) + QStringLiteral(" FROM DUAL"),
+      QStringLiteral("SELECT 2") + rep(" * 2", deep) + QStringLiteral(" FROM DUAL"),
+      QStringLiteral("SELECT NVL(") + rep("NVL(", deep) + QStringLiteral("1") + rep(", 1)", deep + 1) +
+          QStringLiteral(" FROM DUAL"),
+      rep("SELECT * FROM (", deep) + QStringLiteral("SELECT 1 FROM DUAL") + rep(")", deep),
+      QStringLiteral("SELECT 1 FROM DUAL WHERE EXISTS (") + rep("SELECT 1 FROM DUAL WHERE EXISTS (", deep) +
+          QStringLiteral("SELECT 1 FROM DUAL") + rep(")", deep + 1),
+      QStringLiteral("SELECT 1 FROM DUAL") + rep(" UNION SELECT 1 FROM DUAL", deep),
+      QStringLiteral("UPDATE VAZORO.TBT SET QT = ") + rep("(", deep) + QStringLiteral("1") + rep(")", deep),
+      QStringLiteral("SELECT ") + rep("(", deep), // never closed
+      // Just inside the parser's limit: what SQLite then refuses is the same error.
+      QStringLiteral("SELECT ") + rep("(", edge) + QStringLiteral("1") + rep(")", edge) + QStringLiteral(" FROM DUAL"),
+      QStringLiteral("SELECT 1 FROM DUAL WHERE ") + rep("1 = 1 OR ", edge) + QStringLiteral("1 = 2"),
+  };
+  const QString reasonable[] = {
+      QStringLiteral("SELECT ") + rep("(", ok) + QStringLiteral("ID") + rep(")", ok) + QStringLiteral(" AS R FROM TBT"),
+      QStringLiteral("SELECT ID FROM TBT WHERE ") + rep("ID = 0 OR ", ok) + QStringLiteral("ID = 2"),
+      QStringLiteral("SELECT 'n'") + rep(" || 'a'", ok) + QStringLiteral(" AS R FROM DUAL"),
+      QStringLiteral("SELECT 1 AS R FROM DUAL WHERE ") + rep("NOT ", 40) + QStringLiteral("1 = 1"),
+  };
+  // The parser and the translator run on a stack a quarter the size of the
+  // server's workers: the limit holds well before that.
+  QStringList failures;
+  QThread *t = QThread::create([&] {
+    for (const QString &sql : hostile) {
+      try {
+        db.engine().query(sql);
+        failures << QStringLiteral("accepted: ") + sql.left(60);
+      } catch (const OraError &e) {
+        if (e.code != u"ORA-00036")
+          failures << sql.left(60) + QStringLiteral(" -> ") + e.message();
+      }
+    }
+    for (const QString &sql : reasonable) {
+      try {
+        if (db.engine().query(sql).rows.isEmpty())
+          failures << QStringLiteral("no rows: ") + sql.left(60);
+      } catch (const OraError &e) {
+        failures << sql.left(60) + QStringLiteral(" -> ") + e.message();
+      }
+    }
+  });
+  t->setStackSize(2 * 1024 * 1024);
+  t->start();
+  ASSERT_TRUE(t->wait(120000));
+  delete t;
+  EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+  EXPECT_EQ(q(QStringLiteral("SELECT COUNT(*) FROM TBT WHERE QT = 1")).rows[0][0].toInt(), 1);
 }
 
 TEST(SchemaTest, DictionaryListsTheSchema) {

@@ -217,6 +217,26 @@ class Parser {
  private:
   using Node = FilterExpr::Node;
   [[noreturn]] void fail(const QString &why) { throw EDatabaseError(badFilter(text_, why)); }
+  // Parsing, evaluating and freeing the tree all recurse once per level
+  // (parenthesis, NOT, each AND/OR of a chain): the tree's height is bounded.
+  static constexpr int kMaxDepth = 256;
+  int depth_ = 0;
+  void deeper() {
+    if (++depth_ > kMaxDepth)
+      fail(QStringLiteral("expressão aninhada demais (mais de %1 níveis)").arg(kMaxDepth));
+  }
+  struct Level {
+    Parser &p;
+    int levels = 0;
+    explicit Level(Parser &parser) : p(parser) {}
+    void add() {
+      ++levels;
+      p.deeper();
+    }
+    ~Level() { p.depth_ -= levels; }
+    Level(const Level &) = delete;
+    Level &operator=(const Level &) = delete;
+  };
   void advance() {
     tok_ = lex_.next();
     quoted_ = lex_.lastIdentQuoted();
@@ -232,16 +252,20 @@ class Parser {
     return n;
   }
   std::unique_ptr<Node> parseOr() {
+    Level level(*this);
     auto n = parseAnd();
     while (isKeyword("or")) {
+      level.add();
       advance();
       n = binary(Node::Or, std::move(n), parseAnd());
     }
     return n;
   }
   std::unique_ptr<Node> parseAnd() {
+    Level level(*this);
     auto n = parseNot();
     while (isKeyword("and")) {
+      level.add();
       advance();
       n = binary(Node::And, std::move(n), parseNot());
     }
@@ -249,6 +273,8 @@ class Parser {
   }
   std::unique_ptr<Node> parseNot() {
     if (isKeyword("not")) {
+      Level level(*this);
+      level.add();
       advance();
       auto n = std::make_unique<Node>();
       n->kind = Node::Not;
@@ -407,6 +433,8 @@ class Parser {
 
   std::unique_ptr<Node> parsePrimary() {
     if (tok_.kind == Token::LParen) {
+      Level level(*this);
+      level.add();
       advance();
       auto n = parseOr();
       if (tok_.kind != Token::RParen)

@@ -10,6 +10,8 @@ namespace {
 const char kMagic[8] = {'V', 'O', 'K', 'E', 'D', 'S', 'E', 'T'};
 constexpr quint16 kVersion = 1;
 constexpr int kHeaderSize = 8 + 2 + 2 + 8; // magic, version, reserved, payload length
+// A field definition with an empty name: length, type, size, precision, scale, flags.
+constexpr quint64 kMinFieldDefSize = 2 + 1 + 4 + 2 + 2 + 1;
 
 // Type codes of the file; fixed numbers, whatever the enum's order becomes.
 struct TypeCode {
@@ -271,8 +273,10 @@ std::unique_ptr<DataStore> LocalFile::read(const QByteArray &bytes, QString *err
 
   Reader r(bytes.constData() + kHeaderSize, bytes.constData() + end);
   auto s = std::make_unique<DataStore>();
+  // Counts come from the file: each is checked against the bytes left before
+  // anything is reserved for it, so a few bytes can never ask for gigabytes.
   const quint32 nf = r.get<quint32>();
-  if (!r.ok || nf > 100000)
+  if (!r.ok || nf > 100000 || quint64(nf) * kMinFieldDefSize > quint64(r.left()))
     return fail(QStringLiteral("definição de campos inválida"));
   QVector<FieldDef> defs;
   for (quint32 i = 0; i < nf; ++i) {
@@ -292,7 +296,8 @@ std::unique_ptr<DataStore> LocalFile::read(const QByteArray &bytes, QString *err
   s->setDefs(defs);
   const quint32 rows = r.get<quint32>();
   const int maskBytes = (s->nf + 7) / 8;
-  if (!r.ok || (maskBytes > 0 && quint64(rows) * quint64(maskBytes) > quint64(r.left())))
+  // A row is at least its null map; a dataset without fields has no rows.
+  if (!r.ok || (maskBytes == 0 && rows > 0) || quint64(rows) * quint64(maskBytes) > quint64(r.left()))
     return fail(QStringLiteral("quantidade de registros inválida"));
   s->cells.resize(size_t(rows) * size_t(s->nf));
   s->status.assign(rows, DataStore::Unmodified);
