@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
 #include <QSaveFile>
@@ -432,6 +433,18 @@ bool TfCadastroTabelaCNEE::event(QEvent *e) {
   if (e->type() == QEvent::WindowActivate && isVisible())
     FormActivate();
   return QDialog::event(e);
+}
+
+void TfCadastroTabelaCNEE::keyPressEvent(QKeyEvent *e) {
+  // Esc drops the row being edited, as in the grid; it does not close the
+  // window (only "&Fechar" and the window's close button ask to).
+  if (e->key() == Qt::Key_Escape) {
+    if (cdsTabModelos->Active() && cdsTabModelos->State() != DataSetState::Browse)
+      cdsTabModelos->Cancel();
+    e->accept();
+    return;
+  }
+  QDialog::keyPressEvent(e);
 }
 
 void TfCadastroTabelaCNEE::done(int r) {

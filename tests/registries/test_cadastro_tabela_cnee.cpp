@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
@@ -456,6 +457,13 @@ TEST_F(CadastroCNEETest, BadNumbersAndEmptyColumnsAreRefusedInWords) {
         << c.valor;
     EXPECT_EQ(cds()->State(), DataSetState::Edit);
   }
+  // Esc drops the edit, and only the edit.
+  QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(form, &esc);
+  EXPECT_EQ(cds()->State(), DataSetState::Browse);
+  EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Valor inválido para o campo Qtde Lacres Externos SL!")})
+      << "no close question";
+
   EXPECT_TRUE(form->dsTabModelos->setData(celula(0, QStringLiteral("QTDELACRESEXTSL")), QStringLiteral("-7")));
   form->DBNavigator1->button(DBNavigator::nbPost)->click();
   EXPECT_EQ(cds()->State(), DataSetState::Browse);
