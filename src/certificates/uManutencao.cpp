@@ -1,5 +1,6 @@
 #include "certificates/uManutencao.h"
 
+#include "certificates/uManutencaoInterno.h"
 #include "certificates/uManutencaoRegras.h"
 #include "certificates/uNavegador.h"
 #include "certificates/uPendentesCampos.h"
@@ -12,6 +13,7 @@
 #include "core/uPrincipal.h"
 #include "core/uPrincipalFormularios.h"
 #include "core/uSequencia.h"
+#include "core/uServicosDoCertificado.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataBinder.h"
 #include "platform/remote/ServerConnection.h"
@@ -37,6 +39,8 @@
 #include <QTextEdit>
 #include <QThread>
 
+using namespace manutencao;
+
 QString ArquivoPendentes;
 bool FechandoManutencao = false;
 int QtdeLacresExternos = 0;
@@ -48,43 +52,7 @@ TfManutencao *fManutencao = nullptr;
 
 namespace {
 
-const QColor kPrata(192, 192, 192);
-const QColor kBranco(255, 255, 255);
-const QColor kAmarelo(255, 255, 0);
 const char *kSecaoParametros = "PARAMETROS";
-
-void Pausa(int ms) { QThread::msleep(ulong(ms)); }
-
-// The connection stays open for the scope and is closed whatever happens.
-class ConexaoAberta {
- public:
-  ConexaoAberta() { dm->spc()->Open(); }
-  ~ConexaoAberta() { dm->spc()->Close(); }
-  ConexaoAberta(const ConexaoAberta &) = delete;
-  ConexaoAberta &operator=(const ConexaoAberta &) = delete;
-};
-
-// Clears the status line when the scope ends.
-class LimpaStatus {
- public:
-  explicit LimpaStatus(StatusLine *s) : s_(s) {}
-  ~LimpaStatus() {
-    if (s_)
-      MostraMensagem(s_, QString());
-  }
-
- private:
-  StatusLine *s_;
-};
-
-bool Editando(const ClientDataSet *ds) {
-  return ds && ds->Active() && (ds->State() == DataSetState::Edit || ds->State() == DataSetState::Insert);
-}
-
-void PoeEmEdicao(ClientDataSet *ds) {
-  if (!Editando(ds))
-    ds->Edit();
-}
 
 // The record whose DT_INICIALIZACAO equals `chave` (to the second), if any.
 bool LocalizaInicializacao(ClientDataSet *ds, const QDateTime &chave) {
@@ -147,6 +115,30 @@ TfManutencao::TfManutencao(QWidget *parent) : QDialog(parent) {
   fManutencao = this;
   CriaComponentes();
   FormulariosDoMenu::TecnicoOK = [this] { return Tecnico_OK(); };
+  namespace S = ServicosDoCertificado;
+  S::GeraListaECF = [this](int modo) { GeraListaECF(modo); };
+  S::GeraECFcredenciados = [this] { return GeraECFcredenciados(); };
+  S::GeraATOShomologatorios = [this](const QString &ie) { return GeraATOShomologatorios(ie); };
+  S::DataInicializacao = [this](const QString &ecf, const QString &cnpj) { return DataInicializacao(ecf, cnpj); };
+  S::JaInicializado = [this](const QString &ecf) { return JaInicializado(ecf); };
+  S::fQtdeLacresExterno = [this](const QString &ato) { return fQtdeLacresExterno(ato); };
+  S::Parametros_Autorizacao_Subst_MFD = [this](const QString &ecf) { Parametros_Autorizacao_Subst_MFD(ecf); };
+  S::Valida_ComboText = [this](const QStringList &l, const QString &t) { return Valida_ComboText(l, t); };
+  S::ExisteInformacaoISSQN = [this] { return ExisteInformacaoISSQN(); };
+
+  connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
+    if (isVisible() && !ativacaoPendente_)
+      PageControl1Change();
+  });
+  connect(DbComboMotivo, &QComboBox::activated, this,
+          [this] { ExecutaNoDataSet([this] { Atualiza_MudancasComboMotivo(false); }); });
+  ClientDataSet *ds = dm->cdsPendentes;
+  connect(ds, &ClientDataSet::recordChanged, this, [this] { AgendaRegras(); });
+  connect(ds, &ClientDataSet::scrolled, this, [this] { AgendaRegras(); });
+  connect(ds, &ClientDataSet::stateChanged, this, [this] { AgendaRegras(); });
+  for (const char *c : {"CD_EMPRESA_IE", "CD_EMPRESA_IM", "NR_MFD_ANTES", "NR_MFD_APOS", "DS_ECF_MFD"})
+    connect(Edit(QString::fromLatin1(c)), &QLineEdit::textChanged, this, [this] { AgendaRegras(); });
+  connect(DbComboMotivo, &QComboBox::currentTextChanged, this, [this] { AgendaRegras(); });
 }
 
 TfManutencao::~TfManutencao() {
@@ -163,6 +155,16 @@ TfManutencao::~TfManutencao() {
     ds->AfterDelete = nullptr;
   }
   FormulariosDoMenu::TecnicoOK = nullptr;
+  namespace S = ServicosDoCertificado;
+  S::GeraListaECF = nullptr;
+  S::GeraECFcredenciados = nullptr;
+  S::GeraATOShomologatorios = nullptr;
+  S::DataInicializacao = nullptr;
+  S::JaInicializado = nullptr;
+  S::fQtdeLacresExterno = nullptr;
+  S::Parametros_Autorizacao_Subst_MFD = nullptr;
+  S::Valida_ComboText = nullptr;
+  S::ExisteInformacaoISSQN = nullptr;
 }
 
 void TfManutencao::CriaComponentes() {
@@ -242,6 +244,7 @@ QComboBox *TfManutencao::NovoCombo(QWidget *pai, const QString &nome, const QStr
   c->setEditable(true);
   c->setInsertPolicy(QComboBox::NoInsert);
   c->setGeometry(x, y, largura, 22);
+  c->setProperty("Campo", campo);
   dsPendentes->bind(c, campo);
   DefineSomenteLeitura(c, false);
   return c;
@@ -644,7 +647,7 @@ void TfManutencao::cdsPendentesBeforePost() {
   d.listaECF = ItensDe(DbComboNumFab);
   d.textoECF = DbComboNumFab->currentText();
   if (d.listaECF.isEmpty()) {
-    DbComboNumFab->setEditText(QString());
+    DefineTexto(DbComboNumFab, QString());
     ds->FieldByName(QStringLiteral("CD_ECF_NUMFAB"))->Clear();
   }
   d.inicioVazio = ds->FieldByName(QStringLiteral("DT_INTERV_INICIO"))->IsNull();
@@ -747,6 +750,13 @@ void TfManutencao::FormShow() {
   PageControl1->setCurrentIndex(0);
   if (fPrincipal && fPrincipal->stMensagens)
     MostraMensagem(fPrincipal->stMensagens, QString());
+  PageControl1->setCurrentIndex(0);
+  ClientDataSet *ds = dm->cdsPendentes;
+  const bool capturada =
+      ds->Active() && ds->FindField(QStringLiteral("FL_EMPRESA_ANTERIOR_CAPTURADA")) &&
+      ds->FieldByName(QStringLiteral("FL_EMPRESA_ANTERIOR_CAPTURADA"))->AsString() == QStringLiteral("S");
+  DefineSomenteLeitura(dbComboEmpresaAnterior, capturada);
+  DefineSomenteLeitura(Edit(QStringLiteral("ID_INTERV_ATS_ANTERIOR")), capturada);
   PreencheComboMotivos(TipoDeUso);
   PreencheComboServicoExecutado(TipoDeUso);
   DefineFocoDaInscricao();
@@ -776,6 +786,7 @@ void TfManutencao::FormActivate() {
   dm->spc()->Close();
   if (erroDaSemeadura)
     TrataExcecoes(erroDaSemeadura);
+  AgendaRegras();
 }
 
 void TfManutencao::CarregaPendentes() {
@@ -998,112 +1009,254 @@ void TfManutencao::DefineFocoDaInscricao() {
   DefineSomenteLeitura(Edit(QStringLiteral("CD_EMPRESA_CNPJ")), fiscal);
 }
 
-void TfManutencao::Atualiza_MudancasComboMotivo(bool) {
-  MostraMensagem(stMensagens, QStringLiteral("Consistindo dados. Aguarde..."));
-  LimpaStatus limpa(stMensagens);
-  MotivoIntervencao = CodigoDoMotivo(ItemIndex(DbComboMotivo) >= 0 ? DbComboMotivo->currentText() : QString());
-  if (!ItemDaLista(ItensDe(DbComboNumFab), DbComboNumFab->currentText()) &&
-      DbComboNumFab->currentText() != QStringLiteral("<ECF não encontrado>"))
-    DbComboNumFab->setEditText(QString());
-  if (ItemIndex(DbComboMotivo) < 0)
-    DbComboMotivo->setEditText(QString());
-  if (ItemIndex(DBComboServico) < 0)
-    DBComboServico->setEditText(QString());
+// --- field states, tabs and the motive ------------------------------------------------------
+
+void TfManutencao::DefineTexto(QComboBox *combo, const QString &texto) {
+  // A box shows its field: a text set here is the record's too.
+  combo->setEditText(texto);
+  ClientDataSet *ds = dm->cdsPendentes;
+  const QString campo = combo->property("Campo").toString();
+  if (Editando(ds) && !campo.isEmpty())
+    ds->FieldByName(campo)->setAsString(texto);
 }
 
-// --- look-ups ------------------------------------------------------------------------------------
+void TfManutencao::AgendaRegras() {
+  if (regrasAgendadas_)
+    return;
+  regrasAgendadas_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        regrasAgendadas_ = false;
+        AplicaRegras();
+      },
+      Qt::QueuedConnection);
+}
 
-bool TfManutencao::Tecnico_OK() {
-  ClientDataSet *emp = dm->cdsInterventoras;
-  for (int tentativa = 0; tentativa < 3 && (!emp->Active() || emp->IsEmpty()); ++tentativa) {
-    try {
-      Pausa(100);
-      ConexaoAberta conexao;
-      if (emp->Active())
-        emp->Close();
-      emp->Open();
-    } catch (const std::exception &) {
+void TfManutencao::AplicaRegras(bool mesmoInativo) {
+  ClientDataSet *ds = dm->cdsPendentes;
+  EntradasDosCampos e;
+  e.tipoDeUso = TipoDeUso;
+  e.motivo = ItemIndex(DbComboMotivo) >= 0 ? DbComboMotivo->currentText() : QString();
+  e.inscricao = Texto("CD_EMPRESA_IE");
+  e.tipoMfd = Texto("DS_ECF_MFD");
+  // A disabled tool bar disables its buttons by itself; their own state is
+  // what they get back when it is enabled again.
+  e.barraHabilitada = true;
+  if (ds->Active()) {
+    const auto v = [ds](const char *n) { return ds->FieldByName(QString::fromLatin1(n))->AsString(); };
+    e.protecaoSb = v("DS_ECF_MFD_TIPO");
+    e.protecaoMfd = v("DS_ECF_MFD_PROTECAO");
+    e.mfdAntes = Texto("NR_MFD_ANTES");
+    e.mfdApos = Texto("NR_MFD_APOS");
+    e.anteriorCapturada = v("FL_EMPRESA_ANTERIOR_CAPTURADA") == QStringLiteral("S");
+  }
+  e.inscricaoMunicipalVazia = Texto("CD_EMPRESA_IM").trimmed().isEmpty();
+  const EstadoDosCampos s = RegrasDosCampos(e);
+  MotivoLacracaoInicial = s.motivoLacracaoInicial;
+  // The rules watch the form only while the user works in it; a dialog over
+  // it has the rules wait until it closes.
+  if (!mesmoInativo && !isActiveWindow())
+    return;
+  MotivoIntervencao = s.motivoIntervencao;
+  PageControl1->setTabVisible(1, s.parte2Visivel);
+  gbEmpresaInterventoraAnterior->setVisible(s.anteriorVisivel);
+  btDadosComplementares->setEnabled(s.btDadosComplementares);
+  btValidarAtestado->setEnabled(s.btValidarAtestado);
+  btPreVisualizarAtestado->setEnabled(s.btPreVisualizarAtestado);
+  btConfirmarDadosAtestado->setEnabled(s.btConfirmarDadosAtestado);
+  btFechar->setEnabled(s.btFechar);
+  // Data actions only on a record: an empty list must not start one by itself.
+  const bool temRegistro = ds->Active() && (!ds->IsEmpty() || Editando(ds));
+  if (temRegistro && s.copiaMfdAntes && !e.mfdAntes.isEmpty()) {
+    PoeEmEdicao(ds);
+    ds->FieldByName(QStringLiteral("NR_MFD_APOS"))->setAsString(e.mfdAntes);
+  }
+  if (temRegistro && s.esvaziaMfdApos && !e.mfdApos.isEmpty()) {
+    PoeEmEdicao(ds);
+    ds->FieldByName(QStringLiteral("NR_MFD_APOS"))->Clear();
+  }
+  for (const auto &[controle, leitura] : s.somenteLeitura)
+    if (QLineEdit *w = Edit(controle))
+      DefineSomenteLeitura(w, leitura);
+  for (QWidget *w : {static_cast<QWidget *>(dbComboEmpresaAnterior),
+                     static_cast<QWidget *>(Edit(QStringLiteral("ID_INTERV_ATS_ANTERIOR")))}) {
+    if (s.anteriorBloqueado)
+      DefineSomenteLeitura(w, true);
+    w->setEnabled(!s.anteriorBloqueado);
+  }
+  // Edits: in the tab order exactly when editable, silver when read-only.
+  for (QLineEdit *le : findChildren<QLineEdit *>()) {
+    if (le->objectName().isEmpty() || qobject_cast<QComboBox *>(le->parentWidget()))
+      continue;
+    if (le->property("ReadOnly").isValid())
+      le->setFocusPolicy(le->isReadOnly() ? Qt::ClickFocus : Qt::StrongFocus);
+  }
+  for (QComboBox *cb : findChildren<QComboBox *>())
+    cb->setFocusPolicy(SomenteLeitura(cb) ? Qt::ClickFocus : Qt::StrongFocus);
+  DefineSomenteLeitura(DbComboMotivo, SomenteLeitura(DbComboMotivo));
+}
+
+void TfManutencao::Trava(QWidget *w, bool travado, bool esvazia) {
+  if (!w)
+    return;
+  if (esvazia) {
+    if (auto *le = qobject_cast<QLineEdit *>(w)) {
+      ClientDataSet *ds = dm->cdsPendentes;
+      if (Field *f = ds->FindField(le->objectName()); f && Editando(ds))
+        f->Clear();
+      le->clear();
     }
   }
-  if (emp->Active() && !emp->IsEmpty())
-    return true;
-  const QString nome = dm->cdsTecnicos->Active() && !dm->cdsTecnicos->IsEmpty()
-                           ? dm->cdsTecnicos->FieldByName(QStringLiteral("DS_NOME"))->AsString()
-                           : QString();
-  Dialogs::instance().ShowMessage(QStringLiteral("Técnico ") + nome + u'\n' +
-                                  QStringLiteral("sem empresa interventora vinculada!"));
-  stIntervencaoAtiva->setText(QStringLiteral("Técnico sem empresa interventora vinculada"));
-  return false;
+  DefineSomenteLeitura(w, travado);
+  w->setEnabled(!travado);
+  w->setFocusPolicy(travado ? Qt::NoFocus : Qt::StrongFocus);
 }
 
-QString TfManutencao::GeraECFcredenciados() {
-  MostraMensagem(stMensagens, QStringLiteral("Gerando lista de ECF credenciados. Aguarde..."));
+void TfManutencao::ArrumaLacresExternos() {
+  const int motivo = MotivoIntervencao;
+  QtdeLacresExternos = (TipoDeUso == 1 || motivo == 4) ? fQtdeLacresExterno(Texto("CD_ECF_ATO")) : 0;
+  for (int n = 1; n <= 3; ++n) {
+    QLineEdit *removido = Edit(QStringLiteral("NR_LAC_EXT_REMOV_ANTES%1").arg(n));
+    QLineEdit *aplicado = Edit(QStringLiteral("NR_LAC_EXT_APLIC_APOS%1").arg(n));
+    if (n <= QtdeLacresExternos) {
+      Trava(removido, TipoDeUso != 1, false);
+      if (TipoDeUso == 1 || motivo == 4)
+        Trava(aplicado, false, false);
+    } else {
+      Trava(removido, true, true);
+      Trava(aplicado, true, true);
+    }
+  }
+  const bool durante = QtdeLacresExternos > 0 && TipoDeUso == 1;
+  for (int n = 1; n <= 6; ++n)
+    Trava(Edit(QStringLiteral("NR_LAC_EXT_DURANTE%1").arg(n)), !durante, !durante);
+  if (TipoDeUso == 2 || TipoDeUso == 3)
+    Trava(Edit(QStringLiteral("NR_LAC_INT_MFD_REMOVIDA")), true, true);
+}
+
+void TfManutencao::PageControl1Change() {
+  ClientDataSet *ds = dm->cdsPendentes;
+  if (!ds->Active())
+    return;
+  ExecutaNoDataSet([&] {
+    PoeEmEdicao(ds);
+    DefineFocoDaInscricao();
+    if (!ItemDaLista(ItensDe(DbComboNumFab), DbComboNumFab->currentText()))
+      DefineTexto(DbComboNumFab, QString());
+    Monitora_Caixa_Motivo_e_Servico();
+    if (PageControl1->currentWidget() == tsIntervencao_Parte3) {
+      ArrumaLacresExternos();
+      StaticText6->setText(QStringLiteral("10 - L A C R E S    E X T E R N O S  -  ") +
+                           QString::number(QtdeLacresExternos));
+      const QString ato = Texto("CD_ECF_ATO");
+      if (!dbComboSBapos->currentText().contains(ato.left(5))) {
+        const QString texto = dbComboSBapos->currentText();
+        dbComboSBapos->clear();
+        dbComboSBapos->addItems(GeraFamiliaATOShomologatorios(ato, false).split(u'\n', Qt::SkipEmptyParts));
+        dbComboSBapos->setEditText(texto);
+      }
+    }
+  });
+  AgendaRegras();
+}
+
+void TfManutencao::Monitora_Caixa_Motivo_e_Servico() {
+  if (PageControl1->currentIndex() != 0)
+    return;
+  ClientDataSet *ds = dm->cdsPendentes;
+  PoeEmEdicao(ds);
+  if (ItemIndex(DbComboMotivo) < 0)
+    DefineTexto(DbComboMotivo, QString());
+  if (TipoDeUso == 2 || TipoDeUso == 3) {
+    if (ItemIndex(DBComboServico) < 0 || DBComboServico->currentText().trimmed().isEmpty()) {
+      DBComboServico->setCurrentIndex(0);
+      ds->FieldByName(QStringLiteral("DS_INTERV_SERVICO"))->setAsString(DBComboServico->itemText(0));
+    }
+  } else if (ItemIndex(DBComboServico) < 0) {
+    DefineTexto(DBComboServico, QString());
+  }
+}
+
+void TfManutencao::Atualiza_MudancasComboMotivo(bool Abertura) {
+  MostraMensagem(stMensagens, QStringLiteral("Consistindo dados. Aguarde..."));
   LimpaStatus limpa(stMensagens);
   ClientDataSet *ds = dm->cdsPendentes;
-  ClientDataSet *t = dm->cdsTempo2;
-  const QString tcr = QuotedStr(UsuarioLogado.TCRInterventora);
-  const auto texto = [this](const char *campo) { return Edit(QString::fromLatin1(campo))->text(); };
+  PoeEmEdicao(ds);
+  const auto campo = [ds](const char *n) { return ds->FieldByName(QString::fromLatin1(n)); };
+  MotivoIntervencao = CodigoDoMotivo(ItemIndex(DbComboMotivo) >= 0 ? DbComboMotivo->currentText() : QString());
+  MotivoLacracaoInicial = MotivoIntervencao == 1;
   const int motivo = MotivoIntervencao;
-  QString sql;
-  if (motivo == 1) {
-    sql =
-        QStringLiteral("SELECT DISTINCT   E.DT_AUTORIZACAO,   E.DT_CESSACAO,   F.NR_SERIE_EQUIPAMENTO,   "
-                       "A.DS_MARCA_ECF,   A.CD_ATO_HOMOLOGATORIO   FROM  VazORO.TBVOK_ECF_FAB                F   "
-                       "LEFT  JOIN VazORO.TBECF                   E on (E.NR_SERIE_EQUIPAMENTO=F.NR_SERIE_EQUIPAMENTO)"
-                       "   INNER JOIN VazORO.TBMARCA_ECF_CREDENCIADA C on (C.CD_TCR_INTERVENTORA=") +
-        tcr + u')' +
-        QStringLiteral("  INNER JOIN VazORO.TBMARCA_ECF             M on (M.ID_MARCA_ECF = C.ID_MARCA_ECF) "
-                       "  INNER JOIN VazORO.TBATO_HOMOLOGATORIO     A on (A.DS_MARCA_ECF = M.DS_MARCA_ECF) "
-                       "  WHERE F.CD_CNI=A.CD_CNI  AND F.FL_AUTORIZADO = 'N' "
-                       "  AND A.DS_MARCA_ECF  = M.DS_MARCA_ECF "
-                       "  AND M.ID_MARCA_ECF  = C.ID_MARCA_ECF "
-                       "  AND C.CD_TCR_INTERVENTORA=") +
-        tcr + QStringLiteral("  AND F.CD_CNPJ_USU=") + QuotedStr(texto("CD_EMPRESA_CNPJ")) +
-        QStringLiteral("  AND C.DT_FIM IS NULL "
-                       "  AND A.ID_STATUS = 1 "
-                       "  AND ( trim(M.CD_IE_FAB)=") +
-        QuotedStr(texto("CD_EMITENTE_IE").trimmed()) +
-        QStringLiteral("  AND ( E.NR_SERIE_EQUIPAMENTO IS NULL OR (E.DT_CESSACAO IS NOT NULL AND "
-                       "TRIM(A.DS_MFD)='REMOVÍVEL LACRADA') ) "
-                       "   OR  trim(A.TP_ATO_HOMOLOGATORIO)<>'ECF-MFB' ) "
-                       "  ORDER BY F.NR_SERIE_EQUIPAMENTO ");
+  QLineEdit *vsbAntes = Edit(QStringLiteral("DS_DISP_VSB_ANTES"));
+  const auto sbAposBloqueado = [&] {
+    dbComboSBapos->clear();
+    DefineTexto(dbComboSBapos, QString());
+    DefineSomenteLeitura(dbComboSBapos, true);
+    dbComboSBapos->setEnabled(false);
+  };
+  if (TipoDeUso == 1) {
+    if (motivo == 3) {
+      DefineSomenteLeitura(vsbAntes, false);
+      campo("DS_DISP_VSB_ANTES")->setAsString(campo("DS_ECF_VERSAO_SB")->AsString());
+      dbComboSBapos->setEnabled(true);
+      DefineSomenteLeitura(dbComboSBapos, false);
+    } else {
+      sbAposBloqueado();
+    }
+    QLineEdit *atsAnterior = Edit(QStringLiteral("ID_INTERV_ATS_ANTERIOR"));
+    if (motivo == 1) {
+      campo("NM_INTERV_EMP_ANTERIOR")->Clear();
+      campo("ID_INTERV_ATS_ANTERIOR")->Clear();
+      DefineTexto(dbComboEmpresaAnterior, QString());
+      for (QWidget *w : {static_cast<QWidget *>(dbComboEmpresaAnterior), static_cast<QWidget *>(atsAnterior)}) {
+        DefineSomenteLeitura(w, true);
+        w->setEnabled(false);
+      }
+      campo("DS_DISP_VSB_APOS")->Clear();
+      DefineTexto(dbComboSBapos, QString());
+      DefineSomenteLeitura(dbComboSBapos, true);
+    } else {
+      if (motivo == 4 && campo("DS_ECF_MFD")->AsString() == QStringLiteral("REMOVÍVEL LACRADA")) {
+        campo("NR_MFD_APOS")->Clear();
+        campo("NR_LAC_INT_MFD_APLICADA")->Clear();
+        DefineSomenteLeitura(Edit(QStringLiteral("NR_MFD_APOS")), true);
+        DefineSomenteLeitura(Edit(QStringLiteral("NR_LAC_INT_MFD_APLICADA")), false);
+      }
+      for (QWidget *w : {static_cast<QWidget *>(dbComboEmpresaAnterior), static_cast<QWidget *>(atsAnterior)}) {
+        DefineSomenteLeitura(w, false);
+        w->setEnabled(true);
+      }
+    }
+    PesquisaAtestadoAnterior();
+    QLineEdit *ie = Edit(QStringLiteral("CD_EMPRESA_IE"));
+    if (ie->text().trimmed().isEmpty()) {
+      if (!Abertura && PageControl1->currentIndex() == 0) {
+        MostraMensagem(stMensagens, QString());
+        MostraAviso(QStringLiteral("Informe inscrição da empresa usuária do ECF."));
+        if (ie->isVisible() && ie->text().trimmed().isEmpty())
+          ie->setFocus();
+      }
+    } else {
+      GeraListaECF(motivo == 1 ? 1 : 2);
+    }
+    Field *flag = campo("FL_FLAG_CONTROLE");
+    const QString capturada = campo("FL_EMPRESA_ANTERIOR_CAPTURADA")->AsString();
+    flag->setAsString(DefineFlag(flag->AsString(), 1, capturada.isEmpty() ? u'-' : capturada[0]));
+    MotivoAoEntrar = DbComboMotivo->currentText().left(2);
+    if (Texto("CD_ECF_ATO").trimmed().isEmpty())
+      dbComboSBapos->clear();
   } else {
-    const QString chave = TipoDeUso == 1 ? texto("CD_EMPRESA_IE") : texto("CD_EMPRESA_CNPJ");
-    sql = QStringLiteral("  SELECT DISTINCT   E.NR_SERIE_EQUIPAMENTO,  A.DS_MARCA_ECF,  A.CD_ATO_HOMOLOGATORIO  FROM "
-                         "VazORO.TBECF E,        VazORO.TBEMPRESA_INTERVENTORA I,        VazORO.TBATO_HOMOLOGATORIO A,"
-                         "        VazORO.TBMARCA_ECF M,        VazORO.TBMARCA_ECF_CREDENCIADA C  WHERE "
-                         "(E.CD_ATO_HOMOLOGATORIO=A.CD_ATO_HOMOLOGATORIO)     AND A.DS_MARCA_ECF=M.DS_MARCA_ECF    AND "
-                         "M.ID_MARCA_ECF=C.ID_MARCA_ECF    AND C.CD_TCR_INTERVENTORA=") +
-          tcr + QStringLiteral("    AND ") + FiltroDeUso(TipoDeUso, chave) +
-          QStringLiteral("    AND C.DT_FIM IS NULL     AND  (     (E.DT_CESSACAO IS NULL AND E.DT_CANCELAMENTO IS "
-                         "NULL) ") +
-          PecaCessacao(motivo) + QStringLiteral(" )     AND (         trim(M.CD_IE_FAB)=") +
-          QuotedStr(texto("CD_EMITENTE_IE")) +
-          QStringLiteral("        OR         trim(A.TP_ATO_HOMOLOGATORIO)<>'ECF-MFB'        ) ORDER BY "
-                         "E.NR_SERIE_EQUIPAMENTO");
+    campo("DS_DISP_VSB_ANTES")->Clear();
+    DefineSomenteLeitura(vsbAntes, true);
+    sbAposBloqueado();
+    GeraListaECF(motivo == 1 ? 1 : 2);
   }
-  QString lista;
-  try {
-    LimpaClientDataSet(t);
-    t->CommandText = sql;
-    Pausa(100);
-    t->Open();
-    for (t->First(); !t->Eof(); t->Next())
-      lista += t->FieldByName(QStringLiteral("NR_SERIE_EQUIPAMENTO"))->AsString() + u'\n';
-  } catch (const std::exception &) {
-    dm->spc()->Close();
-    Dialogs::instance().ShowMessage(QStringLiteral("Erro ao abrir a Tabela de Equipamentos!\nTente novamente ou "
-                                                   "contate o fornecedor se o problema persistir"));
-  }
-  dm->spc()->Close();
-  if (lista.isEmpty() && motivo != 1) {
-    PoeEmEdicao(ds);
-    DbComboNumFab->clear();
-    DbComboNumFab->setEditText(QStringLiteral("<ECF não encontrado>"));
-    GroupBox8->setTitle(QStringLiteral("Identificação do equipamento: (Qtde: 0)"));
-    for (const char *c :
-         {"CD_ECF_ATO", "CD_ECF_TIPO_EQUIP", "CD_ECF_MARCA", "CD_ECF_MODELO", "DS_ECF_VERSAO_SB", "DS_ECF_MFD"})
-      Edit(QString::fromLatin1(c))->clear();
-  }
-  return lista;
+  if (!ItemDaLista(ItensDe(DbComboNumFab), DbComboNumFab->currentText()) &&
+      DbComboNumFab->currentText() != QStringLiteral("<ECF não encontrado>"))
+    DefineTexto(DbComboNumFab, QString());
+  if (ItemIndex(DbComboMotivo) < 0)
+    DefineTexto(DbComboMotivo, QString());
+  if (ItemIndex(DBComboServico) < 0)
+    DefineTexto(DBComboServico, QString());
+  AgendaRegras();
 }

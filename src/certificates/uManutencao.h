@@ -64,7 +64,18 @@ class TfManutencao : public QDialog {
 
   // --- routines other forms call -------------------------------------------------
   bool Tecnico_OK();
+  void GeraListaECF(int Modo);
+  QString CarregaNovosECF();
   QString GeraECFcredenciados();
+  int Gera_Tabela_ECF(const QString &IEusuario);
+  QString GeraATOShomologatorios(const QString &IEInterventora);
+  QString GeraFamiliaATOShomologatorios(const QString &Ato, bool TodosAtos);
+  bool PreencheDadosECF(const QString &ECF);
+  void PesquisaAtestadoAnterior();
+  QString DataInicializacao(const QString &ECF, const QString &CNPJ);
+  QString JaInicializado(const QString &ECF);
+  int fQtdeLacresExterno(const QString &Ato);
+  void Parametros_Autorizacao_Subst_MFD(const QString &ECF);
   bool Valida_ComboText(const QStringList &lista, const QString &Texto) const;
   bool ExisteInformacaoISSQN() const;
   static QStringList ItensDe(const QComboBox *combo);
@@ -79,7 +90,12 @@ class TfManutencao : public QDialog {
   void PreencheComboMotivos(int TipoIntervencao);
   void PreencheComboServicoExecutado(int TipoIntervencao);
   void DefineFocoDaInscricao();
+  void Monitora_Caixa_Motivo_e_Servico();
   void Atualiza_MudancasComboMotivo(bool Abertura);
+  void PageControl1Change();
+  // The field-state rules applied to the controls (only while the form is
+  // the active window, unless forced).
+  void AplicaRegras(bool mesmoInativo = false);
   void btFecharClick();
   void btTodosClick();
   // A navigator button, with the form's error handling.
@@ -107,6 +123,12 @@ class TfManutencao : public QDialog {
   void SalvaPendentes();
   void CarregaPendentes();
   bool SaindoPeloFechar() const;
+  void AgendaRegras();
+  void DefineTexto(QComboBox *combo, const QString &texto);
+  void ArrumaLacresExternos();
+  void Trava(QWidget *w, bool travado, bool esvazia);
+  QString Texto(const char *campo) const;
+  void MostraAviso(const QString &texto);
   // Runs a dataset operation; a refused required field shows the list of
   // titles, a silent abort nothing, anything else the application handler.
   void ExecutaNoDataSet(const std::function<void()> &acao);
@@ -116,6 +138,7 @@ class TfManutencao : public QDialog {
                        int largura);
 
   bool ativacaoPendente_ = false;
+  bool regrasAgendadas_ = false;
 };
 
 extern TfManutencao *fManutencao;

@@ -89,3 +89,108 @@ int CodigoDoMotivo(const QString &texto) {
   const int n = texto.left(2).toInt(&ok);
   return ok ? n : 0;
 }
+
+int EstadoDosCampos::leitura(const QString &controle) const {
+  int r = -1;
+  for (const auto &p : somenteLeitura)
+    if (p.first == controle)
+      r = p.second ? 1 : 0;
+  return r;
+}
+
+QStringList CamposISSQN() {
+  QStringList r;
+  for (const char *n : {"CANCEL", "DESC", "ACRESC", "ISENTO", "NI", "ST"})
+    r << QStringLiteral("VLR_ISSQN_%1_ANTES").arg(QLatin1String(n))
+      << QStringLiteral("VLR_ISSQN_%1_APOS").arg(QLatin1String(n));
+  for (int i = 1; i <= 2; ++i)
+    r << QStringLiteral("ALIQ_ISSQN_ALIQUOTA%1").arg(i) << QStringLiteral("ALIQ_ISSQN_ALIQ%1_ANTES").arg(i)
+      << QStringLiteral("ALIQ_ISSQN_ALIQ%1_APOS").arg(i);
+  return r;
+}
+
+namespace {
+// "a occurs inside b"; an empty text occurs nowhere.
+bool Dentro(const QString &a, const QString &b) { return !a.isEmpty() && b.contains(a); }
+} // namespace
+
+EstadoDosCampos RegrasDosCampos(const EntradasDosCampos &e) {
+  EstadoDosCampos s;
+  auto &ro = s.somenteLeitura;
+  const auto define = [&ro](const char *c, bool v) { ro.append({QString::fromLatin1(c), v}); };
+  // 1.
+  s.motivoIntervencao = CodigoDoMotivo(e.motivo);
+  const int motivo = s.motivoIntervencao;
+  // 2.
+  s.parte2Visivel = e.tipoDeUso == 1;
+  s.anteriorVisivel = e.tipoDeUso == 1;
+  // 3.
+  const bool E = e.barraHabilitada;
+  s.btDadosComplementares = motivo == 1 && e.tipoDeUso == 1 && E;
+  s.btValidarAtestado = E;
+  s.btPreVisualizarAtestado = s.btConfirmarDadosAtestado =
+      !e.inscricao.trimmed().isEmpty() && !e.motivo.trimmed().isEmpty() && E;
+  s.btFechar = E;
+  // 4.
+  const QString k = e.tipoMfd.trimmed();
+  define("QT_CCF_ANTES", k == QStringLiteral("NÃO POSSUI"));
+  define("QT_CCF_APOS", k == QStringLiteral("NÃO POSSUI"));
+  // 5.
+  if (!Dentro(k, QStringLiteral("NÃO POSSUI/FIXA BLINDADA"))) {
+    define("NR_MFD_ANTES", false);
+    define("NR_MFD_APOS", false);
+  } else {
+    s.copiaMfdAntes = e.mfdApos.isEmpty();
+    define("NR_MFD_ANTES", true);
+    define("NR_MFD_APOS", true);
+  }
+  // 6.
+  const bool sbEditavel =
+      e.tipoDeUso == 1 && motivo == 3 && Dentro(e.protecaoSb.trimmed(), QStringLiteral("ETIQUETA/LACRE"));
+  define("NR_LAC_INT_SB_REMOVIDA", !sbEditavel);
+  define("NR_LAC_INT_SB_APLICADA", !sbEditavel);
+  // 7.
+  const bool resinada = Dentro(k, QStringLiteral("FIXA RESINADA"));
+  if (e.tipoDeUso == 2 || e.tipoDeUso == 3) {
+    if (resinada) {
+      define("NR_MFD_APOS", false);
+    } else if (motivo == 4) {
+      s.esvaziaMfdApos = true;
+      s.copiaMfdAntes = false;
+      define("NR_MFD_APOS", true);
+    }
+    define("NR_LAC_INT_MFD_REMOVIDA", true);
+    define("NR_LAC_INT_MFD_APLICADA", true);
+  } else if (motivo == 4) {
+    if (resinada) {
+      define("NR_MFD_APOS", false);
+      define("NR_LAC_INT_MFD_REMOVIDA", true);
+      define("NR_LAC_INT_MFD_APLICADA", true);
+    } else if (Dentro(k, QStringLiteral("REMOVÍVEL LACRADA"))) {
+      define("NR_MFD_APOS", true);
+      define("NR_LAC_INT_MFD_REMOVIDA", false);
+      define("NR_LAC_INT_MFD_APLICADA", true);
+    }
+  } else if (Dentro(e.motivo.left(2), QStringLiteral("02/03"))) {
+    if (k == QStringLiteral("REMOVÍVEL LACRADA")) {
+      define("NR_LAC_INT_MFD_REMOVIDA", false);
+      define("NR_LAC_INT_MFD_APLICADA", false);
+    } else if (k == QStringLiteral("FIXA BLINDADA")) {
+      define("NR_LAC_INT_MFD_REMOVIDA", true);
+      define("NR_LAC_INT_MFD_APLICADA", true);
+    }
+  } else {
+    const bool editavel = e.mfdAntes != e.mfdApos &&
+                          Dentro(e.protecaoMfd.left(15), QStringLiteral("LACRE EXCLUSIVO/LACRE COMPARTILHADO"));
+    define("NR_LAC_INT_MFD_REMOVIDA", !editavel);
+    define("NR_LAC_INT_MFD_APLICADA", !editavel);
+  }
+  // 8.
+  for (const QString &c : CamposISSQN())
+    ro.append({c, e.inscricaoMunicipalVazia});
+  // 10.
+  s.anteriorBloqueado = e.anteriorCapturada;
+  // 11.
+  s.motivoLacracaoInicial = motivo == 1;
+  return s;
+}

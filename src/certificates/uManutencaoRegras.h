@@ -3,6 +3,8 @@
 // the basic checks of a post and the pieces of the ECF statements. The form's
 // handlers call them; tests call them without a window.
 #include <QDateTime>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -47,3 +49,43 @@ QString FiltroDeUso(int tipoDeUso, const QString &chave);
 QString PecaCessacao(int motivo);
 // Motive code of a motive text ("02 - ..." gives 2; 0 when none).
 int CodigoDoMotivo(const QString &texto);
+
+// --- what may be typed ---------------------------------------------------------------
+// The inputs of the form's field-state rules, read from its controls.
+struct EntradasDosCampos {
+  int tipoDeUso = 1;
+  QString motivo;      // text of the selected motive item ("" when none)
+  QString inscricao;   // CD_EMPRESA_IE
+  QString tipoMfd;     // DS_ECF_MFD: the MFD kind
+  QString protecaoSb;  // DS_ECF_MFD_TIPO
+  QString protecaoMfd; // DS_ECF_MFD_PROTECAO
+  QString mfdAntes, mfdApos;
+  bool inscricaoMunicipalVazia = true;
+  bool anteriorCapturada = false; // FL_EMPRESA_ANTERIOR_CAPTURADA = "S"
+  bool barraHabilitada = true;
+};
+
+struct EstadoDosCampos {
+  int motivoIntervencao = 0;
+  bool parte2Visivel = false;
+  bool anteriorVisivel = false;
+  bool btDadosComplementares = false, btValidarAtestado = false, btPreVisualizarAtestado = false,
+       btConfirmarDadosAtestado = false, btFechar = false;
+  // Controls the rules decide, by name: true read-only, false editable.
+  // Controls absent keep what the handlers set.
+  QList<QPair<QString, bool>> somenteLeitura;
+  // dbComboEmpresaAnterior and ID_INTERV_ATS_ANTERIOR: read-only and disabled.
+  bool anteriorBloqueado = false;
+  bool copiaMfdAntes = false;  // NR_MFD_ANTES into an empty NR_MFD_APOS
+  bool esvaziaMfdApos = false; // NR_MFD_APOS emptied
+  bool motivoLacracaoInicial = false;
+
+  // The last decision about a control; -1 when none.
+  int leitura(const QString &controle) const;
+};
+
+// The field-state rules, in their order; a later rule overrides an earlier one.
+EstadoDosCampos RegrasDosCampos(const EntradasDosCampos &e);
+
+// The 18 ISSQN fields.
+QStringList CamposISSQN();

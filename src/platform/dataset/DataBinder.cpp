@@ -126,7 +126,8 @@ void DataBinder::refreshOne(Binding &b) {
     le->setText(!f ? QString() : raw ? f->AsString() : f->DisplayText());
     if (!mask.isEmpty() && (!f || f->IsNull()))
       le->setCursorPosition(0); // an empty mask is typed from its first position
-    le->setReadOnly(ro);
+    // A control the form made read-only itself (property "ReadOnly") stays so.
+    le->setReadOnly(ro || le->property("ReadOnly").toBool());
   } else if (auto *cb = qobject_cast<QComboBox *>(b.widget)) {
     const QString text = f ? f->AsString() : QString();
     const int i = cb->findText(text);

@@ -1,0 +1,51 @@
+#pragma once
+// What the certificate form's source files share and nobody else needs.
+#include "core/uDataModulo.h"
+#include "core/uFunString.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/remote/ServerConnection.h"
+#include "platform/ui/StatusLine.h"
+
+#include <QColor>
+#include <QThread>
+
+namespace manutencao {
+
+inline const QColor kPrata(192, 192, 192);
+inline const QColor kBranco(255, 255, 255);
+inline const QColor kAmarelo(255, 255, 0);
+
+inline void Pausa(int ms) { QThread::msleep(ulong(ms)); }
+
+// The connection stays open for the scope and is closed whatever happens.
+class ConexaoAberta {
+ public:
+  ConexaoAberta() { dm->spc()->Open(); }
+  ~ConexaoAberta() { dm->spc()->Close(); }
+  ConexaoAberta(const ConexaoAberta &) = delete;
+  ConexaoAberta &operator=(const ConexaoAberta &) = delete;
+};
+
+// Clears the status line when the scope ends.
+class LimpaStatus {
+ public:
+  explicit LimpaStatus(StatusLine *s) : s_(s) {}
+  ~LimpaStatus() {
+    if (s_)
+      MostraMensagem(s_, QString());
+  }
+
+ private:
+  StatusLine *s_;
+};
+
+inline bool Editando(const ClientDataSet *ds) {
+  return ds && ds->Active() && (ds->State() == DataSetState::Edit || ds->State() == DataSetState::Insert);
+}
+
+inline void PoeEmEdicao(ClientDataSet *ds) {
+  if (!Editando(ds))
+    ds->Edit();
+}
+
+} // namespace manutencao
