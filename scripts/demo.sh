@@ -17,8 +17,12 @@ for db in producao treinamento desenvolvimento; do
   f="$DEMO/server/$db.db"
   if [ ! -f "$f" ] || [ -n "$(find appserver/schema appserver/demo scripts -newer "$f" -print -quit)" ]; then
     "$BUILD/voke-appserver" --create-db "$f" --schema appserver/schema
+    # One statement at a time: each ends with ";" at the end of a line.
     for s in appserver/demo/*.sql; do
-      "$BUILD/voke-appserver" --db "$f" --sql "$(grep -v '^--' "$s" | sed '$ s/;[[:space:]]*$//')" >/dev/null
+      grep -v '^--' "$s" | awk 'BEGIN { RS = ";[ \t]*\n"; ORS = "\0" } NF { print }' |
+        while IFS= read -r -d '' stmt; do
+          "$BUILD/voke-appserver" --db "$f" --sql "$stmt" >/dev/null
+        done
     done
   fi
 done

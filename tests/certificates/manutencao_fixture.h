@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -37,6 +38,10 @@ class ManutencaoTest : public ::testing::Test {
  protected:
   void SetUp() override {
     PastaAplicativo = pasta.path() + u'/';
+    // The demo's certificate rows, as scripts/demo.sh adds them.
+    QFile demo(QStringLiteral(VOKE_SOURCE_DIR "/appserver/demo/980_demo_certificados.sql"));
+    ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
+    db.engine().runScript(QString::fromUtf8(demo.readAll()));
     QString erro;
     ASSERT_TRUE(cfg.load(QStringLiteral(VOKE_SOURCE_DIR "/config/demo/deployment.ini"), &erro)) << erro.toStdString();
     DeploymentSettings::setInstance(&cfg);
