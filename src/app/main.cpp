@@ -18,6 +18,7 @@
 #include "core/uSelecionarDiretorio.h"
 #include "core/uSobre.h"
 #include "core/uSplash.h"
+#include "documents/uAtestado.h"
 #include "documents/uVisualizacao.h"
 #include "platform/settings/DeploymentSettings.h"
 #include "platform/ui/Dialogs.h"
@@ -64,7 +65,7 @@ std::vector<FormularioAutoCriado> FormulariosAutoCriados() {
   return {
       {"fSobre", [] { return Compartilhado(fSobre, "TfSobre"); }},
       {"fManutencao", [] { return new TfManutencao; }},
-      {"fAtestado", nullptr},
+      {"fAtestado", [] { return new TfAtestado; }},
       {"fVisualizacao", [] { return fVisualizacao = new TfVisualizacao; }},
       {"fRecadastro", nullptr},
       {"fTesteConsultas", nullptr},

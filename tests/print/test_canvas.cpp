@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -154,4 +155,84 @@ TEST(PrintTargets, LandscapeReachesThePrinter) {
   ASSERT_TRUE(printDocument(doc, printer));
   const QString info = run(QStringLiteral("pdfinfo"), {dir.filePath(QStringLiteral("paisagem.pdf"))});
   EXPECT_TRUE(info.contains(QStringLiteral("842 x 595"))) << info.toStdString();
+}
+
+namespace {
+// Centre of the dark pixels of an image, and how many there are.
+struct Tinta {
+  double x = 0, y = 0;
+  int n = 0;
+};
+Tinta tinta(const QImage &img, const QRect &area) {
+  Tinta t;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x)
+      if (qGray(img.pixel(x, y)) < 128) {
+        t.x += x;
+        t.y += y;
+        ++t.n;
+      }
+  if (t.n) {
+    t.x /= t.n;
+    t.y /= t.n;
+  }
+  return t;
+}
+} // namespace
+
+// A text cell placed by its top-left corner covers what lies under it when
+// opaque and lets it show when not; at 2.54 cm per inch and 100 dpi one cm is
+// 100 / 2.54 pixels.
+TEST(PageCanvas, TextCellIsPlacedByItsTopAndPaintsItsBackground) {
+  struct Caso {
+    QColor fundo;
+    bool cobre;
+  } casos[] = {{Qt::white, true}, {QColor(), false}};
+  for (const Caso &c : casos) {
+    PageDocument doc;
+    doc.drawRect(0, 0, doc.pageWidth(), doc.pageHeight(), 0, Qt::black, Qt::black);
+    CanvasFont f;
+    f.name = QStringLiteral("Courier New");
+    f.size = 20;
+    f.color = Qt::red;
+    doc.drawTextCell(2.54, 2.54, QStringLiteral("__  __"), f, 0, c.fundo);
+    const QImage img = renderPage(doc, 0, 100);
+    // Inside the cell, between the glyphs (the blanks), just below its top.
+    EXPECT_EQ(img.pixelColor(100 + 30, 102) == QColor(Qt::white), c.cobre) << c.cobre;
+    // Above the cell's top and left of its left edge the page stays black.
+    EXPECT_EQ(img.pixelColor(130, 97), QColor(Qt::black));
+    EXPECT_EQ(img.pixelColor(97, 110), QColor(Qt::black));
+    // The underscores sit low in the cell: red ink below the middle of a 20 pt cell.
+    bool vermelho = false;
+    for (int y = 110; y < 130 && !vermelho; ++y)
+      vermelho = img.pixelColor(105, y).red() > 200 && img.pixelColor(105, y).green() < 80;
+    EXPECT_TRUE(vermelho);
+  }
+}
+
+// Turned by 45 degrees, a line of text climbs to the right of its corner as
+// far as it runs; unturned it runs flat below the corner.
+TEST(PageCanvas, TextCellTurnsCounterClockwiseAboutItsCorner) {
+  struct Caso {
+    double angulo;
+  } casos[] = {{0}, {45}, {90}};
+  for (const Caso &c : casos) {
+    PageDocument doc;
+    CanvasFont f;
+    f.name = QStringLiteral("Arial");
+    f.size = 20;
+    f.bold = true;
+    doc.drawTextCell(5.08, 10.16, QStringLiteral("SEM VALOR LEGAL"), f, c.angulo, QColor());
+    const QImage img = renderPage(doc, 0, 100);
+    const Tinta t = tinta(img, img.rect());
+    ASSERT_GT(t.n, 0);
+    const double dx = t.x - 200, dy = t.y - 400; // from the corner
+    const double rad = c.angulo * M_PI / 180;
+    // Along the text's direction the centre is far; across it, within the cell.
+    const double along = dx * std::cos(rad) - dy * std::sin(rad);
+    const double across = dx * std::sin(rad) + dy * std::cos(rad);
+    EXPECT_GT(along, 100) << c.angulo;
+    EXPECT_GT(across, 0) << c.angulo;
+    EXPECT_LT(across, 30) << c.angulo;
+  }
 }

@@ -66,6 +66,20 @@ void PageDocument::drawText(double x, double y, const QString &text, const Canva
   pages_.last().append(s);
 }
 
+void PageDocument::drawTextCell(double left, double top, const QString &text, const CanvasFont &font, double angle,
+                                const QColor &background) {
+  DrawStep s;
+  s.kind = DrawStep::Text;
+  s.x = left;
+  s.y = top;
+  s.text = text;
+  s.font = font;
+  s.fromTop = true;
+  s.angle = angle;
+  s.fill = background;
+  pages_.last().append(s);
+}
+
 void PageDocument::drawLine(double x1, double y1, double x2, double y2, double width, const QColor &color) {
   DrawStep s;
   s.kind = DrawStep::Line;
@@ -140,11 +154,22 @@ void PageDocument::render(QPainter &p, int index) const {
   p.setRenderHint(QPainter::SmoothPixmapTransform);
   for (const DrawStep &s : pages_[index]) {
     switch (s.kind) {
-    case DrawStep::Text:
-      p.setFont(canvasFont(s.font));
+    case DrawStep::Text: {
+      const QFont font = canvasFont(s.font);
+      p.setFont(font);
+      const QFontMetricsF fm(font, p.device());
+      p.save();
+      p.translate(s.x * kx, s.y * ky);
+      if (s.angle != 0)
+        p.rotate(-s.angle); // counter-clockwise on paper, whose y grows downwards
+      const double baseline = s.fromTop ? fm.ascent() : 0;
+      if (s.fill.isValid())
+        p.fillRect(QRectF(0, baseline - fm.ascent(), fm.horizontalAdvance(s.text), fm.ascent() + fm.descent()), s.fill);
       p.setPen(s.font.color);
-      p.drawText(QPointF(s.x * kx, s.y * ky), s.text);
+      p.drawText(QPointF(0, baseline), s.text);
+      p.restore();
       break;
+    }
     case DrawStep::Line:
       p.setPen(QPen(s.pen, qMax(1.0, s.penWidth * kx)));
       p.drawLine(QPointF(s.x * kx, s.y * ky), QPointF(s.x2 * kx, s.y2 * ky));

@@ -32,8 +32,13 @@ struct DrawStep {
   CanvasFont font;
   QColor pen = Qt::black;
   double penWidth = 0.02; // cm
-  QColor fill;            // invalid: not filled
+  QColor fill;            // invalid: not filled; for a text cell its background
   QImage image;
+  // Text only: y is the top of the text's cell rather than its baseline, the
+  // text turned counter-clockwise by `angle` degrees about (x, y), and, with
+  // `fill` valid, its cell (advance by ascent plus descent) painted first.
+  bool fromTop = false;
+  double angle = 0;
 };
 
 class PageDocument {
@@ -49,6 +54,11 @@ class PageDocument {
   void PrintString(double row, double column, const QString &text, const QString &fontName, double fontSize,
                    const QColor &color, bool bold);
   void drawText(double x, double y, const QString &text, const CanvasFont &font);
+  // Text whose cell has its top-left corner at (left, top), turned by `angle`
+  // degrees counter-clockwise about that corner; the cell is painted with
+  // `background` first (an invalid colour leaves it transparent).
+  void drawTextCell(double left, double top, const QString &text, const CanvasFont &font, double angle = 0,
+                    const QColor &background = Qt::white);
   void drawLine(double x1, double y1, double x2, double y2, double width = 0.02, const QColor &color = Qt::black);
   void drawRect(double x, double y, double w, double h, double width = 0.02, const QColor &color = Qt::black,
                 const QColor &fill = QColor());

@@ -1,0 +1,102 @@
+#pragma once
+// The one viewer and renderer of the system's documents: the certificate and
+// the documents derived from it, each a blank-form image with the record's
+// values written on it. From its popup menu the user prints, saves a PDF,
+// browses the folders of saved PDFs and changes the zoom.
+#include "platform/print/PageCanvas.h"
+
+#include <QDialog>
+#include <QImage>
+#include <functional>
+
+class ClientDataSet;
+class QAction;
+class QLabel;
+class QMenu;
+class QScrollArea;
+class StatusLine;
+
+// Where the viewer takes its record from: callers set the dataset,
+// positioned on the record to show.
+struct TFonteDeDados {
+  ClientDataSet *DataSet = nullptr;
+};
+
+class TfAtestado : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TfAtestado(QWidget *parent = nullptr);
+  ~TfAtestado() override;
+
+  QScrollArea *ScrollBox1;
+  QLabel *Image1;
+  StatusLine *stMensagens;
+  TFonteDeDados dsFonteDados;
+  QMenu *PopupAtestado;
+  QMenu *PopupMenuSimplificado;
+  // The form's own popup menu, and the one of Image1 (nullptr: none, the
+  // form's own is used).
+  QMenu *PopupMenu = nullptr;
+  QMenu *Image1Popup = nullptr;
+
+  int ShowModal() { return exec(); }
+
+  // --- operations ----------------------------------------------------------------
+  static QString MD5(const QString &fileName); // upper-case hex; throws std::runtime_error when unreadable
+  void FormShow();
+  void PreencheAtestado();
+  void ImprimeAuto();
+  void btImprimirClick() { ImprimeAuto(); }
+  void ImprimirAtestadoTeste1Click();
+  // The PDF step every document uses: the current picture, one page.
+  bool GeraPDF(const QString &arquivo, QString *erro);
+  void PopupAtestadoPopup(QMenu *aberto);
+  void Ajustaraotamanhodatela1Click();
+  void Exibeemtamanhonormal1Click();
+  // The folder browser of a popup index (3, 6, 9, 12 or 15).
+  void AbrePastaDoItem(int indice);
+  // The blank-form check of a document: true when the image is in place and
+  // unaltered (it is then loaded into `imagem`); otherwise the user was told.
+  bool ConfereFormulario(const QString &nome, const QString &msgAusente, const QString &msgAlterado, QImage *imagem);
+  // Shows a drawn page in Image1, with the standard sizing.
+  void ExibeDocumento(const PageDocument &pagina);
+  // Standard sizing of the view.
+  void TamanhoPadrao();
+
+  // The picture shown and whether a drawing of it completed.
+  const PageDocument &Documento() const { return documento_; }
+  bool DesenhoConcluido() const { return desenhoConcluido_; }
+  QImage ImagemExibida() const;
+
+  // The re-send gate of the fiscal-memory file; passes until it is built.
+  static std::function<bool()> ReTransmiteArquivoMF;
+  // Download of a blank form into the program folder (the login's).
+  static std::function<bool(const QString &)> BaixaFormulario;
+
+  // Staff departments printing without the re-send gate.
+  static bool DepartamentoIsento(const QString &departamento);
+  // A value fit for a file name: letters, digits and "-" kept, the rest "_".
+  static QString ParaNomeDeArquivo(const QString &valor);
+
+  int exec() override;
+
+ protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
+  void showEvent(QShowEvent *e) override;
+
+ private:
+  void CriaComponentes();
+  void EscreveTextoAtestado();
+  QString NomeDoDataSet() const;
+  QSize TamanhoDaManutencao() const;
+  void MostraPicture();
+  bool Impede(); // the gate before a print or a PDF; true when refused
+
+  PageDocument documento_;
+  QImage formulario_; // the loaded blank form (also when altered)
+  bool desenhoConcluido_ = false;
+  bool esticado_ = false;
+  bool exibindo_ = false;
+};
+
+extern TfAtestado *fAtestado;

@@ -1,0 +1,67 @@
+#pragma once
+// The certificate as a picture: the texts written on its blank-form image at
+// image pixels, the authentication line and the observations that compare it
+// with the ECF's earlier certificates. The drawing is a pure function of the
+// record and a context, so that the viewer, the printer, the PDF and the tests
+// all get the same page.
+#include "core/uLoginState.h"
+#include "platform/print/PageCanvas.h"
+
+#include <QImage>
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <functional>
+
+class ClientDataSet;
+
+// A value of the record by column name; a null QVariant for null or absent.
+using Registro = std::function<QVariant(const QString &campo)>;
+// The current record of a dataset.
+Registro RegistroDe(const ClientDataSet *ds);
+
+// One text on the form: its cell's top-left corner in image pixels.
+struct TextoNoFormulario {
+  int left = 0, top = 0;
+  QString texto;
+  QString fonte;
+  int pontos = 10;
+  bool negrito = true;
+  double angulo = 0; // degrees, counter-clockwise
+};
+
+struct ContextoDoAtestado {
+  int ambiente = 0;             // environment of the login: 0 production, 1 training, 2 development
+  QString dataset;              // the viewer's dataset: cdsPendentes, cdsIntervencoes, cdsTempo4
+  TObservacoes observacoes;     // already gathered for this record
+  int alturaDoVisualizador = 0; // height of the viewer window when drawn
+};
+
+extern const QString TextoSemValorLegal; // "         SEM VALOR LEGAL         "
+
+// Texts of the certificate, in drawing order (the mark last).
+QList<TextoNoFormulario> TextosDoAtestado(const Registro &r, const ContextoDoAtestado &c);
+// The mark's text: Arial 20 bold, 45 degrees, at x = deslocamento,
+// y = altura div divisor - 105.
+TextoNoFormulario TextoDiagonal(const QString &texto, int deslocamento, int alturaDoVisualizador, int divisor);
+// Whether a document carries the mark.
+bool LevaMarcaSemValorLegal(int ambiente, const QString &dataset);
+
+// The page: the blank form filling an A4 page without margins, then the
+// texts at image pixels (one pixel = page width / image width), each cell
+// painted white, fonts of round(pt * 96 / 72) pixels.
+PageDocument PaginaDoFormulario(const QImage &formulario, const QList<TextoNoFormulario> &textos);
+// The rectangle the printer gets: the page inside its top and bottom 2 %.
+PageDocument PaginaParaImpressao(const PageDocument &pagina);
+
+// "Autenticação: 32" + MD5 of the sum of counters, totals and rates.
+QString LinhaDeAutenticacao(const Registro &r);
+// The sum alone (exposed for its precision rules).
+double SomaDeAutenticacao(const Registro &r);
+
+// The observations of a certificate. `pendente`: the record is the
+// certificate in progress; `anteriorDigitado`: its previous-company box is
+// editable (the previous data were typed in). Queries run on `ds` (reset
+// first); `status` shows progress texts. Server errors propagate.
+TObservacoes Gera_Observacoes(const Registro &C, bool pendente, bool anteriorDigitado, ClientDataSet *ds,
+                              const std::function<void(const QString &)> &status);
