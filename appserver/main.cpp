@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QTextStream>
 #include <cstdio>
+#include <sys/resource.h>
 
 namespace {
 QTextStream &out() {
@@ -74,6 +75,13 @@ int main(int argc, char **argv) {
       {QStringLiteral("clock-desenvolvimento"), QStringLiteral("Clock of development."), QStringLiteral("c")},
       {QStringLiteral("max-body"), QStringLiteral("Largest request body in bytes."), QStringLiteral("n"),
        QStringLiteral("268435456")},
+      {QStringLiteral("header-timeout"), QStringLiteral("Seconds a request's headers may take to arrive."),
+       QStringLiteral("s"), QStringLiteral("10")},
+      {QStringLiteral("idle-timeout"),
+       QStringLiteral("Seconds a connection may wait for its next request, or pause inside one."), QStringLiteral("s"),
+       QStringLiteral("30")},
+      {QStringLiteral("max-connections-per-peer"), QStringLiteral("Open connections one address may hold."),
+       QStringLiteral("n"), QStringLiteral("64")},
       {QStringLiteral("db"), QStringLiteral("Database file for --sql."), QStringLiteral("file")},
       {QStringLiteral("sql"), QStringLiteral("One SQL text to run and print."), QStringLiteral("text")},
       {QStringLiteral("clock"), QStringLiteral("Clock for --sql: fixed 'yyyy-MM-dd HH:mm:ss' or +/-seconds."),
@@ -102,6 +110,21 @@ int main(int argc, char **argv) {
   cfg.clock[1] = p.value(QStringLiteral("clock-treinamento"));
   cfg.clock[2] = p.value(QStringLiteral("clock-desenvolvimento"));
   cfg.maxBodyBytes = p.value(QStringLiteral("max-body")).toLongLong();
+  cfg.headerTimeoutMs = int(p.value(QStringLiteral("header-timeout")).toDouble() * 1000);
+  cfg.idleTimeoutMs = int(p.value(QStringLiteral("idle-timeout")).toDouble() * 1000);
+  cfg.maxConnectionsPerPeer = p.value(QStringLiteral("max-connections-per-peer")).toInt();
+  if (cfg.maxBodyBytes <= 0 || cfg.headerTimeoutMs <= 0 || cfg.idleTimeoutMs <= 0 || cfg.maxConnectionsPerPeer <= 0) {
+    fprintf(stderr, "--max-body, --header-timeout, --idle-timeout e --max-connections-per-peer devem ser positivos\n");
+    return 2;
+  }
+  // Every open connection is a descriptor: take all the system allows, so
+  // that the per-peer limit, not the descriptor table, is what idle
+  // connections meet first.
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+  }
   try {
     SoapServer server(cfg);
     server.log = [](const QString &line) {

@@ -361,6 +361,8 @@ bool Engine::isOpen() const { return db_ != nullptr; }
 Translation Engine::translateLocked(const QString &sql, const QVector<Param> &params) {
   if (!db_)
     throw OraError(QStringLiteral("ORA-03114"), QStringLiteral("not connected to ORACLE"));
+  if (schemaChanged_.exchange(false))
+    dict_->invalidate();
   QHash<QString, FieldType> binds;
   QString key = sql;
   for (const Param &p : params) {
@@ -454,6 +456,8 @@ qint64 Engine::run(const Translation &t, const QString &sql, const QVector<Param
       throw;
     }
     dict_->invalidate();
+    if (onSchemaChange)
+      onSchemaChange();
     return 0;
   }
   case Statement::Transaction:

@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QHash>
 #include <QString>
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -66,6 +68,12 @@ class Engine {
   // it: use it only where no other thread calls this engine at the same time.
   sqlite3 *handle() const { return db_; }
 
+  // Another connection of this process changed the schema: what this one
+  // knows of it is dropped before its next statement. Safe from any thread.
+  void schemaChanged() { schemaChanged_ = true; }
+  // Called (in the calling thread) after this engine changed the schema.
+  std::function<void()> onSchemaChange;
+
   // The SQLite text a statement becomes (for the log, tests and the benchmark).
   QString translate(const QString &sql, const QVector<Param> &params = {});
 
@@ -76,6 +84,7 @@ class Engine {
 
   struct CallEnd;
   bool holdTransaction_ = false; // createDatabase: a schema file is one transaction
+  std::atomic<bool> schemaChanged_{false};
 
   sqlite3 *db_ = nullptr;
   QString path_;

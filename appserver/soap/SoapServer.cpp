@@ -5,9 +5,53 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHttpServerRequest>
-#include <QHttpServerResponse>
 #include <QMimeDatabase>
+#include <QThread>
+
+namespace {
+// Parsing and translating recurse with the statement's nesting, which the
+// parser bounds well below this.
+constexpr uint kWorkerStack = 8 * 1024 * 1024;
+
+const QByteArray kXml = QByteArrayLiteral("text/xml; charset=utf-8");
+
+HttpResponse fault(int status, const QString &text) {
+  return HttpResponse{status, kXml, encodeFault(text, QStringLiteral("SOAP-ENV:Client")), {}};
+}
+} // namespace
+
+// A thread that runs posted jobs in order.
+class SoapServer::Worker {
+ public:
+  explicit Worker(const QString &name) {
+    thread_.setObjectName(name);
+    thread_.setStackSize(kWorkerStack);
+    context_.moveToThread(&thread_);
+    thread_.start();
+  }
+  ~Worker() {
+    thread_.quit();
+    thread_.wait();
+  }
+  void post(std::function<void()> job) { QMetaObject::invokeMethod(&context_, std::move(job), Qt::QueuedConnection); }
+
+ private:
+  QThread thread_;
+  QObject context_;
+};
+
+// One database: a reading and a writing connection, each with its worker.
+// The services' log lines are kept by the worker that made them and sent to
+// the server's thread with the answer.
+struct SoapServer::Lane {
+  struct Side {
+    Engine engine;
+    std::unique_ptr<AppService> service;
+    QString lastLine; // touched only in the worker's thread
+    std::unique_ptr<Worker> worker;
+  };
+  Side read, write;
+};
 
 QString SoapServer::databaseFileName(Ambiente a) {
   switch (a) {
@@ -21,89 +65,185 @@ QString SoapServer::databaseFileName(Ambiente a) {
   return QString();
 }
 
-SoapServer::SoapServer(const SoapServerConfig &cfg) : cfg_(cfg) {
+bool SoapServer::onlyReads(const QString &sql) {
+  qsizetype i = 0;
+  const qsizetype n = sql.size();
+  for (;;) { // blanks and comments before the first word
+    while (i < n && sql[i].isSpace())
+      ++i;
+    if (sql.mid(i, 2) == u"--") {
+      const qsizetype eol = sql.indexOf(u'\n', i);
+      i = eol < 0 ? n : eol + 1;
+    } else if (sql.mid(i, 2) == u"/*") {
+      const qsizetype close = sql.indexOf(QStringLiteral("*/"), i + 2);
+      i = close < 0 ? n : close + 2;
+    } else {
+      break;
+    }
+  }
+  if (i < n && sql[i] == u'(')
+    return true;
+  for (const QLatin1String word : {QLatin1String("SELECT"), QLatin1String("WITH")}) {
+    if (QStringView(sql).mid(i, word.size()).compare(word, Qt::CaseInsensitive) != 0)
+      continue;
+    const qsizetype after = i + word.size();
+    if (after >= n ||
+        !(sql[after].isLetterOrNumber() || sql[after] == u'_' || sql[after] == u'$' || sql[after] == u'#'))
+      return true;
+  }
+  return false;
+}
+
+SoapServer::SoapServer(const SoapServerConfig &cfg)
+    : cfg_(cfg),
+      http_(HttpLimits{cfg.maxBodyBytes, cfg.headerTimeoutMs, cfg.idleTimeoutMs, cfg.maxConnectionsPerPeer}) {
+  pool_.setMaxThreadCount(qBound(2, QThread::idealThreadCount(), 4));
+  pool_.setStackSize(kWorkerStack);
   for (int i = 0; i < 3; ++i) {
     const auto a = Ambiente(i);
-    engines_[i] = std::make_unique<Engine>();
-    engines_[i]->open(QDir(cfg_.dataDir).filePath(databaseFileName(a)));
     EngineClock clock;
     if (!EngineClock::parse(cfg_.clock[i], &clock))
       throw std::runtime_error("invalid clock setting: " + cfg_.clock[i].toStdString());
-    engines_[i]->setClock(clock);
-    services_[i] = std::make_unique<AppService>(engines_[i].get());
-    services_[i]->label = databaseFileName(a).section(u'.', 0, 0);
-    services_[i]->log = [this](const QString &line) {
-      if (log)
-        log(line);
-    };
-
-    http_.route(endpointPath(a), [this, a](const QHttpServerRequest &req) {
-      if (req.method() != QHttpServerRequest::Method::Post)
-        return QHttpServerResponse(QHttpServerResponder::StatusCode::MethodNotAllowed);
-      int status = 200;
-      const QByteArray body = handleSoap(a, req.body(), &status);
-      return QHttpServerResponse("text/xml; charset=utf-8", body, QHttpServerResponder::StatusCode(status));
-    });
+    auto lane = std::make_unique<Lane>();
+    const QString label = databaseFileName(a).section(u'.', 0, 0);
+    const QString file = QDir(cfg_.dataDir).filePath(databaseFileName(a));
+    for (Lane::Side *side : {&lane->write, &lane->read}) { // the writer first: it sets the file up
+      side->engine.open(file);
+      side->engine.setClock(clock);
+      side->service = std::make_unique<AppService>(&side->engine);
+      side->service->label = label;
+      side->service->log = [side](const QString &line) { side->lastLine = line; };
+      side->worker = std::make_unique<Worker>(
+          label + (side == &lane->read ? QStringLiteral("-leitura") : QStringLiteral("-escrita")));
+    }
+    Engine *reader = &lane->read.engine;
+    lane->write.engine.onSchemaChange = [reader] { reader->schemaChanged(); };
+    lanes_[i] = std::move(lane);
   }
 
-  // The files folder: one plain file name under the folder, nothing else.
-  http_.route(filesFolderPath() + QStringLiteral("<arg>"), [this](const QString &name, const QHttpServerRequest &req) {
-    if (req.method() != QHttpServerRequest::Method::Get && req.method() != QHttpServerRequest::Method::Head)
-      return QHttpServerResponse(QHttpServerResponder::StatusCode::MethodNotAllowed);
-    if (name.isEmpty() || name.contains(u'/') || name.contains(u'\\') || name.startsWith(u'.')) {
-      if (log)
-        log(QStringLiteral("files GET refused name"));
-      return QHttpServerResponse(QHttpServerResponder::StatusCode::NotFound);
-    }
-    QFile f(QDir(cfg_.filesDir).filePath(name));
-    if (!f.open(QIODevice::ReadOnly)) {
-      if (log)
-        log(QStringLiteral("files GET %1 404").arg(name));
-      return QHttpServerResponse(QHttpServerResponder::StatusCode::NotFound);
-    }
-    // A client holding the current file gets no body again.
-    const FileValidators v = fileValidators(QFileInfo(f));
-    if (notModified(req.value("If-None-Match"), req.value("If-Modified-Since"), v)) {
-      if (log)
-        log(QStringLiteral("files GET %1 304").arg(name));
-      QHttpServerResponse resp(QHttpServerResponder::StatusCode::NotModified);
-      resp.addHeader("ETag", v.etag);
-      resp.addHeader("Last-Modified", v.lastModified);
-      return resp;
-    }
+  http_.log = [this](const QString &line) {
     if (log)
-      log(QStringLiteral("files GET %1 200 %2 bytes").arg(name).arg(f.size()));
-    const QByteArray mime = QMimeDatabase().mimeTypeForFile(name, QMimeDatabase::MatchExtension).name().toUtf8();
-    QHttpServerResponse resp(mime, f.readAll());
-    resp.addHeader("ETag", v.etag);
-    resp.addHeader("Last-Modified", v.lastModified);
-    return resp;
+      log(logSafe(line, kMaxLogDetail));
+  };
+  http_.errorResponse = [](int status) {
+    switch (status) {
+    case 413:
+      return fault(413, QStringLiteral("Requisição excede o tamanho máximo"));
+    case 408:
+      return fault(408, QStringLiteral("Tempo esgotado esperando a requisição"));
+    default:
+      return fault(status, QStringLiteral("Requisição HTTP inválida"));
+    }
+  };
+  const QByteArray files = filesFolderPath().toUtf8();
+  http_.handler = [this, files](const HttpRequest &req, HttpServer::Respond respond) {
+    for (int i = 0; i < 3; ++i)
+      if (req.path == endpointPath(Ambiente(i)).toUtf8()) {
+        if (req.method != "POST")
+          return respond(HttpResponse{405, {}, {}, {}});
+        return soap(Ambiente(i), req, std::move(respond));
+      }
+    if (req.path.startsWith(files)) {
+      if (req.method != "GET" && req.method != "HEAD")
+        return respond(HttpResponse{405, {}, {}, {}});
+      return file(req.path.mid(files.size()), req, std::move(respond));
+    }
+    respond(HttpResponse{404, {}, {}, {}});
+  };
+}
+
+SoapServer::~SoapServer() {
+  // Workers first: nothing may answer into a server being taken down.
+  http_.close();
+  pool_.waitForDone();
+  for (auto &lane : lanes_)
+    if (lane) {
+      lane->read.worker.reset();
+      lane->write.worker.reset();
+    }
+}
+
+quint16 SoapServer::listen(const QHostAddress &address, quint16 port) {
+  return http_.listen(address, port) ? http_.serverPort() : 0;
+}
+
+Engine *SoapServer::engine(Ambiente a) { return &lanes_[int(a)]->write.engine; }
+
+void SoapServer::logLater(const QString &line) {
+  QMetaObject::invokeMethod(
+      &http_,
+      [this, line] {
+        if (log)
+          log(line);
+      },
+      Qt::QueuedConnection);
+}
+
+void SoapServer::soap(Ambiente a, const HttpRequest &httpReq, HttpServer::Respond respond) {
+  Lane *lane = lanes_[int(a)].get();
+  const QByteArray body = httpReq.body;
+  pool_.start([this, lane, body, respond = std::move(respond)]() mutable {
+    auto req = std::make_shared<SoapRequest>();
+    QString error;
+    if (!decodeRequest(body, req.get(), &error)) {
+      logLater(logSafe(lane->write.service->label + QStringLiteral(" bad request: ") + error, kMaxLogDetail));
+      respond(fault(500, error));
+      return;
+    }
+    const bool reads = req->operation == SoapOperation::GetRecords && onlyReads(req->commandText);
+    Lane::Side *side = reads ? &lane->read : &lane->write;
+    side->worker->post([this, side, req, respond = std::move(respond)] {
+      side->lastLine.clear();
+      const SoapResponse resp = side->service->call(*req);
+      HttpResponse out{resp.fault ? 500 : 200, kXml, encodeResponse(req->operation, resp), {}};
+      if (!side->lastLine.isEmpty())
+        logLater(side->lastLine);
+      respond(std::move(out));
+    });
   });
 }
 
-SoapServer::~SoapServer() = default;
-
-quint16 SoapServer::listen(const QHostAddress &address, quint16 port) {
-  const int bound = http_.listen(address, port);
-  return bound > 0 ? quint16(bound) : 0;
-}
-
-QByteArray SoapServer::handleSoap(Ambiente a, const QByteArray &body, int *status) {
-  if (body.size() > cfg_.maxBodyBytes) {
-    *status = 413;
-    if (log)
-      log(QStringLiteral("%1 request refused: body of %2 bytes").arg(services_[int(a)]->label).arg(body.size()));
-    return encodeFault(QStringLiteral("Requisição excede o tamanho máximo"), QStringLiteral("SOAP-ENV:Client"));
-  }
-  SoapRequest req;
-  QString error;
-  if (!decodeRequest(body, &req, &error)) {
-    *status = 500;
-    if (log)
-      log(QStringLiteral("%1 bad request: %2").arg(services_[int(a)]->label, error));
-    return encodeFault(error, QStringLiteral("SOAP-ENV:Client"));
-  }
-  const SoapResponse resp = services_[int(a)]->call(req);
-  *status = resp.fault ? 500 : 200;
-  return encodeResponse(req.operation, resp);
+void SoapServer::file(const QByteArray &rawName, const HttpRequest &req, HttpServer::Respond respond) {
+  const QString dir = cfg_.filesDir;
+  const bool head = req.method == "HEAD";
+  const QByteArray ifNoneMatch = req.header("If-None-Match"), ifModifiedSince = req.header("If-Modified-Since");
+  pool_.start([this, rawName, dir, head, ifNoneMatch, ifModifiedSince, respond = std::move(respond)] {
+    const QString name = QString::fromUtf8(QByteArray::fromPercentEncoding(rawName));
+    // One plain name: no separators, no leading dot, no control character
+    // (a %00 would cut the name short for the file system but not for the
+    // type guessed from its extension).
+    bool plain = !name.isEmpty() && !name.contains(u'/') && !name.contains(u'\\') && !name.startsWith(u'.');
+    for (const QChar c : name)
+      plain = plain && c.unicode() >= 0x20 && c.unicode() != 0x7f;
+    const QString shown = logSafe(name, 120);
+    if (!plain) {
+      logLater(QStringLiteral("files GET refused name ") + shown);
+      respond(HttpResponse{404, {}, {}, {}});
+      return;
+    }
+    // Whatever links lead through, the file itself must lie inside the folder.
+    const QString root = QFileInfo(dir).canonicalFilePath();
+    const QFileInfo info(QDir(dir).filePath(name));
+    const QString real = info.canonicalFilePath();
+    QFile f(real);
+    if (root.isEmpty() || real.isEmpty() || !real.startsWith(root + u'/') || !QFileInfo(real).isFile() ||
+        !f.open(QIODevice::ReadOnly)) {
+      logLater(QStringLiteral("files GET %1 404").arg(shown));
+      respond(HttpResponse{404, {}, {}, {}});
+      return;
+    }
+    const QString method = head ? QStringLiteral("HEAD") : QStringLiteral("GET");
+    // A client holding the current file gets no body again.
+    const FileValidators v = fileValidators(QFileInfo(f));
+    const QList<QPair<QByteArray, QByteArray>> validators = {{"ETag", v.etag}, {"Last-Modified", v.lastModified}};
+    if (notModified(ifNoneMatch, ifModifiedSince, v)) {
+      logLater(QStringLiteral("files %1 %2 304").arg(method, shown));
+      respond(HttpResponse{304, {}, {}, validators});
+      return;
+    }
+    const QByteArray bytes = f.readAll();
+    logLater(QStringLiteral("files %1 %2 200 %3 bytes").arg(method, shown).arg(bytes.size()));
+    const QByteArray mime = QMimeDatabase().mimeTypeForFile(name, QMimeDatabase::MatchExtension).name().toUtf8();
+    respond(HttpResponse{200, mime, bytes, validators});
+  });
 }

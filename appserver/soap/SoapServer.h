@@ -1,12 +1,20 @@
 #pragma once
 // The HTTP face of the application server: the three SOAP endpoints, each on
 // its own database, and the web site's files folder.
+//
+// Sockets live in the thread that creates the server; database work never
+// runs there. Each database has two workers, each with its own connection:
+// one for reads (AS_GetRecords of a SELECT), one for everything that may write.
+// Under WAL a read goes on while the writer waits for another process's
+// write lock, and a waiting writer delays only the writes of its database.
+// Requests are decoded and files read on a small pool of their own.
 #include "common/Endpoints.h"
 #include "soap/AppService.h"
+#include "soap/HttpServer.h"
 
 #include <QHostAddress>
-#include <QHttpServer>
 #include <QString>
+#include <QThreadPool>
 #include <functional>
 #include <memory>
 
@@ -15,6 +23,9 @@ struct SoapServerConfig {
   QString filesDir; // served at /empresas/sistemas/ecf/files/
   QString clock[3]; // per environment, see EngineClock::parse
   qint64 maxBodyBytes = 256LL * 1024 * 1024;
+  int headerTimeoutMs = 10000;
+  int idleTimeoutMs = 30000;
+  int maxConnectionsPerPeer = 64;
 };
 
 class SoapServer {
@@ -23,16 +34,27 @@ class SoapServer {
   ~SoapServer();
   // Returns the port bound (0 on failure); port 0 picks a free one.
   quint16 listen(const QHostAddress &address, quint16 port);
-  Engine *engine(Ambiente a) { return engines_[int(a)].get(); }
-  AppService *service(Ambiente a) { return services_[int(a)].get(); }
+  // The writing connection of a database (tools and tests; the engine's own
+  // mutex keeps calls from here apart from the worker's).
+  Engine *engine(Ambiente a);
   static QString databaseFileName(Ambiente a);
+  // Whether a statement only reads, so that it may run on the reading
+  // connection: it starts with SELECT, WITH or a parenthesis.
+  static bool onlyReads(const QString &sql);
+  int openConnections() const { return http_.openConnections(); }
 
+  // One line per request, called in the server's thread.
   std::function<void(const QString &)> log;
 
  private:
-  QByteArray handleSoap(Ambiente a, const QByteArray &body, int *status);
+  class Worker;
+  struct Lane;
+  void soap(Ambiente a, const HttpRequest &req, HttpServer::Respond respond);
+  void file(const QByteArray &name, const HttpRequest &req, HttpServer::Respond respond);
+  void logLater(const QString &line);
+
   SoapServerConfig cfg_;
-  QHttpServer http_;
-  std::unique_ptr<Engine> engines_[3];
-  std::unique_ptr<AppService> services_[3];
+  HttpServer http_;
+  QThreadPool pool_;
+  std::unique_ptr<Lane> lanes_[3];
 };

@@ -1,0 +1,78 @@
+#pragma once
+// The application server's HTTP/1.1 front: sockets, framing, limits and
+// timeouts, nothing of SOAP. Requests are parsed by http-parser; every byte is
+// read by this code, so no limit depends on what a peer chooses to send:
+//  - a body larger than the limit is refused from its Content-Length before
+//    any of it is kept, and a chunked one is cut off at the limit;
+//  - a request's headers must arrive whole within the header timeout, and a
+//    connection without a request in progress is closed after the idle one;
+//  - one peer address holds at most a set number of connections: a new one
+//    past it closes that peer's oldest connection with nothing in progress;
+//  - a client that shuts down its sending side still gets its answer.
+// The handler runs in the server's thread and may answer later, from any
+// thread: the socket's reading stops meanwhile, so a connection holds at most
+// one request and one read buffer.
+#include <QByteArray>
+#include <QHash>
+#include <QHostAddress>
+#include <QList>
+#include <QPair>
+#include <QTcpServer>
+#include <functional>
+#include <list>
+#include <memory>
+
+struct HttpLimits {
+  qint64 maxBodyBytes = 256LL * 1024 * 1024;
+  int headerTimeoutMs = 10000; // from a request's first byte to the end of its headers
+  int idleTimeoutMs = 30000;   // keep-alive wait for the next request, and any pause inside one
+  int maxConnectionsPerPeer = 64;
+};
+
+struct HttpRequest {
+  QByteArray method;                            // "GET", "POST", ...
+  QByteArray path;                              // as sent, without the query
+  QList<QPair<QByteArray, QByteArray>> headers; // as sent (the head is at most 32 KB)
+  QByteArray body;
+  QHostAddress peer;
+  // The first header of that name (case-insensitive), or empty.
+  QByteArray header(const char *name) const;
+};
+
+struct HttpResponse {
+  int status = 200;
+  QByteArray contentType;
+  QByteArray body;
+  QList<QPair<QByteArray, QByteArray>> headers; // more headers (ETag, ...)
+};
+
+class HttpServer : public QTcpServer {
+  Q_OBJECT
+ public:
+  // Delivers the answer to a request, once, from any thread; nothing happens
+  // when the connection is already gone.
+  using Respond = std::function<void(HttpResponse)>;
+  using Handler = std::function<void(const HttpRequest &, Respond)>;
+
+  explicit HttpServer(const HttpLimits &limits, QObject *parent = nullptr);
+  ~HttpServer() override;
+  Handler handler;
+  // Rejections the server decides itself (size, timeouts, peer limit).
+  std::function<void(const QString &)> log;
+  // The body of a refusal the server makes itself (400, 408, 413).
+  std::function<HttpResponse(int status)> errorResponse;
+  int openConnections() const { return int(connections_.size()); }
+
+ protected:
+  void incomingConnection(qintptr fd) override;
+
+ private:
+  class Connection;
+  friend class Connection;
+  void finished(Connection *c);
+  void deliver(quint64 id, HttpResponse response);
+  HttpLimits limits_;
+  quint64 nextId_ = 1;
+  QHash<quint64, Connection *> connections_;
+  QHash<QHostAddress, std::list<Connection *>> byPeer_; // oldest first
+};

@@ -1,0 +1,384 @@
+// The server's HTTP front against broken and hostile peers, spoken to over
+// plain sockets: the server runs in a thread of its own, as in production it
+// runs apart from its clients.
+#include "soap/SoapServer.h"
+#include "support/TestDb.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMutex>
+#include <QTemporaryDir>
+#include <QThread>
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sqlite3.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// A blocking client socket with a receive timeout, so that a test that goes
+// wrong fails instead of hanging.
+class Client {
+ public:
+  explicit Client(quint16 port) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    timeval tv{10, 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    connected_ = ::connect(fd_, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
+  }
+  ~Client() { ::close(fd_); }
+  bool connected() const { return connected_; }
+  bool send(const QByteArray &b) {
+    qsizetype done = 0;
+    while (done < b.size()) {
+      const ssize_t n = ::send(fd_, b.constData() + done, size_t(b.size() - done), MSG_NOSIGNAL);
+      if (n <= 0)
+        return false;
+      done += n;
+    }
+    return true;
+  }
+  void shutdownWrite() { ::shutdown(fd_, SHUT_WR); }
+  // Whether something (data or the end) can be read within ms.
+  bool readable(int ms) {
+    pollfd p{fd_, POLLIN, 0};
+    return ::poll(&p, 1, ms) > 0;
+  }
+  // One response: status line, headers and a body of Content-Length bytes.
+  struct Response {
+    int status = 0;
+    QByteArray headers, body;
+  };
+  Response response() {
+    Response r;
+    qsizetype headEnd;
+    while ((headEnd = buf_.indexOf("\r\n\r\n")) < 0)
+      if (!fill())
+        return r;
+    r.headers = buf_.left(headEnd);
+    buf_.remove(0, headEnd + 4);
+    r.status = r.headers.mid(9, 3).toInt();
+    qsizetype length = 0;
+    for (const QByteArray &line : r.headers.split('\n'))
+      if (line.toLower().startsWith("content-length:"))
+        length = line.mid(15).trimmed().toLongLong();
+    if (!headOnly)
+      while (buf_.size() < length)
+        if (!fill())
+          return r;
+    const qsizetype take = headOnly ? 0 : length;
+    r.body = buf_.left(take);
+    buf_.remove(0, take);
+    return r;
+  }
+  // True when the server closed the connection (within the receive timeout).
+  bool closedByServer() {
+    while (fill()) {
+    }
+    return eof_;
+  }
+  bool headOnly = false;
+  QByteArray leftover() const { return buf_; }
+
+ private:
+  bool fill() {
+    char b[65536];
+    const ssize_t n = ::recv(fd_, b, sizeof b, 0);
+    if (n > 0) {
+      buf_.append(b, n);
+      return true;
+    }
+    eof_ = n == 0 || errno == ECONNRESET;
+    return false;
+  }
+  int fd_ = -1;
+  bool connected_ = false, eof_ = false;
+  QByteArray buf_;
+};
+
+QByteArray post(const QString &path, const QByteArray &body, const QByteArray &extra = {}) {
+  return "POST " + path.toUtf8() + " HTTP/1.1\r\nHost: x\r\nContent-Type: text/xml\r\n" + extra +
+         "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+QByteArray getRecords(const QString &sql) {
+  SoapRequest q;
+  q.provider = QStringLiteral("dspConsulta");
+  q.commandText = sql;
+  return encodeRequest(q);
+}
+QByteArray execute(const QString &sql) {
+  SoapRequest q;
+  q.operation = SoapOperation::Execute;
+  q.provider = QStringLiteral("dspConsulta");
+  q.commandText = sql;
+  return encodeRequest(q);
+}
+
+class HttpFrontTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(tmp.isValid());
+    files = QDir(tmp.path()).filePath(QStringLiteral("files"));
+    QDir(tmp.path()).mkpath(QStringLiteral("files"));
+    for (int i = 0; i < 3; ++i)
+      Engine::createDatabase(QDir(tmp.path()).filePath(SoapServer::databaseFileName(Ambiente(i))),
+                             sourcePath(QStringLiteral("appserver/schema")));
+    writeFile(QDir(files).filePath(QStringLiteral("ok.txt")), "dentro\n");
+    writeFile(QDir(tmp.path()).filePath(QStringLiteral("segredo.txt")), "fora\n");
+    cfg.dataDir = tmp.path();
+    cfg.filesDir = files;
+    cfg.maxBodyBytes = 64 * 1024;
+    cfg.headerTimeoutMs = 400;
+    cfg.idleTimeoutMs = 400;
+    cfg.maxConnectionsPerPeer = 4;
+  }
+  void start() {
+    thread.start();
+    context.moveToThread(&thread);
+    QMetaObject::invokeMethod(
+        &context,
+        [this] {
+          server = new SoapServer(cfg);
+          server->log = [this](const QString &l) {
+            QMutexLocker lock(&logMutex);
+            logLines << l;
+          };
+          port = server->listen(QHostAddress::LocalHost, 0);
+        },
+        Qt::BlockingQueuedConnection);
+    ASSERT_NE(port, 0);
+  }
+  void TearDown() override {
+    if (thread.isRunning()) {
+      QMetaObject::invokeMethod(
+          &context, [this] { delete server; }, Qt::BlockingQueuedConnection);
+      thread.quit();
+      thread.wait();
+    }
+  }
+  static void writeFile(const QString &path, const QByteArray &bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  }
+  QString log() {
+    QMutexLocker lock(&logMutex);
+    return logLines.join(u'\n');
+  }
+  QString soapPath() const { return endpointPath(Ambiente::Producao); }
+  // A normal query, answered.
+  bool serving() {
+    Client c(port);
+    c.send(post(soapPath(), getRecords(QStringLiteral("SELECT SYSDATE AS D FROM DUAL"))));
+    return c.response().status == 200;
+  }
+
+  QTemporaryDir tmp;
+  QString files;
+  SoapServerConfig cfg;
+  QThread thread;
+  QObject context;
+  SoapServer *server = nullptr;
+  quint16 port = 0;
+  QMutex logMutex;
+  QStringList logLines;
+};
+
+} // namespace
+
+TEST_F(HttpFrontTest, HostileRequestsAreRefusedAndTheServerGoesOn) {
+  start();
+  const QByteArray path = soapPath().toUtf8();
+  const QByteArray chunk = "8000\r\n" + QByteArray(0x8000, 'x') + "\r\n";
+  const struct {
+    const char *what;
+    QByteArray bytes;
+    int status;
+  } cases[] = {
+      // Refused from the header alone: the gigabyte is never sent.
+      {"a gigabyte announced", "POST " + path + " HTTP/1.1\r\nHost: x\r\nContent-Length: 1073741824\r\n\r\n", 413},
+      {"a length past 64 bits", "POST " + path + " HTTP/1.1\r\nHost: x\r\nContent-Length: 99999999999999999999\r\n\r\n",
+       400},
+      {"a chunked body past the limit",
+       "POST " + path + " HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n" + chunk.repeated(3), 413},
+      {"a bad chunk size", "POST " + path + " HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", 400},
+      {"headers of 40 KB", "GET /x HTTP/1.1\r\nHost: x\r\nX-A: " + QByteArray(40000, 'a') + "\r\n\r\n", 400},
+      {"not HTTP", QByteArray("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03", 11), 400},
+      {"a request line of garbage", "GET\x01 / HTTP/1.1\r\n\r\n", 400},
+      {"a wrong method on an endpoint", "GET " + path + " HTTP/1.1\r\nHost: x\r\n\r\n", 405},
+      {"an unknown path", "POST /nada HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n", 404},
+  };
+  for (const auto &c : cases) {
+    Client client(port);
+    ASSERT_TRUE(client.connected());
+    client.send(c.bytes);
+    const Client::Response r = client.response();
+    EXPECT_EQ(r.status, c.status) << c.what;
+    if (c.status == 413) {
+      SoapResponse resp;
+      QString err;
+      EXPECT_TRUE(decodeResponse(r.body, SoapOperation::GetRecords, &resp, &err) && resp.fault) << c.what;
+    }
+    if (c.status == 413 || c.status == 400) {
+      EXPECT_TRUE(client.closedByServer()) << c.what;
+    }
+  }
+  EXPECT_TRUE(serving());
+  EXPECT_TRUE(log().contains(QStringLiteral("over 65536 bytes"))) << log().toStdString();
+}
+
+TEST_F(HttpFrontTest, SilentAndTricklingConnectionsAreClosedInTime) {
+  start();
+  Client silent(port);
+  Client trickle(port);
+  ASSERT_TRUE(silent.connected() && trickle.connected());
+  // Headers a byte at a time: each byte in time, the whole head not.
+  const QByteArray head = "POST " + soapPath().toUtf8() + " HTTP/1.1\r\nHost: x\r\nX-Pad: " + QByteArray(200, 'p');
+  bool cut = false;
+  for (const char ch : head) {
+    if (!trickle.send(QByteArray(1, ch)) || trickle.readable(0)) {
+      cut = true;
+      break;
+    }
+    QThread::msleep(10);
+  }
+  EXPECT_TRUE(cut) << "the trickle went on for " << head.size() * 10 << " ms";
+  EXPECT_EQ(trickle.response().status, 408);
+  EXPECT_TRUE(trickle.closedByServer());
+  EXPECT_TRUE(silent.closedByServer());
+
+  // A kept-alive connection is answered, then closed once idle.
+  Client keep(port);
+  keep.send(post(soapPath(), getRecords(QStringLiteral("SELECT 1 AS N FROM DUAL"))));
+  EXPECT_EQ(keep.response().status, 200);
+  EXPECT_TRUE(keep.closedByServer());
+  EXPECT_TRUE(serving());
+}
+
+TEST_F(HttpFrontTest, OnePeersIdleConnectionsNeverLockOthersOut) {
+  start();
+  // Many more idle connections than a peer may hold: the oldest make room,
+  // and a real request still gets in and is answered.
+  std::vector<std::unique_ptr<Client>> idle;
+  for (int i = 0; i < 40; ++i) {
+    idle.push_back(std::make_unique<Client>(port));
+    ASSERT_TRUE(idle.back()->connected());
+  }
+  EXPECT_TRUE(serving());
+  int closed = 0;
+  for (auto &c : idle)
+    closed += c->readable(0) ? 1 : 0;
+  EXPECT_GE(closed, 40 - cfg.maxConnectionsPerPeer);
+  int open = 0;
+  QMetaObject::invokeMethod(
+      &context, [&] { open = server->openConnections(); }, Qt::BlockingQueuedConnection);
+  EXPECT_LE(open, cfg.maxConnectionsPerPeer);
+}
+
+TEST_F(HttpFrontTest, HalfClosedPipelinedAndHeadRequestsAreAnswered) {
+  start();
+  {
+    // Sends, shuts its sending side, then waits for the answer.
+    Client c(port);
+    c.send(post(soapPath(), getRecords(QStringLiteral("SELECT 'meio' AS M FROM DUAL"))));
+    c.shutdownWrite();
+    const Client::Response r = c.response();
+    EXPECT_EQ(r.status, 200);
+    EXPECT_TRUE(r.body.contains("meio"));
+    EXPECT_TRUE(c.closedByServer());
+  }
+  {
+    // Three requests in one write come back in order.
+    Client c(port);
+    c.send(post(soapPath(), getRecords(QStringLiteral("SELECT 'um' AS M FROM DUAL"))) +
+           post(soapPath(), getRecords(QStringLiteral("SELECT * FROM NADA"))) +
+           post(soapPath(), getRecords(QStringLiteral("SELECT 'tres' AS M FROM DUAL"))));
+    const Client::Response a = c.response(), b = c.response(), d = c.response();
+    EXPECT_EQ(a.status, 200);
+    EXPECT_TRUE(a.body.contains("um"));
+    EXPECT_EQ(b.status, 500);
+    EXPECT_TRUE(b.body.contains("ORA-00942"));
+    EXPECT_EQ(d.status, 200);
+    EXPECT_TRUE(d.body.contains("tres"));
+  }
+  {
+    // HEAD: the length of the file, no body; the next answer follows at once.
+    Client c(port);
+    const QByteArray file = filesFolderPath().toUtf8() + "ok.txt";
+    c.send("HEAD " + file + " HTTP/1.1\r\nHost: x\r\n\r\nGET " + file + " HTTP/1.1\r\nHost: x\r\n\r\n");
+    c.headOnly = true;
+    const Client::Response h = c.response();
+    c.headOnly = false;
+    EXPECT_EQ(h.status, 200);
+    EXPECT_TRUE(h.headers.contains("Content-Length: 7")) << h.headers.toStdString();
+    const Client::Response g = c.response();
+    EXPECT_EQ(g.status, 200);
+    EXPECT_EQ(g.body, QByteArray("dentro\n"));
+  }
+}
+
+TEST_F(HttpFrontTest, FilesOutsideTheFolderOrWithOddNamesAreNotServed) {
+  ASSERT_EQ(::symlink(QDir(tmp.path()).filePath(QStringLiteral("segredo.txt")).toLocal8Bit().constData(),
+                      QDir(files).filePath(QStringLiteral("atalho.txt")).toLocal8Bit().constData()),
+            0);
+  ASSERT_EQ(::symlink(tmp.path().toLocal8Bit().constData(),
+                      QDir(files).filePath(QStringLiteral("acima")).toLocal8Bit().constData()),
+            0);
+  ASSERT_EQ(::symlink(QDir(files).filePath(QStringLiteral("ok.txt")).toLocal8Bit().constData(),
+                      QDir(files).filePath(QStringLiteral("mesmo.txt")).toLocal8Bit().constData()),
+            0);
+  start();
+  const struct {
+    const char *name;
+    int status;
+  } cases[] = {
+      {"ok.txt", 200},           {"mesmo.txt", 200}, // a link that stays inside
+      {"atalho.txt", 404},       {"acima", 404},          {"acima%2Fsegredo.txt", 404},
+      {"ok.txt%00.bmp", 404},    {"ok.txt%0a", 404},      {"%2E%2E%2Fsegredo.txt", 404},
+      {"..%5Csegredo.txt", 404}, {"nao_existe.txt", 404},
+  };
+  for (const auto &c : cases) {
+    Client client(port);
+    client.send("GET " + filesFolderPath().toUtf8() + c.name + " HTTP/1.1\r\nHost: x\r\n\r\n");
+    const Client::Response r = client.response();
+    EXPECT_EQ(r.status, c.status) << c.name;
+    EXPECT_FALSE(r.body.contains("fora")) << c.name;
+  }
+}
+
+TEST_F(HttpFrontTest, ReadsGoOnWhileAWriteWaitsForTheLock) {
+  start();
+  // Another process holds the write lock of the production database.
+  sqlite3 *other = nullptr;
+  ASSERT_EQ(sqlite3_open(QDir(tmp.path()).filePath(QStringLiteral("producao.db")).toUtf8().constData(), &other),
+            SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+  Client writer(port);
+  writer.send(post(soapPath(), execute(QStringLiteral("UPDATE VAZORO.TBVOK_MONITOR SET DS_VERSAO = '7.7.7.7'"))));
+  // A read sent after the write is answered while the write still waits, and
+  // so is a write to another database.
+  Client reader(port);
+  reader.send(post(soapPath(), getRecords(QStringLiteral("SELECT DS_VERSAO FROM VAZORO.TBVOK_MONITOR"))));
+  EXPECT_EQ(reader.response().status, 200);
+  Client elsewhere(port);
+  elsewhere.send(post(endpointPath(Ambiente::Treinamento),
+                      execute(QStringLiteral("UPDATE VAZORO.TBVOK_MONITOR SET DS_VERSAO = '8.8.8.8'"))));
+  EXPECT_EQ(elsewhere.response().status, 200);
+  EXPECT_FALSE(writer.readable(0));
+
+  sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  const Client::Response w = writer.response();
+  EXPECT_EQ(w.status, 200) << w.body.toStdString();
+  Client check(port);
+  check.send(post(soapPath(), getRecords(QStringLiteral("SELECT DS_VERSAO FROM VAZORO.TBVOK_MONITOR"))));
+  EXPECT_TRUE(check.response().body.contains("7.7.7.7"));
+}
