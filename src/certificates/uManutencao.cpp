@@ -483,7 +483,7 @@ void TfManutencao::CriaBarra() {
        QStringLiteral("Gravar os dados como temporários até a fase de finalização"),
        QStringLiteral("Cancelar as alterações correntes")});
   DBNavigator1->setDataSet(dm->cdsPendentes);
-  connect(DBNavigator1, &TDBNavigator::clicado, this, [this](int b) { Navega(b); });
+  DBNavigator1->Executor = [this](const std::function<void()> &operacao) { ExecutaNoDataSet(operacao); };
 
   int x = 4 + 9 * 28 + 8;
   const auto botao = [&](const QString &nome, const QString &texto, const QString &dica, int largura) {

@@ -20,7 +20,7 @@ class QPushButton;
 class QTabWidget;
 class QWidget;
 class StatusLine;
-class TDBNavigator;
+class DBNavigator;
 
 // Globals of the form's unit.
 extern QString ArquivoPendentes;   // the pending file of this user and usage type
@@ -51,7 +51,7 @@ class TfManutencao : public QDialog {
   QLabel *StaticText6;
   QTextEdit *Memo1;
   QWidget *ToolBar1;
-  TDBNavigator *DBNavigator1;
+  DBNavigator *DBNavigator1;
   QPushButton *btDadosComplementares, *btValidarAtestado, *btPreVisualizarAtestado, *btConfirmarDadosAtestado,
       *btFechar, *btTodos;
   StatusLine *stMensagens;

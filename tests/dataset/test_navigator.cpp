@@ -96,3 +96,29 @@ TEST(DBNavigatorTest, HintsGoToTheVisibleButtonsInOrder) {
   EXPECT_TRUE(nav.button(B::nbPrior)->isHidden());
   EXPECT_TRUE(nav.button(B::nbPrior)->toolTip().isEmpty());
 }
+
+TEST(DBNavigatorTest, AFormsOwnExecutorRunsTheOperationsAndSeesTheirErrors) {
+  ClientDataSet ds;
+  ds.FieldDefs().append(FieldDef{QStringLiteral("NM"), FieldType::String, 10, 0, 0, true});
+  ds.CreateDataSet();
+  ds.FieldByName(QStringLiteral("NM"))->Required = true;
+  DBNavigator nav(QStringLiteral("DBNavigator1"), nullptr);
+  EXPECT_EQ(nav.objectName(), QStringLiteral("DBNavigator1"));
+  nav.setDataSet(&ds);
+  QStringList sinais, vistos;
+  QObject::connect(&nav, &DBNavigator::error, [&](const QString &m) { sinais << m; });
+  nav.Executor = [&](const std::function<void()> &operacao) {
+    try {
+      operacao();
+      vistos << QStringLiteral("ok");
+    } catch (const EDatabaseError &e) {
+      vistos << e.message();
+    }
+  };
+  nav.button(B::nbInsert)->click();
+  nav.button(B::nbPost)->click();
+  EXPECT_EQ(vistos, (QStringList{QStringLiteral("ok"), QStringLiteral("Field 'NM' must have a value")}));
+  EXPECT_TRUE(sinais.isEmpty());
+  EXPECT_EQ(ds.State(), DataSetState::Insert);
+  EXPECT_TRUE(nav.button(B::nbRefresh)->isHidden());
+}

@@ -104,12 +104,15 @@ DBNavigator::DBNavigator(QWidget *parent) : QWidget(parent) {
     b->setAutoRaise(false);
     b->setMinimumSize(28, 24);
     b->setFocusPolicy(Qt::NoFocus); // the grid keeps the focus, as with the original bar
-    connect(b, &QToolButton::clicked, this, [this, i] { executa(Botao(i)); });
+    connect(b, &QToolButton::clicked, this, [this, i] { clica(Botao(i)); });
     layout->addWidget(b);
     botoes_[i] = b;
   }
+  botoes_[nbRefresh]->hide();
   atualizaBotoes();
 }
+
+DBNavigator::DBNavigator(const QString &nome, QWidget *parent) : DBNavigator(parent) { setObjectName(nome); }
 
 void DBNavigator::setDataSet(ClientDataSet *ds) {
   if (ds_)
@@ -161,49 +164,60 @@ void DBNavigator::atualizaBotoes() {
 
 void DBNavigator::click(Botao b) {
   if (botoes_[b]->isEnabled())
-    executa(b);
+    clica(b);
+}
+
+void DBNavigator::clica(Botao b) {
+  if (!ds_)
+    return;
+  const auto operacao = [this, b] { executa(b); };
+  if (Executor) {
+    Executor(operacao);
+  } else {
+    try {
+      operacao();
+    } catch (const EAbort &) {
+    } catch (const EDatabaseError &e) {
+      emit error(e.message());
+    }
+  }
+  atualizaBotoes();
+  emit clicked(b);
 }
 
 void DBNavigator::executa(Botao b) {
   if (!ds_)
     return;
-  try {
-    switch (b) {
-    case nbFirst:
-      ds_->First();
-      break;
-    case nbPrior:
-      ds_->Prior();
-      break;
-    case nbNext:
-      ds_->Next();
-      break;
-    case nbLast:
-      ds_->Last();
-      break;
-    case nbInsert:
-      ds_->Insert();
-      break;
-    case nbDelete:
-      ds_->Delete();
-      break;
-    case nbEdit:
-      ds_->Edit();
-      break;
-    case nbPost:
-      ds_->Post();
-      break;
-    case nbCancel:
-      ds_->Cancel();
-      break;
-    case nbRefresh:
-      ds_->Refresh();
-      break;
-    }
-  } catch (const EAbort &) {
-  } catch (const EDatabaseError &e) {
-    emit error(e.message());
+  switch (b) {
+  case nbFirst:
+    ds_->First();
+    break;
+  case nbPrior:
+    ds_->Prior();
+    break;
+  case nbNext:
+    ds_->Next();
+    break;
+  case nbLast:
+    ds_->Last();
+    break;
+  case nbInsert:
+    ds_->Insert();
+    break;
+  case nbDelete:
+    ds_->Delete();
+    break;
+  case nbEdit:
+    ds_->Edit();
+    break;
+  case nbPost:
+    ds_->Post();
+    break;
+  case nbCancel:
+    ds_->Cancel();
+    break;
+  case nbRefresh:
+    ds_->Refresh();
+    break;
   }
-  atualizaBotoes();
-  emit clicked(b);
 }

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 
 class ClientDataSet;
 class QToolButton;
@@ -23,11 +24,13 @@ class DBNavigator : public QWidget {
   static constexpr int QuantidadeDeBotoes = 10;
 
   explicit DBNavigator(QWidget *parent = nullptr);
+  DBNavigator(const QString &nome, QWidget *parent);
 
   void setDataSet(ClientDataSet *ds);
   ClientDataSet *dataSet() const { return ds_; }
 
-  // The buttons shown, in the bar's fixed order (the rest are hidden).
+  // The buttons shown, in the bar's fixed order (the rest are hidden); all
+  // but refresh at first.
   void setVisibleButtons(const QList<Botao> &botoes);
   // Tool tips of the visible buttons, in order.
   void setHints(const QStringList &hints);
@@ -36,6 +39,11 @@ class DBNavigator : public QWidget {
 
   // Runs an operation as a click does (when the button is enabled).
   void click(Botao b);
+  // The dataset operation of a button, errors and aborts left to the caller.
+  void executa(Botao b);
+  // How a click runs its operation, for forms that report errors their own
+  // way. Empty: dataset errors go to error(), aborts end quietly.
+  std::function<void(const std::function<void()> &operacao)> Executor;
   // Recomputes every button's enabled state from the dataset.
   void atualizaBotoes();
 
@@ -45,7 +53,7 @@ class DBNavigator : public QWidget {
   void clicked(DBNavigator::Botao b);
 
  private:
-  void executa(Botao b);
+  void clica(Botao b);
   QPointer<ClientDataSet> ds_;
   QToolButton *botoes_[QuantidadeDeBotoes];
 };
