@@ -10,6 +10,7 @@
 #include <QDateEdit>
 #include <QDateTimeEdit>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -90,6 +91,53 @@ void DataBinder::bindRadioGroup(QButtonGroup *group, const QString &fieldName, c
   refreshOne(bindings_.back());
 }
 
+void DataBinder::bindLookup(QComboBox *box, const QString &fieldName, ClientDataSet *list, const QString &listField,
+                            const QString &keyField) {
+  box->setEditable(false);
+  Binding b;
+  b.widget = box;
+  b.field = fieldName;
+  b.list = list;
+  b.listField = listField;
+  b.keyField = keyField;
+  bindings_.push_back(b);
+  connect(box, &QComboBox::activated, this, [this, box]() { userChanged(box, true); });
+  box->installEventFilter(this);
+  connect(box, &QObject::destroyed, this, [this, box]() { unbind(box); });
+  refreshOne(bindings_.back());
+}
+
+void DataBinder::fillLookup(Binding &b) {
+  auto *cb = qobject_cast<QComboBox *>(b.widget);
+  if (!cb)
+    return;
+  QStringList textos;
+  QVariantList chaves;
+  ClientDataSet *l = b.list;
+  if (l && l->Active()) {
+    Field *texto = l->FindField(b.listField);
+    Field *chave = l->FindField(b.keyField);
+    if (texto && chave) {
+      // Walk a clone of the position: the list's own current row stays.
+      const int rec = l->RecNo();
+      for (l->First(); !l->Eof(); l->Next()) {
+        textos << texto->AsString();
+        chaves << chave->Value();
+      }
+      if (rec > 0)
+        l->setRecNo(rec);
+    }
+  }
+  bool igual = cb->count() == textos.size();
+  for (int i = 0; igual && i < textos.size(); ++i)
+    igual = cb->itemText(i) == textos[i] && cb->itemData(i) == chaves[i];
+  if (igual)
+    return;
+  cb->clear();
+  for (int i = 0; i < textos.size(); ++i)
+    cb->addItem(textos[i], chaves[i]);
+}
+
 void DataBinder::setCheckValues(QCheckBox *box, const QString &checked, const QString &unchecked) {
   if (Binding *b = find(box)) {
     b->checked = checked;
@@ -128,6 +176,15 @@ void DataBinder::refreshOne(Binding &b) {
       le->setCursorPosition(0); // an empty mask is typed from its first position
     // A control the form made read-only itself (property "ReadOnly") stays so.
     le->setReadOnly(ro || le->property("ReadOnly").toBool());
+  } else if (auto *cb = qobject_cast<QComboBox *>(b.widget); cb && !b.keyField.isEmpty()) {
+    fillLookup(b);
+    int i = -1;
+    if (f && !f->IsNull())
+      for (int k = 0; k < cb->count() && i < 0; ++k)
+        if (cb->itemData(k).toString() == f->AsString())
+          i = k;
+    cb->setCurrentIndex(i);
+    cb->setEnabled(!ro);
   } else if (auto *cb = qobject_cast<QComboBox *>(b.widget)) {
     const QString text = f ? f->AsString() : QString();
     const int i = cb->findText(text);
@@ -240,6 +297,11 @@ void DataBinder::write(Binding &b) {
         f->Clear();
       else
         f->setAsString(text);
+    } else if (auto *cb = qobject_cast<QComboBox *>(b.widget); cb && !b.keyField.isEmpty()) {
+      if (cb->currentIndex() < 0)
+        f->Clear();
+      else
+        f->setValue(cb->currentData());
     } else if (auto *cb = qobject_cast<QComboBox *>(b.widget)) {
       f->setAsString(cb->currentText());
     } else if (auto *ck = qobject_cast<QCheckBox *>(b.widget)) {
@@ -267,6 +329,7 @@ void DataBinder::write(Binding &b) {
   } catch (const EAbort &) {
   } catch (const EDatabaseError &e) {
     b.dirty = false;
+    emit valueRefused(b.field, e.message());
     emit error(e.message());
   }
 }
@@ -278,6 +341,16 @@ void DataBinder::updateRecord() {
 }
 
 bool DataBinder::eventFilter(QObject *watched, QEvent *event) {
+  if (event->type() == QEvent::KeyPress) {
+    Binding *b = find(watched);
+    const auto *k = static_cast<QKeyEvent *>(event);
+    // A lookup list is chosen from, not typed into: the arrows and the
+    // keys that open the list still work.
+    if (b && !b->keyField.isEmpty() && !k->text().isEmpty() && k->text().at(0).isPrint()) {
+      emit error(QStringLiteral("Informação não digitável. Selecione-a da lista disponível nesta caixa"));
+      return true;
+    }
+  }
   if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
     if (Binding *b = find(watched)) {
       if (event->type() == QEvent::FocusOut && b->dirty)

@@ -16,6 +16,7 @@ class ClientDataSet;
 class QWidget;
 class QButtonGroup;
 class QCheckBox;
+class QComboBox;
 
 class DataBinder : public QObject {
   Q_OBJECT
@@ -27,6 +28,12 @@ class DataBinder : public QObject {
   // Button ids 0..n-1 stand for values[id]; a value matching no button
   // leaves the group without a checked button.
   void bindRadioGroup(QButtonGroup *group, const QString &fieldName, const QStringList &values);
+  // A list that shows one column of `list` and stores its key column in the
+  // field (a situation's description shown, its code stored). The list is
+  // picked from, never typed into: a typed key is refused with
+  // "Informação não digitável. Selecione-a da lista disponível nesta caixa".
+  void bindLookup(QComboBox *box, const QString &fieldName, ClientDataSet *list, const QString &listField,
+                  const QString &keyField);
   // For a text field behind a check box ("S"/"N"); Boolean fields need none.
   void setCheckValues(QCheckBox *box, const QString &checked, const QString &unchecked);
   void unbind(QObject *w);
@@ -41,6 +48,9 @@ class DataBinder : public QObject {
   // A refused value or operation ("'32/13/2020' is not a valid date"); the
   // form shows it. Silent aborts are not reported.
   void error(const QString &message);
+  // The field refused what was typed (not a date, not a number); sent before
+  // error(), so that a form can say it in its own words.
+  void valueRefused(const QString &fieldName, const QString &message);
 
  protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
@@ -51,6 +61,8 @@ class DataBinder : public QObject {
     QPointer<QButtonGroup> group;
     QString field;
     QStringList values;
+    QPointer<ClientDataSet> list; // lookup lists
+    QString listField, keyField;
     QString checked = QStringLiteral("True");
     QString unchecked = QStringLiteral("False");
     bool dirty = false;
@@ -60,6 +72,7 @@ class DataBinder : public QObject {
   bool beginEdit(Binding &b);
   void write(Binding &b);
   void userChanged(QObject *w, bool writeNow);
+  void fillLookup(Binding &b);
 
   QPointer<ClientDataSet> ds_;
   std::vector<Binding> bindings_;
