@@ -25,6 +25,7 @@
 #include "platform/ui/ErrorHandler.h"
 #include "platform/ui/QtTranslations.h"
 #include "platform/ui/SingleInstance.h"
+#include "registries/uCadastroEmpresasInterventoras.h"
 #include "registries/uCadastroTabelaCNEE.h"
 
 #include <QThread>
@@ -149,6 +150,8 @@ int main(int argc, char **argv) {
 
   // Forms the menus create when chosen.
   FormulariosDoMenu::Registra(QStringLiteral("TfGerente"), [](QWidget *dono) { return new TfGerente(dono); });
+  FormulariosDoMenu::Registra(QStringLiteral("TfCadastroEmpresasInterventoras"),
+                              [](QWidget *dono) { return new TfCadastroEmpresasInterventoras(dono); });
   FormulariosDoMenu::Registra(QStringLiteral("TfOcorrencias"), [](QWidget *dono) { return new TfOcorrencias(dono); });
 
   // 5. The splash stays a second, then the event loop; the login window's
