@@ -1,8 +1,12 @@
 #!/usr/bin/env python3
-"""Writes appserver/demo/980_demo_interventoras.sql: a few hundred intervention
+"""Writes appserver/demo/980_demo_interventoras_N.sql: a few hundred intervention
 companies across the five situations and three access states, every TCR, CNPJ
 and IE with valid check digits. Run from the repository root; --livres prints a
-valid CNPJ and IE that the file does not use (the README quotes them)."""
+valid CNPJ and IE that the files do not use (the README quotes them). Each file
+is one statement of at most 50 rows (the demo script sends a file as one
+statement, and the server refuses deeper nesting)."""
+import glob
+import os
 import sys
 
 def dv_codigo(numero):
@@ -65,12 +69,15 @@ def main():
             q(e["CD_TCR"]), q(e["NM"]), q(e["CNPJ"]), q(e["IE"]), q(e["END"]), q(e["BAIRRO"]), q(e["CIDADE"]), q(e["CEP"]),
             q(e["FONE"]), q(e["EMAIL"]), q(e["RESP"]), e["SIT"], q(e["DT"]),
             "NULL" if e["ACESSO"] == "X" else "TRUNC(SYSDATE) + 90", q(e["ACESSO"])))
-    with open("appserver/demo/980_demo_interventoras.sql", "w", encoding="utf-8") as f:
-        f.write("-- Demo intervention companies for the register (written by scripts/demo_interventoras.py):\n")
-        f.write("-- every situation and access state; TCR, CNPJ and IE with valid check digits.\n")
-        f.write("INSERT INTO VAZORO.TBEMPRESA_INTERVENTORA (CD_TCR, NM_EMPRESA_INTERVENTORA, CD_CNPJ, CD_IE, DS_ENDERECO, "
-                "DS_BAIRRO, DS_MUNICIPIO, CD_CEP, CD_UF, DS_FONE, DS_EMAIL, NM_RESPONSAVEL, ID_SITUACAO, DT_SITUACAO, "
-                "SN_ACESSO, DT_ACESSO_VALIDADE, FL_ACESSO_INICIAL, FL_BLOQUEIO_USR)\n")
-        f.write("\nUNION ALL\n".join(linhas) + ";\n")
+    for velho in glob.glob("appserver/demo/980_demo_interventoras*.sql"):
+        os.remove(velho)
+    for n in range(0, len(linhas), 50):
+        with open("appserver/demo/980_demo_interventoras_%d.sql" % (n // 50 + 1), "w", encoding="utf-8") as f:
+            f.write("-- Demo intervention companies for the register (written by scripts/demo_interventoras.py):\n")
+            f.write("-- every situation and access state; TCR, CNPJ and IE with valid check digits.\n")
+            f.write("INSERT INTO VAZORO.TBEMPRESA_INTERVENTORA (CD_TCR, NM_EMPRESA_INTERVENTORA, CD_CNPJ, CD_IE, "
+                    "DS_ENDERECO, DS_BAIRRO, DS_MUNICIPIO, CD_CEP, CD_UF, DS_FONE, DS_EMAIL, NM_RESPONSAVEL, "
+                    "ID_SITUACAO, DT_SITUACAO, SN_ACESSO, DT_ACESSO_VALIDADE, FL_ACESSO_INICIAL, FL_BLOQUEIO_USR)\n")
+            f.write("\nUNION ALL\n".join(linhas[n:n + 50]) + ";\n")
 
 main()

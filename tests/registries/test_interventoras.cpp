@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -337,15 +338,21 @@ namespace {
 // passes the register's own checks, and every situation and access state occurs.
 TEST(DemoInterventoras, CadaEmpresaPassaNasVerificacoesDoCadastro) {
   TestDb db;
-  QFile f(sourcePath(QStringLiteral("appserver/demo/980_demo_interventoras.sql")));
-  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-  QStringList linhas;
-  for (const QString &l : QString::fromUtf8(f.readAll()).split(u'\n'))
-    if (!l.startsWith(QStringLiteral("--")))
-      linhas << l;
-  QString sql = linhas.join(u'\n').trimmed();
-  sql.chop(1); // the final ";"
-  ASSERT_NO_THROW(db.engine().execute(sql));
+  const QDir demo(sourcePath(QStringLiteral("appserver/demo")));
+  const QStringList arquivos =
+      demo.entryList({QStringLiteral("980_demo_interventoras_*.sql")}, QDir::Files, QDir::Name);
+  ASSERT_FALSE(arquivos.isEmpty());
+  for (const QString &nome : arquivos) {
+    QFile f(demo.filePath(nome));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QStringList linhas;
+    for (const QString &l : QString::fromUtf8(f.readAll()).split(u'\n'))
+      if (!l.startsWith(QStringLiteral("--")))
+        linhas << l;
+    QString sql = linhas.join(u'\n').trimmed();
+    sql.chop(1); // the final ";"
+    ASSERT_NO_THROW(db.engine().execute(sql)) << nome.toStdString();
+  }
   const DataPacket p = db.engine().query(
       QStringLiteral("SELECT CD_TCR, CD_CNPJ, CD_IE, CD_UF, ID_SITUACAO, FL_ACESSO_INICIAL, NM_EMPRESA_INTERVENTORA "
                      "FROM VAZORO.TBEMPRESA_INTERVENTORA"));
