@@ -139,6 +139,7 @@ TfManutencao::TfManutencao(QWidget *parent) : QDialog(parent) {
   for (const char *c : {"CD_EMPRESA_IE", "CD_EMPRESA_IM", "NR_MFD_ANTES", "NR_MFD_APOS", "DS_ECF_MFD"})
     connect(Edit(QString::fromLatin1(c)), &QLineEdit::textChanged, this, [this] { AgendaRegras(); });
   connect(DbComboMotivo, &QComboBox::currentTextChanged, this, [this] { AgendaRegras(); });
+  LigaCampos();
 }
 
 TfManutencao::~TfManutencao() {

@@ -12,6 +12,7 @@
 class ClientDataSet;
 class DataBinder;
 class QComboBox;
+class QKeyEvent;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -101,6 +102,15 @@ class TfManutencao : public QDialog {
   // A navigator button, with the form's error handling.
   void Navega(int botao);
 
+  // --- field handlers ----------------------------------------------------------------
+  void BuscaContribuinte();      // CD_EMPRESA_IE exit
+  void BuscaDesenvolvedora();    // CD_EMPRESA_CNPJ exit
+  void EscolheECF();             // an item of DbComboNumFab chosen
+  void SaiInscricaoMunicipal();  // CD_EMPRESA_IM exit
+  bool SaiData(QLineEdit *edit); // DT_INTERV_INICIO / DT_INTERV_TERMINO exit; false: refused
+  bool SaiLacreExterno(QLineEdit *edit);
+  bool SaiLacreInterno(QLineEdit *edit);
+
   int exec() override;
   void reject() override;
 
@@ -108,6 +118,7 @@ class TfManutencao : public QDialog {
   void showEvent(QShowEvent *e) override;
   void changeEvent(QEvent *e) override;
   void closeEvent(QCloseEvent *e) override;
+  bool eventFilter(QObject *watched, QEvent *event) override;
 
  private:
   void CriaComponentes();
@@ -115,6 +126,8 @@ class TfManutencao : public QDialog {
   void CriaParte2();
   void CriaParte3();
   void CriaBarra();
+  void LigaCampos();
+  bool TeclaNaLista(QObject *alvo, QKeyEvent *e);
   void LigaEventosDoDataSet();
   void cdsPendentesAfterInsert();
   void cdsPendentesBeforePost();

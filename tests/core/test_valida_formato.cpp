@@ -25,8 +25,9 @@ TEST(ValidaFormato, Cases) {
        "  Erro - Número de fabricação <AB1299990> incompatível com o respectivo formato <AB1_9999>"},
       {"12-3/x", "99-9/a", ""},
       {"12.3/4", "99-9/9", ""},
-      {"12-334", "99-9/9", "  Erro - <12-334->12-3?4> Número imcompatível com o formato <99-9/9> nas posições indicadas "
-                           "por <?> "},
+      {"12-334", "99-9/9",
+       "  Erro - <12-334->12-3?4> Número imcompatível com o formato <99-9/9> nas posições indicadas "
+       "por <?> "},
   };
   for (const auto &c : casos)
     EXPECT_EQ(ValidaFormato(QString::fromUtf8(c.numero), QString::fromUtf8(c.formato)).toStdString(),

@@ -1,0 +1,403 @@
+// The certificate form's field handlers: what a control does when it is left,
+// typed into or chosen from, and the look-ups of the establishment.
+#include "certificates/uManutencao.h"
+
+#include "certificates/uManutencaoInterno.h"
+#include "certificates/uManutencaoRegras.h"
+#include "core/SqlQuote.h"
+#include "core/uControles.h"
+#include "core/uLogin.h"
+#include "core/uLoginState.h"
+#include "core/uPrincipal.h"
+#include "core/uPrincipalFormularios.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+
+using namespace manutencao;
+
+namespace {
+void Amarelo(QWidget *w) {
+  QPalette p = w->palette();
+  p.setColor(QPalette::Base, kAmarelo);
+  w->setPalette(p);
+}
+void DevolveFoco(QWidget *w) {
+  QTimer::singleShot(0, w, [w] { w->setFocus(); });
+}
+bool Lacre(const QString &nome, const char *prefixo) { return nome.startsWith(QLatin1String(prefixo)); }
+} // namespace
+
+void TfManutencao::LigaCampos() {
+  for (QLineEdit *e : findChildren<QLineEdit *>())
+    if (!e->objectName().isEmpty() && !qobject_cast<QComboBox *>(e->parentWidget()))
+      e->installEventFilter(this);
+  for (QComboBox *c :
+       {DbComboLocal, DbComboMotivo, DBComboServico, dbComboEmpresaAnterior, dbComboSBapos, DbComboNumFab}) {
+    c->installEventFilter(this);
+    if (c->lineEdit())
+      c->lineEdit()->installEventFilter(this);
+  }
+  connect(DbComboNumFab, &QComboBox::activated, this, [this] { ExecutaNoDataSet([this] { EscolheECF(); }); });
+  connect(Edit(QStringLiteral("CD_EMPRESA_IE")), &QLineEdit::textEdited, this, [this] {
+    if (isActiveWindow())
+      Amarelo(Edit(QStringLiteral("CD_EMPRESA_IE")));
+  });
+  connect(Edit(QStringLiteral("CD_EMPRESA_CNPJ")), &QLineEdit::textEdited, this, [this] {
+    if (!isActiveWindow())
+      return;
+    Amarelo(Edit(QStringLiteral("CD_EMPRESA_CNPJ")));
+    if (!ItemDaLista(ItensDe(DbComboNumFab), DbComboNumFab->currentText()))
+      DefineTexto(DbComboNumFab, QString());
+  });
+}
+
+bool TfManutencao::TeclaNaLista(QObject *alvo, QKeyEvent *e) {
+  const auto eh = [alvo](QComboBox *c) { return alvo == c || alvo == c->lineEdit(); };
+  // Moving, choosing and leaving keys stay with the box.
+  switch (e->key()) {
+  case Qt::Key_Tab:
+  case Qt::Key_Backtab:
+  case Qt::Key_Up:
+  case Qt::Key_Down:
+  case Qt::Key_PageUp:
+  case Qt::Key_PageDown:
+  case Qt::Key_Escape:
+  case Qt::Key_Return:
+  case Qt::Key_Enter:
+  case Qt::Key_F4:
+    return false;
+  default:
+    break;
+  }
+  if (e->text().isEmpty() && e->key() != Qt::Key_Backspace && e->key() != Qt::Key_Delete)
+    return false;
+  if (eh(DbComboLocal) || eh(DbComboMotivo) || eh(DBComboServico)) {
+    MostraAviso(QStringLiteral("Modificação não permitida neste campo!\nSelecione um item da lista disponível nesta "
+                               "caixa"));
+    return true;
+  }
+  if (eh(dbComboEmpresaAnterior)) {
+    MostraAviso(QStringLiteral("Digitação não permitida neste campo!\nSelecione um item da lista disponível nesta "
+                               "caixa"));
+    return true;
+  }
+  if (eh(dbComboSBapos)) {
+    if (dbComboSBapos->currentText().trimmed().isEmpty())
+      return false;
+    MostraAviso(QStringLiteral("Alteração não permitida neste campo!"));
+    return true;
+  }
+  if (eh(DbComboNumFab)) {
+    const QString id =
+        fLogin && fLogin->labIdentificador ? fLogin->labIdentificador->text() : UsuarioLogado.IdentificadorAcesso.str();
+    // Designated accounts may type a serial; the post rules still want it listed.
+    if (UsuariosPrivilegiados.contains(id))
+      return false;
+    if (e->matches(QKeySequence::Copy))
+      return false;
+    if (ItemIndex(DbComboMotivo) >= 0) {
+      MostraAviso(QStringLiteral("Modificação não permitida para motivo de intervenção diferente de \"01\"\nSelecione "
+                                 "o ECF da lista disponível nesta caixa"));
+    } else if (!SaindoPeloFechar()) {
+      MostraAviso(QStringLiteral("Motivo da intervenção não selecionado!"));
+      DbComboMotivo->setFocus();
+    }
+    return true;
+  }
+  return false;
+}
+
+bool TfManutencao::eventFilter(QObject *watched, QEvent *event) {
+  if (event->type() == QEvent::KeyPress) {
+    if (TeclaNaLista(watched, static_cast<QKeyEvent *>(event)))
+      return true;
+    return QDialog::eventFilter(watched, event);
+  }
+  if (event->type() == QEvent::MouseButtonDblClick &&
+      (watched == DbComboNumFab || watched == DbComboNumFab->lineEdit())) {
+    ExecutaNoDataSet([this] { GeraListaECF(MotivoIntervencao == 1 ? 1 : 2); });
+    return false;
+  }
+  if (event->type() != QEvent::FocusOut || !dm->cdsPendentes->Active())
+    return QDialog::eventFilter(watched, event);
+  auto *edit = qobject_cast<QLineEdit *>(watched);
+  const QString nome = edit ? edit->objectName() : QString();
+  ExecutaNoDataSet([&] {
+    if (nome == QLatin1String("CD_EMPRESA_IE"))
+      BuscaContribuinte();
+    else if (nome == QLatin1String("CD_EMPRESA_CNPJ"))
+      BuscaDesenvolvedora();
+    else if (nome == QLatin1String("CD_EMPRESA_IM"))
+      SaiInscricaoMunicipal();
+    else if (nome == QLatin1String("DT_INTERV_INICIO") || nome == QLatin1String("DT_INTERV_TERMINO"))
+      SaiData(edit);
+    else if (Lacre(nome, "NR_LAC_EXT_APLIC_APOS") || Lacre(nome, "NR_LAC_EXT_DURANTE"))
+      SaiLacreExterno(edit);
+    else if (Lacre(nome, "NR_LAC_INT_"))
+      SaiLacreInterno(edit);
+    else if (watched == DbComboMotivo || watched == DbComboMotivo->lineEdit()) {
+      if (DbComboNumFab->count() > 0) {
+        const QString t = DbComboNumFab->currentText();
+        if (t.contains(u'<') || t.trimmed().isEmpty())
+          DefineTexto(DbComboNumFab, QStringLiteral("<Selecione>"));
+      } else {
+        DefineTexto(DbComboNumFab, QStringLiteral("<ECF não encontrado>"));
+      }
+    } else if ((watched == DbComboNumFab || watched == DbComboNumFab->lineEdit()) && !SaindoPeloFechar()) {
+      const QString texto = DataInicializacao(DbComboNumFab->currentText(), Texto("CD_EMPRESA_CNPJ"));
+      if (!texto.isEmpty())
+        MostraAviso(texto);
+      DbComboNumFab->setEnabled(true);
+    }
+  });
+  return QDialog::eventFilter(watched, event);
+}
+
+void TfManutencao::BuscaContribuinte() {
+  ClientDataSet *ds = dm->cdsPendentes;
+  QLineEdit *edit = Edit(QStringLiteral("CD_EMPRESA_IE"));
+  const QString ie = edit->text().trimmed();
+  MostraMensagem(stMensagens, QStringLiteral("Buscando dados cadastrais do usuário - IE:") + edit->text());
+  LimpaStatus limpa(stMensagens);
+  struct Fim {
+    QLineEdit *e;
+    ~Fim() {
+      dm->spc()->Close();
+      DefineSomenteLeitura(e, SomenteLeitura(e));
+    }
+  } fim{edit};
+  if (TipoDeUso == 2 || ie.isEmpty())
+    return;
+  if (!ValidaIEQZ(ie)) {
+    MostraAviso(QStringLiteral("Inscrição do usuário de ECF inválida!"));
+    if (!SaindoPeloFechar()) {
+      PageControl1->setCurrentIndex(0);
+      DevolveFoco(edit);
+    }
+    return;
+  }
+  ClientDataSet *t = dm->cdsGenerico;
+  LimpaClientDataSet(t);
+  t->CommandText = QStringLiteral("SELECT  NM_CONTRIBUINTE, CD_CNPJ,  DS_ENDERECO, NM_BAIRRO, NM_MUNICIPIO, CD_CEP, "
+                                  "SG_UF, DS_SITUACAO  FROM VAZORO.VWUSUARIOS_ECF A  WHERE A.IE_NUCLEO  = ") +
+                   QuotedStr(ie.left(9)) + QStringLiteral("   AND A.IE_FILIAL  = ") + QuotedStr(ie.mid(9, 2)) +
+                   QStringLiteral("   AND A.IE_DV      = ") + QuotedStr(ie.right(2));
+  Pausa(100);
+  t->Open();
+  const bool achou = !t->IsEmpty();
+  const auto v = [t, achou](const char *n) {
+    return achou ? t->FieldByName(QString::fromLatin1(n))->AsString() : QString();
+  };
+  if (MotivoIntervencao == 1 && achou && v("DS_SITUACAO").trimmed() != QStringLiteral("ATIVO") && !SaindoPeloFechar()) {
+    MostraAviso(QStringLiteral("Não é possível emitir VOKe de lacração inicial para este contribuinte\ndevido a "
+                               "existência de pendências cadastrais junto à QAL/QZ.\nO contribuinte deverá procurar a "
+                               "Repartição Fazendária de seu município\npara regularização."));
+    DefineTexto(DbComboMotivo, QString());
+    DbComboMotivo->setCurrentIndex(-1);
+    MotivoIntervencao = 0;
+    DevolveFoco(DbComboMotivo);
+    return;
+  }
+  PoeEmEdicao(ds);
+  const auto poe = [ds](const char *campo, const QString &valor) {
+    ds->FieldByName(QString::fromLatin1(campo))->setAsString(valor);
+  };
+  poe("CD_EMPRESA_IE", ie);
+  poe("NM_EMPRESA", v("NM_CONTRIBUINTE"));
+  poe("CD_EMPRESA_CNPJ", v("CD_CNPJ"));
+  poe("DS_EMPRESA_ENDERECO", v("DS_ENDERECO").left(70));
+  poe("DS_EMPRESA_BAIRRO", v("NM_BAIRRO"));
+  poe("DS_EMPRESA_MUNICIPIO", v("NM_MUNICIPIO"));
+  poe("CD_EMPRESA_CEP", v("CD_CEP"));
+  poe("SG_EMPRESA_UF", v("SG_UF"));
+  poe("DS_EMPRESA_SITUACAO", v("DS_SITUACAO"));
+  if (achou && v("SG_UF") != QStringLiteral("QZ")) {
+    MostraAviso(QStringLiteral("Procedimento não permitido para contribuintes\nde outras unidades da "
+                               "Federação.\n\nUF de origem deste contribuinte: ") +
+                v("SG_UF"));
+    if (edit->isVisible() && !SomenteLeitura(edit))
+      DevolveFoco(edit);
+    return;
+  }
+  if (!achou) {
+    if (!SaindoPeloFechar())
+      MostraAviso(QStringLiteral("Empresa não encontrada no cadastro!\n(Fase piloto - Aguarde implantação)"));
+    return;
+  }
+  GeraListaECF(MotivoIntervencao == 1 ? 1 : 2);
+}
+
+void TfManutencao::BuscaDesenvolvedora() {
+  if (TipoDeUso != 2)
+    return;
+  ClientDataSet *ds = dm->cdsPendentes;
+  QLineEdit *edit = Edit(QStringLiteral("CD_EMPRESA_CNPJ"));
+  const QString cnpj = edit->text().trimmed();
+  const auto invalido = [&] {
+    MostraAviso(QStringLiteral("CNPJ da empresa desenvolvedora de PAF inválido!"));
+    if (!SaindoPeloFechar()) {
+      PageControl1->setCurrentIndex(0);
+      DevolveFoco(edit);
+    }
+  };
+  if (cnpj.isEmpty())
+    return invalido();
+  DefineTexto(DbComboNumFab, QString());
+  if (!ValidaCNPJ(cnpj))
+    return invalido();
+  MostraMensagem(stMensagens, QStringLiteral("Buscando dados cadastrais do usuário - IE:") + edit->text());
+  LimpaStatus limpa(stMensagens);
+  struct Fim {
+    ~Fim() { dm->spc()->Close(); }
+  } fim;
+  ClientDataSet *t = dm->cdsTempo1;
+  LimpaClientDataSet(t);
+  t->CommandText = QStringLiteral(" SELECT  D.*  FROM VAZORO.TBEMPRESA_DESENVOLVEDORA D  WHERE trim(D.CD_CNPJ) = ") +
+                   QuotedStr(cnpj);
+  Pausa(300);
+  t->Open();
+  const bool achou = !t->IsEmpty();
+  const auto v = [t, achou](const char *n) {
+    return achou ? t->FieldByName(QString::fromLatin1(n))->AsString() : QString();
+  };
+  PoeEmEdicao(ds);
+  const auto poe = [ds](const char *campo, const QString &valor) {
+    ds->FieldByName(QString::fromLatin1(campo))->setAsString(valor);
+  };
+  poe("CD_EMPRESA_CNPJ", cnpj);
+  poe("NM_EMPRESA", v("NM_EMPRESA"));
+  poe("DS_EMPRESA_ENDERECO", v("DS_ENDERECO"));
+  poe("DS_EMPRESA_BAIRRO", v("DS_BAIRRO"));
+  poe("DS_EMPRESA_MUNICIPIO", v("DS_CIDADE"));
+  poe("CD_EMPRESA_CEP", v("CD_CEP"));
+  poe("SG_EMPRESA_UF", v("DS_UF"));
+  poe("DS_EMPRESA_SITUACAO", QStringLiteral("-"));
+  if (achou || SaindoPeloFechar()) {
+    GeraListaECF(MotivoIntervencao == 1 ? 1 : 2);
+  } else {
+    DbComboNumFab->clear();
+    MostraAviso(QStringLiteral("Empresa não encontrada no cadastro!\nde empresas desenvolvedoras"));
+    DevolveFoco(edit);
+  }
+}
+
+void TfManutencao::SaiInscricaoMunicipal() {
+  if (!Texto("CD_EMPRESA_IM").trimmed().isEmpty())
+    return;
+  ClientDataSet *ds = dm->cdsPendentes;
+  PoeEmEdicao(ds);
+  ds->FieldByName(QStringLiteral("CD_EMPRESA_IM"))->Clear();
+  for (const QString &c : CamposISSQN())
+    ds->FieldByName(c)->Clear();
+  AgendaRegras();
+}
+
+bool TfManutencao::SaiData(QLineEdit *edit) {
+  const QDate data = QDate::fromString(edit->text(), QStringLiteral("dd/MM/yyyy"));
+  if (!data.isValid() || !DataHoraServidor.isValid() || data <= DataHoraServidor.date() || SaindoPeloFechar())
+    return true;
+  const bool inicio = edit->objectName() == QLatin1String("DT_INTERV_INICIO");
+  if (DataHoraServidor.date().year() > 1899)
+    MostraAviso((inicio ? QStringLiteral("Data de início maior que data atual ")
+                        : QStringLiteral("Data de término do serviço maior que data atual ")) +
+                DataHoraServidor.toString(QStringLiteral("dd/MM/yyyy")));
+  else
+    MostraAviso(QStringLiteral("Ocorreu um problema ao recuperar a data na inicialização do sistema!\nFeche e "
+                               "reinicialize o programa!"));
+  DevolveFoco(edit);
+  return false;
+}
+
+bool TfManutencao::SaiLacreExterno(QLineEdit *edit) {
+  const QString digitado = SomenteNumeros(edit->text());
+  if (digitado.isEmpty())
+    return true;
+  ClientDataSet *ds = dm->cdsPendentes;
+  const QString lacre =
+      FormataNumeroLacre(ds->FieldByName(QStringLiteral("CD_EMITENTE_TCR"))->AsString(), digitado, false);
+  PoeEmEdicao(ds);
+  ds->FieldByName(edit->objectName())->setAsString(lacre);
+  return true;
+}
+
+bool TfManutencao::SaiLacreInterno(QLineEdit *edit) {
+  const QString texto = edit->text().trimmed();
+  if (!isActiveWindow() || texto.isEmpty())
+    return true;
+  if (!ContemSomenteDigitos(texto)) {
+    if (!SaindoPeloFechar()) {
+      MostraAviso(QStringLiteral("Campo deve conter somente dígitos!"));
+      DevolveFoco(edit);
+    }
+    return false;
+  }
+  // Characters the digit test lets through (":/-_") make no number.
+  bool ok = false;
+  const qint64 n = texto.toLongLong(&ok);
+  if (!ok || n < 0) {
+    MostraAviso(QStringLiteral("Informação inválida!"));
+    DevolveFoco(edit);
+    return false;
+  }
+  ClientDataSet *ds = dm->cdsPendentes;
+  PoeEmEdicao(ds);
+  ds->FieldByName(edit->objectName())->setAsString(QStringLiteral("%1").arg(n, 12, 10, QLatin1Char('0')));
+  return true;
+}
+
+void TfManutencao::EscolheECF() {
+  ClientDataSet *ds = dm->cdsPendentes;
+  DbComboNumFab->setEnabled(false);
+  struct Reabilita {
+    QComboBox *c;
+    ~Reabilita() { c->setEnabled(true); }
+  } reabilita{DbComboNumFab};
+  QApplication::processEvents();
+  const QString serie = DbComboNumFab->currentText();
+  PoeEmEdicao(ds);
+  ds->FieldByName(QStringLiteral("CD_ECF_NUMFAB"))->setAsString(serie);
+  for (const char *c :
+       {"NR_LAC_EXT_REMOV_ANTES1", "NR_LAC_EXT_REMOV_ANTES2", "NR_LAC_EXT_REMOV_ANTES3", "NR_MFD_ANTES", "NR_MFD_APOS",
+        "NR_LAC_INT_SB_REMOVIDA", "NR_LAC_INT_SB_APLICADA", "NR_LAC_INT_MFD_REMOVIDA", "NR_LAC_INT_MFD_APLICADA"})
+    ds->FieldByName(QString::fromLatin1(c))->Clear();
+  if (ItemIndex(DbComboMotivo) < 0 || (TipoDeUso == 1 && (Texto("CD_EMPRESA_IE").trimmed().isEmpty() ||
+                                                          Texto("CD_EMPRESA_CNPJ").trimmed().isEmpty()))) {
+    GeraListaECF(0);
+    return;
+  }
+  DBComboServico->setEnabled(false);
+  struct ReabilitaServico {
+    QComboBox *c;
+    ~ReabilitaServico() { c->setEnabled(true); }
+  } reabilitaServico{DBComboServico};
+  Gera_Tabela_ECF(TipoDeUso == 1 ? Texto("CD_EMPRESA_IE") : Texto("CD_EMPRESA_CNPJ"));
+  ClientDataSet *t = dm->cdsECFCredenciados;
+  const bool achou =
+      t->Active() && t->Locate(QStringLiteral("NR_SERIE_EQUIPAMENTO"), {serie}, int(LocateOption::CaseInsensitive));
+  if (achou) {
+    if (!PreencheDadosECF(serie))
+      MostraAviso(QStringLiteral("Ato de registro não encontrado para esta equipamento"));
+  } else {
+    MostraAviso(QStringLiteral("Equipamento não encontrado na lista de ECF credenciados!"));
+  }
+  StaticText6->setText(QStringLiteral("10 - L A C R E S    E X T E R N O S  -  ") +
+                       QString::number(fQtdeLacresExterno(Texto("CD_ECF_ATO"))));
+  if (achou && t->FieldByName(QStringLiteral("DS_RECADASTRAMENTO"))->AsString().trimmed().toUpper() ==
+                   QStringLiteral("NÃO RECADASTRADO")) {
+    MostraMensagem(stMensagens, QStringLiteral("Carregando formulário para recadastramento do ECF. Aguarde..."));
+    if (QDialog *d = FormulariosDoMenu::InstanciaDe(QStringLiteral("TfRecadastro")); d && !d->isVisible())
+      if (d->exec() != QDialog::Accepted)
+        DbComboNumFab->setCurrentIndex(-1);
+    MostraMensagem(stMensagens, QString());
+  }
+}

@@ -1,0 +1,170 @@
+// The certificate form's field handlers: seals and dates on leaving, refused
+// keys, the establishment look-up and the ECF choice.
+#include "manutencao_fixture.h"
+
+#include <QKeyEvent>
+
+class CamposTest : public ManutencaoTest {
+ protected:
+  void novo(int tipo = 1) {
+    abre(tipo);
+    edit("DT_INTERV_INICIO")->setFocus();
+    navegador("nbInsert")->click();
+    dialogs.clearShown();
+  }
+  void escolheMotivo(int indice) {
+    QComboBox *m = combo("DbComboMotivo");
+    m->setCurrentIndex(indice);
+    emit m->activated(indice);
+  }
+};
+
+TEST_F(CamposTest, SealsAreCompletedOnLeavingAndRefusedWhenNotNumbers) {
+  novo();
+  campo("CD_EMITENTE_TCR")->setAsString(QStringLiteral("012345"));
+  const struct {
+    const char *campo, *digitado, *gravado, *mensagem;
+  } casos[] = {
+      {"NR_LAC_EXT_APLIC_APOS1", "123", "012345000123", ""},
+      {"NR_LAC_EXT_DURANTE6", "000018000777", "000018000777", ""},
+      {"NR_LAC_INT_SB_APLICADA", "4711", "000000004711", ""},
+      {"NR_LAC_INT_MFD_REMOVIDA", "12A", "", "Campo deve conter somente dígitos!"},
+      {"NR_LAC_INT_SB_REMOVIDA", "12-3", "", "Informação inválida!"},
+  };
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.campo);
+    QLineEdit *e = edit(c.campo);
+    DefineSomenteLeitura(e, false);
+    e->setEnabled(true);
+    e->setText(QString::fromLatin1(c.digitado));
+    dialogs.clearShown();
+    const bool aceito = QString::fromLatin1(c.campo).startsWith(QStringLiteral("NR_LAC_EXT"))
+                            ? form->SaiLacreExterno(e)
+                            : form->SaiLacreInterno(e);
+    EXPECT_EQ(aceito, *c.mensagem == 0);
+    EXPECT_EQ(campo(c.campo)->AsString(), QString::fromLatin1(c.gravado));
+    EXPECT_EQ(dialogs.texts().value(0), QString::fromUtf8(c.mensagem));
+  }
+}
+
+TEST_F(CamposTest, ADateAfterTheServerDayIsRefusedUnlessClosing) {
+  novo();
+  DataHoraServidor = QDateTime(QDate(2025, 3, 14), QTime(10, 15));
+  QLineEdit *inicio = edit("DT_INTERV_INICIO");
+  inicio->setText(QStringLiteral("15/03/2025"));
+  EXPECT_FALSE(form->SaiData(inicio));
+  EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Data de início maior que data atual 14/03/2025")});
+  QLineEdit *termino = edit("DT_INTERV_TERMINO");
+  termino->setText(QStringLiteral("14/03/2025"));
+  EXPECT_TRUE(form->SaiData(termino));
+  termino->setText(QStringLiteral("01/04/2025"));
+  dialogs.clearShown();
+  EXPECT_FALSE(form->SaiData(termino));
+  EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Data de término do serviço maior que data atual 14/03/2025")});
+  form->btFechar->setFocus();
+  dialogs.clearShown();
+  EXPECT_TRUE(form->SaiData(inicio));
+  EXPECT_TRUE(dialogs.texts().isEmpty());
+}
+
+TEST_F(CamposTest, ABlankMunicipalRegistrationEmptiesTheIssqnValues) {
+  novo();
+  campo("VLR_ISSQN_ST_APOS")->setAsFloat(10.5);
+  campo("ALIQ_ISSQN_ALIQUOTA2")->setAsFloat(5);
+  edit("CD_EMPRESA_IM")->setText(QString());
+  form->SaiInscricaoMunicipal();
+  EXPECT_TRUE(campo("VLR_ISSQN_ST_APOS")->IsNull());
+  EXPECT_TRUE(campo("ALIQ_ISSQN_ALIQUOTA2")->IsNull());
+}
+
+TEST_F(CamposTest, TypingIntoTheListBoxesIsRefused) {
+  novo();
+  const struct {
+    const char *caixa, *mensagem;
+  } casos[] = {
+      {"DbComboLocal", "Modificação não permitida neste campo!\nSelecione um item da lista disponível nesta caixa"},
+      {"DbComboMotivo", "Modificação não permitida neste campo!\nSelecione um item da lista disponível nesta caixa"},
+      {"DBComboServico", "Modificação não permitida neste campo!\nSelecione um item da lista disponível nesta caixa"},
+      {"dbComboEmpresaAnterior",
+       "Digitação não permitida neste campo!\nSelecione um item da lista disponível nesta caixa"},
+      {"DbComboNumFab", "Motivo da intervenção não selecionado!"},
+  };
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.caixa);
+    QComboBox *cb = combo(c.caixa);
+    const QString antes = cb->currentText();
+    dialogs.clearShown();
+    QKeyEvent tecla(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QApplication::sendEvent(cb->lineEdit(), &tecla);
+    EXPECT_EQ(dialogs.texts(), QStringList{QString::fromUtf8(c.mensagem)});
+    EXPECT_EQ(cb->currentText(), antes);
+  }
+}
+
+TEST_F(CamposTest, TaxpayerLookUpFillsTheEstablishmentAndListsItsEcfs) {
+  novo();
+  escolheMotivo(1);
+  dialogs.clearShown();
+  QLineEdit *ie = edit("CD_EMPRESA_IE");
+  ie->setText(QStringLiteral("1002003004643"));
+  form->BuscaContribuinte();
+  EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Inscrição do usuário de ECF inválida!")});
+
+  dialogs.clearShown();
+  // Through the focus, as the technician leaves the field.
+  ie->setFocus();
+  ie->setText(QStringLiteral("1002003004642"));
+  edit("CD_EMPRESA_IM")->setFocus();
+  QApplication::processEvents();
+  EXPECT_EQ(campo("NM_EMPRESA")->AsString(), QStringLiteral("MERCADINHO BOA VISTA LTDA"));
+  EXPECT_EQ(campo("CD_EMPRESA_CNPJ")->AsString(), QStringLiteral("78901234000105"));
+  EXPECT_EQ(campo("DS_EMPRESA_SITUACAO")->AsString(), QStringLiteral("ATIVO"));
+  EXPECT_EQ(TfManutencao::ItensDe(combo("DbComboNumFab")), QStringList{QStringLiteral("FT0100000123")});
+  EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(u'|').toStdString();
+}
+
+TEST_F(CamposTest, AnInitialSealingForATaxpayerWithPendingRegisterIsRefused) {
+  novo();
+  escolheMotivo(0);
+  dialogs.clearShown();
+  edit("CD_EMPRESA_IE")->setText(QStringLiteral("1002003004987"));
+  form->BuscaContribuinte();
+  ASSERT_EQ(dialogs.texts().size(), 1);
+  EXPECT_TRUE(dialogs.texts()[0].startsWith(
+      QStringLiteral("Não é possível emitir VOKe de lacração inicial para este contribuinte\ndevido a existência de "
+                     "pendências cadastrais junto à QAL/QZ.")));
+  EXPECT_EQ(TfManutencao::ItemIndex(combo("DbComboMotivo")), -1);
+}
+
+// PADARIA, motive 01: the new ECF is listed and choosing it fills its act.
+TEST_F(CamposTest, ChoosingTheEcfFillsItsAct) {
+  novo();
+  escolheMotivo(0);
+  edit("CD_EMPRESA_IE")->setText(QStringLiteral("1002003004723"));
+  form->BuscaContribuinte();
+  QComboBox *ecf = combo("DbComboNumFab");
+  ASSERT_EQ(TfManutencao::ItensDe(ecf), QStringList{QStringLiteral("FT0100000124")});
+  dialogs.clearShown();
+  ecf->setCurrentIndex(0);
+  emit ecf->activated(0);
+  EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(u'|').toStdString();
+  EXPECT_EQ(campo("CD_ECF_NUMFAB")->AsString(), QStringLiteral("FT0100000124"));
+  EXPECT_EQ(campo("CD_ECF_ATO")->AsString(), QStringLiteral("001/2015"));
+  EXPECT_EQ(campo("CD_ECF_MARCA")->AsString(), QStringLiteral("FISCALTEC"));
+  EXPECT_EQ(form->StaticText6->text(), QStringLiteral("10 - L A C R E S    E X T E R N O S  -  2"));
+}
+
+TEST_F(CamposTest, DeveloperLookUpForPafTests) {
+  novo(2);
+  escolheMotivo(1);
+  dialogs.clearShown();
+  edit("CD_EMPRESA_CNPJ")->setText(QStringLiteral("56789012000100"));
+  form->BuscaDesenvolvedora();
+  EXPECT_EQ(campo("DS_EMPRESA_SITUACAO")->AsString(), QStringLiteral("-"));
+  EXPECT_FALSE(campo("NM_EMPRESA")->AsString().isEmpty());
+  EXPECT_EQ(TfManutencao::ItensDe(combo("DbComboNumFab")), QStringList{QStringLiteral("FT0100000202")});
+  edit("CD_EMPRESA_CNPJ")->setText(QStringLiteral("56789012000101"));
+  dialogs.clearShown();
+  form->BuscaDesenvolvedora();
+  EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("CNPJ da empresa desenvolvedora de PAF inválido!")});
+}
