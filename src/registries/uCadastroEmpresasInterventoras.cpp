@@ -12,6 +12,7 @@
 #include "platform/settings/DeploymentSettings.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/StatusLine.h"
+#include "registries/uCadastroComum.h"
 #include "registries/uGravacaoDeRegistro.h"
 
 #include <QApplication>
@@ -54,11 +55,6 @@ const Edicao kEdicoes[] = {
     {"NM_RESPONSAVEL", "Responsável"},
     {"DT_SITUACAO", "Data_Situação"},
 };
-
-QString FimDaMensagemDeFalha() {
-  return QStringLiteral("\n\nTente novamente. Se o problema persistir, notifique\no fornecedor pelo email ") +
-         DeploymentSettings::instance().supportMailbox();
-}
 
 bool Editando(ClientDataSet *ds) { return ds->State() == DataSetState::Edit || ds->State() == DataSetState::Insert; }
 
@@ -144,17 +140,7 @@ TfCadastroEmpresasInterventoras::TfCadastroEmpresasInterventoras(QWidget *owner)
   dsInterventoras = new DataSetModel(dm->cdsInterventoras, this);
   dsInterventoras->setReadOnly(true);
   dsInterventoras->attachView(DBGrid1);
-  dsInterventoras->setStyleHook([](const DataSetModel &m, int row, const Field &f, CellStyle &st) {
-    if (f.FieldName() != QLatin1String("FL_ACESSO_INICIAL"))
-      return;
-    const QString v = f.TextOf(m.value(row, f.FieldName()), false).trimmed();
-    if (v == QLatin1String("Indefinida"))
-      st.background = CorBranca;
-    else if (v == QLatin1String("Iniciada"))
-      st.background = CorAmarelo;
-    else if (v == QLatin1String("Gerada"))
-      st.background = CorAzulClaro;
-  });
+  ColoreEstadoDeAcesso(dsInterventoras);
   OpcoesMenuDaGrade opcoes;
   opcoes.anularData = true;
   opcoes.exibirComoTexto = [](QTableView *g) {
@@ -401,44 +387,7 @@ void TfCadastroEmpresasInterventoras::btTabelasDependentesClick() {
 }
 
 void TfCadastroEmpresasInterventoras::edLocalizaChange() {
-  ClientDataSet *d = ds();
-  const QString procurado = edLocaliza->text();
-  if (!d->Active() || procurado.isEmpty())
-    return;
-  try {
-    if (!d->IndexName().isEmpty() || !d->IndexFieldNames().isEmpty()) {
-      d->FindNearest({procurado});
-      return;
-    }
-  } catch (const EDatabaseError &) {
-  }
-  // Before any sort the list is in name order: the first name not smaller.
-  Field *nome = d->FindField(QStringLiteral("NM_EMPRESA_INTERVENTORA"));
-  if (!nome)
-    return;
-  const int n = d->RecordCount();
-  for (int r = 0; r < n; ++r)
-    if (nome->TextOf(d->ValueAt(r, nome->Index()), false).compare(procurado, Qt::CaseInsensitive) >= 0) {
-      d->setRecNo(r + 1);
-      return;
-    }
-  d->Last();
+  LocalizaNaLista(ds(), QStringLiteral("NM_EMPRESA_INTERVENTORA"), edLocaliza->text());
 }
 
-void TfCadastroEmpresasInterventoras::Exporta() {
-  QString arquivo = Dialogs::instance().OpenFileName(QStringLiteral("Exportar para Excel"), PastaAplicativo,
-                                                     QStringLiteral("Planilha (*.xlsx)"));
-  if (arquivo.isEmpty())
-    return;
-  if (!arquivo.endsWith(QStringLiteral(".xls"), Qt::CaseInsensitive) &&
-      !arquivo.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive))
-    arquivo += QStringLiteral(".xls");
-  try {
-    const QString escrito = ExportaParaExcelComCancelamento(ds(), arquivo, stMensagens);
-    if (!escrito.isEmpty())
-      Dialogs::instance().ShowMessage(QStringLiteral("Exportação concluída para ") + escrito);
-  } catch (...) {
-    stMensagens->clearMessage();
-    Dialogs::instance().ShowMessage(QStringLiteral("Ocorreu um erro ao tentar exportar estes dados para Excel!"));
-  }
-}
+void TfCadastroEmpresasInterventoras::Exporta() { ExportaListaDoCadastro(ds(), stMensagens); }
