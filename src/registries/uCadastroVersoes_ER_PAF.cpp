@@ -1,0 +1,357 @@
+#include "registries/uCadastroVersoes_ER_PAF.h"
+
+#include "core/SqlQuote.h"
+#include "core/uDataModulo.h"
+#include "core/uFunString.h"
+#include "core/uLogin.h"
+#include "core/uPrincipal.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/DataBinder.h"
+#include "platform/dataset/DataSetModel.h"
+#include "platform/remote/ServerConnection.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/StatusLine.h"
+#include "registries/uCadastroComum.h"
+#include "registries/uGravacaoDeRegistro.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kTabela = QStringLiteral("TBVOKVERSAO_ERPAFECF");
+const QString kLista =
+    QStringLiteral(" SELECT  CD_VERSAO_ER, DS_VERSAO_ER,  FL_LIBERADA  FROM VAZORO.TBVOKVERSAO_ERPAFECF "
+                   " ORDER BY CD_VERSAO_ER");
+
+bool Editando(ClientDataSet *ds) { return ds->State() == DataSetState::Edit || ds->State() == DataSetState::Insert; }
+
+void Pinta(QLineEdit *e, const QColor &cor) {
+  QPalette p = e->palette();
+  p.setColor(QPalette::Base, cor);
+  e->setPalette(p);
+}
+
+} // namespace
+
+TfCadastroVersoes_ER_PAF::TfCadastroVersoes_ER_PAF(QWidget *owner) : QDialog(owner) {
+  setObjectName(QStringLiteral("fCadastroVersoes_ER_PAF"));
+  setWindowTitle(QStringLiteral("Formulário Manutenção da Tabela de Versões ER-PAF"));
+  setMinimumSize(900, 700);
+
+  auto *layout = new QVBoxLayout(this);
+  ToolBar1 = new QToolBar(this);
+  ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+  btFecharFormulario = new QToolButton(ToolBar1);
+  btFecharFormulario->setObjectName(QStringLiteral("btFecharFormulario"));
+  btFecharFormulario->setText(QStringLiteral("&Fechar Formulário"));
+  btFecharFormulario->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  ToolBar1->addWidget(btFecharFormulario);
+  layout->addWidget(ToolBar1);
+
+  PageControl1 = new QTabWidget(this);
+  PageControl1->setObjectName(QStringLiteral("PageControl1"));
+  layout->addWidget(PageControl1, 1);
+
+  TabGrade = new QWidget;
+  TabGrade->setObjectName(QStringLiteral("TabGrade"));
+  PageControl1->addTab(TabGrade, QStringLiteral("&Grade"));
+  auto *grade = new QVBoxLayout(TabGrade);
+  DBGrid1 = new QTableView(TabGrade);
+  DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+  DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+  grade->addWidget(DBGrid1, 1);
+
+  TabManutencao = new QWidget;
+  TabManutencao->setObjectName(QStringLiteral("TabManutencao"));
+  PageControl1->addTab(TabManutencao, QStringLiteral("&Manutenção"));
+  auto *manut = new QVBoxLayout(TabManutencao);
+  auto *barra = new QHBoxLayout;
+  const auto botao = [&](QHBoxLayout *onde, const QString &nome, const QString &texto) {
+    auto *b = new QPushButton(texto, TabManutencao);
+    b->setObjectName(nome);
+    onde->addWidget(b);
+    return b;
+  };
+  btNovo = botao(barra, QStringLiteral("btNovo"), QStringLiteral("Novo "));
+  btCancelar = botao(barra, QStringLiteral("btCancelar"), QStringLiteral("Cancelar"));
+  btConfirmarDados = botao(barra, QStringLiteral("btConfirmarDados"), QStringLiteral("&Confirmar"));
+  btConfirmarDados->setToolTip(QStringLiteral("Aplicar efetivamente as alterações no banco de dados"));
+  barra->addStretch(1);
+  manut->addLayout(barra);
+  auto *campos = new QFormLayout;
+  edVersao = new QLineEdit(TabManutencao);
+  edVersao->setObjectName(QStringLiteral("CD_VERSAO_ER"));
+  campos->addRow(QStringLiteral("Versão ER"), edVersao);
+  edDescricao = new QLineEdit(TabManutencao);
+  edDescricao->setObjectName(QStringLiteral("DS_VERSAO_ER"));
+  campos->addRow(QStringLiteral("Descrição"), edDescricao);
+  cbLiberada = new QComboBox(TabManutencao);
+  cbLiberada->setObjectName(QStringLiteral("FL_LIBERADA"));
+  cbLiberada->addItems({QStringLiteral("Sim"), QStringLiteral("Não")});
+  campos->addRow(QStringLiteral("Liberada-QZ"), cbLiberada);
+  manut->addLayout(campos);
+  manut->addStretch(1);
+  auto *rodape = new QHBoxLayout;
+  btExcluir = botao(rodape, QStringLiteral("btExcluir"), QStringLiteral("&Excluir Registro Selecionado"));
+  rodape->addStretch(1);
+  manut->addLayout(rodape);
+
+  stMensagens = new StatusLine(this);
+  stMensagens->setObjectName(QStringLiteral("stMensagens"));
+  stMensagens->setAlignment(Qt::AlignCenter);
+  stMensagens->setBackground(Qt::yellow);
+  layout->addWidget(stMensagens);
+
+  dsVersoes = new DataSetModel(dm->cdsVersoes_ER, this);
+  dsVersoes->setReadOnly(true);
+  dsVersoes->attachView(DBGrid1);
+  // A version not released reads light red; the grid's own colour (grey
+  // while filtered) everywhere else.
+  dsVersoes->setStyleHook([](const DataSetModel &m, int row, const Field &f, CellStyle &st) {
+    if (f.FieldName() == QLatin1String("FL_LIBERADA") &&
+        f.TextOf(m.value(row, f.FieldName()), false).trimmed() == QLatin1String("N"))
+      st.background = CorVermelhoClaro;
+  });
+  OpcoesMenuDaGrade opcoes;
+  opcoes.exibirComoTexto = [](QTableView *g) {
+    if (fPrincipal)
+      fPrincipal->ExibirEmOutroFormato(g);
+  };
+  opcoes.exportar = [this](QTableView *) { Exporta(); };
+  PopupGrade = AnexaFerramentasDaGrade(DBGrid1, opcoes);
+
+  Binder = new DataBinder(dm->cdsVersoes_ER, this);
+  Binder->bind(edVersao, QStringLiteral("CD_VERSAO_ER"));
+  Binder->bind(edDescricao, QStringLiteral("DS_VERSAO_ER"));
+  MostraValoresRecusados(Binder);
+
+  connect(btFecharFormulario, &QToolButton::clicked, this, [this] { close(); });
+  connect(btNovo, &QPushButton::clicked, this, [this] { btNovoClick(); });
+  connect(btCancelar, &QPushButton::clicked, this, [this] { btCancelarClick(); });
+  connect(btConfirmarDados, &QPushButton::clicked, this, [this] { btConfirmarDadosClick(); });
+  connect(btExcluir, &QPushButton::clicked, this, [this] { btExcluirClick(); });
+  connect(cbLiberada, &QComboBox::activated, this, [this](int i) { EscolheLiberada(i); });
+  ClientDataSet *d = dm->cdsVersoes_ER;
+  connect(d, &ClientDataSet::scrolled, this, [this] { MostraLiberada(); });
+  connect(d, &ClientDataSet::dataSetChanged, this, [this] { MostraLiberada(); });
+  connect(d, &ClientDataSet::recordChanged, this, [this] { MostraLiberada(); });
+  connect(d, &ClientDataSet::stateChanged, this, [this] {
+    if (ds()->State() == DataSetState::Edit)
+      versaoLida_ = ds()->FieldByName(QStringLiteral("CD_VERSAO_ER"))->AsString();
+    MostraLiberada();
+    AtualizaControles();
+  });
+  estados_ = new QTimer(this);
+  estados_->setInterval(100);
+  connect(estados_, &QTimer::timeout, this, [this] { AtualizaControles(); });
+}
+
+TfCadastroVersoes_ER_PAF::~TfCadastroVersoes_ER_PAF() = default;
+
+ClientDataSet *TfCadastroVersoes_ER_PAF::ds() const { return dm->cdsVersoes_ER; }
+
+void TfCadastroVersoes_ER_PAF::showEvent(QShowEvent *e) {
+  QDialog::showEvent(e);
+  if (!e->spontaneous())
+    FormActivate();
+}
+
+void TfCadastroVersoes_ER_PAF::FormActivate() {
+  struct Fim {
+    TfCadastroVersoes_ER_PAF *f;
+    ~Fim() {
+      f->btFecharFormulario->setEnabled(true);
+      f->stMensagens->clearMessage();
+    }
+  } fim{this};
+  btFecharFormulario->setEnabled(false);
+  stMensagens->showMessage(QStringLiteral("Carregando dados. Aguarde..."));
+  ClientDataSet *d = ds();
+  if (!d->Active()) {
+    LimpaClientDataSet(d);
+    d->CommandText = kLista;
+    d->Open();
+    DefineTitulosDasColunas(d);
+  }
+  dsVersoes->refreshColumns();
+  Binder->refresh();
+  MostraLiberada();
+  PageControl1->setCurrentWidget(TabGrade);
+  AtualizaControles();
+  estados_->start();
+}
+
+void TfCadastroVersoes_ER_PAF::done(int r) {
+  estados_->stop();
+  // The shared list stays open for the other windows, without a row half typed.
+  if (Editando(ds()))
+    ds()->Cancel();
+  if (Field *f = ds()->Active() ? ds()->FindField(QStringLiteral("CD_VERSAO_ER")) : nullptr)
+    f->ReadOnly = false;
+  QDialog::done(r);
+}
+
+void TfCadastroVersoes_ER_PAF::AtualizaControles() {
+  ClientDataSet *d = ds();
+  const bool inserindo = d->State() == DataSetState::Insert;
+  const bool editando = Editando(d);
+  // The version is the key: typed only while the row is new.
+  if (Field *f = d->Active() ? d->FindField(QStringLiteral("CD_VERSAO_ER")) : nullptr)
+    f->ReadOnly = !inserindo;
+  edVersao->setReadOnly(!inserindo);
+  Pinta(edVersao, inserindo ? CorDaJanela() : CorCinzaClaro);
+  btNovo->setEnabled(!editando);
+  btCancelar->setEnabled(editando);
+  btConfirmarDados->setEnabled(editando);
+  // Only a stored row is deleted.
+  btExcluir->setEnabled(d->Active() && !editando && !d->IsEmpty());
+}
+
+void TfCadastroVersoes_ER_PAF::MostraLiberada() {
+  ClientDataSet *d = ds();
+  int indice = -1;
+  if (d->Active() && !d->IsEmpty()) {
+    const QString letra = d->FieldByName(QStringLiteral("FL_LIBERADA"))->AsString().trimmed();
+    for (int i = 0; i < cbLiberada->count() && indice < 0 && !letra.isEmpty(); ++i)
+      if (cbLiberada->itemText(i).startsWith(letra))
+        indice = i;
+  }
+  cbLiberada->setCurrentIndex(indice);
+}
+
+void TfCadastroVersoes_ER_PAF::EscolheLiberada(int indice) {
+  ClientDataSet *d = ds();
+  if (!d->Active() || indice < 0)
+    return;
+  try {
+    if (d->State() == DataSetState::Browse) {
+      if (d->IsEmpty())
+        d->Append();
+      else
+        d->Edit();
+    }
+    // The one-character column keeps the item's first letter.
+    d->FieldByName(QStringLiteral("FL_LIBERADA"))->setAsString(cbLiberada->itemText(indice).left(1));
+  } catch (const EDatabaseError &e) {
+    Dialogs::instance().ShowMessage(e.message());
+  }
+  MostraLiberada();
+}
+
+void TfCadastroVersoes_ER_PAF::btNovoClick() {
+  ds()->Append();
+  AtualizaControles();
+  Binder->refresh();
+  MostraLiberada();
+  PageControl1->setCurrentWidget(TabManutencao);
+}
+
+void TfCadastroVersoes_ER_PAF::btCancelarClick() {
+  if (Editando(ds()))
+    ds()->Cancel();
+  Binder->refresh();
+  MostraLiberada();
+  AtualizaControles();
+}
+
+void TfCadastroVersoes_ER_PAF::ReleLista() {
+  ds()->Close();
+  ds()->Open();
+  DefineTitulosDasColunas(ds());
+}
+
+GravacaoDeRegistro TfCadastroVersoes_ER_PAF::Parametros() {
+  GravacaoDeRegistro g;
+  g.ds = ds();
+  g.tabela = kTabela;
+  g.status = stMensagens;
+  g.dono = this;
+  g.verificadosPelaForma = {QStringLiteral("FL_LIBERADA")};
+  g.verificacoes = [this] {
+    const QString v = ds()->FieldByName(QStringLiteral("FL_LIBERADA"))->AsString();
+    if (v.isEmpty() || !QStringLiteral("SN").contains(v))
+      return QStringList{QStringLiteral("Campo versão Liberada para QZ deve conter <S>im ou <N>ão")};
+    return QStringList();
+  };
+  g.pergunta = QStringLiteral("Confirma os dados cadastrais desta versão de ER");
+  g.tituloDaPergunta = QStringLiteral("Manutenção Versão ER");
+  g.ignoradosNaInsercao =
+      QStringLiteral("SN_ACESSO/FL_ACESSO_INICIAL/DT_ACESSO_VALIDADE/DS_SITUACAO/FL_ACESSO_INICIAL");
+  g.colunasDaAtualizacao = {QStringLiteral("DS_VERSAO_ER"), QStringLiteral("FL_LIBERADA")};
+  g.condicao = [this] { return CondicaoDeChave({{QStringLiteral("CD_VERSAO_ER"), versaoLida_}}); };
+  g.progressoDaInsercao = [] { return QStringLiteral("Gravando dados. Aguarde..."); };
+  g.progressoDaAtualizacao = [] { return QStringLiteral("Atualizando dados. Aguarde..."); };
+  g.sucessoDaInsercao = [this] {
+    stMensagens->clearMessage();
+    Dialogs::instance().ShowMessage(QStringLiteral("Dados gravados com sucesso!"));
+  };
+  g.sucessoDaAtualizacao = [] { Dialogs::instance().ShowMessage(QStringLiteral("Registro atualizados com sucesso")); };
+  g.falhaDaInsercao = [](const QString &) {
+    Dialogs::instance().ShowMessage(QStringLiteral("Ocorreu um erro ao tentar gravar estes dados!") +
+                                    FimDaMensagemDeFalha());
+  };
+  g.falhaDaAtualizacao = [](const QString &) {
+    Dialogs::instance().ShowMessage(QStringLiteral("Ocorreu um erro ao tentar atualizar estes dados!") +
+                                    FimDaMensagemDeFalha());
+  };
+  // A refused row stays as typed, in its state.
+  g.releAposFalhaDaInsercao = false;
+  g.releitura = [this] { ReleLista(); };
+  return g;
+}
+
+void TfCadastroVersoes_ER_PAF::btConfirmarDadosClick() {
+  Binder->updateRecord();
+  const ResultadoDaGravacao r = GravaRegistro(Parametros());
+  if (r == ResultadoDaGravacao::Gravado || r == ResultadoDaGravacao::Falhou) {
+    dm->cdsGenerico->Close();
+    stMensagens->clearMessage();
+    PageControl1->setCurrentWidget(TabGrade);
+  }
+  Binder->refresh();
+  MostraLiberada();
+  AtualizaControles();
+}
+
+void TfCadastroVersoes_ER_PAF::btExcluirClick() {
+  ClientDataSet *d = ds();
+  if (!d->Active() || d->IsEmpty() || Editando(d))
+    return;
+  const QString versao = d->FieldByName(QStringLiteral("CD_VERSAO_ER"))->AsString();
+  if (Dialogs::instance().MessageBox(QStringLiteral("Confirma exclusão desta versao ER ") + versao + u'?',
+                                     QStringLiteral("Exclusão de Versão"), mbYes | mbNo, MsgIcon::Question, mbNo,
+                                     this) != mrYes)
+    return;
+  struct Fecha {
+    ~Fecha() { dm->spc()->Close(); }
+  } fecha;
+  try {
+    ClientDataSet *cmd = dm->cdsGenerico;
+    LimpaClientDataSet(cmd);
+    cmd->CommandText = QStringLiteral("DELETE FROM VAZORO.") + SqlNome(kTabela) +
+                       QStringLiteral(" WHERE CD_VERSAO_ER=") + QuotedStr(versao);
+    dm->spc()->Open();
+    cmd->Execute();
+  } catch (const std::exception &) {
+    Dialogs::instance().ShowMessage(QStringLiteral("Ocorreu um erro ao tentar excluir este registro!"));
+    return;
+  }
+  ReleLista();
+  Dialogs::instance().ShowMessage(QStringLiteral("Registro excluído com sucesso!"));
+}
+
+void TfCadastroVersoes_ER_PAF::Exporta() { ExportaListaDoCadastro(ds(), stMensagens); }
