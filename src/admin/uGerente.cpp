@@ -439,6 +439,8 @@ void TfGerente::ExecutaItem(const QString &codigo) {
       {QStringLiteral("D.3"), "TfConsultaInterventoraDetalhada"},
       {QStringLiteral("E.1"), "TfCadastroEmpresasDesenvolvedorasPAF"},
       {QStringLiteral("E.3"), "TfConsultaDesenvolvedoraDetalhada"},
+      // Until the maintenance tabs come, their "Carregar Formulário" is reached here.
+      {QStringLiteral("I.1"), "TfCadastroVersoes_ER_PAF"},
       {QStringLiteral("G.3"), "TfRelatoriosAutorizacaoDeUso"},
       {QStringLiteral("I.3"), "TfCadastroUsuariosQAL"},
       {QStringLiteral("I.8"), "TfCorrecoesEventuaisTabelasDiversas"},
@@ -451,8 +453,8 @@ void TfGerente::ExecutaItem(const QString &codigo) {
   static const QSet<QString> posteriores = {
       QStringLiteral("D.4.1"), QStringLiteral("D.4.2"), QStringLiteral("D.5"),   QStringLiteral("E.4"),
       QStringLiteral("G.2.1"), QStringLiteral("G.2.2"), QStringLiteral("G.4"),   QStringLiteral("G.5"),
-      QStringLiteral("G.6.1"), QStringLiteral("G.6.2"), QStringLiteral("G.6.3"), QStringLiteral("I.1"),
-      QStringLiteral("I.5"),   QStringLiteral("I.6"),   QStringLiteral("I.7"),
+      QStringLiteral("G.6.1"), QStringLiteral("G.6.2"), QStringLiteral("G.6.3"), QStringLiteral("I.5"),
+      QStringLiteral("I.6"),   QStringLiteral("I.7"),
   };
   if (posteriores.contains(codigo)) {
     // The report items name themselves before they run.

@@ -25,8 +25,11 @@
 #include "platform/ui/ErrorHandler.h"
 #include "platform/ui/QtTranslations.h"
 #include "platform/ui/SingleInstance.h"
+#include "registries/uCadastroEmpresasDesenvolvedorasPAF.h"
 #include "registries/uCadastroEmpresasInterventoras.h"
 #include "registries/uCadastroTabelaCNEE.h"
+#include "registries/uCadastroVersoes_ER_PAF.h"
+#include "registries/uConsultaDesenvolvedoraDetalhada.h"
 
 #include <QThread>
 #include <functional>
@@ -152,6 +155,12 @@ int main(int argc, char **argv) {
   FormulariosDoMenu::Registra(QStringLiteral("TfGerente"), [](QWidget *dono) { return new TfGerente(dono); });
   FormulariosDoMenu::Registra(QStringLiteral("TfCadastroEmpresasInterventoras"),
                               [](QWidget *dono) { return new TfCadastroEmpresasInterventoras(dono); });
+  FormulariosDoMenu::Registra(QStringLiteral("TfCadastroEmpresasDesenvolvedorasPAF"),
+                              [](QWidget *dono) { return new TfCadastroEmpresasDesenvolvedorasPAF(dono); });
+  FormulariosDoMenu::Registra(QStringLiteral("TfConsultaDesenvolvedoraDetalhada"),
+                              [](QWidget *dono) { return new TfConsultaDesenvolvedoraDetalhada(dono); });
+  FormulariosDoMenu::Registra(QStringLiteral("TfCadastroVersoes_ER_PAF"),
+                              [](QWidget *dono) { return new TfCadastroVersoes_ER_PAF(dono); });
   FormulariosDoMenu::Registra(QStringLiteral("TfOcorrencias"), [](QWidget *dono) { return new TfOcorrencias(dono); });
 
   // 5. The splash stays a second, then the event loop; the login window's

@@ -149,15 +149,22 @@ Tdm::Tdm(ServerConnection *spc, QObject *parent) : QObject(parent), spc_(spc) {
                      {"NM_RESPONSAVEL", nullptr, true, true}});
   });
   comCampos(cdsDesenvolvedores_PAF, [](ClientDataSet &d) {
-    aplicaCampos(d, {{"CD_TCR", nullptr, true, true},
-                     {"NM_EMPRESA", nullptr, true, true},
-                     {"CD_CNPJ", nullptr, true, true},
-                     {"DS_ENDERECO", nullptr, true, true},
-                     {"DS_BAIRRO", nullptr, true, true},
-                     {"DS_CIDADE", nullptr, true, true},
-                     {"CD_CEP", nullptr, true, true},
-                     {"DS_EMAIL", nullptr, true, true},
-                     {"SN_ACESSO", nullptr, false, false}});
+    aplicaCampos(d, {{"FL_ACESSO_INICIAL", "Acesso Inicial", false, true},
+                     {"CD_TCR", "TCR", true, true},
+                     {"NM_EMPRESA", "Empresa", true, true},
+                     {"CD_CNPJ", "CNPJ", true, true},
+                     {"DS_ENDERECO", "Endereço", true, true},
+                     {"DS_BAIRRO", "Bairro", true, true},
+                     {"DS_CIDADE", "Cidade", true, true},
+                     {"CD_CEP", "CEP", true, true},
+                     {"DS_EMAIL", "email", true, true},
+                     {"DS_UF", "UF", false, true},
+                     {"DS_FONE", "Fone", false, true},
+                     {"ID_SITUACAO", "Situação", false, true},
+                     {"DS_SITUACAO", "Situação", false, true},
+                     {"DT_SITUACAO", "Data Situação", false, true},
+                     {"SN_ACESSO", "Senha", false, false},
+                     {"DT_ACESSO_VALIDADE", "Validade", false, true}});
     if (Field *f = d.FindField(QStringLiteral("DT_SITUACAO"))) {
       f->DisplayFormat = QStringLiteral("dd/mm/yyyy");
       f->EditMask = QStringLiteral("!99/99/9999;1;_");
@@ -172,9 +179,9 @@ Tdm::Tdm(ServerConnection *spc, QObject *parent) : QObject(parent), spc_(spc) {
                      {"DS_PERFIL_USUARIO", "Perfil", true, true}});
   });
   comCampos(cdsVersoes_ER, [](ClientDataSet &d) {
-    aplicaCampos(d, {{"CD_VERSAO_ER", "Versão ER", false, true},
-                     {"DS_VERSAO_ER", "Descrição", false, true},
-                     {"FL_LIBERADA", "Liberada-QZ", false, true}});
+    aplicaCampos(d, {{"CD_VERSAO_ER", "Versão ER", true, true},
+                     {"DS_VERSAO_ER", "Descrição", true, true},
+                     {"FL_LIBERADA", "Liberada-QZ", true, true}});
   });
 
   DataModuleCreate();

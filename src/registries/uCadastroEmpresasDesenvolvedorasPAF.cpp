@@ -1,0 +1,392 @@
+#include "registries/uCadastroEmpresasDesenvolvedorasPAF.h"
+
+#include "core/SqlQuote.h"
+#include "core/uDataModulo.h"
+#include "core/uFunString.h"
+#include "core/uLogin.h"
+#include "core/uPrincipal.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/DataBinder.h"
+#include "platform/dataset/DataSetModel.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/StatusLine.h"
+#include "registries/uCadastroComum.h"
+#include "registries/uGravacaoDeRegistro.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+struct Edicao {
+  const char *campo;
+  const char *rotulo;
+};
+const Edicao kEdicoes[] = {
+    {"CD_TCR", "TCR"},
+    {"CD_CNPJ", "CNPJ"},
+    {"NM_EMPRESA", "Empresa"},
+    {"DS_ENDERECO", "Endereço"},
+    {"DS_BAIRRO", "Bairro"},
+    {"DS_CIDADE", "Cidade"},
+    {"CD_CEP", "CEP"},
+    {"DS_UF", "UF"},
+    {"DS_FONE", "Telefone"},
+    {"DS_EMAIL", "email"},
+    {"DT_SITUACAO", "Data Situação"},
+};
+
+const QString kTabela = QStringLiteral("TBEMPRESA_DESENVOLVEDORA");
+
+bool Editando(ClientDataSet *ds) { return ds->State() == DataSetState::Edit || ds->State() == DataSetState::Insert; }
+
+QStringList Nomes(const char *lista) { return QString::fromLatin1(lista).split(u' '); }
+
+} // namespace
+
+QString TfCadastroEmpresasDesenvolvedorasPAF::SqlDaLista() {
+  // The password column stays out of this list: the console's query keeps it
+  // for the password tools.
+  return QStringLiteral(
+      "SELECT   DECODE (  D.FL_ACESSO_INICIAL,'S', 'Gerada','N', 'Iniciada','Indefinida'   ) FL_ACESSO_INICIAL,  "
+      "D.CD_TCR,  D.NM_EMPRESA,  D.CD_CNPJ,  D.DS_ENDERECO,  D.DS_BAIRRO,  D.DS_CIDADE,  D.CD_CEP,  D.DS_EMAIL,  "
+      "D.DS_UF,  D.DS_FONE,  D.ID_SITUACAO,  S.DS_SITUACAO,  D.DT_SITUACAO,  D.DT_ACESSO_VALIDADE  "
+      "from VAZORO.TBEMPRESA_DESENVOLVEDORA D  left join VAZORO.TBSITUACAO S ON (S.ID_SITUACAO=D.ID_SITUACAO)  "
+      "ORDER BY D.NM_EMPRESA ");
+}
+
+TfCadastroEmpresasDesenvolvedorasPAF::TfCadastroEmpresasDesenvolvedorasPAF(QWidget *owner) : QDialog(owner) {
+  setObjectName(QStringLiteral("fCadastroEmpresasDesenvolvedorasPAF"));
+  setWindowTitle(QStringLiteral("Cadastro de Empresas Desenvolvedoras de PAF"));
+  resize(1000, 650);
+
+  auto *layout = new QVBoxLayout(this);
+  ToolBar1 = new QToolBar(this);
+  ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+  btFecharFormulario = new QToolButton(ToolBar1);
+  btFecharFormulario->setObjectName(QStringLiteral("btFecharFormulario"));
+  btFecharFormulario->setText(QStringLiteral("&Fechar Formulário"));
+  btFecharFormulario->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  ToolBar1->addWidget(btFecharFormulario);
+  layout->addWidget(ToolBar1);
+
+  PageControl1 = new QTabWidget(this);
+  PageControl1->setObjectName(QStringLiteral("PageControl1"));
+  layout->addWidget(PageControl1, 1);
+
+  TabGrade = new QWidget;
+  TabGrade->setObjectName(QStringLiteral("TabGrade"));
+  PageControl1->addTab(TabGrade, QStringLiteral("&Grade"));
+  auto *grade = new QVBoxLayout(TabGrade);
+  DBGrid1 = new QTableView(TabGrade);
+  DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+  DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+  grade->addWidget(DBGrid1, 1);
+  auto *localiza = new QHBoxLayout;
+  localiza->addWidget(new QLabel(QStringLiteral("Localize um nome digitando aqui as iniciais correspondentes: ")));
+  edLocaliza = new QLineEdit(TabGrade);
+  edLocaliza->setObjectName(QStringLiteral("edLocaliza"));
+  localiza->addWidget(edLocaliza, 1);
+  grade->addLayout(localiza);
+
+  TabManutencao = new QWidget;
+  TabManutencao->setObjectName(QStringLiteral("TabManutencao"));
+  PageControl1->addTab(TabManutencao, QStringLiteral("&Manutenção"));
+  auto *manut = new QVBoxLayout(TabManutencao);
+  GroupBox1 = new QGroupBox(QStringLiteral("Dados cadastrais de Desenvolvedor de PAF:"), TabManutencao);
+  GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+  auto *campos = new QFormLayout(GroupBox1);
+  for (const Edicao &e : kEdicoes) {
+    auto *ed = new QLineEdit(GroupBox1);
+    ed->setObjectName(QString::fromLatin1(e.campo));
+    ed->installEventFilter(this);
+    campos->addRow(QString::fromUtf8(e.rotulo), ed);
+    Edits.insert(QString::fromLatin1(e.campo), ed);
+  }
+  cbSituacao = new QComboBox(GroupBox1);
+  cbSituacao->setObjectName(QStringLiteral("ID_SITUACAO"));
+  cbSituacao->installEventFilter(this);
+  campos->addRow(QStringLiteral("Situação"), cbSituacao);
+  manut->addWidget(GroupBox1);
+  auto *botoes = new QHBoxLayout;
+  const auto botao = [&](const QString &nome, const QString &texto) {
+    auto *b = new QPushButton(texto, TabManutencao);
+    b->setObjectName(nome);
+    botoes->addWidget(b);
+    return b;
+  };
+  btNovo = botao(QStringLiteral("btNovo"), QStringLiteral("Novo "));
+  btCancelar = botao(QStringLiteral("btCancelar"), QStringLiteral("Cancelar"));
+  btConfirmarDados = botao(QStringLiteral("btConfirmarDados"), QStringLiteral("&Confirmar"));
+  btConfirmarDados->setToolTip(QStringLiteral("Aplicar efetivamente as alterações no banco de dados"));
+  botoes->addStretch(1);
+  manut->addLayout(botoes);
+  manut->addStretch(1);
+
+  stMensagens = new StatusLine(this);
+  stMensagens->setObjectName(QStringLiteral("stMensagens"));
+  stMensagens->setAlignment(Qt::AlignCenter);
+  stMensagens->setBackground(Qt::yellow);
+  layout->addWidget(stMensagens);
+
+  dsDesenvolvedores = new DataSetModel(dm->cdsDesenvolvedores_PAF, this);
+  dsDesenvolvedores->setReadOnly(true);
+  dsDesenvolvedores->attachView(DBGrid1);
+  ColoreEstadoDeAcesso(dsDesenvolvedores);
+  OpcoesMenuDaGrade opcoes;
+  opcoes.exibirComoTexto = [](QTableView *g) {
+    if (fPrincipal)
+      fPrincipal->ExibirEmOutroFormato(g);
+  };
+  opcoes.exportar = [this](QTableView *) { ExportaListaDoCadastro(ds(), stMensagens); };
+  PopupGrade = AnexaFerramentasDaGrade(DBGrid1, opcoes);
+
+  Binder = new DataBinder(dm->cdsDesenvolvedores_PAF, this);
+  for (auto it = Edits.cbegin(); it != Edits.cend(); ++it)
+    Binder->bind(it.value(), it.key());
+  Binder->bindLookup(cbSituacao, QStringLiteral("ID_SITUACAO"), dm->cdsSituacoes, QStringLiteral("DS_SITUACAO"),
+                     QStringLiteral("ID_SITUACAO"));
+  MostraValoresRecusados(Binder);
+  connect(Binder, &DataBinder::error, this, [](const QString &m) {
+    if (m.startsWith(QStringLiteral("Informação não digitável")))
+      Dialogs::instance().ShowMessage(m);
+  });
+
+  connect(btFecharFormulario, &QToolButton::clicked, this, [this] { close(); });
+  connect(btNovo, &QPushButton::clicked, this, [this] { btNovoClick(); });
+  connect(btCancelar, &QPushButton::clicked, this, [this] { btCancelarClick(); });
+  connect(btConfirmarDados, &QPushButton::clicked, this, [this] { btConfirmarDadosClick(); });
+  connect(edLocaliza, &QLineEdit::textEdited, this, [this] { edLocalizaChange(); });
+  connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
+    ColoreDBEditsSomenteLeitura(this);
+    AtualizaControles();
+  });
+  connect(dm->cdsDesenvolvedores_PAF, &ClientDataSet::stateChanged, this, [this] {
+    if (ds()->State() == DataSetState::Edit)
+      cnpjLido_ = ds()->FieldByName(QStringLiteral("CD_CNPJ"))->AsString().trimmed();
+    AtualizaControles();
+  });
+  estados_ = new QTimer(this);
+  estados_->setInterval(100);
+  connect(estados_, &QTimer::timeout, this, [this] { AtualizaControles(); });
+}
+
+TfCadastroEmpresasDesenvolvedorasPAF::~TfCadastroEmpresasDesenvolvedorasPAF() = default;
+
+ClientDataSet *TfCadastroEmpresasDesenvolvedorasPAF::ds() const { return dm->cdsDesenvolvedores_PAF; }
+
+void TfCadastroEmpresasDesenvolvedorasPAF::showEvent(QShowEvent *e) {
+  QDialog::showEvent(e);
+  if (e->spontaneous())
+    return;
+  FormShow();
+  FormActivate();
+}
+
+bool TfCadastroEmpresasDesenvolvedorasPAF::eventFilter(QObject *o, QEvent *e) {
+  // Enter goes on to the next field.
+  if (e->type() == QEvent::KeyPress) {
+    const int k = static_cast<QKeyEvent *>(e)->key();
+    if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+      focusNextChild();
+      return true;
+    }
+  }
+  return QDialog::eventFilter(o, e);
+}
+
+void TfCadastroEmpresasDesenvolvedorasPAF::FormShow() {
+  if (!dm->cdsSituacoes->Active())
+    dm->cdsSituacoes->Open();
+}
+
+void TfCadastroEmpresasDesenvolvedorasPAF::FormActivate() {
+  struct Limpa {
+    StatusLine *s;
+    ~Limpa() { s->clearMessage(); }
+  } limpa{stMensagens};
+  stMensagens->showMessage(QStringLiteral("Abrindo tabela de desenvolvedores PAF. Aguarde..."));
+  ClientDataSet *d = ds();
+  LimpaClientDataSet(d);
+  d->CommandText = SqlDaLista();
+  d->Open();
+  dsDesenvolvedores->refreshColumns();
+  Binder->refresh();
+  PageControl1->setCurrentWidget(TabGrade);
+  AtualizaControles();
+  estados_->start();
+}
+
+void TfCadastroEmpresasDesenvolvedorasPAF::done(int r) {
+  estados_->stop();
+  if (Editando(ds()))
+    ds()->Cancel();
+  for (const char *c : {"CD_TCR", "CD_CNPJ"})
+    if (Field *f = ds()->Active() ? ds()->FindField(QString::fromLatin1(c)) : nullptr)
+      f->ReadOnly = false;
+  ds()->Close();
+  QDialog::done(r);
+}
+
+void TfCadastroEmpresasDesenvolvedorasPAF::AtualizaControles() {
+  ClientDataSet *d = ds();
+  const bool inserindo = d->State() == DataSetState::Insert;
+  const bool editando = Editando(d);
+  // The TCR is drawn, never typed; the CNPJ only while the company is new.
+  // The fields say so, so that the edits keep it on every refresh.
+  const struct {
+    const char *campo;
+    bool somenteLeitura;
+  } chaves[] = {{"CD_TCR", true}, {"CD_CNPJ", !inserindo}};
+  for (const auto &c : chaves) {
+    const QString nome = QString::fromLatin1(c.campo);
+    if (Field *f = d->Active() && !sorteando_ ? d->FindField(nome) : nullptr)
+      f->ReadOnly = c.somenteLeitura;
+    QLineEdit *e = Edits.value(nome);
+    e->setReadOnly(c.somenteLeitura);
+    QPalette p = e->palette();
+    p.setColor(QPalette::Base, c.somenteLeitura ? CorCinzaClaro : CorBranca);
+    e->setPalette(p);
+  }
+  btNovo->setEnabled(!editando);
+  btCancelar->setEnabled(editando);
+  btConfirmarDados->setEnabled(editando);
+}
+
+void TfCadastroEmpresasDesenvolvedorasPAF::btNovoClick() {
+  ClientDataSet *d = ds();
+  // The data module draws the next TCR as the row is added.
+  {
+    struct Sorteio {
+      TfCadastroEmpresasDesenvolvedorasPAF *f;
+      Field *tcr;
+      ~Sorteio() {
+        f->sorteando_ = false;
+        tcr->ReadOnly = true;
+      }
+    } sorteio{this, d->FieldByName(QStringLiteral("CD_TCR"))};
+    sorteando_ = true;
+    sorteio.tcr->ReadOnly = false;
+    d->Append();
+  }
+  AtualizaControles();
+  Binder->refresh();
+  PageControl1->setCurrentWidget(TabManutencao);
+  AtualizaControles();
+}
+
+void TfCadastroEmpresasDesenvolvedorasPAF::btCancelarClick() {
+  if (Editando(ds()))
+    ds()->Cancel();
+  Binder->refresh();
+  AtualizaControles();
+}
+
+void TfCadastroEmpresasDesenvolvedorasPAF::ReleLista() {
+  stMensagens->showMessage(QStringLiteral("Atualizando consulta. Aguarde..."));
+  DBGrid1->setUpdatesEnabled(false);
+  struct Fim {
+    TfCadastroEmpresasDesenvolvedorasPAF *f;
+    ~Fim() {
+      f->DBGrid1->setUpdatesEnabled(true);
+      f->stMensagens->clearMessage();
+    }
+  } fim{this};
+  ds()->Close();
+  ds()->Open();
+}
+
+GravacaoDeRegistro TfCadastroEmpresasDesenvolvedorasPAF::Parametros() {
+  GravacaoDeRegistro g;
+  g.ds = ds();
+  g.tabela = kTabela;
+  g.status = stMensagens;
+  g.dono = this;
+  g.verificacoes = [this] {
+    QStringList r;
+    ClientDataSet *d = ds();
+    const bool inserindo = d->State() == DataSetState::Insert;
+    const QString cnpj = d->FieldByName(QStringLiteral("CD_CNPJ"))->AsString().trimmed();
+    if (!ContemSomenteDigitos(cnpj)) {
+      r << QStringLiteral("Campo CNPJ deve conter somente dígitos!");
+    } else if (!ValidaCNPJ(cnpj)) {
+      r << QStringLiteral("CNPJ inválido!");
+    } else if (inserindo) {
+      // A new company never takes over a registered one.
+      ClientDataSet *t = dm->cdsTempo1;
+      LimpaClientDataSet(t);
+      t->CommandText =
+          QStringLiteral("SELECT CD_CNPJ FROM VAZORO.TBEMPRESA_DESENVOLVEDORA WHERE CD_CNPJ=") + QuotedStr(cnpj);
+      t->Open();
+      const bool cadastrado = !t->IsEmpty();
+      t->Close();
+      if (cadastrado)
+        r << QStringLiteral("CNPJ já cadastrado para outra empresa desenvolvedora!");
+    }
+    if (!ValidaUF(d->FieldByName(QStringLiteral("DS_UF"))->AsString().trimmed()))
+      r << QStringLiteral("UF inválida!");
+    if (d->FieldByName(QStringLiteral("ID_SITUACAO"))->IsNull())
+      r << QStringLiteral("<Situação> não informada!");
+    if (d->FieldByName(QStringLiteral("DT_SITUACAO"))->IsNull())
+      r << QStringLiteral("Data da <Situação> não informada!");
+    return r;
+  };
+  g.pergunta = QStringLiteral("Confirma os dados cadastrais desta empresa desenvolvedora?");
+  g.tituloDaPergunta = QStringLiteral("Manutenção Empresa Desenvolvedora");
+  g.aposConfirmar = QStringLiteral("Gravando dados. Aguarde...");
+  g.colunasDaInsercao = Nomes("CD_TCR NM_EMPRESA CD_CNPJ DS_ENDERECO DS_BAIRRO DS_CIDADE CD_CEP DS_EMAIL DS_UF DS_FONE "
+                              "ID_SITUACAO DT_SITUACAO");
+  g.colunasDaAtualizacao = Nomes("NM_EMPRESA CD_CNPJ DS_ENDERECO DS_BAIRRO DS_CIDADE CD_CEP DS_EMAIL DS_UF DS_FONE "
+                                 "ID_SITUACAO DT_SITUACAO");
+  g.condicao = [this] { return CondicaoDeChave({{QStringLiteral("CD_CNPJ"), cnpjLido_}}); };
+  const auto nome = [this] { return Edits.value(QStringLiteral("NM_EMPRESA"))->text(); };
+  g.progressoDaInsercao = [nome] {
+    return QStringLiteral("Registrando dados da empresa desenvolvedora ") + nome() + QStringLiteral(" .Aguarde...");
+  };
+  g.progressoDaAtualizacao = [nome] {
+    return QStringLiteral("Gravando dados da empresa desenvolvedora ") + nome() + QStringLiteral(" .Aguarde...");
+  };
+  g.sucessoDaInsercao = [this] {
+    stMensagens->clearMessage();
+    Dialogs::instance().ShowMessage(QStringLiteral("Dados gravados com sucesso!"));
+  };
+  g.sucessoDaAtualizacao = [this] {
+    stMensagens->clearMessage();
+    Dialogs::instance().ShowMessage(QStringLiteral("Dados atualizados com sucesso!"));
+  };
+  const auto falha = [](const QString &) {
+    Dialogs::instance().ShowMessage(QStringLiteral("Ocorreu um erro ao tentar gravar estes dados!") +
+                                    FimDaMensagemDeFalha());
+  };
+  g.falhaDaInsercao = falha;
+  g.falhaDaAtualizacao = falha;
+  // A refused row stays as typed, in its state.
+  g.releAposFalhaDaInsercao = false;
+  g.releitura = [this] { ReleLista(); };
+  return g;
+}
+
+void TfCadastroEmpresasDesenvolvedorasPAF::btConfirmarDadosClick() {
+  Binder->updateRecord();
+  GravaRegistro(Parametros());
+  Binder->refresh();
+  AtualizaControles();
+}
+
+void TfCadastroEmpresasDesenvolvedorasPAF::edLocalizaChange() {
+  LocalizaNaLista(ds(), QStringLiteral("NM_EMPRESA"), edLocaliza->text());
+}
