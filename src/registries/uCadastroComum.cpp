@@ -3,11 +3,81 @@
 #include "core/uGridTools.h"
 #include "core/uLogin.h"
 #include "core/uLoginState.h"
+#include "core/uPrincipal.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSetModel.h"
 #include "platform/settings/DeploymentSettings.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/StatusLine.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+MolduraDoCadastro MontaMolduraDoCadastro(QDialog *janela) {
+  MolduraDoCadastro m;
+  auto *layout = new QVBoxLayout(janela);
+  m.barra = new QToolBar(janela);
+  m.barra->setObjectName(QStringLiteral("ToolBar1"));
+  m.fechar = new QToolButton(m.barra);
+  m.fechar->setObjectName(QStringLiteral("btFecharFormulario"));
+  m.fechar->setText(QStringLiteral("&Fechar Formulário"));
+  m.fechar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  m.barra->addWidget(m.fechar);
+  layout->addWidget(m.barra);
+  QObject::connect(m.fechar, &QToolButton::clicked, janela, [janela] { janela->close(); });
+
+  m.paginas = new QTabWidget(janela);
+  m.paginas->setObjectName(QStringLiteral("PageControl1"));
+  layout->addWidget(m.paginas, 1);
+  m.abaGrade = new QWidget;
+  m.abaGrade->setObjectName(QStringLiteral("TabGrade"));
+  m.paginas->addTab(m.abaGrade, QStringLiteral("&Grade"));
+  m.grade = new QVBoxLayout(m.abaGrade);
+  m.tabela = new QTableView(m.abaGrade);
+  m.tabela->setObjectName(QStringLiteral("DBGrid1"));
+  m.tabela->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  m.tabela->setSelectionBehavior(QAbstractItemView::SelectRows);
+  m.grade->addWidget(m.tabela, 1);
+  m.abaManutencao = new QWidget;
+  m.abaManutencao->setObjectName(QStringLiteral("TabManutencao"));
+  m.paginas->addTab(m.abaManutencao, QStringLiteral("&Manutenção"));
+  m.manutencao = new QVBoxLayout(m.abaManutencao);
+
+  m.status = new StatusLine(janela);
+  m.status->setObjectName(QStringLiteral("stMensagens"));
+  m.status->setAlignment(Qt::AlignCenter);
+  m.status->setBackground(Qt::yellow);
+  layout->addWidget(m.status);
+  return m;
+}
+
+QLineEdit *AcrescentaLocalizador(const MolduraDoCadastro &m) {
+  auto *linha = new QHBoxLayout;
+  linha->addWidget(new QLabel(QStringLiteral("Localize um nome digitando aqui as iniciais correspondentes: ")));
+  auto *ed = new QLineEdit(m.abaGrade);
+  ed->setObjectName(QStringLiteral("edLocaliza"));
+  linha->addWidget(ed, 1);
+  m.grade->addLayout(linha);
+  return ed;
+}
+
+MenuDaGrade MenuDaListaDoCadastro(QTableView *grade, std::function<void()> exporta, bool anularData) {
+  OpcoesMenuDaGrade opcoes;
+  opcoes.anularData = anularData;
+  opcoes.exibirComoTexto = [](QTableView *g) {
+    if (fPrincipal)
+      fPrincipal->ExibirEmOutroFormato(g);
+  };
+  opcoes.exportar = [exporta](QTableView *) { exporta(); };
+  return AnexaFerramentasDaGrade(grade, opcoes);
+}
 
 QString FimDaMensagemDeFalha() {
   return QStringLiteral("\n\nTente novamente. Se o problema persistir, notifique\no fornecedor pelo email ") +

@@ -73,40 +73,16 @@ TfCadastroEmpresasDesenvolvedorasPAF::TfCadastroEmpresasDesenvolvedorasPAF(QWidg
   setWindowTitle(QStringLiteral("Cadastro de Empresas Desenvolvedoras de PAF"));
   resize(1000, 650);
 
-  auto *layout = new QVBoxLayout(this);
-  ToolBar1 = new QToolBar(this);
-  ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-  btFecharFormulario = new QToolButton(ToolBar1);
-  btFecharFormulario->setObjectName(QStringLiteral("btFecharFormulario"));
-  btFecharFormulario->setText(QStringLiteral("&Fechar Formulário"));
-  btFecharFormulario->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  ToolBar1->addWidget(btFecharFormulario);
-  layout->addWidget(ToolBar1);
-
-  PageControl1 = new QTabWidget(this);
-  PageControl1->setObjectName(QStringLiteral("PageControl1"));
-  layout->addWidget(PageControl1, 1);
-
-  TabGrade = new QWidget;
-  TabGrade->setObjectName(QStringLiteral("TabGrade"));
-  PageControl1->addTab(TabGrade, QStringLiteral("&Grade"));
-  auto *grade = new QVBoxLayout(TabGrade);
-  DBGrid1 = new QTableView(TabGrade);
-  DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-  DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-  grade->addWidget(DBGrid1, 1);
-  auto *localiza = new QHBoxLayout;
-  localiza->addWidget(new QLabel(QStringLiteral("Localize um nome digitando aqui as iniciais correspondentes: ")));
-  edLocaliza = new QLineEdit(TabGrade);
-  edLocaliza->setObjectName(QStringLiteral("edLocaliza"));
-  localiza->addWidget(edLocaliza, 1);
-  grade->addLayout(localiza);
-
-  TabManutencao = new QWidget;
-  TabManutencao->setObjectName(QStringLiteral("TabManutencao"));
-  PageControl1->addTab(TabManutencao, QStringLiteral("&Manutenção"));
-  auto *manut = new QVBoxLayout(TabManutencao);
+  const MolduraDoCadastro moldura = MontaMolduraDoCadastro(this);
+  ToolBar1 = moldura.barra;
+  btFecharFormulario = moldura.fechar;
+  PageControl1 = moldura.paginas;
+  TabGrade = moldura.abaGrade;
+  DBGrid1 = moldura.tabela;
+  edLocaliza = AcrescentaLocalizador(moldura);
+  TabManutencao = moldura.abaManutencao;
+  stMensagens = moldura.status;
+  auto *manut = moldura.manutencao;
   GroupBox1 = new QGroupBox(QStringLiteral("Dados cadastrais de Desenvolvedor de PAF:"), TabManutencao);
   GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
   auto *campos = new QFormLayout(GroupBox1);
@@ -137,23 +113,11 @@ TfCadastroEmpresasDesenvolvedorasPAF::TfCadastroEmpresasDesenvolvedorasPAF(QWidg
   manut->addLayout(botoes);
   manut->addStretch(1);
 
-  stMensagens = new StatusLine(this);
-  stMensagens->setObjectName(QStringLiteral("stMensagens"));
-  stMensagens->setAlignment(Qt::AlignCenter);
-  stMensagens->setBackground(Qt::yellow);
-  layout->addWidget(stMensagens);
-
   dsDesenvolvedores = new DataSetModel(dm->cdsDesenvolvedores_PAF, this);
   dsDesenvolvedores->setReadOnly(true);
   dsDesenvolvedores->attachView(DBGrid1);
   ColoreEstadoDeAcesso(dsDesenvolvedores);
-  OpcoesMenuDaGrade opcoes;
-  opcoes.exibirComoTexto = [](QTableView *g) {
-    if (fPrincipal)
-      fPrincipal->ExibirEmOutroFormato(g);
-  };
-  opcoes.exportar = [this](QTableView *) { ExportaListaDoCadastro(ds(), stMensagens); };
-  PopupGrade = AnexaFerramentasDaGrade(DBGrid1, opcoes);
+  PopupGrade = MenuDaListaDoCadastro(DBGrid1, [this] { ExportaListaDoCadastro(ds(), stMensagens); });
 
   Binder = new DataBinder(dm->cdsDesenvolvedores_PAF, this);
   for (auto it = Edits.cbegin(); it != Edits.cend(); ++it)
@@ -166,7 +130,6 @@ TfCadastroEmpresasDesenvolvedorasPAF::TfCadastroEmpresasDesenvolvedorasPAF(QWidg
       Dialogs::instance().ShowMessage(m);
   });
 
-  connect(btFecharFormulario, &QToolButton::clicked, this, [this] { close(); });
   connect(btNovo, &QPushButton::clicked, this, [this] { btNovoClick(); });
   connect(btCancelar, &QPushButton::clicked, this, [this] { btCancelarClick(); });
   connect(btConfirmarDados, &QPushButton::clicked, this, [this] { btConfirmarDadosClick(); });

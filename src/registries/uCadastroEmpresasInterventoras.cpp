@@ -66,42 +66,16 @@ TfCadastroEmpresasInterventoras::TfCadastroEmpresasInterventoras(QWidget *owner)
   setWindowTitle(QStringLiteral("Cadastro de Empresas Interventoras"));
   resize(1000, 650);
 
-  auto *layout = new QVBoxLayout(this);
-  ToolBar1 = new QToolBar(this);
-  ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-  btFecharFormulario = new QToolButton(ToolBar1);
-  btFecharFormulario->setObjectName(QStringLiteral("btFecharFormulario"));
-  btFecharFormulario->setText(QStringLiteral("&Fechar Formulário"));
-  btFecharFormulario->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  ToolBar1->addWidget(btFecharFormulario);
-  layout->addWidget(ToolBar1);
-
-  PageControl1 = new QTabWidget(this);
-  PageControl1->setObjectName(QStringLiteral("PageControl1"));
-  layout->addWidget(PageControl1, 1);
-
-  // "&Grade"
-  TabGrade = new QWidget;
-  TabGrade->setObjectName(QStringLiteral("TabGrade"));
-  PageControl1->addTab(TabGrade, QStringLiteral("&Grade"));
-  auto *grade = new QVBoxLayout(TabGrade);
-  DBGrid1 = new QTableView(TabGrade);
-  DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-  DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-  grade->addWidget(DBGrid1, 1);
-  auto *localiza = new QHBoxLayout;
-  localiza->addWidget(new QLabel(QStringLiteral("Localize um nome digitando aqui as iniciais correspondentes: ")));
-  edLocaliza = new QLineEdit(TabGrade);
-  edLocaliza->setObjectName(QStringLiteral("edLocaliza"));
-  localiza->addWidget(edLocaliza, 1);
-  grade->addLayout(localiza);
-
-  // "&Manutenção"
-  TabManutencao = new QWidget;
-  TabManutencao->setObjectName(QStringLiteral("TabManutencao"));
-  PageControl1->addTab(TabManutencao, QStringLiteral("&Manutenção"));
-  auto *manut = new QVBoxLayout(TabManutencao);
+  const MolduraDoCadastro moldura = MontaMolduraDoCadastro(this);
+  ToolBar1 = moldura.barra;
+  btFecharFormulario = moldura.fechar;
+  PageControl1 = moldura.paginas;
+  TabGrade = moldura.abaGrade;
+  DBGrid1 = moldura.tabela;
+  edLocaliza = AcrescentaLocalizador(moldura);
+  TabManutencao = moldura.abaManutencao;
+  stMensagens = moldura.status;
+  auto *manut = moldura.manutencao;
   GroupBox1 = new QGroupBox(QStringLiteral("Dados cadastrais de Empresa Interventora :"), TabManutencao);
   GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
   auto *campos = new QFormLayout(GroupBox1);
@@ -131,24 +105,12 @@ TfCadastroEmpresasInterventoras::TfCadastroEmpresasInterventoras(QWidget *owner)
   manut->addLayout(botoes);
   manut->addStretch(1);
 
-  stMensagens = new StatusLine(this);
-  stMensagens->setObjectName(QStringLiteral("stMensagens"));
-  stMensagens->setAlignment(Qt::AlignCenter);
-  stMensagens->setBackground(Qt::yellow);
-  layout->addWidget(stMensagens);
-
   dsInterventoras = new DataSetModel(dm->cdsInterventoras, this);
   dsInterventoras->setReadOnly(true);
   dsInterventoras->attachView(DBGrid1);
   ColoreEstadoDeAcesso(dsInterventoras);
-  OpcoesMenuDaGrade opcoes;
-  opcoes.anularData = true;
-  opcoes.exibirComoTexto = [](QTableView *g) {
-    if (fPrincipal)
-      fPrincipal->ExibirEmOutroFormato(g);
-  };
-  opcoes.exportar = [this](QTableView *) { Exporta(); };
-  PopupGrade = AnexaFerramentasDaGrade(DBGrid1, opcoes);
+  PopupGrade = MenuDaListaDoCadastro(
+      DBGrid1, [this] { Exporta(); }, true);
 
   Binder = new DataBinder(dm->cdsInterventoras, this);
   for (auto it = Edits.cbegin(); it != Edits.cend(); ++it)
@@ -162,7 +124,6 @@ TfCadastroEmpresasInterventoras::TfCadastroEmpresasInterventoras(QWidget *owner)
       Dialogs::instance().ShowMessage(m);
   });
 
-  connect(btFecharFormulario, &QToolButton::clicked, this, [this] { close(); });
   connect(btNovo, &QPushButton::clicked, this, [this] { btNovoClick(); });
   connect(btCancelar, &QPushButton::clicked, this, [this] { btCancelarClick(); });
   connect(btConfirmarDados, &QPushButton::clicked, this, [this] { btConfirmarDadosClick(); });

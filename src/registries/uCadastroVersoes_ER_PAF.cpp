@@ -51,34 +51,15 @@ TfCadastroVersoes_ER_PAF::TfCadastroVersoes_ER_PAF(QWidget *owner) : QDialog(own
   setWindowTitle(QStringLiteral("Formulário Manutenção da Tabela de Versões ER-PAF"));
   setMinimumSize(900, 700);
 
-  auto *layout = new QVBoxLayout(this);
-  ToolBar1 = new QToolBar(this);
-  ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-  btFecharFormulario = new QToolButton(ToolBar1);
-  btFecharFormulario->setObjectName(QStringLiteral("btFecharFormulario"));
-  btFecharFormulario->setText(QStringLiteral("&Fechar Formulário"));
-  btFecharFormulario->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  ToolBar1->addWidget(btFecharFormulario);
-  layout->addWidget(ToolBar1);
-
-  PageControl1 = new QTabWidget(this);
-  PageControl1->setObjectName(QStringLiteral("PageControl1"));
-  layout->addWidget(PageControl1, 1);
-
-  TabGrade = new QWidget;
-  TabGrade->setObjectName(QStringLiteral("TabGrade"));
-  PageControl1->addTab(TabGrade, QStringLiteral("&Grade"));
-  auto *grade = new QVBoxLayout(TabGrade);
-  DBGrid1 = new QTableView(TabGrade);
-  DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-  DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-  grade->addWidget(DBGrid1, 1);
-
-  TabManutencao = new QWidget;
-  TabManutencao->setObjectName(QStringLiteral("TabManutencao"));
-  PageControl1->addTab(TabManutencao, QStringLiteral("&Manutenção"));
-  auto *manut = new QVBoxLayout(TabManutencao);
+  const MolduraDoCadastro moldura = MontaMolduraDoCadastro(this);
+  ToolBar1 = moldura.barra;
+  btFecharFormulario = moldura.fechar;
+  PageControl1 = moldura.paginas;
+  TabGrade = moldura.abaGrade;
+  DBGrid1 = moldura.tabela;
+  TabManutencao = moldura.abaManutencao;
+  stMensagens = moldura.status;
+  auto *manut = moldura.manutencao;
   auto *barra = new QHBoxLayout;
   const auto botao = [&](QHBoxLayout *onde, const QString &nome, const QString &texto) {
     auto *b = new QPushButton(texto, TabManutencao);
@@ -110,12 +91,6 @@ TfCadastroVersoes_ER_PAF::TfCadastroVersoes_ER_PAF(QWidget *owner) : QDialog(own
   rodape->addStretch(1);
   manut->addLayout(rodape);
 
-  stMensagens = new StatusLine(this);
-  stMensagens->setObjectName(QStringLiteral("stMensagens"));
-  stMensagens->setAlignment(Qt::AlignCenter);
-  stMensagens->setBackground(Qt::yellow);
-  layout->addWidget(stMensagens);
-
   dsVersoes = new DataSetModel(dm->cdsVersoes_ER, this);
   dsVersoes->setReadOnly(true);
   dsVersoes->attachView(DBGrid1);
@@ -126,20 +101,13 @@ TfCadastroVersoes_ER_PAF::TfCadastroVersoes_ER_PAF(QWidget *owner) : QDialog(own
         f.TextOf(m.value(row, f.FieldName()), false).trimmed() == QLatin1String("N"))
       st.background = CorVermelhoClaro;
   });
-  OpcoesMenuDaGrade opcoes;
-  opcoes.exibirComoTexto = [](QTableView *g) {
-    if (fPrincipal)
-      fPrincipal->ExibirEmOutroFormato(g);
-  };
-  opcoes.exportar = [this](QTableView *) { Exporta(); };
-  PopupGrade = AnexaFerramentasDaGrade(DBGrid1, opcoes);
+  PopupGrade = MenuDaListaDoCadastro(DBGrid1, [this] { Exporta(); });
 
   Binder = new DataBinder(dm->cdsVersoes_ER, this);
   Binder->bind(edVersao, QStringLiteral("CD_VERSAO_ER"));
   Binder->bind(edDescricao, QStringLiteral("DS_VERSAO_ER"));
   MostraValoresRecusados(Binder);
 
-  connect(btFecharFormulario, &QToolButton::clicked, this, [this] { close(); });
   connect(btNovo, &QPushButton::clicked, this, [this] { btNovoClick(); });
   connect(btCancelar, &QPushButton::clicked, this, [this] { btCancelarClick(); });
   connect(btConfirmarDados, &QPushButton::clicked, this, [this] { btConfirmarDadosClick(); });
