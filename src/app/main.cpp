@@ -27,9 +27,11 @@
 #include "platform/ui/SingleInstance.h"
 #include "registries/uCadastroEmpresasDesenvolvedorasPAF.h"
 #include "registries/uCadastroEmpresasInterventoras.h"
+#include "registries/uCadastroMotivoCancelamentoECF.h"
 #include "registries/uCadastroTabelaCNEE.h"
 #include "registries/uCadastroVersoes_ER_PAF.h"
 #include "registries/uConsultaDesenvolvedoraDetalhada.h"
+#include "registries/uRetornaCriterioDePesquisa.h"
 
 #include <QThread>
 #include <functional>
@@ -99,10 +101,12 @@ std::vector<FormularioAutoCriado> FormulariosAutoCriados() {
       {"fCadastro_PAF_perfil_QAL", nullptr},
       {"fCadastroDeAtosHomologatorios", nullptr},
       {"fRetornaItemDeUmaTabela", [] { return fRetornaItemDeUmaTabela = new TfRetornaItemDeUmaTabela; }},
-      {"fCadastroMotivoCancelamentoECF", nullptr},
+      {"fCadastroMotivoCancelamentoECF",
+       [] { return Compartilhado(fCadastroMotivoCancelamentoECF, "TfCadastroMotivoCancelamentoECF"); }},
       {"fRetornaConcordoNaoConcordo", nullptr},
       {"fDefineResolucaoVideo", [] { return Compartilhado(fDefineResolucaoVideo, "TfDefineResolucaoVideo"); }},
-      {"fRetornaCriterioDePesquisa", nullptr},
+      {"fRetornaCriterioDePesquisa",
+       [] { return Compartilhado(fRetornaCriterioDePesquisa, "TfRetornaCriterioDePesquisa"); }},
       {"fArquivoBinario_DBA", nullptr},
       {"fRetornaExercicios", nullptr},
   };
