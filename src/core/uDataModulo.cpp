@@ -326,35 +326,29 @@ QString Tdm::ProximoCodigoComDigito(const QString &tabela, const QString &coluna
 QDateTime Tdm::RetornaDataServidor() {
   QDateTime valor;
   static const QDateTime limite(QDate(1900, 1, 1), QTime(0, 0));
-  spc_->Open();
-  try {
-    for (int tentativa = 0; tentativa < 3; ++tentativa) {
-      try {
-        cdsDataServer->Close();
-        cdsDataServer->CommandText = QStringLiteral("SELECT SYSDATE AS DATASERVIDOR FROM DUAL");
-        cdsDataServer->Open();
-        valor = cdsDataServer->FieldByName(QStringLiteral("DATASERVIDOR"))->AsDateTime();
-        if (valor.isValid() && valor >= limite)
-          break;
-      } catch (const std::exception &e) {
-        QString msg;
-        if (auto *se = dynamic_cast<const ServerError *>(&e))
-          msg = se->message();
-        else if (auto *de = dynamic_cast<const EDatabaseError *>(&e))
-          msg = de->message();
-        else
-          msg = QString::fromUtf8(e.what());
-        Clipboard::instance().setText(msg);
-        Dialogs::instance().ShowMessage(QStringLiteral("Erro ao recuperar a hora no servidor:") +
-                                        QStringLiteral("\n\n(") + msg + u')');
-        valor = QDateTime();
-      }
+  ScopedConnection conexao(spc_);
+  for (int tentativa = 0; tentativa < 3; ++tentativa) {
+    try {
+      cdsDataServer->Close();
+      cdsDataServer->CommandText = QStringLiteral("SELECT SYSDATE AS DATASERVIDOR FROM DUAL");
+      cdsDataServer->Open();
+      valor = cdsDataServer->FieldByName(QStringLiteral("DATASERVIDOR"))->AsDateTime();
+      if (valor.isValid() && valor >= limite)
+        break;
+    } catch (const std::exception &e) {
+      QString msg;
+      if (auto *se = dynamic_cast<const ServerError *>(&e))
+        msg = se->message();
+      else if (auto *de = dynamic_cast<const EDatabaseError *>(&e))
+        msg = de->message();
+      else
+        msg = QString::fromUtf8(e.what());
+      Clipboard::instance().setText(msg);
+      Dialogs::instance().ShowMessage(QStringLiteral("Erro ao recuperar a hora no servidor:") +
+                                      QStringLiteral("\n\n(") + msg + u')');
+      valor = QDateTime();
     }
-  } catch (...) {
-    spc_->Close();
-    throw;
   }
-  spc_->Close();
   return valor;
 }
 

@@ -177,9 +177,7 @@ void TfNovaSenha::done(int r) {
 }
 
 bool TfNovaSenha::FormCloseQuery(bool comOK) {
-  ServerConnection *spc = fLogin ? &fLogin->spc : nullptr;
-  if (spc)
-    spc->Open();
+  ScopedConnection conexao(fLogin ? &fLogin->spc : nullptr);
   WaitCursor ampulheta;
   QString mensagem;
 
@@ -226,8 +224,6 @@ bool TfNovaSenha::FormCloseQuery(bool comOK) {
     }
   }
 
-  if (spc)
-    spc->Close();
   return mensagem.isEmpty();
 }
 
@@ -236,10 +232,10 @@ bool TfNovaSenha::GravaNovaSenha(const QString &novaSenha) {
     return false;
   try {
     stMensagem->setText(QStringLiteral("Salvando nova senha..."));
-    fLogin->spc.Open();
-    dm->cdsDataServer->Close();
-    dm->cdsDataServer->Open();
-    fLogin->spc.Close();
+    withConnection(fLogin->spc, [] {
+      dm->cdsDataServer->Close();
+      dm->cdsDataServer->Open();
+    });
     DataHoraServidor = dm->cdsDataServer->FieldByName(QStringLiteral("DATASERVIDOR"))->AsDateTime();
     if (!DataHoraServidor.isValid())
       return false;
@@ -250,9 +246,7 @@ bool TfNovaSenha::GravaNovaSenha(const QString &novaSenha) {
     LimpaClientDataSet(fLogin->cdsTempo);
     fLogin->cdsTempo->Close();
     fLogin->cdsTempo->CommandText = sql;
-    fLogin->spc.Open();
-    const qint64 linhas = fLogin->cdsTempo->Execute();
-    fLogin->spc.Close();
+    const qint64 linhas = withConnection(fLogin->spc, [] { return fLogin->cdsTempo->Execute(); });
     // The statement carries the enciphered password: it does not stay behind.
     fLogin->cdsTempo->CommandText.clear();
     // No row means the user's row is gone: the change did not happen.
@@ -263,7 +257,6 @@ bool TfNovaSenha::GravaNovaSenha(const QString &novaSenha) {
     DefineSenhaAtual(novaSenha);
     return true;
   } catch (const std::exception &) {
-    fLogin->spc.Close();
     fLogin->cdsTempo->CommandText.clear();
     return false;
   }

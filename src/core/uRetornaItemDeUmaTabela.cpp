@@ -31,18 +31,7 @@ Dialogs &dlg() { return Dialogs::instance(); }
 // a connection the caller already opened stays open.
 void abreComConexao(ClientDataSet *ds) {
   ServerConnection *spc = ds->RemoteServer();
-  const bool abriu = spc && !spc->Connected();
-  if (abriu)
-    spc->Open();
-  try {
-    ds->Open();
-  } catch (...) {
-    if (abriu)
-      spc->Close();
-    throw;
-  }
-  if (abriu)
-    spc->Close();
+  withConnection(spc && !spc->Connected() ? spc : nullptr, [ds] { ds->Open(); });
 }
 
 } // namespace

@@ -64,18 +64,7 @@ void TfSelecionaPrefixoFabricante::FormShow() {
   if (!cdsSelecionaPrefixo->RemoteServer() && dm)
     cdsSelecionaPrefixo->setRemoteServer(dm->spc());
   if (!cdsSelecionaPrefixo->Active()) {
-    ServerConnection *spc = cdsSelecionaPrefixo->RemoteServer();
-    if (spc)
-      spc->Open();
-    try {
-      cdsSelecionaPrefixo->Open();
-    } catch (...) {
-      if (spc)
-        spc->Close();
-      throw;
-    }
-    if (spc)
-      spc->Close();
+    withConnection(cdsSelecionaPrefixo->RemoteServer(), [this] { cdsSelecionaPrefixo->Open(); });
     if (Field *f = cdsSelecionaPrefixo->FindField(QStringLiteral("CD_PREFIXO_FAB"))) {
       f->DisplayLabel = QStringLiteral("Prefixo-Fabricante");
       f->DisplayWidth = 2;

@@ -103,3 +103,42 @@ TEST(HttpTransportErrors, RefusedAndSilentServersGiveClearErrors) {
     EXPECT_TRUE(e.message().startsWith(QStringLiteral("Tempo esgotado"))) << e.message().toStdString();
   }
 }
+
+TEST(ScopedConnection, ClosesOnEveryWayOut) {
+  TestDb db;
+  std::unique_ptr<ServerConnection> conn = db.connection(false);
+  const QString sql = QStringLiteral("SELECT SYSDATE AS D FROM DUAL");
+
+  // A result comes back through the bracket, and the connection is closed after it.
+  const DataPacket p = withConnection(*conn, [&] { return conn->GetRecords(QStringLiteral("dspConsulta"), sql); });
+  EXPECT_EQ(p.rows.size(), 1);
+  EXPECT_FALSE(conn->Connected());
+  EXPECT_EQ(conn->openCount(), 1);
+
+  // A failing request leaves the connection closed, the error to the caller.
+  EXPECT_THROW(withConnection(*conn,
+                              [&] {
+                                conn->GetRecords(QStringLiteral("dspConsulta"),
+                                                 QStringLiteral("SELECT * FROM VAZORO.TBNADA"));
+                              }),
+               ServerError);
+  EXPECT_FALSE(conn->Connected());
+
+  // The closing half alone opens nothing, and closes what a step opened.
+  {
+    const ScopedConnection fecha = ScopedConnection::closingOnly(*conn);
+    EXPECT_FALSE(conn->Connected());
+    conn->Open();
+  }
+  EXPECT_FALSE(conn->Connected());
+  EXPECT_EQ(conn->openCount(), 3);
+
+  // No connection (no data module yet): the work still runs.
+  EXPECT_EQ(withConnection(static_cast<ServerConnection *>(nullptr), [] { return 7; }), 7);
+
+  // A connection that cannot open (no address) runs nothing.
+  ServerConnection semEndereco;
+  bool rodou = false;
+  EXPECT_THROW(withConnection(semEndereco, [&] { rodou = true; }), ServerError);
+  EXPECT_FALSE(rodou);
+}

@@ -5,6 +5,7 @@
 #include "platform/remote/Transport.h"
 
 #include <memory>
+#include <utility>
 
 class ServerConnection {
  public:
@@ -40,3 +41,44 @@ class ServerConnection {
   int openCount_ = 0;
   int requestCount_ = 0;
 };
+
+// The open/close bracket of a piece of remote work: opens the connection on
+// entry and closes it on every way out, an exception included. A null
+// connection (no data module yet) makes it do nothing. The connection counts
+// no depth: an inner bracket's end closes it for the outer one too, as the
+// program has always worked.
+class ScopedConnection {
+ public:
+  explicit ScopedConnection(ServerConnection *c) : c_(c) {
+    if (c_)
+      c_->Open();
+  }
+  explicit ScopedConnection(ServerConnection &c) : ScopedConnection(&c) {}
+  ScopedConnection(ScopedConnection &&o) noexcept : c_(std::exchange(o.c_, nullptr)) {}
+  ScopedConnection(const ScopedConnection &) = delete;
+  ScopedConnection &operator=(const ScopedConnection &) = delete;
+  ScopedConnection &operator=(ScopedConnection &&) = delete;
+  ~ScopedConnection() {
+    if (c_)
+      c_->Close();
+  }
+
+  // Only the closing half: for a sequence whose steps open the connection
+  // themselves and which must leave it closed however it ends.
+  static ScopedConnection closingOnly(ServerConnection &c) { return ScopedConnection(&c, 0); }
+
+ private:
+  ScopedConnection(ServerConnection *c, int) : c_(c) {}
+  ServerConnection *c_;
+};
+
+// Open, run, close in one line: withConnection(spc, [&] { ds->Open(); }).
+template <class F>
+decltype(auto) withConnection(ServerConnection *c, F &&f) {
+  ScopedConnection aberta(c);
+  return std::forward<F>(f)();
+}
+template <class F>
+decltype(auto) withConnection(ServerConnection &c, F &&f) {
+  return withConnection(&c, std::forward<F>(f));
+}
