@@ -1,4 +1,5 @@
 #include "core/uConsultas.h"
+#include "core/uPerfis.h"
 
 #include "core/SqlQuote.h"
 #include "core/uControles.h"
@@ -45,52 +46,19 @@ bool pergunta(const QString &texto, const QString &titulo) {
   return dlg().MessageBox(texto, titulo, mbYes | mbNo, MsgIcon::Question, mbNo) == mrYes;
 }
 
-// Closes the login's connection on every way out of an action.
-class Conexao {
- public:
-  Conexao() : spc_(dm ? dm->spc() : nullptr) {
-    if (spc_)
-      spc_->Open();
-  }
-  ~Conexao() {
-    if (spc_)
-      spc_->Close();
-  }
-
- private:
-  ServerConnection *spc_;
-};
-
-QString legendaDoPerfil(int codigo) {
-  if (fLogin && fLogin->RadioPerfil) {
-    const QString t = fLogin->RadioPerfil->ItemText(codigo);
-    if (!t.isEmpty())
-      return t;
-  }
-  static const QStringList perfis{
-      QStringLiteral("Interventora"),   QStringLiteral("Técnico"),          QStringLiteral("QAL"),
-      QStringLiteral("Fabricante ECF"), QStringLiteral("Fabricante Lacre"), QStringLiteral("Desenvolvedor PAF")};
-  return perfis.value(codigo);
-}
-
 } // namespace
 
 // ===========================================================================
 // Unit routines
 
 TabelaDeUsuarios SelecionaTabelaDeUsuarios(const QString &comandoSql) {
-  static const TabelaDeUsuarios tabelas[] = {
-      {QStringLiteral("TBTECNICO_INTERVENTOR"), QStringLiteral("DS_NOME"), QStringLiteral("Técnico interventor")},
-      {QStringLiteral("TBEMPRESA_INTERVENTORA"), QStringLiteral("NM_EMPRESA_INTERVENTORA"),
-       QStringLiteral("Empresa interventora")},
-      {QStringLiteral("TBVOK_FABRICANTE_LACRE"), QStringLiteral("NM_EMPRESA"), QStringLiteral("Fabricante Lacre")},
-      {QStringLiteral("TBVOK_FABRICANTE"), QStringLiteral("NM_EMPRESA"), QStringLiteral("Fabricante ECF")},
-      {QStringLiteral("TBEMPRESA_DESENVOLVEDORA"), QStringLiteral("NM_EMPRESA"), QStringLiteral("Desenvolvedora")},
-      {QStringLiteral("TBVOK_USUARIOS_QAL"), QStringLiteral("NM_USUARIO"), QStringLiteral("Usuários QAL")},
-  };
-  for (const TabelaDeUsuarios &t : tabelas)
-    if (comandoSql.contains(t.tabela, Qt::CaseInsensitive))
-      return t;
+  // The order matters: a technicians' list joins the companies' table, and
+  // one table's name contains another's.
+  static const CodigoDePerfil ordem[] = {perfilTecnico,       perfilInterventora,     perfilFabricanteLacre,
+                                         perfilFabricanteECF, perfilDesenvolvedorPAF, perfilQAL};
+  for (CodigoDePerfil c : ordem)
+    if (const Perfil *p = PerfilDoCodigo(c); comandoSql.contains(p->tabela, Qt::CaseInsensitive))
+      return {p->tabela, p->colunaNome, p->descricaoTabela, p->codigo};
   return {};
 }
 
@@ -260,12 +228,12 @@ void TfConsultas::FormShow() {
   ClientDataSet *ds = DataSet();
   auto tem = [ds](const char *campo) { return ds && ds->FindField(QString::fromLatin1(campo)); };
   GroupBox1->setVisible(tem("NM_EMPRESA"));
-  setWindowTitle(QStringLiteral("VOKe - Consultas -> ") + legendaDoPerfil(UsuarioLogado.CodigoPerfil) +
+  setWindowTitle(QStringLiteral("VOKe - Consultas -> ") + LegendaDoPerfil(UsuarioLogado.CodigoPerfil) +
                  QStringLiteral(" - ") + UsuarioLogado.NomeUsuario.str());
   MostraMensagem(stMensagem, QString());
   UsuarioSelecionado = SelecionaTabelaDeUsuarios(ds ? ds->CommandText : QString());
   btGerarSenhaInicial->setVisible(tem("SN_ACESSO"));
-  btImprimirRecibo->setVisible(tem("SN_ACESSO") && UsuarioLogado.CodigoPerfil == 2);
+  btImprimirRecibo->setVisible(tem("SN_ACESSO") && UsuarioLogado.CodigoPerfil == perfilQAL);
   btLerSenha->setVisible(true);
   DefineCorDaGrade(DBGrid1, CorDaJanela());
   // Column widths from the fields' display widths: sizing by contents would
@@ -412,7 +380,7 @@ void TfConsultas::DBGrid1DblClick() {
   if (!dm)
     return;
   {
-    Conexao conexao;
+    ScopedConnection conexao(dm->spc());
     dm->cdsTempo4->Close();
     dm->cdsTempo4->CommandText = QStringLiteral("SELECT * FROM VAZORO.TBVOK_INTERVENCOES WHERE ID_ATESTADO=") + numero;
     dm->cdsTempo4->Open();
@@ -475,7 +443,7 @@ void TfConsultas::btGerarSenhaInicialClick() {
   ClientDataSet *ds = DataSet();
   if (!ds || !ds->Active() || !dm)
     return;
-  Conexao conexao;
+  ScopedConnection conexao(dm->spc());
   const QString descricao = UsuarioSelecionado.descricao;
   if (!ds->FindField(QStringLiteral("SN_ACESSO"))) {
     dlg().ShowMessage(QStringLiteral("Tabela não contém propriedades objeto desta função!"));
@@ -493,7 +461,7 @@ void TfConsultas::btGerarSenhaInicialClick() {
     dlg().ShowMessage(descricao + QStringLiteral(" inativo!"));
     return;
   }
-  if (UsuarioSelecionado.tabela == QLatin1String("TBTECNICO_INTERVENTOR")) {
+  if (UsuarioSelecionado.perfil == perfilTecnico) {
     Field *fim = ds->FindField(QStringLiteral("DT_FIM"));
     if (fim && !fim->IsNull()) {
       dlg().ShowMessage(descricao + QStringLiteral(" não credenciado!"));
@@ -525,26 +493,18 @@ void TfConsultas::btGerarSenhaInicialClick() {
 
   // The key of the row shown, never the logged user's: a technician's row is
   // his own company's.
-  auto chave = [&](const char *campo) {
-    return QString::fromLatin1(campo) + u'=' + QuotedStr(texto(QString::fromLatin1(campo)).trimmed());
-  };
-  QString condicao;
-  const QString &tabela = UsuarioSelecionado.tabela;
-  if (tabela == QLatin1String("TBEMPRESA_INTERVENTORA")) {
-    condicao = chave("CD_IE");
-  } else if (tabela == QLatin1String("TBTECNICO_INTERVENTOR")) {
+  const Perfil *perfil = PerfilDoCodigo(UsuarioSelecionado.perfil);
+  if (!perfil) {
+    dlg().ShowMessage(QStringLiteral("Comando SQL não definido!"));
+    return;
+  }
+  const QString &tabela = perfil->tabela;
+  QString condicao = perfil->colunaChave + u'=' + QuotedStr(texto(perfil->colunaChave).trimmed());
+  if (perfil->codigo == perfilTecnico) {
     const QString tcr = ds->FindField(QStringLiteral("CD_TCR_INTERVENTORA"))
                             ? texto("CD_TCR_INTERVENTORA").trimmed()
                             : UsuarioLogado.TCRInterventora.str().trimmed();
-    condicao = chave("CD_CPF") + QStringLiteral(" AND CD_TCR_INTERVENTORA=") + QuotedStr(tcr);
-  } else if (tabela == QLatin1String("TBVOK_USUARIOS_QAL")) {
-    condicao = chave("CD_NIRT");
-  } else if (tabela == QLatin1String("TBVOK_FABRICANTE") || tabela == QLatin1String("TBVOK_FABRICANTE_LACRE") ||
-             tabela == QLatin1String("TBEMPRESA_DESENVOLVEDORA")) {
-    condicao = chave("CD_CNPJ");
-  } else {
-    dlg().ShowMessage(QStringLiteral("Comando SQL não definido!"));
-    return;
+    condicao += QStringLiteral(" AND CD_TCR_INTERVENTORA=") + QuotedStr(tcr);
   }
   LimpaClientDataSet(dm->cdsTempo2);
   dm->cdsTempo2->CommandText = QStringLiteral("UPDATE VAZORO.") + tabela + QStringLiteral(" SET SN_ACESSO=") +
@@ -554,11 +514,8 @@ void TfConsultas::btGerarSenhaInicialClick() {
   MostraMensagem(stMensagem, QStringLiteral("Salvando senha inicial para ") + nome);
   bool salvo = false;
   try {
-    dm->spc()->Open();
-    salvo = dm->cdsTempo2->Execute() > 0;
-    dm->spc()->Close();
+    salvo = withConnection(dm->spc(), [] { return dm->cdsTempo2->Execute(); }) > 0;
   } catch (const std::exception &) {
-    dm->spc()->Close();
   }
   dm->cdsTempo2->CommandText.clear(); // the statement holds the enciphered password
   MostraMensagem(stMensagem, QString());

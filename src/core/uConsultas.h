@@ -27,6 +27,7 @@ struct TabelaDeUsuarios {
   QString tabela;    // "TBVOK_FABRICANTE_LACRE"; empty when the result is no user list
   QString campoNome; // "NM_EMPRESA"
   QString descricao; // "Fabricante Lacre"
+  int perfil = -1;   // the profile whose users the table holds
 };
 extern TabelaDeUsuarios UsuarioSelecionado;
 // The user table whose name occurs first in a command text (the order

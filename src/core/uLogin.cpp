@@ -7,6 +7,7 @@
 #include "core/uFunString.h"
 #include "core/uLoginServicos.h"
 #include "core/uLoginState.h"
+#include "core/uPerfis.h"
 #include "core/uSequencia.h"
 #include "core/uSplash.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -189,10 +190,14 @@ TfLogin::TfLogin(QWidget *parent) : QWidget(parent) {
   Panel3 = new QWidget(this);
   Panel3->setObjectName(QStringLiteral("Panel3"));
   Panel3->setGeometry(360, 160, 280, 110);
+  QStringList legendas, caracterizacoes;
+  for (const Perfil &p : Perfis()) {
+    legendas << p.legenda;
+    if (!p.caracterizacao.isEmpty())
+      caracterizacoes << p.caracterizacao;
+  }
   rgSubTipoPerfil = new TRadioGroup(QStringLiteral("rgSubTipoPerfil"), QStringLiteral("Caracterizaçao do perfil:"),
-                                    {QStringLiteral("Fabricante de ECF"), QStringLiteral("Fabricante de Lacres"),
-                                     QStringLiteral("Desenvolvedor de PAF")},
-                                    Panel3);
+                                    caracterizacoes, Panel3);
   rgSubTipoPerfil->setGeometry(0, 0, 280, 110);
   rgSubTipoPerfil->hide();
   Panel3->hide();
@@ -200,11 +205,8 @@ TfLogin::TfLogin(QWidget *parent) : QWidget(parent) {
   PanelPerfil = new QWidget(this);
   PanelPerfil->setObjectName(QStringLiteral("PanelPerfil"));
   PanelPerfil->setGeometry(360, 40, 280, 200);
-  RadioPerfil = new TRadioGroup(QStringLiteral("RadioPerfil"), QStringLiteral("  Perfil do usuário:  "),
-                                {QStringLiteral("Interventora"), QStringLiteral("Técnico"), QStringLiteral("QAL"),
-                                 QStringLiteral("Fabricante ECF"), QStringLiteral("Fabricante Lacre"),
-                                 QStringLiteral("Desenvolvedor PAF")},
-                                PanelPerfil);
+  RadioPerfil =
+      new TRadioGroup(QStringLiteral("RadioPerfil"), QStringLiteral("  Perfil do usuário:  "), legendas, PanelPerfil);
   RadioPerfil->setGeometry(0, 0, 280, 200);
   PanelPerfil->hide();
 
@@ -521,9 +523,7 @@ bool TfLogin::PreparaSoapConection() {
       Pausa(100);
       try {
         dm->cdsMonitor->Close();
-        spc.Open();
-        dm->cdsMonitor->Open();
-        spc.Close();
+        withConnection(spc, [] { dm->cdsMonitor->Open(); });
         VersaoAtiva = dm->cdsMonitor->IsEmpty() ? QString()
                                                 : dm->cdsMonitor->FieldByName(QStringLiteral("DS_VERSAO"))->AsString();
         if (!dm->cdsMonitor->IsEmpty()) {
@@ -532,7 +532,6 @@ bool TfLogin::PreparaSoapConection() {
             ModoOperacao = int(modo->AsInteger());
         }
       } catch (const std::exception &) {
-        spc.Close();
         ModoOperacao = -1;
       }
       // 7.
@@ -553,7 +552,8 @@ bool TfLogin::PreparaSoapConection() {
         return;
       }
       // 8. Maintenance: only a designated account gets through.
-      if (UsuarioLogado.CodigoPerfil <= 1 && ModoOperacao == 0 && !EhUsuarioPrivilegiado(labIdentificador->text())) {
+      if (UsuarioLogado.CodigoPerfil <= perfilTecnico && ModoOperacao == 0 &&
+          !EhUsuarioPrivilegiado(labIdentificador->text())) {
         CursorNormal();
         Dialogs::instance().ShowMessage(
             QStringLiteral("O uso deste aplicativo está suspenso temporariamente\n\npara manutenção do banco de "

@@ -3,6 +3,7 @@
 #include "core/SqlQuote.h"
 #include "core/uControles.h"
 #include "core/uFunString.h"
+#include "core/uPerfis.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -49,59 +50,23 @@ QString ValidaFormatoSenha(const QString &senha, QWidget *Objeto) {
 }
 
 QString TabelaDoPerfil(int perfil) {
-  switch (perfil) {
-  case 0:
-    return QStringLiteral("VAZORO.TBEMPRESA_INTERVENTORA");
-  case 1:
-    return QStringLiteral("VAZORO.TBTECNICO_INTERVENTOR");
-  case 2:
-    return QStringLiteral("VAZORO.TBVOK_USUARIOS_QAL");
-  case 3:
-    return QStringLiteral("VAZORO.TBVOK_FABRICANTE");
-  case 4:
-    return QStringLiteral("VAZORO.TBVOK_FABRICANTE_LACRE");
-  case 5:
-    return QStringLiteral("VAZORO.TBEMPRESA_DESENVOLVEDORA");
-  default:
-    return QString();
-  }
+  const Perfil *p = PerfilDoCodigo(perfil);
+  return p ? QStringLiteral("VAZORO.") + p->tabela : QString();
 }
 
 QDateTime NovaValidadeDaSenha(const QDateTime &dataServidor) { return dataServidor.addMonths(12); }
 
 QString SqlAtualizaSenha(int perfil, const QString &novaSenha, const QDateTime &novaValidade,
                          const QString &identificador, const QString &tcrInterventora) {
-  QString cabeca;
-  QString onde;
-  switch (perfil) {
-  case 0:
-    cabeca = QStringLiteral("UPDATE VazORO.TBEMPRESA_INTERVENTORA SET  SN_ACESSO          = ");
-    onde = QStringLiteral(" WHERE CD_IE        = ") + QuotedStr(identificador);
-    break;
-  case 1:
-    cabeca = QStringLiteral("UPDATE VazORO.TBTECNICO_INTERVENTOR SET  SN_ACESSO          = ");
-    onde = QStringLiteral(" WHERE CD_CPF       = ") + QuotedStr(identificador) +
-           QStringLiteral("   AND CD_TCR_INTERVENTORA = ") + QuotedStr(tcrInterventora);
-    break;
-  case 2:
-    cabeca = QStringLiteral("UPDATE VazORO.TBVOK_USUARIOS_QAL SET SN_ACESSO          = ");
-    onde = QStringLiteral(" WHERE CD_NIRT      = ") + QuotedStr(identificador);
-    break;
-  case 3:
-    cabeca = QStringLiteral("UPDATE VazORO.TBVOK_FABRICANTE SET SN_ACESSO          = ");
-    onde = QStringLiteral(" WHERE CD_CNPJ      = ") + QuotedStr(identificador);
-    break;
-  case 4:
-    cabeca = QStringLiteral("UPDATE VazORO.TBVOK_FABRICANTE_LACRE SET SN_ACESSO          = ");
-    onde = QStringLiteral(" WHERE CD_CNPJ      = ") + QuotedStr(identificador);
-    break;
-  case 5:
-    cabeca = QStringLiteral("UPDATE VazORO.TBEMPRESA_DESENVOLVEDORA SET SN_ACESSO          = ");
-    onde = QStringLiteral(" WHERE CD_CNPJ      = ") + QuotedStr(identificador);
-    break;
-  default:
+  const Perfil *p = PerfilDoCodigo(perfil);
+  if (!p)
     return QString();
-  }
+  const QString cabeca = QStringLiteral("UPDATE VazORO.") + p->tabela + QStringLiteral(" SET  SN_ACESSO          = ");
+  QString onde =
+      QStringLiteral(" WHERE ") + p->colunaChave.leftJustified(13) + QStringLiteral("= ") + QuotedStr(identificador);
+  // A technician may work for several companies: only his row of the current one.
+  if (p->codigo == perfilTecnico)
+    onde += QStringLiteral("   AND CD_TCR_INTERVENTORA = ") + QuotedStr(tcrInterventora);
   return cabeca + QuotedStr(CriptografaTexto(QStringLiteral("C"), novaSenha)) + u',' +
          QStringLiteral(" FL_ACESSO_INICIAL  = ") + QuotedStr(QStringLiteral("N")) + u',' +
          QStringLiteral(" DT_ACESSO_VALIDADE = TO_DATE(") +

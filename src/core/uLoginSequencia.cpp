@@ -12,6 +12,7 @@
 #include "core/uLoginSenha.h"
 #include "core/uLoginServicos.h"
 #include "core/uLoginState.h"
+#include "core/uPerfis.h"
 #include "core/uPrincipal.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/settings/IniFile.h"
@@ -63,43 +64,11 @@ bool DepartamentoTem(const QString &departamento, const QString &codigo) {
   return false;
 }
 
-struct Perfil {
-  int tamanho;
-  const char *rotulo;
-};
-const Perfil kPerfis[] = {{13, "Inscrição Estadual"},      {11, "CPF do Técnico"},
-                          {8, "NIRT do Servidor"},         {14, "CNPJ da Empresa Usuária"},
-                          {14, "CNPJ da Empresa Usuária"}, {14, "CNPJ da Empresa Usuária"}};
-
-bool DigitosConferem(int perfil, const QString &identificador) {
-  switch (perfil) {
-  case 0:
-    return ValidaIEQZ(identificador);
-  case 1:
-    return ValidaCPF(identificador);
-  case 2:
-    return ValidaNIRT(identificador);
-  default:
-    return ValidaCNPJ(identificador);
-  }
-}
-
-// Opens a dataset inside the connection's open and close.
-void AbreNaConexao(ServerConnection &spc, ClientDataSet *ds) {
-  spc.Open();
-  try {
-    ds->Open();
-  } catch (...) {
-    spc.Close();
-    throw;
-  }
-  spc.Close();
-}
-
-QString Texto(ClientDataSet *ds, const char *campo) {
-  const Field *f = ds->FindField(QString::fromLatin1(campo));
+QString Texto(ClientDataSet *ds, const QString &campo) {
+  const Field *f = ds->FindField(campo);
   return f ? f->AsString() : QString();
 }
+QString Texto(ClientDataSet *ds, const char *campo) { return Texto(ds, QString::fromLatin1(campo)); }
 } // namespace
 
 // --- field behaviour -----------------------------------------------------------------
@@ -155,12 +124,8 @@ void TfLogin::AtualizaEstadoDosControles() {
 
 void TfLogin::labIdentificadorChange() {
   const int tamanho = int(labIdentificador->text().size());
-  QString rotulo = QStringLiteral("Informe identificador");
-  for (const Perfil &p : kPerfis)
-    if (p.tamanho == tamanho) {
-      rotulo = QString::fromUtf8(p.rotulo);
-      break;
-    }
+  const Perfil *p = PerfilPorTamanho(tamanho);
+  const QString rotulo = p ? p->rotuloIdentificador : QStringLiteral("Informe identificador");
   labIdentificador->EditLabel()->setText(rotulo);
   const bool designado = EhUsuarioPrivilegiado(labIdentificador->text());
   if (QWidget *m = TelaDeManutencao())
@@ -222,7 +187,7 @@ QString TfLogin::GeraSql(int Tabela, const QString &Campo, const QString &Chave)
 QString TfLogin::DefineInterventora() {
   // Whether or not the window is active at this moment: a technician never
   // reaches the password without a company of his own.
-  if (UsuarioLogado.CodigoPerfil != 1)
+  if (UsuarioLogado.CodigoPerfil != perfilTecnico)
     return QString();
   const QString cpf = labIdentificador->text().trimmed();
   stMensagens->showMessage(QStringLiteral("Identificando empresa interventora vinculada ao técnico CPF: ") +
@@ -234,7 +199,7 @@ QString TfLogin::DefineInterventora() {
                      "VAZORO.TBEMPRESA_INTERVENTORA I WHERE T.CD_TCR_INTERVENTORA=I.CD_TCR   AND I.ID_SITUACAO=1   AND "
                      "T.DT_FIM IS NULL   AND T.CD_CPF=") +
       QuotedStr(cpf) + QStringLiteral(" ORDER BY I.NM_EMPRESA_INTERVENTORA");
-  AbreNaConexao(spc, cdsTempo);
+  withConnection(spc, [this] { cdsTempo->Open(); });
   DefineTitulosDasColunas(cdsTempo);
 
   QString resultado;
@@ -279,10 +244,7 @@ void TfLogin::btConfirmarClick() {
     hide();
     return;
   }
-  struct FechaConexao {
-    ServerConnection &c;
-    ~FechaConexao() { c.Close(); }
-  } fechaConexao{spc};
+  const ScopedConnection fechaConexao = ScopedConnection::closingOnly(spc);
 
   // 2. The designated accounts choose their environment.
   if (!rgConexoes->isHidden() && rgConexoes->ItemIndex() < 0) {
@@ -304,26 +266,11 @@ void TfLogin::btConfirmarClick() {
   // 6. The identifier by its length.
   const QString identificador = labIdentificador->text().trimmed();
   QString recusa;
-  switch (identificador.size()) {
-  case 13:
-    if (!ValidaIEQZ(identificador))
-      recusa = QStringLiteral("Inscrição da interventora inválida!");
-    break;
-  case 11:
-    if (!ValidaCPF(identificador))
-      recusa = QStringLiteral("CPF do interventor inválido!");
-    break;
-  case 8:
-    if (!ValidaNIRT(identificador))
-      recusa = QStringLiteral("NIRT do usuário inválido!");
-    break;
-  case 14:
-    if (!ValidaCNPJ(identificador))
-      recusa = QStringLiteral("CNPJ inválido!");
-    break;
-  default:
+  const Perfil *pelaMedida = PerfilPorTamanho(int(identificador.size()));
+  if (!pelaMedida)
     recusa = QStringLiteral("Identificador deve corresponder um tamanho de 8, 13 ou 14 dígitos!");
-  }
+  else if (!pelaMedida->confereDigitos(identificador))
+    recusa = pelaMedida->identificadorInvalido;
   if (!recusa.isEmpty()) {
     Dialogs::instance().ShowMessage(recusa);
     labIdentificador->setFocus();
@@ -331,38 +278,35 @@ void TfLogin::btConfirmarClick() {
   }
 
   // 7. The profile.
+  // A length of its own names the profile; a CNPJ may belong to several.
   int perfil = -1;
-  switch (identificador.size()) {
-  case 13:
-    perfil = 0;
-    break;
-  case 11:
-    perfil = 1;
-    break;
-  case 8:
-    perfil = 2;
-    break;
-  default:
+  const QList<const Perfil *> candidatos = PerfisComTamanho(int(identificador.size()));
+  if (candidatos.size() == 1) {
+    perfil = candidatos.first()->codigo;
+  } else {
     if (!rgSubTipoPerfil->isHidden()) {
       const int item = rgSubTipoPerfil->ItemIndex();
       if (item < 0) {
         recusa = QStringLiteral("Nenhum item da caixa <Caracterização do perfil> foi selecioando!");
-      } else if (!cdsConsultaPerfil->Active() || !cdsConsultaPerfil->Locate(QStringLiteral("TIPO"), {item + 3})) {
+      } else if (item >= candidatos.size() || !cdsConsultaPerfil->Active() ||
+                 !cdsConsultaPerfil->Locate(QStringLiteral("TIPO"), {int(candidatos[item]->codigo)})) {
         recusa = QStringLiteral("O item selecionado em <Caracterização do perfil> não corresponde a um perfil de "
                                 "usuário cadastrado!");
       } else {
-        perfil = item + 3;
+        perfil = candidatos[item]->codigo;
       }
     } else {
       const QString cnpj = QuotedStr(identificador);
       LimpaClientDataSet(cdsConsultaPerfil);
-      cdsConsultaPerfil->CommandText =
-          QStringLiteral("SELECT CD_CNPJ, 3 AS TIPO FROM VAZORO.TBVOK_FABRICANTE WHERE CD_CNPJ=") + cnpj +
-          QStringLiteral(" UNION SELECT CD_CNPJ, 4 AS TIPO FROM VAZORO.TBVOK_FABRICANTE_LACRE WHERE CD_CNPJ=") + cnpj +
-          QStringLiteral(" UNION SELECT CD_CNPJ, 5 AS TIPO FROM VAZORO.TBEMPRESA_DESENVOLVEDORA WHERE CD_CNPJ=") + cnpj;
+      QStringList consultas;
+      for (const Perfil *c : candidatos)
+        consultas << QStringLiteral("SELECT ") + c->colunaChave + QStringLiteral(", ") + QString::number(c->codigo) +
+                         QStringLiteral(" AS TIPO FROM VAZORO.") + c->tabela + QStringLiteral(" WHERE ") +
+                         c->colunaChave + u'=' + cnpj;
+      cdsConsultaPerfil->CommandText = consultas.join(QStringLiteral(" UNION "));
       int linhas = 0;
       try {
-        AbreNaConexao(spc, cdsConsultaPerfil);
+        withConnection(spc, [this] { cdsConsultaPerfil->Open(); });
         linhas = cdsConsultaPerfil->RecordCount();
       } catch (const std::exception &) {
         linhas = -1;
@@ -374,7 +318,7 @@ void TfLogin::btConfirmarClick() {
         recusa = QStringLiteral("CNPJ não cadastrado neste sistema!");
       } else if (linhas == 1) {
         perfil = int(cdsConsultaPerfil->FieldByName(QStringLiteral("TIPO"))->AsInteger());
-        rgSubTipoPerfil->setItemIndex(perfil - 3);
+        rgSubTipoPerfil->setItemIndex(int(candidatos.indexOf(PerfilDoCodigo(perfil))));
       } else {
         rgSubTipoPerfil->setItemIndex(-1);
         rgSubTipoPerfil->setVisible(true);
@@ -411,14 +355,14 @@ void TfLogin::btConfirmarClick() {
   UsuarioLogado.CodigoPerfil = qint16(perfil);
   // A former user's company never reaches this user's queries: only a
   // technician's company (chosen above) is kept.
-  if (perfil != 1) {
+  if (perfil != perfilTecnico) {
     UsuarioLogado.TCRInterventora = QString();
     UsuarioLogado.InscricaoInterventora = QString();
     UsuarioLogado.NomeInterventora = QString();
   }
-  if (perfil != 5)
+  if (perfil != perfilDesenvolvedorPAF)
     UsuarioLogado.TCRDesenvolvedoraPAF = QString();
-  if (perfil != 3) {
+  if (perfil != perfilFabricanteECF) {
     UsuarioLogado.PrefixoFabricante = QString();
     UsuarioLogado.MarcaFabricante = QString();
   }
@@ -430,7 +374,7 @@ void TfLogin::btConfirmarClick() {
     // 11, 12.
     stMensagens->setText(QStringLiteral("Validando informações..."));
     UsuarioLogado.Departamento = QString();
-    UsuarioLogado.DescricaoPerfil = RadioPerfil->ItemText(perfil);
+    UsuarioLogado.DescricaoPerfil = LegendaDoPerfil(perfil);
     mensagem = ValidaEntrada(perfil, identificador);
     // 13.
     if (mensagem.isEmpty() && !LeDataDoServidor()) {
@@ -452,8 +396,8 @@ void TfLogin::btConfirmarClick() {
     if (mensagem.isEmpty())
       mensagem = VerificaSenha(perfil, identificador);
     // 19. A blocked or dismissed staff member goes no further, whatever the password.
-    if (perfil == 2 && (DepartamentoTem(UsuarioLogado.Departamento, QStringLiteral("BLOQUEADO")) ||
-                        DepartamentoTem(UsuarioLogado.Departamento, QStringLiteral("DESLIGADO"))))
+    if (perfil == perfilQAL && (DepartamentoTem(UsuarioLogado.Departamento, QStringLiteral("BLOQUEADO")) ||
+                                DepartamentoTem(UsuarioLogado.Departamento, QStringLiteral("DESLIGADO"))))
       mensagem += QStringLiteral("Senhor ") + UsuarioLogado.NomeUsuario.str() + u',' + QStringLiteral("\n\n") +
                   QStringLiteral("A definição atual do seu perfil não permite prosseguir nesta sessão!") +
                   QStringLiteral("\n\n") + QStringLiteral("Contate o responsável para mais informações.");
@@ -476,7 +420,7 @@ void TfLogin::btConfirmarClick() {
 
 QString TfLogin::ValidaEntrada(int perfil, const QString &identificador) {
   const QString rotulo = labIdentificador->EditLabel()->text();
-  const int esperado = kPerfis[perfil].tamanho;
+  const int esperado = PerfilDoCodigo(perfil)->tamanhoIdentificador;
   if (!ContemSomenteDigitos(labIdentificador->text()))
     return rotulo + QStringLiteral(" deve conter apenas dígitos") + u'\n';
   if (EstaEmBranco(identificador))
@@ -484,7 +428,7 @@ QString TfLogin::ValidaEntrada(int perfil, const QString &identificador) {
   if (identificador.size() != esperado)
     return rotulo + QStringLiteral(" tamanho inválido (Esperado ") + QString::number(esperado) +
            QStringLiteral(" digitos)") + u'\n';
-  if (!DigitosConferem(perfil, identificador))
+  if (!PerfilDoCodigo(perfil)->confereDigitos(identificador))
     return rotulo + QStringLiteral(": conteúdo inválido!") + u'\n';
   return ValidaFormatoSenha(labSenha->text(), labSenha);
 }
@@ -498,12 +442,11 @@ bool TfLogin::LeDataDoServidor() {
     for (int tentativa = 0; tentativa < 4; ++tentativa) {
       Pausa(100);
       try {
-        spc.Open();
-        dm->cdsDataServer->Close();
-        dm->cdsDataServer->Open();
-        spc.Close();
+        withConnection(spc, [] {
+          dm->cdsDataServer->Close();
+          dm->cdsDataServer->Open();
+        });
       } catch (const std::exception &) {
-        spc.Close();
       }
       DataHoraServidor = dm->RetornaDataServidor();
       MensagemRetorno.clear();
@@ -518,29 +461,18 @@ bool TfLogin::LeDataDoServidor() {
 bool TfLogin::LeUsuario(int perfil, const QString &identificador, QString *mensagem) {
   Q_UNUSED(mensagem);
   LimpaClientDataSet(cdsTempo);
-  const QString chave = QuotedStr(identificador);
-  switch (perfil) {
-  case 0:
-    cdsTempo->CommandText = GeraSql(1, QStringLiteral("CD_IE"), identificador);
-    break;
-  case 1:
-    cdsTempo->CommandText = QStringLiteral("SELECT * from VAZORO.TBTECNICO_INTERVENTOR    WHERE CD_CPF=") + chave +
-                            QStringLiteral(" AND CD_TCR_INTERVENTORA=") + QuotedStr(UsuarioLogado.TCRInterventora);
-    break;
-  case 2:
-    cdsTempo->CommandText = QStringLiteral("SELECT * from VAZORO.TBVOK_USUARIOS_QAL       WHERE CD_NIRT=") + chave;
-    break;
-  case 3:
-    cdsTempo->CommandText = QStringLiteral("SELECT * from VAZORO.TBVOK_FABRICANTE         WHERE CD_CNPJ=") + chave;
-    break;
-  case 4:
-    cdsTempo->CommandText = QStringLiteral("SELECT * from VAZORO.TBVOK_FABRICANTE_LACRE   WHERE CD_CNPJ=") + chave;
-    break;
-  default:
-    cdsTempo->CommandText = QStringLiteral("SELECT * from VAZORO.TBEMPRESA_DESENVOLVEDORA WHERE CD_CNPJ=") + chave;
+  const Perfil *p = PerfilDoCodigo(perfil);
+  if (p->codigo == perfilInterventora) {
+    cdsTempo->CommandText = GeraSql(1, p->colunaChave, identificador);
+  } else {
+    cdsTempo->CommandText = QStringLiteral("SELECT * from VAZORO.") + p->tabela.leftJustified(25) +
+                            QStringLiteral("WHERE ") + p->colunaChave + u'=' + QuotedStr(identificador);
+    // The technician's row of the company chosen for this login.
+    if (p->codigo == perfilTecnico)
+      cdsTempo->CommandText += QStringLiteral(" AND CD_TCR_INTERVENTORA=") + QuotedStr(UsuarioLogado.TCRInterventora);
   }
   try {
-    AbreNaConexao(spc, cdsTempo);
+    withConnection(spc, [this] { cdsTempo->Open(); });
   } catch (const std::exception &) {
     Dialogs::instance().ShowMessage(QStringLiteral("Não foi possível inicializar os parâmetros para ") +
                                     labIdentificador->EditLabel()->text() + u'\n' +
@@ -557,15 +489,15 @@ QString TfLogin::VerificaUsuario(int perfil, const QString &identificador) {
     const Field *f = cdsTempo->FindField(QStringLiteral("ID_SITUACAO"));
     return f && !f->IsNull() ? f->AsInteger() : -1;
   };
-  if (perfil == 0 && situacao() != 1)
+  if (perfil == perfilInterventora && situacao() != 1)
     return QStringLiteral("Empresa interventora não se encontra ativamente credenciada!\nMais informações na "
                           "Administração Fazendária de sua circunscrição.");
-  if (perfil == 1) {
+  if (perfil == perfilTecnico) {
     const Field *fim = cdsTempo->FindField(QStringLiteral("DT_FIM"));
     if (fim && !fim->IsNull())
       return QStringLiteral("Técnico descredenciado em ") + fim->AsDateTime().toString(QStringLiteral("dd/MM/yyyy"));
   }
-  if (perfil >= 3 && situacao() != 1)
+  if (perfil >= perfilFabricanteECF && situacao() != 1)
     return QStringLiteral("Empresa não está ativamente credenciada!\nMais informações pelo email: ") +
            Implantacao::EmailSuporte() + u'\n';
   // Only the raw "X" means no password yet; the company rows arrive decoded.
@@ -573,12 +505,12 @@ QString TfLogin::VerificaUsuario(int perfil, const QString &identificador) {
   if (!estado.isEmpty() && QStringLiteral("X ").contains(estado))
     return QStringLiteral(
         "Senha inicial ainda não foi definida para este usuário!\nSolicite orientações com o seu administrador.");
-  if (perfil == 1) {
+  if (perfil == perfilTecnico) {
     const QString tcr = UsuarioLogado.TCRInterventora;
     ClientDataSet *t = dm->cdsTempo1;
     LimpaClientDataSet(t);
     t->CommandText = GeraSql(1, QStringLiteral("CD_TCR"), tcr);
-    AbreNaConexao(spc, t);
+    withConnection(spc, [t] { t->Open(); });
     QString r;
     if (t->IsEmpty())
       r = QStringLiteral("Empresa interventora TCR:") + tcr + QStringLiteral(" não cadastrada!") + u'\n';
@@ -592,14 +524,12 @@ QString TfLogin::VerificaUsuario(int perfil, const QString &identificador) {
 
 QString TfLogin::VerificaSenha(int perfil, const QString &identificador) {
   // 16. The user's record.
-  if (perfil == 2)
+  if (perfil == perfilQAL)
     UsuarioLogado.Departamento = Texto(cdsTempo, "DS_PERFIL_USUARIO");
-  static const char *const nomes[] = {
-      "NM_EMPRESA_INTERVENTORA", "DS_NOME", "NM_USUARIO", "NM_EMPRESA", "NM_EMPRESA", "NM_EMPRESA"};
-  UsuarioLogado.NomeUsuario = Texto(cdsTempo, nomes[perfil]);
-  if (perfil == 3)
+  UsuarioLogado.NomeUsuario = Texto(cdsTempo, PerfilDoCodigo(perfil)->colunaNome);
+  if (perfil == perfilFabricanteECF)
     UsuarioLogado.PrefixoFabricante = Texto(cdsTempo, "CD_PREFIXO_FAB");
-  if (perfil == 5)
+  if (perfil == perfilDesenvolvedorPAF)
     UsuarioLogado.TCRDesenvolvedoraPAF = Texto(cdsTempo, "CD_TCR");
   const Field *validade = cdsTempo->FindField(QStringLiteral("DT_ACESSO_VALIDADE"));
   UsuarioLogado.ValidadeSenha = validade && !validade->IsNull() ? validade->AsDateTime() : QDateTime();
@@ -652,14 +582,11 @@ QString TfLogin::VerificaSenha(int perfil, const QString &identificador) {
       cdsTempo->Close();
       cdsTempo->CommandText =
           SqlAtualizaSenha(perfil, nova, novaValidade, identificador, UsuarioLogado.TCRInterventora);
-      spc.Open();
-      const qint64 linhas = cdsTempo->Execute();
-      spc.Close();
+      const qint64 linhas = withConnection(spc, [this] { return cdsTempo->Execute(); });
       // Not one row changed: the password was not stored, whatever the server said.
       if (linhas != 1)
         falha = QStringLiteral("Não foi possível registrar a nova senha!");
     } catch (const std::exception &) {
-      spc.Close();
       falha = QStringLiteral("Não foi possível registrar a nova senha!");
     }
     cdsTempo->CommandText.clear();
@@ -698,7 +625,7 @@ QString TfLogin::VerificaSenha(int perfil, const QString &identificador) {
 }
 
 QString TfLogin::EntraNaTelaPrincipal(int perfil) {
-  if (perfil == 3)
+  if (perfil == perfilFabricanteECF)
     UsuarioLogado.MarcaFabricante = MarcaPorPrefixoFabricante(UsuarioLogado.PrefixoFabricante);
   labNovaSenha->setVisible(false);
   labConfirma->setVisible(false);
@@ -707,11 +634,11 @@ QString TfLogin::EntraNaTelaPrincipal(int perfil) {
   setEnabled(false);
   BaixaFormularios();
   setEnabled(true);
-  if (perfil < 0 || perfil > 5)
+  if (!PerfilDoCodigo(perfil))
     return QStringLiteral("Perfil de usuário não definido!");
-  QString titulo = VersaoPrograma + QStringLiteral(": VOKe - Perfil ") + RadioPerfil->ItemText(perfil) +
+  QString titulo = VersaoPrograma + QStringLiteral(": VOKe - Perfil ") + LegendaDoPerfil(perfil) +
                    QStringLiteral(" - ") + UsuarioLogado.NomeUsuario.str();
-  if (perfil == 1)
+  if (perfil == perfilTecnico)
     titulo += QStringLiteral("  Empresa: ") + UsuarioLogado.NomeInterventora.str();
   if (fPrincipal)
     fPrincipal->setWindowTitle(titulo);
@@ -761,10 +688,10 @@ QString TfLogin::AtivaDados() {
   const auto abre = [this](ClientDataSet *ds, const QString &sql) {
     LimpaClientDataSet(ds);
     ds->CommandText = sql;
-    AbreNaConexao(spc, ds);
+    withConnection(spc, [ds] { ds->Open(); });
   };
 
-  if (perfil == 0) {
+  if (perfil == perfilInterventora) {
     stMensagens->showMessage(QStringLiteral("Carregando dados para o usuário ") + identificador);
     Pausa(100);
     QString tcr;
@@ -796,7 +723,7 @@ QString TfLogin::AtivaDados() {
       if (!AbreTabelaAtos())
         MensagemRetorno += QStringLiteral("Erro ao abrir a tabela de Atos de Registro") + u'\n';
     }
-  } else if (perfil == 1) {
+  } else if (perfil == perfilTecnico) {
     const QString tcr = UsuarioLogado.TCRInterventora;
     Pausa(300);
     stMensagens->showMessage(QStringLiteral("Gerando lista de empresas interventoras..."));
@@ -846,7 +773,7 @@ QString TfLogin::AtivaDados() {
       if (!AbreTabelaAtos())
         MensagemRetorno += QStringLiteral("Erro ao abrir a tabela de Atos de Registro") + u'\n';
     }
-  } else if (perfil == 2) {
+  } else if (perfil == perfilQAL) {
     Pausa(100);
     stMensagens->showMessage(QStringLiteral("Abrindo tabela de técnicos interventores"));
     try {
@@ -886,7 +813,7 @@ bool TfLogin::AbreTabelaAtos() {
         "DS_STATUS, A.DS_VERSAO_SOFTWARE_BASICO, A.DT_FINAL_AUTORIZACAO, A.DATA_FINAL_ATUALIZACAO, A.DT_FINAL_CESSACAO, "
         "A.CD_FORMATO_NUM_FABRICACAO, A.QT_LACRES_EXT, A.DS_MFD, A.DS_PROTECAO_SB, A.DS_PROTECAO_MFD, A.CD_CNI FROM "
         "VazORO.TBATO_HOMOLOGATORIO A ORDER BY A.CD_ATO_HOMOLOGATORIO");
-    AbreNaConexao(spc, ds);
+    withConnection(spc, [ds] { ds->Open(); });
   } catch (const std::exception &) {
     ok = false;
   }

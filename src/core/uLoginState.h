@@ -28,7 +28,7 @@ class TextoCurto {
 };
 
 struct TUsuarioLogado {
-  qint16 CodigoPerfil = 0; // 0 interventora .. 5 desenvolvedor PAF
+  qint16 CodigoPerfil = 0; // a CodigoDePerfil (uPerfis.h)
   TextoCurto<14> IdentificadorAcesso;
   TextoCurto<50> NomeUsuario;
   TextoCurto<6> TCRInterventora;

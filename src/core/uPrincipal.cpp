@@ -1,4 +1,5 @@
 #include "core/uPrincipal.h"
+#include "core/uPerfis.h"
 
 #include "core/uConsultas.h"
 #include "core/uControles.h"
@@ -416,16 +417,26 @@ void TfPrincipal::MontaMenus() {
 // --- menu rights -----------------------------------------------------------------------
 
 void TfPrincipal::DefineMenusDoPerfil(int perfil) {
-  opExportacao->setVisible(perfil == 0);
-  btResolucao->setVisible(perfil != 3);
-  Ajuda_Modulo_Interno->setEnabled(perfil == 2);
+  opExportacao->setVisible(perfil == perfilInterventora);
+  btResolucao->setVisible(perfil != perfilFabricanteECF);
+  Ajuda_Modulo_Interno->setEnabled(perfil == perfilQAL);
   for (QAction *a : PopupOpcoes->actions())
     a->setVisible(false);
   const struct {
     QAction *item;
     QList<int> perfis;
-  } letras[] = {{pop_A, {0}},    {pop_B, {1}},    {pop_C, {0}}, {pop_D, {3}}, {pop_E, {4}}, {pop_F, {5}},
-                {pop_G, {0, 1}}, {pop_H, {0, 1}}, {pop_I, {0}}, {pop_J, {0}}, {pop_K, {0}}, {pop_L, {2}}};
+  } letras[] = {{pop_A, {perfilInterventora}},
+                {pop_B, {perfilTecnico}},
+                {pop_C, {perfilInterventora}},
+                {pop_D, {perfilFabricanteECF}},
+                {pop_E, {perfilFabricanteLacre}},
+                {pop_F, {perfilDesenvolvedorPAF}},
+                {pop_G, {perfilInterventora, perfilTecnico}},
+                {pop_H, {perfilInterventora, perfilTecnico}},
+                {pop_I, {perfilInterventora}},
+                {pop_J, {perfilInterventora}},
+                {pop_K, {perfilInterventora}},
+                {pop_L, {perfilQAL}}};
   for (const auto &l : letras)
     l.item->setVisible(l.perfis.contains(perfil));
 }
@@ -677,7 +688,7 @@ void TfPrincipal::IncluirDesabilitarClick() { AbreFormularioDoMenu(QStringLitera
 void TfPrincipal::pop_D1Click() { AbreFormularioDoMenu(QStringLiteral("TfValidador")); }
 
 void TfPrincipal::pop_D2Click() {
-  if (UsuarioLogado.CodigoPerfil != 3) {
+  if (UsuarioLogado.CodigoPerfil != perfilFabricanteECF) {
     Dialogs::instance().ShowMessage(QStringLiteral("Acesso exclusivo do perfil Fabricante!"));
     return;
   }
@@ -685,7 +696,7 @@ void TfPrincipal::pop_D2Click() {
 }
 
 void TfPrincipal::pop_D3Click() {
-  if (UsuarioLogado.CodigoPerfil != 3) {
+  if (UsuarioLogado.CodigoPerfil != perfilFabricanteECF) {
     Dialogs::instance().ShowMessage(QStringLiteral("Função exclusiva do perfil Fabricante de ECF!"));
     return;
   }

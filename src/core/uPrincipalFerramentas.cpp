@@ -1,6 +1,7 @@
 // The main window's tools: the queries its menu letters show in the result
 // viewer, the export of the certificates a company issued, the record as
 // text, the users of a PAF-ECF program, the version history and the manuals.
+#include "core/uPerfis.h"
 #include "core/uPrincipal.h"
 
 #include "core/SqlQuote.h"
@@ -275,8 +276,8 @@ QString TfPrincipal::SqlEcfAutorizados(const QString &identificador) {
                         " AND (M.CD_IE_FAB = ") +
          QuotedStr(UsuarioLogado.InscricaoInterventora.str()) +
          QStringLiteral(" OR A1.TP_ATO_HOMOLOGATORIO <> 'ECF-MFB' OR ") +
-         SqlNumero(qint64(UsuarioLogado.CodigoPerfil)) +
-         QStringLiteral(" = 2)"
+         SqlNumero(qint64(UsuarioLogado.CodigoPerfil)) + QStringLiteral(" = ") + SqlNumero(qint64(perfilQAL)) +
+         QStringLiteral(")"
                         " AND (E.DT_CESSACAO IS NULL AND C.DT_FIM IS NULL)"
                         " AND C.CD_TCR_INTERVENTORA = ") +
          QuotedStr(UsuarioLogado.TCRInterventora.str()) + QStringLiteral(" ORDER BY E.NR_SERIE_EQUIPAMENTO");
@@ -365,7 +366,7 @@ void TfPrincipal::AutorizacaoDeUsoECF(int /*Modo*/) {
 // --- pending initialisations (C) -------------------------------------------------------------
 
 QString TfPrincipal::SqlInicializacoesPendentes(const QDate &hoje) {
-  const QString filtro = UsuarioLogado.CodigoPerfil == 2
+  const QString filtro = UsuarioLogado.CodigoPerfil == perfilQAL
                              ? QStringLiteral(" WHERE F.FL_AUTORIZADO = 'N' ")
                              : QStringLiteral(" WHERE F.FL_AUTORIZADO = 'N'    AND TRIM(F.CD_IE_INT) = ") +
                                    QuotedStr(UsuarioLogado.InscricaoInterventora.str());

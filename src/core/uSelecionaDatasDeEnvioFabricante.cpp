@@ -1,4 +1,5 @@
 #include "core/uSelecionaDatasDeEnvioFabricante.h"
+#include "core/uPerfis.h"
 
 #include "core/SqlQuote.h"
 #include "core/uDataModulo.h"
@@ -96,14 +97,7 @@ bool TfSelecionaDatasDeEnvioFabricante::EscolhePrefixo() {
     LimpaClientDataSet(t);
     t->CommandText =
         QStringLiteral("SELECT CD_PREFIXO_FAB FROM VAZORO.TBVOK_FABRICANTE WHERE CD_PREFIXO_FAB=") + QuotedStr(prefixo);
-    dm->spc()->Open();
-    try {
-      t->Open();
-    } catch (...) {
-      dm->spc()->Close();
-      throw;
-    }
-    dm->spc()->Close();
+    withConnection(dm->spc(), [t] { t->Open(); });
     const bool achou = !t->IsEmpty();
     t->Close();
     if (achou)
@@ -114,10 +108,10 @@ bool TfSelecionaDatasDeEnvioFabricante::EscolhePrefixo() {
 
 void TfSelecionaDatasDeEnvioFabricante::FormShow() {
   const int perfil = UsuarioLogado.CodigoPerfil;
-  btNovoPrefixo->setVisible(perfil == 2);
-  if (perfil == 3) {
+  btNovoPrefixo->setVisible(perfil == perfilQAL);
+  if (perfil == perfilFabricanteECF) {
     PrefixoFabricanteConsulta = UsuarioLogado.PrefixoFabricante.str().toUpper();
-  } else if (perfil == 2) {
+  } else if (perfil == perfilQAL) {
     if (!EscolhePrefixo())
       return;
   }
@@ -139,9 +133,7 @@ void TfSelecionaDatasDeEnvioFabricante::CarregaDatas() {
   try {
     LimpaClientDataSet(t);
     t->CommandText = SqlDatasDeEnvio(PrefixoFabricanteConsulta, DatasDeEnvioPorDia);
-    dm->spc()->Open();
-    t->Open();
-    dm->spc()->Close();
+    withConnection(dm->spc(), [t] { t->Open(); });
     ListBox1->clear();
     const QString formato = DatasDeEnvioPorDia ? QStringLiteral("dd.MM.yyyy") : QStringLiteral("dd.MM.yyyy HH:mm:ss");
     const Field *data = t->FieldByName(QStringLiteral("DT_TRANSMISSAO"));
@@ -151,7 +143,6 @@ void TfSelecionaDatasDeEnvioFabricante::CarregaDatas() {
                         AlinhaDireita(quantidade ? quantidade->AsString() : QString(), 5));
     t->Close();
   } catch (...) {
-    dm->spc()->Close();
     stMensagens->clearMessage();
     stMensagens->setText(anterior);
     throw;
