@@ -5,6 +5,7 @@
 #include "engine/Engine.h"
 
 #include <QSet>
+#include <limits>
 #include <sqlite3.h>
 
 // ---------------------------------------------------------------------------
@@ -524,6 +525,59 @@ class Translator {
     return t;
   }
 
+  // One function call being translated, with the engine's name of its family.
+  struct FuncCall {
+    const Expr &e;
+    const Scope *scope;
+    const char *sqlName;
+    int count() const { return int(e.args.size()); }
+    Tx arg(Translator *t, int i) const { return t->expr(e.args[size_t(i)], scope); }
+  };
+  struct FuncSpec;
+  static const QHash<QString, FuncSpec> &functions();
+  std::vector<Tx> args(const FuncCall &c);
+  QStringList alikeArgs(const FuncCall &c, std::vector<Tx> *a);
+  QString asDate(const Tx &x);
+  Tx fnSysdate(const FuncCall &c);
+  Tx fnAggregate(const FuncCall &c);
+  Tx fnCoalesce(const FuncCall &c);
+  Tx fnNvl2(const FuncCall &c);
+  Tx fnGreatestLeast(const FuncCall &c);
+  Tx fnDecode(const FuncCall &c);
+  Tx fnToDate(const FuncCall &c);
+  Tx fnToChar(const FuncCall &c);
+  Tx fnToNumber(const FuncCall &c);
+  Tx fnTruncRound(const FuncCall &c);
+  Tx fnAddMonths(const FuncCall &c);
+  Tx fnLastDay(const FuncCall &c);
+  Tx fnMonthsBetween(const FuncCall &c);
+  Tx fnText(const FuncCall &c);
+  Tx fnInstr(const FuncCall &c);
+  Tx fnTextToNumber(const FuncCall &c);
+  Tx fnNumeric(const FuncCall &c);
+
+  Tx exprNumber(const Expr &e, const Scope *scope);
+  Tx exprString(const Expr &e, const Scope *scope);
+  Tx exprNull(const Expr &e, const Scope *scope);
+  Tx exprBind(const Expr &e, const Scope *scope);
+  Tx exprColumn(const Expr &e, const Scope *scope);
+  Tx exprStar(const Expr &e, const Scope *scope);
+  Tx exprRownum(const Expr &e, const Scope *scope);
+  Tx exprParen(const Expr &e, const Scope *scope);
+  Tx exprUnary(const Expr &e, const Scope *scope);
+  Tx exprBinary(const Expr &e, const Scope *scope);
+  Tx exprCompare(const Expr &e, const Scope *scope);
+  Tx exprLogical(const Expr &e, const Scope *scope);
+  Tx exprNot(const Expr &e, const Scope *scope);
+  Tx exprBetween(const Expr &e, const Scope *scope);
+  Tx exprIn(const Expr &e, const Scope *scope);
+  Tx exprIsNull(const Expr &e, const Scope *scope);
+  Tx exprLike(const Expr &e, const Scope *scope);
+  Tx exprExists(const Expr &e, const Scope *scope);
+  Tx exprSubquery(const Expr &e, const Scope *scope);
+  Tx exprCase(const Expr &e, const Scope *scope);
+  Tx exprCast(const Expr &e, const Scope *scope);
+  Tx exprExtract(const Expr &e, const Scope *scope);
   Tx func(const Expr &e, const Scope *scope);
   Tx expr(const ExprP &e, const Scope *scope);
   QString exprList(const std::vector<ExprP> &list, const Scope *scope) {
@@ -606,514 +660,686 @@ ExprP Translator::stripRownum(const ExprP &w, qint64 *limit) {
   return w;
 }
 
+// One function per kind of node; each returns the SQLite text and the type
+// Oracle would give the value.
 Tx Translator::expr(const ExprP &ep, const Scope *scope) {
   const Expr &e = *ep;
-  Tx r;
   switch (e.kind) {
   case Expr::Number:
-    r.sql = e.text;
-    r.type = numberType();
-    return r;
+    return exprNumber(e, scope);
   case Expr::String:
-    r.sql = quoteLiteral(e.text);
-    r.type = textType(int(e.text.size()));
-    r.type.kind = ColType::Char;
-    r.literalText = true;
-    return r;
+    return exprString(e, scope);
   case Expr::Null:
-    r.sql = QStringLiteral("NULL");
-    return r;
-  case Expr::Bind: {
-    r.sql = u':' + e.text;
-    const auto it = binds_.constFind(e.text);
-    const FieldType ft = it == binds_.constEnd() ? FieldType::String : it.value();
-    switch (ft) {
-    case FieldType::Date:
-    case FieldType::DateTime:
-    case FieldType::Timestamp:
-      r.type = dateType();
-      break;
-    case FieldType::Integer:
-    case FieldType::LargeInt:
-    case FieldType::Float:
-    case FieldType::Decimal:
-    case FieldType::Boolean:
-      r.type = numberType();
-      break;
-    case FieldType::Blob:
-      r.type.kind = ColType::Blob;
-      break;
-    default:
-      r.type = textType();
-      r.literalText = true;
-    }
-    return r;
-  }
-  case Expr::Column: {
-    if (!resolve(scope, e, &r.type) && e.qual.isEmpty()) {
-      // Not a column of any source: Oracle's pseudo-columns and bare names.
-      invalidIdentifier(e.text);
-    }
-    if (r.type.kind == ColType::Unknown && !e.qual.isEmpty()) {
-      ColType t;
-      if (!resolve(scope, e, &t))
-        invalidIdentifier(e.qual + u'.' + e.text);
-    }
-    r.sql = columnSql(e);
-    if (r.type.kind == ColType::Char) // blank padding is for output; the value itself compares unpadded
-      r.type.kind = ColType::Char;
-    return r;
-  }
+    return exprNull(e, scope);
+  case Expr::Bind:
+    return exprBind(e, scope);
+  case Expr::Column:
+    return exprColumn(e, scope);
   case Expr::Star:
-    r.sql = QStringLiteral("*");
-    return r;
+    return exprStar(e, scope);
   case Expr::Rownum:
-    r.sql = QStringLiteral("row_number() OVER ()");
-    r.type = numberType();
-    return r;
-  case Expr::Paren: {
-    if (e.args.size() == 1) {
-      r = expr(e.args[0], scope);
-      r.sql = u'(' + r.sql + u')';
-      return r;
-    }
-    r.sql = u'(' + exprList(e.args, scope) + u')';
-    return r;
-  }
-  case Expr::Unary: {
-    Tx a = numeric(expr(e.args[0], scope));
-    r.sql = QStringLiteral("(-") + a.sql + u')';
-    r.type = numberType();
-    return r;
-  }
-  case Expr::Binary: {
-    if (eq(e.text, u"||")) {
-      std::vector<ExprP> parts;
-      flattenConcat(ep, &parts);
-      QStringList sqls;
-      int size = 0;
-      for (const ExprP &p : parts) {
-        Tx x = expr(p, scope);
-        sqls << asText(x);
-        size += isTextual(x.type) ? x.type.size : x.type.kind == ColType::Date ? 10 : 40;
-      }
-      r.sql = QStringLiteral("voke_concat(") + sqls.join(QStringLiteral(", ")) + u')';
-      r.type = textType(qMin(size, 4000));
-      return r;
-    }
-    Tx a = expr(e.args[0], scope), b = expr(e.args[1], scope);
-    const bool da = a.type.kind == ColType::Date, db = b.type.kind == ColType::Date;
-    if (eq(e.text, u"+")) {
-      if (da && db)
-        fail("ORA-00975", QStringLiteral("date + date not allowed"));
-      r.type = (da || db) ? dateType() : numberType();
-      r.sql = u'(' + (da ? a.sql : numeric(a).sql) + QStringLiteral(" + ") + (db ? b.sql : numeric(b).sql) + u')';
-    } else if (eq(e.text, u"-")) {
-      if (db && !da)
-        fail("ORA-00932", QStringLiteral("inconsistent datatypes: expected DATE got NUMBER"));
-      r.type = da && !db ? dateType() : numberType();
-      r.sql = u'(' + (da ? a.sql : numeric(a).sql) + QStringLiteral(" - ") + (db ? b.sql : numeric(b).sql) + u')';
-      if (da && db) // whole seconds apart, as DATE values are
-        r.sql = QStringLiteral("(round(") + r.sql + QStringLiteral(" * 86400) / 86400.0)");
-    } else if (eq(e.text, u"*")) {
-      if (da || db)
-        fail("ORA-00932", QStringLiteral("inconsistent datatypes: expected NUMBER got DATE"));
-      r.type = numberType();
-      r.sql = u'(' + numeric(a).sql + QStringLiteral(" * ") + numeric(b).sql + u')';
-    } else {
-      if (da || db)
-        fail("ORA-00932", QStringLiteral("inconsistent datatypes: expected NUMBER got DATE"));
-      r.type = numberType();
-      r.sql = QStringLiteral("voke_div(") + numeric(a).sql + QStringLiteral(", ") + numeric(b).sql + u')';
-    }
-    return r;
-  }
-  case Expr::Compare: {
-    Tx a = expr(e.args[0], scope), b = expr(e.args[1], scope);
-    harmonize(a, b);
-    r.sql = u'(' + a.sql + u' ' + e.text + u' ' + b.sql + u')';
-    r.type = numberType();
-    return r;
-  }
+    return exprRownum(e, scope);
+  case Expr::Paren:
+    return exprParen(e, scope);
+  case Expr::Unary:
+    return exprUnary(e, scope);
+  case Expr::Binary:
+    return exprBinary(e, scope);
+  case Expr::Compare:
+    return exprCompare(e, scope);
   case Expr::And:
   case Expr::Or:
-    r.sql = u'(' + expr(e.args[0], scope).sql +
-            (e.kind == Expr::And ? QStringLiteral(" AND ") : QStringLiteral(" OR ")) + expr(e.args[1], scope).sql +
-            u')';
-    r.type = numberType();
-    return r;
+    return exprLogical(e, scope);
   case Expr::Not:
-    r.sql = QStringLiteral("(NOT ") + expr(e.args[0], scope).sql + u')';
-    r.type = numberType();
-    return r;
-  case Expr::Between: {
-    Tx a = expr(e.args[0], scope), lo = expr(e.args[1], scope), hi = expr(e.args[2], scope);
-    Tx a2 = a;
-    harmonize(a, lo);
-    harmonize(a2, hi);
-    r.sql = u'(' + a.sql + (e.negated ? QStringLiteral(" NOT BETWEEN ") : QStringLiteral(" BETWEEN ")) + lo.sql +
-            QStringLiteral(" AND ") + hi.sql + u')';
-    r.type = numberType();
-    return r;
-  }
-  case Expr::In: {
-    Tx a = expr(e.args[0], scope);
-    QString list;
-    if (e.sub) {
-      QVector<OutColumn> cols;
-      list = select(*e.sub, scope, &cols);
-    } else {
-      QStringList items;
-      for (size_t i = 1; i < e.args.size(); ++i) {
-        Tx left = a, x = expr(e.args[i], scope);
-        harmonize(left, x);
-        items << x.sql;
-      }
-      list = items.join(QStringLiteral(", "));
-    }
-    r.sql = u'(' + a.sql + (e.negated ? QStringLiteral(" NOT IN (") : QStringLiteral(" IN (")) + list +
-            QStringLiteral("))");
-    r.type = numberType();
-    return r;
-  }
+    return exprNot(e, scope);
+  case Expr::Between:
+    return exprBetween(e, scope);
+  case Expr::In:
+    return exprIn(e, scope);
   case Expr::IsNull:
-    r.sql =
-        u'(' + expr(e.args[0], scope).sql + (e.negated ? QStringLiteral(" IS NOT NULL)") : QStringLiteral(" IS NULL)"));
-    r.type = numberType();
-    return r;
-  case Expr::Like: {
-    Tx a = expr(e.args[0], scope), p = expr(e.args[1], scope);
-    r.sql = u'(' + asText(a) + (e.negated ? QStringLiteral(" NOT LIKE ") : QStringLiteral(" LIKE ")) + asText(p);
-    if (e.args.size() > 2)
-      r.sql += QStringLiteral(" ESCAPE ") + expr(e.args[2], scope).sql;
-    r.sql += u')';
-    r.type = numberType();
-    return r;
-  }
-  case Expr::Exists: {
-    QVector<OutColumn> cols;
-    r.sql = (e.negated ? QStringLiteral("(NOT EXISTS (") : QStringLiteral("(EXISTS (")) + select(*e.sub, scope, &cols) +
-            QStringLiteral("))");
-    r.type = numberType();
-    return r;
-  }
-  case Expr::Subquery: {
-    QVector<OutColumn> cols;
-    r.sql = u'(' + select(*e.sub, scope, &cols) + u')';
-    if (cols.size() != 1 && !cols.isEmpty())
-      fail("ORA-00913", QStringLiteral("too many values"));
-    if (!cols.isEmpty()) {
-      r.type = cols[0].type;
-      r.type.notNull = false;
-    }
-    return r;
-  }
-  case Expr::Case: {
-    size_t i = 0;
-    QString sql = QStringLiteral("(CASE");
-    Tx base;
-    if (e.caseHasBase) {
-      base = expr(e.args[0], scope);
-      sql += u' ' + base.sql;
-      i = 1;
-    }
-    std::vector<Tx> results;
-    const size_t pairsEnd = e.args.size() - (e.caseHasElse ? 1 : 0);
-    for (; i + 1 < pairsEnd + 1 && i < pairsEnd; i += 2) {
-      Tx w = expr(e.args[i], scope);
-      if (e.caseHasBase) {
-        Tx b2 = base;
-        harmonize(b2, w);
-      }
-      Tx t = expr(e.args[i + 1], scope);
-      results.push_back(t);
-      sql += QStringLiteral(" WHEN ") + w.sql + QStringLiteral(" THEN ") + t.sql;
-    }
-    if (e.caseHasElse) {
-      Tx el = expr(e.args.back(), scope);
-      results.push_back(el);
-      sql += QStringLiteral(" ELSE ") + el.sql;
-    }
-    r.sql = sql + QStringLiteral(" END)");
-    r.type = mergeTypes(results);
-    return r;
-  }
-  case Expr::Cast: {
-    Tx a = expr(e.args[0], scope);
-    const QString t = e.castType;
-    if (eq(t, u"VARCHAR2") || eq(t, u"VARCHAR") || eq(t, u"CHAR") || eq(t, u"NVARCHAR2") || eq(t, u"NCHAR")) {
-      r.sql = QStringLiteral("voke_cast_char(") + asText(a) + QStringLiteral(", %1)").arg(e.castSize);
-      r.type = textType(e.castSize);
-    } else if (eq(t, u"DATE")) {
-      r.sql = a.type.kind == ColType::Date ? a.sql : QStringLiteral("voke_implicit_date(") + a.sql + u')';
-      r.type = dateType();
-    } else if (eq(t, u"INTEGER") || eq(t, u"INT") || eq(t, u"SMALLINT")) {
-      r.sql = QStringLiteral("voke_round_num(") + numeric(a).sql + QStringLiteral(", 0)");
-      r.type = numberType(38, 0);
-    } else if (eq(t, u"NUMBER") || eq(t, u"NUMERIC") || eq(t, u"DECIMAL") || eq(t, u"FLOAT")) {
-      if (e.castSize > 0)
-        r.sql = QStringLiteral("voke_round_num(") + numeric(a).sql + QStringLiteral(", %1)").arg(e.castScale);
-      else
-        r.sql = numeric(a).sql;
-      r.type = e.castSize > 0 ? numberType(e.castSize, e.castScale) : numberType();
-    } else {
-      fail("ORA-00902", QStringLiteral("invalid datatype"), t);
-    }
-    return r;
-  }
-  case Expr::Extract: {
-    Tx a = expr(e.args[0], scope);
-    static const QSet<QString> fields = {QStringLiteral("YEAR"), QStringLiteral("MONTH"),  QStringLiteral("DAY"),
-                                         QStringLiteral("HOUR"), QStringLiteral("MINUTE"), QStringLiteral("SECOND")};
-    if (!fields.contains(e.text))
-      fail("ORA-00907", QStringLiteral("missing right parenthesis"));
-    r.sql =
-        QStringLiteral("voke_extract('%1', %2)")
-            .arg(e.text, a.type.kind == ColType::Date ? a.sql : QStringLiteral("voke_implicit_date(") + a.sql + u')');
-    r.type = numberType();
-    return r;
-  }
+    return exprIsNull(e, scope);
+  case Expr::Like:
+    return exprLike(e, scope);
+  case Expr::Exists:
+    return exprExists(e, scope);
+  case Expr::Subquery:
+    return exprSubquery(e, scope);
+  case Expr::Case:
+    return exprCase(e, scope);
+  case Expr::Cast:
+    return exprCast(e, scope);
+  case Expr::Extract:
+    return exprExtract(e, scope);
   case Expr::Func:
     return func(e, scope);
+  }
+  return Tx();
+}
+
+Tx Translator::exprNumber(const Expr &e, const Scope *) {
+  Tx r;
+  r.sql = e.text;
+  r.type = numberType();
+  return r;
+}
+
+Tx Translator::exprString(const Expr &e, const Scope *) {
+  Tx r;
+  r.sql = quoteLiteral(e.text);
+  r.type = textType(int(e.text.size()));
+  r.type.kind = ColType::Char;
+  r.literalText = true;
+  return r;
+}
+
+Tx Translator::exprNull(const Expr &, const Scope *) {
+  Tx r;
+  r.sql = QStringLiteral("NULL");
+  return r;
+}
+
+Tx Translator::exprBind(const Expr &e, const Scope *) {
+  Tx r;
+  r.sql = u':' + e.text;
+  const auto it = binds_.constFind(e.text);
+  const FieldType ft = it == binds_.constEnd() ? FieldType::String : it.value();
+  switch (ft) {
+  case FieldType::Date:
+  case FieldType::DateTime:
+  case FieldType::Timestamp:
+    r.type = dateType();
+    break;
+  case FieldType::Integer:
+  case FieldType::LargeInt:
+  case FieldType::Float:
+  case FieldType::Decimal:
+  case FieldType::Boolean:
+    r.type = numberType();
+    break;
+  case FieldType::Blob:
+    r.type.kind = ColType::Blob;
+    break;
+  default:
+    r.type = textType();
+    r.literalText = true;
   }
   return r;
 }
 
-Tx Translator::func(const Expr &e, const Scope *scope) {
-  const QString &f = e.text;
+Tx Translator::exprColumn(const Expr &e, const Scope *scope) {
   Tx r;
-  const int n = int(e.args.size());
-  auto arg = [&](int i) { return expr(e.args[size_t(i)], scope); };
-  auto argc = [&](int lo, int hi) {
-    if (n < lo)
-      fail("ORA-00938", QStringLiteral("not enough arguments for function"));
-    if (n > hi)
-      fail("ORA-00939", QStringLiteral("too many arguments for function"));
-  };
-  auto call = [&](const char *name, const QStringList &args) -> QString {
-    return QString::fromLatin1(name) + u'(' + args.join(QStringLiteral(", ")) + u')';
-  };
-  if (eq(f, u"SYSDATE")) {
-    r.sql = QStringLiteral("voke_sysdate()");
+  if (!resolve(scope, e, &r.type) && e.qual.isEmpty()) {
+    // Not a column of any source: Oracle's pseudo-columns and bare names.
+    invalidIdentifier(e.text);
+  }
+  if (r.type.kind == ColType::Unknown && !e.qual.isEmpty()) {
+    ColType t;
+    if (!resolve(scope, e, &t))
+      invalidIdentifier(e.qual + u'.' + e.text);
+  }
+  r.sql = columnSql(e);
+  return r;
+}
+
+Tx Translator::exprStar(const Expr &, const Scope *) {
+  Tx r;
+  r.sql = QStringLiteral("*");
+  return r;
+}
+
+Tx Translator::exprRownum(const Expr &, const Scope *) {
+  Tx r;
+  r.sql = QStringLiteral("row_number() OVER ()");
+  r.type = numberType();
+  return r;
+}
+
+Tx Translator::exprParen(const Expr &e, const Scope *scope) {
+  Tx r;
+  if (e.args.size() == 1) {
+    r = expr(e.args[0], scope);
+    r.sql = u'(' + r.sql + u')';
+    return r;
+  }
+  r.sql = u'(' + exprList(e.args, scope) + u')';
+  return r;
+}
+
+Tx Translator::exprUnary(const Expr &e, const Scope *scope) {
+  Tx r;
+  Tx a = numeric(expr(e.args[0], scope));
+  r.sql = QStringLiteral("(-") + a.sql + u')';
+  r.type = numberType();
+  return r;
+}
+
+Tx Translator::exprBinary(const Expr &e, const Scope *scope) {
+  Tx r;
+  if (eq(e.text, u"||")) {
+    std::vector<ExprP> parts;
+    flattenConcat(e.args[0], &parts);
+    flattenConcat(e.args[1], &parts);
+    QStringList sqls;
+    int size = 0;
+    for (const ExprP &p : parts) {
+      Tx x = expr(p, scope);
+      sqls << asText(x);
+      size += isTextual(x.type) ? x.type.size : x.type.kind == ColType::Date ? 10 : 40;
+    }
+    r.sql = QStringLiteral("voke_concat(") + sqls.join(QStringLiteral(", ")) + u')';
+    r.type = textType(qMin(size, 4000));
+    return r;
+  }
+  Tx a = expr(e.args[0], scope), b = expr(e.args[1], scope);
+  const bool da = a.type.kind == ColType::Date, db = b.type.kind == ColType::Date;
+  if (eq(e.text, u"+")) {
+    if (da && db)
+      fail("ORA-00975", QStringLiteral("date + date not allowed"));
+    r.type = (da || db) ? dateType() : numberType();
+    r.sql = u'(' + (da ? a.sql : numeric(a).sql) + QStringLiteral(" + ") + (db ? b.sql : numeric(b).sql) + u')';
+  } else if (eq(e.text, u"-")) {
+    if (db && !da)
+      fail("ORA-00932", QStringLiteral("inconsistent datatypes: expected DATE got NUMBER"));
+    r.type = da && !db ? dateType() : numberType();
+    r.sql = u'(' + (da ? a.sql : numeric(a).sql) + QStringLiteral(" - ") + (db ? b.sql : numeric(b).sql) + u')';
+    if (da && db) // whole seconds apart, as DATE values are
+      r.sql = QStringLiteral("(round(") + r.sql + QStringLiteral(" * 86400) / 86400.0)");
+  } else if (eq(e.text, u"*")) {
+    if (da || db)
+      fail("ORA-00932", QStringLiteral("inconsistent datatypes: expected NUMBER got DATE"));
+    r.type = numberType();
+    r.sql = u'(' + numeric(a).sql + QStringLiteral(" * ") + numeric(b).sql + u')';
+  } else {
+    if (da || db)
+      fail("ORA-00932", QStringLiteral("inconsistent datatypes: expected NUMBER got DATE"));
+    r.type = numberType();
+    r.sql = QStringLiteral("voke_div(") + numeric(a).sql + QStringLiteral(", ") + numeric(b).sql + u')';
+  }
+  return r;
+}
+
+Tx Translator::exprCompare(const Expr &e, const Scope *scope) {
+  Tx r;
+  Tx a = expr(e.args[0], scope), b = expr(e.args[1], scope);
+  harmonize(a, b);
+  r.sql = u'(' + a.sql + u' ' + e.text + u' ' + b.sql + u')';
+  r.type = numberType();
+  return r;
+}
+
+Tx Translator::exprLogical(const Expr &e, const Scope *scope) {
+  Tx r;
+  r.sql = u'(' + expr(e.args[0], scope).sql + (e.kind == Expr::And ? QStringLiteral(" AND ") : QStringLiteral(" OR ")) +
+          expr(e.args[1], scope).sql + u')';
+  r.type = numberType();
+  return r;
+}
+
+Tx Translator::exprNot(const Expr &e, const Scope *scope) {
+  Tx r;
+  r.sql = QStringLiteral("(NOT ") + expr(e.args[0], scope).sql + u')';
+  r.type = numberType();
+  return r;
+}
+
+Tx Translator::exprBetween(const Expr &e, const Scope *scope) {
+  Tx r;
+  Tx a = expr(e.args[0], scope), lo = expr(e.args[1], scope), hi = expr(e.args[2], scope);
+  Tx a2 = a;
+  harmonize(a, lo);
+  harmonize(a2, hi);
+  r.sql = u'(' + a.sql + (e.negated ? QStringLiteral(" NOT BETWEEN ") : QStringLiteral(" BETWEEN ")) + lo.sql +
+          QStringLiteral(" AND ") + hi.sql + u')';
+  r.type = numberType();
+  return r;
+}
+
+Tx Translator::exprIn(const Expr &e, const Scope *scope) {
+  Tx r;
+  Tx a = expr(e.args[0], scope);
+  QString list;
+  if (e.sub) {
+    QVector<OutColumn> cols;
+    list = select(*e.sub, scope, &cols);
+  } else {
+    QStringList items;
+    for (size_t i = 1; i < e.args.size(); ++i) {
+      Tx left = a, x = expr(e.args[i], scope);
+      harmonize(left, x);
+      items << x.sql;
+    }
+    list = items.join(QStringLiteral(", "));
+  }
+  r.sql =
+      u'(' + a.sql + (e.negated ? QStringLiteral(" NOT IN (") : QStringLiteral(" IN (")) + list + QStringLiteral("))");
+  r.type = numberType();
+  return r;
+}
+
+Tx Translator::exprIsNull(const Expr &e, const Scope *scope) {
+  Tx r;
+  r.sql =
+      u'(' + expr(e.args[0], scope).sql + (e.negated ? QStringLiteral(" IS NOT NULL)") : QStringLiteral(" IS NULL)"));
+  r.type = numberType();
+  return r;
+}
+
+Tx Translator::exprLike(const Expr &e, const Scope *scope) {
+  Tx r;
+  Tx a = expr(e.args[0], scope), p = expr(e.args[1], scope);
+  r.sql = u'(' + asText(a) + (e.negated ? QStringLiteral(" NOT LIKE ") : QStringLiteral(" LIKE ")) + asText(p);
+  if (e.args.size() > 2)
+    r.sql += QStringLiteral(" ESCAPE ") + expr(e.args[2], scope).sql;
+  r.sql += u')';
+  r.type = numberType();
+  return r;
+}
+
+Tx Translator::exprExists(const Expr &e, const Scope *scope) {
+  Tx r;
+  QVector<OutColumn> cols;
+  r.sql = (e.negated ? QStringLiteral("(NOT EXISTS (") : QStringLiteral("(EXISTS (")) + select(*e.sub, scope, &cols) +
+          QStringLiteral("))");
+  r.type = numberType();
+  return r;
+}
+
+Tx Translator::exprSubquery(const Expr &e, const Scope *scope) {
+  Tx r;
+  QVector<OutColumn> cols;
+  r.sql = u'(' + select(*e.sub, scope, &cols) + u')';
+  if (cols.size() != 1 && !cols.isEmpty())
+    fail("ORA-00913", QStringLiteral("too many values"));
+  if (!cols.isEmpty()) {
+    r.type = cols[0].type;
+    r.type.notNull = false;
+  }
+  return r;
+}
+
+Tx Translator::exprCase(const Expr &e, const Scope *scope) {
+  Tx r;
+  size_t i = 0;
+  QString sql = QStringLiteral("(CASE");
+  Tx base;
+  if (e.caseHasBase) {
+    base = expr(e.args[0], scope);
+    sql += u' ' + base.sql;
+    i = 1;
+  }
+  std::vector<Tx> results;
+  const size_t pairsEnd = e.args.size() - (e.caseHasElse ? 1 : 0);
+  for (; i + 1 < pairsEnd; i += 2) {
+    Tx w = expr(e.args[i], scope);
+    if (e.caseHasBase) {
+      Tx b2 = base;
+      harmonize(b2, w);
+    }
+    Tx t = expr(e.args[i + 1], scope);
+    results.push_back(t);
+    sql += QStringLiteral(" WHEN ") + w.sql + QStringLiteral(" THEN ") + t.sql;
+  }
+  if (e.caseHasElse) {
+    Tx el = expr(e.args.back(), scope);
+    results.push_back(el);
+    sql += QStringLiteral(" ELSE ") + el.sql;
+  }
+  r.sql = sql + QStringLiteral(" END)");
+  r.type = mergeTypes(results);
+  return r;
+}
+
+Tx Translator::exprCast(const Expr &e, const Scope *scope) {
+  Tx r;
+  Tx a = expr(e.args[0], scope);
+  const QString t = e.castType;
+  if (eq(t, u"VARCHAR2") || eq(t, u"VARCHAR") || eq(t, u"CHAR") || eq(t, u"NVARCHAR2") || eq(t, u"NCHAR")) {
+    r.sql = QStringLiteral("voke_cast_char(") + asText(a) + QStringLiteral(", %1)").arg(e.castSize);
+    r.type = textType(e.castSize);
+  } else if (eq(t, u"DATE")) {
+    r.sql = a.type.kind == ColType::Date ? a.sql : QStringLiteral("voke_implicit_date(") + a.sql + u')';
     r.type = dateType();
-    return r;
+  } else if (eq(t, u"INTEGER") || eq(t, u"INT") || eq(t, u"SMALLINT")) {
+    r.sql = QStringLiteral("voke_round_num(") + numeric(a).sql + QStringLiteral(", 0)");
+    r.type = numberType(38, 0);
+  } else if (eq(t, u"NUMBER") || eq(t, u"NUMERIC") || eq(t, u"DECIMAL") || eq(t, u"FLOAT")) {
+    if (e.castSize > 0)
+      r.sql = QStringLiteral("voke_round_num(") + numeric(a).sql + QStringLiteral(", %1)").arg(e.castScale);
+    else
+      r.sql = numeric(a).sql;
+    r.type = e.castSize > 0 ? numberType(e.castSize, e.castScale) : numberType();
+  } else {
+    fail("ORA-00902", QStringLiteral("invalid datatype"), t);
   }
-  // Aggregates.
-  if (eq(f, u"COUNT") || eq(f, u"SUM") || eq(f, u"AVG") || eq(f, u"MIN") || eq(f, u"MAX")) {
-    argc(1, 1);
-    const QString d = e.distinct ? QStringLiteral("DISTINCT ") : QString();
-    if (e.args[0]->kind == Expr::Star) {
-      if (!eq(f, u"COUNT"))
-        fail("ORA-00936", QStringLiteral("missing expression"));
-      r.sql = QStringLiteral("COUNT(*)");
-      r.type = numberType();
-      return r;
-    }
-    Tx a = arg(0);
-    if (eq(f, u"MIN") || eq(f, u"MAX")) {
-      r.sql = f + u'(' + d + a.sql + u')';
-      r.type = a.type;
-      r.type.notNull = false;
-    } else {
-      r.sql = f + u'(' + d + (eq(f, u"COUNT") ? a.sql : numeric(a).sql) + u')';
-      r.type = numberType();
-    }
-    return r;
-  }
-  if (e.distinct)
+  return r;
+}
+
+Tx Translator::exprExtract(const Expr &e, const Scope *scope) {
+  Tx r;
+  Tx a = expr(e.args[0], scope);
+  static const QSet<QString> fields = {QStringLiteral("YEAR"), QStringLiteral("MONTH"),  QStringLiteral("DAY"),
+                                       QStringLiteral("HOUR"), QStringLiteral("MINUTE"), QStringLiteral("SECOND")};
+  if (!fields.contains(e.text))
+    fail("ORA-00907", QStringLiteral("missing right parenthesis"));
+  r.sql = QStringLiteral("voke_extract('%1', %2)")
+              .arg(e.text, a.type.kind == ColType::Date ? a.sql : QStringLiteral("voke_implicit_date(") + a.sql + u')');
+  r.type = numberType();
+  return r;
+}
+
+// ---- functions ----
+// The Oracle functions the client uses, as SQLite's engine functions
+// (OraFunctions.cpp) implement them: the argument counts Oracle accepts, the
+// translation of the call, and for the plain families the engine's name.
+struct Translator::FuncSpec {
+  int minArgs;
+  int maxArgs;
+  Tx (Translator::*handler)(const FuncCall &);
+  const char *sqlName;
+};
+
+const QHash<QString, Translator::FuncSpec> &Translator::functions() {
+  constexpr int kAny = std::numeric_limits<int>::max();
+  static const QHash<QString, FuncSpec> table = {
+      {QStringLiteral("SYSDATE"), {0, kAny, &Translator::fnSysdate, "voke_sysdate"}},
+      {QStringLiteral("COUNT"), {1, 1, &Translator::fnAggregate, "COUNT"}},
+      {QStringLiteral("SUM"), {1, 1, &Translator::fnAggregate, "SUM"}},
+      {QStringLiteral("AVG"), {1, 1, &Translator::fnAggregate, "AVG"}},
+      {QStringLiteral("MIN"), {1, 1, &Translator::fnAggregate, "MIN"}},
+      {QStringLiteral("MAX"), {1, 1, &Translator::fnAggregate, "MAX"}},
+      {QStringLiteral("NVL"), {2, 2, &Translator::fnCoalesce, "coalesce"}},
+      {QStringLiteral("COALESCE"), {2, 255, &Translator::fnCoalesce, "coalesce"}},
+      {QStringLiteral("NVL2"), {3, 3, &Translator::fnNvl2, nullptr}},
+      {QStringLiteral("GREATEST"), {1, 255, &Translator::fnGreatestLeast, "max"}},
+      {QStringLiteral("LEAST"), {1, 255, &Translator::fnGreatestLeast, "min"}},
+      {QStringLiteral("DECODE"), {3, 255, &Translator::fnDecode, nullptr}},
+      {QStringLiteral("TO_DATE"), {1, 3, &Translator::fnToDate, nullptr}},
+      {QStringLiteral("TO_CHAR"), {1, 3, &Translator::fnToChar, nullptr}},
+      {QStringLiteral("TO_NUMBER"), {1, 2, &Translator::fnToNumber, "voke_to_number"}},
+      {QStringLiteral("TRUNC"), {1, 2, &Translator::fnTruncRound, nullptr}},
+      {QStringLiteral("ROUND"), {1, 2, &Translator::fnTruncRound, nullptr}},
+      {QStringLiteral("ADD_MONTHS"), {2, 2, &Translator::fnAddMonths, "voke_add_months"}},
+      {QStringLiteral("LAST_DAY"), {1, 1, &Translator::fnLastDay, "voke_last_day"}},
+      {QStringLiteral("MONTHS_BETWEEN"), {2, 2, &Translator::fnMonthsBetween, "voke_months_between"}},
+      {QStringLiteral("SUBSTR"), {2, 3, &Translator::fnText, "voke_substr"}},
+      {QStringLiteral("UPPER"), {1, 1, &Translator::fnText, "voke_upper"}},
+      {QStringLiteral("LOWER"), {1, 1, &Translator::fnText, "voke_lower"}},
+      {QStringLiteral("LTRIM"), {1, 2, &Translator::fnText, "voke_ltrim"}},
+      {QStringLiteral("RTRIM"), {1, 2, &Translator::fnText, "voke_rtrim"}},
+      {QStringLiteral("TRIM"), {3, 3, &Translator::fnText, "voke_trim"}},
+      {QStringLiteral("LPAD"), {2, 3, &Translator::fnText, "voke_lpad"}},
+      {QStringLiteral("RPAD"), {2, 3, &Translator::fnText, "voke_rpad"}},
+      {QStringLiteral("REPLACE"), {2, 3, &Translator::fnText, "voke_replace"}},
+      {QStringLiteral("INITCAP"), {1, 1, &Translator::fnText, "voke_initcap"}},
+      {QStringLiteral("CHR"), {1, 1, &Translator::fnText, "voke_chr"}},
+      {QStringLiteral("TRANSLATE"), {3, 3, &Translator::fnText, "voke_translate"}},
+      {QStringLiteral("INSTR"), {2, 4, &Translator::fnInstr, "voke_instr"}},
+      {QStringLiteral("LENGTH"), {1, 1, &Translator::fnTextToNumber, "voke_length"}},
+      {QStringLiteral("ASCII"), {1, 1, &Translator::fnTextToNumber, "voke_ascii"}},
+      {QStringLiteral("ABS"), {1, 1, &Translator::fnNumeric, "abs"}},
+      {QStringLiteral("MOD"), {2, 2, &Translator::fnNumeric, "voke_mod"}},
+      {QStringLiteral("CEIL"), {1, 1, &Translator::fnNumeric, "voke_ceil"}},
+      {QStringLiteral("FLOOR"), {1, 1, &Translator::fnNumeric, "voke_floor"}},
+      {QStringLiteral("POWER"), {2, 2, &Translator::fnNumeric, "voke_power"}},
+      {QStringLiteral("SIGN"), {1, 1, &Translator::fnNumeric, "voke_sign"}},
+  };
+  return table;
+}
+
+Tx Translator::func(const Expr &e, const Scope *scope) {
+  const auto &table = functions();
+  const auto it = table.constFind(e.text);
+  if (it == table.constEnd())
+    invalidIdentifier(e.text);
+  const FuncSpec &spec = it.value();
+  if (e.distinct && spec.handler != &Translator::fnAggregate)
     fail("ORA-30482", QStringLiteral("DISTINCT option not allowed for this function"));
-  if (eq(f, u"NVL") || eq(f, u"COALESCE") || eq(f, u"NVL2") || eq(f, u"DECODE") || eq(f, u"GREATEST") ||
-      eq(f, u"LEAST")) {
-    std::vector<Tx> a;
-    for (int i = 0; i < n; ++i)
-      a.push_back(arg(i));
-    if (eq(f, u"NVL") || eq(f, u"COALESCE")) {
-      argc(2, eq(f, u"NVL") ? 2 : 255);
-      for (int i = 1; i < n; ++i)
-        harmonize(a[0], a[size_t(i)]);
-      QStringList s;
-      for (const Tx &x : a)
-        s << x.sql;
-      r.sql = call("coalesce", s);
-      r.type = mergeTypes(a);
-      return r;
-    }
-    if (eq(f, u"NVL2")) {
-      argc(3, 3);
-      r.sql = QStringLiteral("(CASE WHEN %1 IS NOT NULL THEN %2 ELSE %3 END)").arg(a[0].sql, a[1].sql, a[2].sql);
-      r.type = mergeTypes({a[1], a[2]});
-      return r;
-    }
-    if (eq(f, u"GREATEST") || eq(f, u"LEAST")) {
-      argc(1, 255);
-      for (int i = 1; i < n; ++i)
-        harmonize(a[0], a[size_t(i)]);
-      QStringList s;
-      for (const Tx &x : a)
-        s << x.sql;
-      r.sql = n == 1 ? s[0] : call(eq(f, u"GREATEST") ? "max" : "min", s);
-      r.type = a[0].type;
-      r.type.notNull = false;
-      return r;
-    }
-    // DECODE(e, s1, r1, ..., [default]): NULL matches NULL.
-    argc(3, 255);
-    QString sql = QStringLiteral("(CASE");
-    std::vector<Tx> results;
-    int i = 1;
-    for (; i + 1 < n; i += 2) {
-      Tx base = a[0], s = a[size_t(i)];
-      harmonize(base, s);
-      sql += QStringLiteral(" WHEN ") + base.sql + QStringLiteral(" IS ") + s.sql + QStringLiteral(" THEN ") +
-             a[size_t(i + 1)].sql;
-      results.push_back(a[size_t(i + 1)]);
-    }
-    if (i < n) {
-      sql += QStringLiteral(" ELSE ") + a[size_t(i)].sql;
-      results.push_back(a[size_t(i)]);
-    }
-    r.sql = sql + QStringLiteral(" END)");
-    r.type = mergeTypes(results);
+  const int n = int(e.args.size());
+  if (n < spec.minArgs)
+    fail("ORA-00938", QStringLiteral("not enough arguments for function"));
+  if (n > spec.maxArgs)
+    fail("ORA-00939", QStringLiteral("too many arguments for function"));
+  return (this->*spec.handler)(FuncCall{e, scope, spec.sqlName});
+}
+
+namespace {
+QString call(const char *name, const QStringList &args) {
+  return QString::fromLatin1(name) + u'(' + args.join(QStringLiteral(", ")) + u')';
+}
+} // namespace
+
+std::vector<Tx> Translator::args(const FuncCall &c) {
+  std::vector<Tx> a;
+  for (const ExprP &x : c.e.args)
+    a.push_back(expr(x, c.scope));
+  return a;
+}
+
+Tx Translator::fnSysdate(const FuncCall &c) {
+  Tx r;
+  r.sql = QString::fromLatin1(c.sqlName) + QStringLiteral("()");
+  r.type = dateType();
+  return r;
+}
+
+Tx Translator::fnAggregate(const FuncCall &c) {
+  const QString &f = c.e.text;
+  Tx r;
+  const QString d = c.e.distinct ? QStringLiteral("DISTINCT ") : QString();
+  if (c.e.args[0]->kind == Expr::Star) {
+    if (!eq(f, u"COUNT"))
+      fail("ORA-00936", QStringLiteral("missing expression"));
+    r.sql = QStringLiteral("COUNT(*)");
+    r.type = numberType();
     return r;
   }
-  if (eq(f, u"TO_DATE")) {
-    argc(1, 3);
-    Tx a = arg(0);
-    if (a.type.kind == ColType::Date && n == 1) {
-      r = a;
-      return r;
-    }
-    r.sql = n >= 2 ? call("voke_to_date", {asText(a), arg(1).sql}) : call("voke_implicit_date", {a.sql});
+  Tx a = c.arg(this, 0);
+  if (eq(f, u"MIN") || eq(f, u"MAX")) {
+    r.sql = f + u'(' + d + a.sql + u')';
+    r.type = a.type;
+    r.type.notNull = false;
+  } else {
+    r.sql = f + u'(' + d + (eq(f, u"COUNT") ? a.sql : numeric(a).sql) + u')';
+    r.type = numberType();
+  }
+  return r;
+}
+
+// The arguments, the later ones converted to the first one's type, and their SQL.
+QStringList Translator::alikeArgs(const FuncCall &c, std::vector<Tx> *a) {
+  *a = args(c);
+  for (size_t i = 1; i < a->size(); ++i)
+    harmonize((*a)[0], (*a)[i]);
+  QStringList s;
+  for (const Tx &x : *a)
+    s << x.sql;
+  return s;
+}
+
+// NVL and COALESCE: the first argument that is not null.
+Tx Translator::fnCoalesce(const FuncCall &c) {
+  std::vector<Tx> a;
+  const QStringList s = alikeArgs(c, &a);
+  Tx r;
+  r.sql = call(c.sqlName, s);
+  r.type = mergeTypes(a);
+  return r;
+}
+
+Tx Translator::fnNvl2(const FuncCall &c) {
+  const std::vector<Tx> a = args(c);
+  Tx r;
+  r.sql = QStringLiteral("(CASE WHEN %1 IS NOT NULL THEN %2 ELSE %3 END)").arg(a[0].sql, a[1].sql, a[2].sql);
+  r.type = mergeTypes({a[1], a[2]});
+  return r;
+}
+
+Tx Translator::fnGreatestLeast(const FuncCall &c) {
+  std::vector<Tx> a;
+  const QStringList s = alikeArgs(c, &a);
+  Tx r;
+  r.sql = a.size() == 1 ? s[0] : call(c.sqlName, s);
+  r.type = a[0].type;
+  r.type.notNull = false;
+  return r;
+}
+
+// DECODE(e, s1, r1, ..., [default]): NULL matches NULL.
+Tx Translator::fnDecode(const FuncCall &c) {
+  const std::vector<Tx> a = args(c);
+  const size_t n = a.size();
+  QString sql = QStringLiteral("(CASE");
+  std::vector<Tx> results;
+  size_t i = 1;
+  for (; i + 1 < n; i += 2) {
+    Tx base = a[0], s = a[i];
+    harmonize(base, s);
+    sql +=
+        QStringLiteral(" WHEN ") + base.sql + QStringLiteral(" IS ") + s.sql + QStringLiteral(" THEN ") + a[i + 1].sql;
+    results.push_back(a[i + 1]);
+  }
+  if (i < n) {
+    sql += QStringLiteral(" ELSE ") + a[i].sql;
+    results.push_back(a[i]);
+  }
+  Tx r;
+  r.sql = sql + QStringLiteral(" END)");
+  r.type = mergeTypes(results);
+  return r;
+}
+
+Tx Translator::fnToDate(const FuncCall &c) {
+  const int n = c.count();
+  Tx a = c.arg(this, 0);
+  if (a.type.kind == ColType::Date && n == 1)
+    return a;
+  Tx r;
+  r.sql = n >= 2 ? call("voke_to_date", {asText(a), c.arg(this, 1).sql}) : call("voke_implicit_date", {a.sql});
+  r.type = dateType();
+  return r;
+}
+
+Tx Translator::fnToChar(const FuncCall &c) {
+  const int n = c.count();
+  const auto &args = c.e.args;
+  Tx a = c.arg(this, 0);
+  Tx r;
+  if (a.type.kind == ColType::Date) {
+    r.sql = n >= 2 ? call("voke_to_char_date", {a.sql, c.arg(this, 1).sql}) : call("voke_datetext", {a.sql});
+    r.type = textType(n >= 2 && args[1]->kind == Expr::String ? int(args[1]->text.size()) + 9 : 10);
+  } else if (a.type.kind == ColType::Number || (n >= 2 && !isTextual(a.type))) {
+    r.sql = n >= 2 ? call("voke_to_char_num", {a.sql, c.arg(this, 1).sql}) : call("voke_text", {a.sql});
+    r.type = textType(n >= 2 && args[1]->kind == Expr::String ? int(args[1]->text.size()) + 1 : 40);
+  } else {
+    r.sql = call("voke_text", {a.sql});
+    r.type = textType(a.type.size > 0 ? a.type.size : 4000);
+  }
+  return r;
+}
+
+Tx Translator::fnToNumber(const FuncCall &c) {
+  Tx r;
+  r.sql = call(c.sqlName, {c.arg(this, 0).sql});
+  r.type = numberType();
+  return r;
+}
+
+// TRUNC and ROUND work on dates and on numbers.
+Tx Translator::fnTruncRound(const FuncCall &c) {
+  const bool trunc = eq(c.e.text, u"TRUNC");
+  Tx a = c.arg(this, 0);
+  const bool date = a.type.kind == ColType::Date;
+  QStringList args{a.sql};
+  if (c.count() == 2)
+    args << c.arg(this, 1).sql;
+  Tx r;
+  if (date) {
+    r.sql = call(trunc ? "voke_trunc_date" : "voke_round_date", args);
     r.type = dateType();
-    return r;
-  }
-  if (eq(f, u"TO_CHAR")) {
-    argc(1, 3);
-    Tx a = arg(0);
-    if (a.type.kind == ColType::Date) {
-      r.sql = n >= 2 ? call("voke_to_char_date", {a.sql, arg(1).sql}) : call("voke_datetext", {a.sql});
-      r.type = textType(n >= 2 && e.args[1]->kind == Expr::String ? int(e.args[1]->text.size()) + 9 : 10);
-    } else if (a.type.kind == ColType::Number || (n >= 2 && !isTextual(a.type))) {
-      r.sql = n >= 2 ? call("voke_to_char_num", {a.sql, arg(1).sql}) : call("voke_text", {a.sql});
-      r.type = textType(n >= 2 && e.args[1]->kind == Expr::String ? int(e.args[1]->text.size()) + 1 : 40);
-    } else {
-      r.sql = call("voke_text", {a.sql});
-      r.type = textType(a.type.size > 0 ? a.type.size : 4000);
-    }
-    return r;
-  }
-  if (eq(f, u"TO_NUMBER")) {
-    argc(1, 2);
-    r.sql = call("voke_to_number", {arg(0).sql});
+  } else {
+    args[0] = numeric(a).sql;
+    r.sql = call(trunc ? "voke_trunc_num" : "voke_round_num", args);
     r.type = numberType();
-    return r;
   }
-  if (eq(f, u"TRUNC") || eq(f, u"ROUND")) {
-    argc(1, 2);
-    Tx a = arg(0);
-    const bool date = a.type.kind == ColType::Date;
-    QStringList args{a.sql};
-    if (n == 2)
-      args << arg(1).sql;
-    if (date) {
-      r.sql = call(eq(f, u"TRUNC") ? "voke_trunc_date" : "voke_round_date", args);
-      r.type = dateType();
-    } else {
-      args[0] = numeric(a).sql;
-      r.sql = call(eq(f, u"TRUNC") ? "voke_trunc_num" : "voke_round_num", args);
-      r.type = numberType();
-    }
-    return r;
+  return r;
+}
+
+QString Translator::asDate(const Tx &x) {
+  return x.type.kind == ColType::Date ? x.sql : call("voke_implicit_date", {x.sql});
+}
+
+Tx Translator::fnAddMonths(const FuncCall &c) {
+  Tx r;
+  r.sql = call(c.sqlName, {asDate(c.arg(this, 0)), numeric(c.arg(this, 1)).sql});
+  r.type = dateType();
+  return r;
+}
+
+Tx Translator::fnLastDay(const FuncCall &c) {
+  Tx r;
+  r.sql = call(c.sqlName, {asDate(c.arg(this, 0))});
+  r.type = dateType();
+  return r;
+}
+
+Tx Translator::fnMonthsBetween(const FuncCall &c) {
+  Tx a = c.arg(this, 0), b = c.arg(this, 1);
+  Tx r;
+  r.sql = call(c.sqlName, {a.sql, b.sql});
+  r.type = numberType();
+  return r;
+}
+
+// The text family: the first argument as text, the counts as numbers.
+Tx Translator::fnText(const FuncCall &c) {
+  const QString &f = c.e.text;
+  const bool pad = eq(f, u"LPAD") || eq(f, u"RPAD");
+  Tx a = c.arg(this, 0);
+  QStringList args{asText(a)};
+  for (int i = 1; i < c.count(); ++i) {
+    Tx x = c.arg(this, i);
+    args << ((eq(f, u"SUBSTR") || (pad && i == 1)) ? numeric(x).sql : asText(x));
   }
-  if (eq(f, u"ADD_MONTHS")) {
-    argc(2, 2);
-    Tx a = arg(0);
-    r.sql = call("voke_add_months",
-                 {a.type.kind == ColType::Date ? a.sql : call("voke_implicit_date", {a.sql}), numeric(arg(1)).sql});
-    r.type = dateType();
-    return r;
-  }
-  if (eq(f, u"LAST_DAY")) {
-    argc(1, 1);
-    Tx a = arg(0);
-    r.sql = call("voke_last_day", {a.type.kind == ColType::Date ? a.sql : call("voke_implicit_date", {a.sql})});
-    r.type = dateType();
-    return r;
-  }
-  if (eq(f, u"MONTHS_BETWEEN")) {
-    argc(2, 2);
-    Tx a = arg(0), b = arg(1);
-    r.sql = call("voke_months_between", {a.sql, b.sql});
-    r.type = numberType();
-    return r;
-  }
-  static const QHash<QString, const char *> textFns = {
-      {QStringLiteral("SUBSTR"), "voke_substr"},   {QStringLiteral("UPPER"), "voke_upper"},
-      {QStringLiteral("LOWER"), "voke_lower"},     {QStringLiteral("LTRIM"), "voke_ltrim"},
-      {QStringLiteral("RTRIM"), "voke_rtrim"},     {QStringLiteral("TRIM"), "voke_trim"},
-      {QStringLiteral("LPAD"), "voke_lpad"},       {QStringLiteral("RPAD"), "voke_rpad"},
-      {QStringLiteral("REPLACE"), "voke_replace"}, {QStringLiteral("INITCAP"), "voke_initcap"},
-      {QStringLiteral("CHR"), "voke_chr"},         {QStringLiteral("TRANSLATE"), "voke_translate"}};
-  static const QHash<QString, QPair<int, int>> textArgc = {
-      {QStringLiteral("SUBSTR"), {2, 3}},  {QStringLiteral("UPPER"), {1, 1}}, {QStringLiteral("LOWER"), {1, 1}},
-      {QStringLiteral("LTRIM"), {1, 2}},   {QStringLiteral("RTRIM"), {1, 2}}, {QStringLiteral("TRIM"), {3, 3}},
-      {QStringLiteral("LPAD"), {2, 3}},    {QStringLiteral("RPAD"), {2, 3}},  {QStringLiteral("REPLACE"), {2, 3}},
-      {QStringLiteral("INITCAP"), {1, 1}}, {QStringLiteral("CHR"), {1, 1}},   {QStringLiteral("TRANSLATE"), {3, 3}}};
-  if (const auto it = textFns.constFind(f); it != textFns.constEnd()) {
-    const auto ac = textArgc.value(f);
-    argc(ac.first, ac.second);
-    Tx a = arg(0);
-    QStringList args{asText(a)};
-    for (int i = 1; i < n; ++i) {
-      Tx x = arg(i);
-      args << ((eq(f, u"SUBSTR") || ((eq(f, u"LPAD") || eq(f, u"RPAD")) && i == 1)) ? numeric(x).sql : asText(x));
-    }
-    r.sql = call(it.value(), args);
-    int size = isTextual(a.type) ? a.type.size : a.type.kind == ColType::Date ? 10 : 40;
-    if ((eq(f, u"LPAD") || eq(f, u"RPAD")) && e.args[1]->kind == Expr::Number)
-      size = e.args[1]->text.toInt();
-    if (eq(f, u"CHR"))
-      size = 1;
-    if (eq(f, u"REPLACE") || eq(f, u"TRANSLATE"))
-      size = 4000;
-    r.type = textType(size);
-    return r;
-  }
-  if (eq(f, u"INSTR")) {
-    argc(2, 4);
-    QStringList args{asText(arg(0)), asText(arg(1))};
-    for (int i = 2; i < n; ++i)
-      args << numeric(arg(i)).sql;
-    r.sql = call("voke_instr", args);
-    r.type = numberType();
-    return r;
-  }
-  if (eq(f, u"LENGTH")) {
-    argc(1, 1);
-    r.sql = call("voke_length", {asText(arg(0))});
-    r.type = numberType();
-    return r;
-  }
-  if (eq(f, u"ASCII")) {
-    argc(1, 1);
-    r.sql = call("voke_ascii", {asText(arg(0))});
-    r.type = numberType();
-    return r;
-  }
-  static const QHash<QString, QPair<const char *, int>> numFns = {
-      {QStringLiteral("ABS"), {"abs", 1}},          {QStringLiteral("MOD"), {"voke_mod", 2}},
-      {QStringLiteral("CEIL"), {"voke_ceil", 1}},   {QStringLiteral("FLOOR"), {"voke_floor", 1}},
-      {QStringLiteral("POWER"), {"voke_power", 2}}, {QStringLiteral("SIGN"), {"voke_sign", 1}}};
-  if (const auto it = numFns.constFind(f); it != numFns.constEnd()) {
-    argc(it.value().second, it.value().second);
-    QStringList args;
-    for (int i = 0; i < n; ++i)
-      args << numeric(arg(i)).sql;
-    r.sql = call(it.value().first, args);
-    r.type = numberType();
-    return r;
-  }
-  invalidIdentifier(f);
+  Tx r;
+  r.sql = call(c.sqlName, args);
+  int size = isTextual(a.type) ? a.type.size : a.type.kind == ColType::Date ? 10 : 40;
+  if (pad && c.e.args[1]->kind == Expr::Number)
+    size = c.e.args[1]->text.toInt();
+  if (eq(f, u"CHR"))
+    size = 1;
+  if (eq(f, u"REPLACE") || eq(f, u"TRANSLATE"))
+    size = 4000;
+  r.type = textType(size);
+  return r;
+}
+
+Tx Translator::fnInstr(const FuncCall &c) {
+  QStringList args{asText(c.arg(this, 0)), asText(c.arg(this, 1))};
+  for (int i = 2; i < c.count(); ++i)
+    args << numeric(c.arg(this, i)).sql;
+  Tx r;
+  r.sql = call(c.sqlName, args);
+  r.type = numberType();
+  return r;
+}
+
+// LENGTH and ASCII: a number from a text.
+Tx Translator::fnTextToNumber(const FuncCall &c) {
+  Tx r;
+  r.sql = call(c.sqlName, {asText(c.arg(this, 0))});
+  r.type = numberType();
+  return r;
+}
+
+// The numeric family: every argument as a number.
+Tx Translator::fnNumeric(const FuncCall &c) {
+  QStringList args;
+  for (int i = 0; i < c.count(); ++i)
+    args << numeric(c.arg(this, i)).sql;
+  Tx r;
+  r.sql = call(c.sqlName, args);
+  r.type = numberType();
+  return r;
 }
 
 QString Translator::orderBy(const Select &s, const Scope *scope) {
