@@ -2,7 +2,7 @@
 // sorting and filtering a wide table, and the grid model's page of cells.
 #include "Bench.h"
 #include "platform/dataset/ClientDataSet.h"
-#include "platform/dataset/DataSetModel.h"
+#include "platform/dataset/widgets/DataSetModel.h"
 
 #include <QTemporaryDir>
 #include <malloc.h>

@@ -5,7 +5,7 @@
 // over a list of users, the initial-password tools and the responsibility
 // term.
 #include "core/uGridTools.h"
-#include "platform/dataset/DataSetModel.h"
+#include "platform/dataset/widgets/DataSetModel.h"
 #include "platform/print/ReportSystem.h"
 
 #include <QDateTime>

@@ -2,7 +2,7 @@
 
 #include "core/uControles.h"
 #include "platform/dataset/ClientDataSet.h"
-#include "platform/dataset/DataSetModel.h"
+#include "platform/dataset/widgets/DataSetModel.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/StatusLine.h"
 

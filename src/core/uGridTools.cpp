@@ -1,11 +1,12 @@
 #include "core/uGridTools.h"
 
+#include "core/uAplicativo.h"
 #include "core/uFunString.h"
-#include "core/uLogin.h"
 #include "platform/dataset/ClientDataSet.h"
-#include "platform/dataset/DataSetModel.h"
 #include "platform/dataset/Formats.h"
+#include "platform/dataset/widgets/DataSetModel.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ErrorHandler.h"
 #include "platform/ui/KeyState.h"
 #include "platform/ui/StatusLine.h"
 

@@ -5,7 +5,7 @@
 #include "core/uDataModulo.h"
 #include "core/uFunString.h"
 #include "platform/dataset/ClientDataSet.h"
-#include "platform/dataset/DataSetModel.h"
+#include "platform/dataset/widgets/DataSetModel.h"
 #include "platform/remote/ServerConnection.h"
 #include "platform/settings/DeploymentSettings.h"
 #include "platform/ui/Dialogs.h"

@@ -20,7 +20,7 @@
 #include "platform/ui/SystemServices.h"
 #include "support/TestDb.h"
 
-#include "platform/dataset/DataSetModel.h"
+#include "platform/dataset/widgets/DataSetModel.h"
 #include "platform/ui/StatusLine.h"
 
 #include <QApplication>

@@ -5,7 +5,7 @@
 #include "core/uGridTools.h"
 #include "core/uLogin.h"
 #include "platform/dataset/ClientDataSet.h"
-#include "platform/dataset/DataSetModel.h"
+#include "platform/dataset/widgets/DataSetModel.h"
 #include "platform/ui/KeyState.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "platform/ui/SystemServices.h"

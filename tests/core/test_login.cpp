@@ -12,7 +12,7 @@
 #include "core/uLoginSenha.h"
 #include "core/uLoginState.h"
 #include "platform/dataset/ClientDataSet.h"
-#include "platform/dataset/DataSetModel.h"
+#include "platform/dataset/widgets/DataSetModel.h"
 #include "platform/net/ConnectionState.h"
 #include "platform/settings/DeploymentSettings.h"
 #include "platform/settings/IniFile.h"

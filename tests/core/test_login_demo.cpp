@@ -14,7 +14,7 @@
 #include "core/uLoginState.h"
 #include "core/uPrincipal.h"
 #include "platform/dataset/ClientDataSet.h"
-#include "platform/dataset/DataSetModel.h"
+#include "platform/dataset/widgets/DataSetModel.h"
 #include "platform/net/ConnectionState.h"
 #include "platform/settings/IniFile.h"
 #include "platform/ui/ErrorHandler.h"

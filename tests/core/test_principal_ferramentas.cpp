@@ -6,7 +6,7 @@
 
 #include "core/uConsultas.h"
 #include "core/uFunString.h"
-#include "platform/dataset/DataSetModel.h"
+#include "platform/dataset/widgets/DataSetModel.h"
 
 #include <QCheckBox>
 #include <QTableView>

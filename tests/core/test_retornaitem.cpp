@@ -6,7 +6,7 @@
 #include "core/uFunString.h"
 #include "core/uRetornaItemDeUmaTabela.h"
 #include "platform/dataset/ClientDataSet.h"
-#include "platform/dataset/DataSetModel.h"
+#include "platform/dataset/widgets/DataSetModel.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "platform/ui/StatusLine.h"
 #include "support/TestDb.h"

@@ -1,8 +1,8 @@
 // The grid model on a QTableView and the data-aware edits.
 #include "Helpers.h"
 
-#include "platform/dataset/DataBinder.h"
-#include "platform/dataset/DataSetModel.h"
+#include "platform/dataset/widgets/DataBinder.h"
+#include "platform/dataset/widgets/DataSetModel.h"
 
 #include <QApplication>
 #include <QButtonGroup>

@@ -7,12 +7,13 @@
 // Supported: QLineEdit (with the field's edit mask), QComboBox, QCheckBox,
 // QPlainTextEdit / QTextEdit (memo), QDateEdit / QDateTimeEdit, QLabel, and a
 // QButtonGroup of radio buttons with the values behind its buttons.
+#include "platform/dataset/ClientDataSet.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
 #include <vector>
 
-class ClientDataSet;
 class QWidget;
 class QButtonGroup;
 class QCheckBox;

@@ -1,4 +1,4 @@
-#include "platform/dataset/DataSetModel.h"
+#include "platform/dataset/widgets/DataSetModel.h"
 
 #include "platform/dataset/ClientDataSet.h"
 

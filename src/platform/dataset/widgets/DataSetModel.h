@@ -3,6 +3,8 @@
 // columns (display labels as titles, display formats and masks applied), the
 // view's current row is the dataset's current record and back, and a header
 // click sorts through an index named after the field, as the grid tools do.
+#include "platform/dataset/ClientDataSet.h"
+
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QFont>
@@ -10,7 +12,6 @@
 #include <QVector>
 #include <functional>
 
-class ClientDataSet;
 class Field;
 class QAbstractItemView;
 

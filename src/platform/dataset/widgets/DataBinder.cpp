@@ -1,4 +1,4 @@
-#include "platform/dataset/DataBinder.h"
+#include "platform/dataset/widgets/DataBinder.h"
 
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Formats.h"
