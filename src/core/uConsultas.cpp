@@ -2,16 +2,17 @@
 #include "core/uPerfis.h"
 
 #include "core/SqlQuote.h"
+#include "core/uAplicativo.h"
 #include "core/uControles.h"
 #include "core/uDataModulo.h"
 #include "core/uFunString.h"
-#include "core/uLogin.h"
 #include "core/uLoginState.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/print/PageCanvas.h"
 #include "platform/remote/ServerConnection.h"
 #include "platform/settings/DeploymentSettings.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ErrorHandler.h"
 #include "platform/ui/ModalForm.h"
 #include "platform/ui/StatusLine.h"
 

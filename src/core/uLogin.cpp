@@ -5,6 +5,8 @@
 #include "core/uControles.h"
 #include "core/uDataModulo.h"
 #include "core/uFunString.h"
+#include "core/uLoginInterno.h"
+#include "core/uLoginRegras.h"
 #include "core/uLoginServicos.h"
 #include "core/uLoginState.h"
 #include "core/uPerfis.h"
@@ -21,6 +23,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCryptographicHash>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -32,22 +35,16 @@
 #include <QThread>
 
 TfLogin *fLogin = nullptr;
-QString PastaAplicativo;
-IniFile *ConfigIni = nullptr;
 QStringList UsuariosPrivilegiados;
 
-QColor CorAzulClaro, CorAzul, CorAzulEscuro, CorVermelhoClaro, CorVermelho, CorVermelhoEscuro, CorCianoClaro, CorCiano,
-    CorCianoEscuro, CorAmareloClaro, CorAmarelo, CorAmareloEscuro, CorCinzaClaro, CorCinza, CorCinzaEscuro,
-    CorCinzaGelo, CorPrata, CorArdosia, CorLaranjaClaro, CorLaranja, CorLaranjaEscuro, CorBranca;
+namespace login {
+void Pausa(int ms) {
+  QCoreApplication::processEvents();
+  QThread::msleep(ulong(ms));
+  QCoreApplication::processEvents();
+}
 
-namespace {
-const QString kProduto = QStringLiteral("VOKe");
-const QString kParametros = QStringLiteral("PARAMETROS");
-
-// Blocking pause, as the checks wait between their steps.
-void Pausa(int ms) { QThread::msleep(ulong(ms)); }
-
-void ProcessaMensagens() { QCoreApplication::processEvents(); }
+void PausaSemEventos(int ms) { QThread::msleep(ulong(ms)); }
 
 void CursorNormal() {
   while (QApplication::overrideCursor())
@@ -64,50 +61,13 @@ QWidget *JanelaDeNivelSuperior(const QString &nome) {
 bool EhUsuarioPrivilegiado(const QString &identificador) {
   return !identificador.isEmpty() && UsuariosPrivilegiados.contains(identificador, Qt::CaseSensitive);
 }
+} // namespace login
+
+using namespace login;
+
+namespace {
+void ProcessaMensagens() { QCoreApplication::processEvents(); }
 } // namespace
-
-void DefinePaletaDeCores() {
-  CorAzulClaro = QColor(147, 201, 255);
-  CorAzul = QColor(0, 128, 255);
-  CorAzulEscuro = QColor(0, 84, 168);
-  CorVermelhoClaro = QColor(255, 147, 147);
-  CorVermelho = QColor(255, 0, 0);
-  CorVermelhoEscuro = QColor(185, 0, 0);
-  CorCianoClaro = QColor(0, 215, 215);
-  CorCiano = QColor(0, 128, 128);
-  CorCianoEscuro = QColor(0, 113, 113);
-  CorAmareloClaro = QColor(255, 255, 174);
-  CorAmarelo = QColor(255, 255, 0);
-  CorAmareloEscuro = QColor(198, 198, 0);
-  CorCinzaClaro = QColor(216, 216, 216);
-  CorCinza = QColor(128, 128, 128);
-  CorCinzaEscuro = QColor(107, 107, 107);
-  CorCinzaGelo = QColor(210, 210, 210);
-  CorPrata = QColor(192, 192, 192);
-  CorArdosia = QColor(111, 119, 123);
-  CorLaranjaClaro = QColor(255, 202, 136);
-  CorLaranja = QColor(255, 140, 0);
-  CorLaranjaEscuro = QColor(210, 116, 0);
-  CorBranca = QColor(255, 255, 255);
-}
-
-QString ResolvePastaAplicativo(const QString &pastaExecutavel) {
-  QFileInfo exe(pastaExecutavel);
-  // Probe by writing: permission bits alone say little on shared folders.
-  if (exe.isDir()) {
-    QFile teste(QDir(pastaExecutavel).filePath(QStringLiteral(".voke_escrita")));
-    if (teste.open(QIODevice::WriteOnly)) {
-      teste.close();
-      teste.remove();
-      return QDir(pastaExecutavel).absolutePath() + u'/';
-    }
-  }
-  QString dados = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
-  if (dados.isEmpty())
-    dados = QDir::home().filePath(QStringLiteral(".voke"));
-  QDir().mkpath(dados);
-  return QDir(dados).absolutePath() + u'/';
-}
 
 QString TextoTrataExcecoes() {
   QWidget *form = QApplication::activeWindow();
@@ -448,7 +408,7 @@ bool TfLogin::EmpresaEmTreinamento() {
     if (ok) {
       const QStringList linhas = QString::fromUtf8(lista).split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
       stMensagens->clearMessage();
-      Pausa(100);
+      PausaSemEventos(100);
       resultado = linhas.contains(labIdentificador->text());
       CursorNormal();
       break;
@@ -463,7 +423,8 @@ bool TfLogin::EmpresaEmTreinamento() {
 
 bool TfLogin::PreparaSoapConection() {
   bool resultado = false;
-  const auto passo10 = [&] {
+  // However the checks end: without the server's clock the user is told so.
+  const auto semRelogio = [&] {
     if (!DataHoraServidor.isValid()) {
       const QString texto = QStringLiteral(
           "Erro de acesso ao servidor de dados!\n\nTente novo acesso mais tarde\npara testar a liberação deste serviço!");
@@ -475,14 +436,14 @@ bool TfLogin::PreparaSoapConection() {
   };
   try {
     [&] {
-      // 1. Internet.
+      // The network first: nothing else can work without it.
       if (!Internet::Conectado()) {
         Dialogs::instance().ShowMessage(
             QStringLiteral("Caro usuário,\n\nNo momento você não está conectado à internet!\nEste recurso é "
                            "indispensável para a execução deste aplicativo!"));
         return;
       }
-      // 2. Endpoint of the chosen environment.
+      // The endpoint of the chosen environment.
       spc.Close();
       const QString url = UrlDoAmbiente(rgConexoes->ItemIndex());
       if (url.isEmpty()) {
@@ -491,12 +452,12 @@ bool TfLogin::PreparaSoapConection() {
       }
       spc.setURL(url);
       resultado = true;
-      // 3.
+      // The wait cursor while the server is asked; its clock is read afresh.
       QApplication::setOverrideCursor(Qt::WaitCursor);
       DataHoraServidor = QDateTime();
       stMensagens->showMessage(QStringLiteral("Aguarde..."));
-      Pausa(100);
-      // 4. Server clock.
+      PausaSemEventos(100);
+      // The server's clock; a failure here ends the program.
       try {
         DataHoraServidor = dm->RetornaDataServidor();
         if (DataHoraServidor.isValid())
@@ -513,14 +474,14 @@ bool TfLogin::PreparaSoapConection() {
         TerminaAplicacao();
         return;
       }
-      // 5.
+      // The checks go on only while this window is the active one.
       spc.Close();
       if (!JanelaAtiva())
         return;
-      // 6. Monitor row.
+      // The monitor row: the version the server asks for and the operating mode.
       stMensagens->showMessage(QStringLiteral("Verificando versão do aplicativo..."));
       ModoOperacao = -1;
-      Pausa(100);
+      PausaSemEventos(100);
       try {
         dm->cdsMonitor->Close();
         withConnection(spc, [] { dm->cdsMonitor->Open(); });
@@ -551,9 +512,9 @@ bool TfLogin::PreparaSoapConection() {
         close();
         return;
       }
-      // 8. Maintenance: only a designated account gets through.
-      if (UsuarioLogado.CodigoPerfil <= perfilTecnico && ModoOperacao == 0 &&
-          !EhUsuarioPrivilegiado(labIdentificador->text())) {
+      // Maintenance: only a designated account gets through.
+      if (BloqueadoPorManutencao(UsuarioLogado.CodigoPerfil, ModoOperacao,
+                                 EhUsuarioPrivilegiado(labIdentificador->text()))) {
         CursorNormal();
         Dialogs::instance().ShowMessage(
             QStringLiteral("O uso deste aplicativo está suspenso temporariamente\n\npara manutenção do banco de "
@@ -562,12 +523,10 @@ bool TfLogin::PreparaSoapConection() {
         close();
         return;
       }
-      // 9. Version.
+      // The version the server asks for.
       if (VersaoAtiva.isEmpty())
         VersaoAtiva = QStringLiteral("0.0.0.0");
-      const qint64 programa = SomenteNumeros(VersaoPrograma).toLongLong();
-      const qint64 ativa = SomenteNumeros(VersaoAtiva).toLongLong();
-      if (programa < ativa) {
+      if (VersaoDesatualizada(VersaoPrograma, VersaoAtiva)) {
         CursorNormal();
         const QString instalador = Implantacao::NomeInstalador();
         const int resposta = Dialogs::instance().MessageBox(
@@ -588,9 +547,9 @@ bool TfLogin::PreparaSoapConection() {
             if (QFileInfo::exists(caminho)) {
               // Never started unchecked: the digest must be the published one.
               if (Implantacao::ConfereSha256(caminho, Implantacao::Sha256Instalador())) {
-                Pausa(1000);
+                PausaSemEventos(1000);
                 Shell::instance().open(caminho);
-                Pausa(3000);
+                PausaSemEventos(3000);
               } else {
                 QFile::remove(caminho);
                 Dialogs::instance().ShowMessage(
@@ -617,10 +576,10 @@ bool TfLogin::PreparaSoapConection() {
       }
     }();
   } catch (...) {
-    passo10();
+    semRelogio();
     throw;
   }
-  passo10();
+  semRelogio();
   return resultado;
 }
 

@@ -4,9 +4,9 @@
 // server clock, monitor row, maintenance block, version check), downloads
 // files from the web site's files folder and keeps the settings file open for
 // the whole run. Closing it ends the program.
+#include "core/uAplicativo.h"
 #include "platform/remote/ServerConnection.h"
 
-#include <QColor>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -21,23 +21,8 @@ class StatusLine;
 class TLabeledEdit;
 class TRadioGroup;
 
-// The program's own writable folder, with a trailing "/": the executable's
-// folder when it can be written to, otherwise the per-user data folder.
-extern QString PastaAplicativo;
-// CONFIG.INI in PastaAplicativo, open while the login window lives.
-extern IniFile *ConfigIni;
 // The designated accounts (staff identifiers from the deployment settings).
 extern QStringList UsuariosPrivilegiados;
-
-// The palette the grids and fields are coloured with; assigned at every
-// activation of the login window.
-extern QColor CorAzulClaro, CorAzul, CorAzulEscuro, CorVermelhoClaro, CorVermelho, CorVermelhoEscuro, CorCianoClaro,
-    CorCiano, CorCianoEscuro, CorAmareloClaro, CorAmarelo, CorAmareloEscuro, CorCinzaClaro, CorCinza, CorCinzaEscuro,
-    CorCinzaGelo, CorPrata, CorArdosia, CorLaranjaClaro, CorLaranja, CorLaranjaEscuro, CorBranca;
-void DefinePaletaDeCores();
-
-// Resolves PastaAplicativo for an executable in `pastaExecutavel`.
-QString ResolvePastaAplicativo(const QString &pastaExecutavel);
 
 // The seven-line text of the application-wide handler, and the handler.
 QString TextoTrataExcecoes();

@@ -3,6 +3,7 @@
 #include "core/SqlQuote.h"
 #include "core/uControles.h"
 #include "core/uFunString.h"
+#include "core/uLoginRegras.h"
 #include "core/uPerfis.h"
 
 #include <QGuiApplication>
@@ -17,13 +18,6 @@ QString RotuloDe(QWidget *objeto) {
   return QString();
 }
 
-bool ContemAlgumDe(const QString &texto, const QString &caracteres) {
-  for (QChar c : texto)
-    if (caracteres.contains(c))
-      return true;
-  return false;
-}
-
 int &EstadoFixo() {
   static int estado = -1;
   return estado;
@@ -31,22 +25,7 @@ int &EstadoFixo() {
 } // namespace
 
 QString ValidaFormatoSenha(const QString &senha, QWidget *Objeto) {
-  const QString rotulo = RotuloDe(Objeto);
-  if (EstaEmBranco(senha))
-    return rotulo + QStringLiteral(" não informada") + u'\n';
-  if (senha.size() < 8 || senha.size() > 12)
-    return rotulo + QStringLiteral(": esperado um tamanho entre 8 e 12 caracteres") + u'\n';
-  QString r;
-  const QString digitos = QStringLiteral("0123456789");
-  const QString maiusculas = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
-  const QString minusculas = QStringLiteral("abcdefghijklmnopqrstuvwxyz");
-  if (!ContemAlgumDe(senha, digitos))
-    r += QStringLiteral("Senha deve conter pelo menos um dos dígitos ") + digitos + u'\n';
-  if (!ContemAlgumDe(senha, maiusculas))
-    r += QStringLiteral("Senha deve conter pelo menos um dos caracteres ") + maiusculas + u'\n';
-  if (!ContemAlgumDe(senha, minusculas))
-    r += QStringLiteral("Senha deve conter pelo menos um dos caracteres ") + minusculas + u'\n';
-  return r;
+  return ValidaFormatoSenha(senha, RotuloDe(Objeto));
 }
 
 QString TabelaDoPerfil(int perfil) {

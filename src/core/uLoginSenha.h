@@ -7,9 +7,8 @@
 
 class QWidget;
 
-// The password rule: the messages, each ending in a line feed, empty when
-// the password is acceptable. The label of Objeto (a labelled edit) names
-// the field in the messages.
+// The password rule of uLoginRegras.h with the label of Objeto (a labelled
+// edit) naming the field in the messages.
 QString ValidaFormatoSenha(const QString &senha, QWidget *Objeto);
 
 // The user table of a profile (0..5), with its schema; empty for any other code.

@@ -9,6 +9,8 @@
 #include "core/uFunString.h"
 #include "core/uGridTools.h"
 #include "core/uLogin.h"
+#include "core/uLoginInterno.h"
+#include "core/uLoginRegras.h"
 #include "core/uLoginSenha.h"
 #include "core/uLoginServicos.h"
 #include "core/uLoginState.h"
@@ -17,6 +19,7 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/settings/IniFile.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ErrorHandler.h"
 #include "platform/ui/StatusLine.h"
 #include "platform/ui/SystemServices.h"
 
@@ -28,27 +31,10 @@
 #include <QRadioButton>
 #include <QThread>
 
+using namespace login;
+
 namespace {
-const QString kProduto = QStringLiteral("VOKe");
-const QString kParametros = QStringLiteral("PARAMETROS");
-
-// The pauses let the status line repaint between the server requests.
-void Pausa(int ms) {
-  QCoreApplication::processEvents();
-  QThread::msleep(ulong(ms));
-  QCoreApplication::processEvents();
-}
-
-bool EhUsuarioPrivilegiado(const QString &identificador) {
-  return !identificador.isEmpty() && UsuariosPrivilegiados.contains(identificador, Qt::CaseSensitive);
-}
-
-QWidget *TelaDeManutencao() {
-  for (QWidget *w : QApplication::topLevelWidgets())
-    if (w->objectName() == QLatin1String("fManutencao"))
-      return w;
-  return nullptr;
-}
+QWidget *TelaDeManutencao() { return JanelaDeNivelSuperior(QStringLiteral("fManutencao")); }
 
 void Realca(QWidget *w, bool amarelo) {
   QPalette p = w->palette();
@@ -56,19 +42,31 @@ void Realca(QWidget *w, bool amarelo) {
   w->setPalette(p);
 }
 
-// A department text is a "/"-separated list of codes; a code counts only whole.
-bool DepartamentoTem(const QString &departamento, const QString &codigo) {
-  for (const QString &t : departamento.split(u'/'))
-    if (t.trimmed() == codigo)
-      return true;
-  return false;
-}
-
 QString Texto(ClientDataSet *ds, const QString &campo) {
   const Field *f = ds->FindField(campo);
   return f ? f->AsString() : QString();
 }
 QString Texto(ClientDataSet *ds, const char *campo) { return Texto(ds, QString::fromLatin1(campo)); }
+
+QDateTime DataHora(ClientDataSet *ds, const char *campo) {
+  const Field *f = ds->FindField(QString::fromLatin1(campo));
+  return f && !f->IsNull() ? f->AsDateTime() : QDateTime();
+}
+
+// The facts of the user's row the login's rules decide on.
+LinhaDoUsuario LeLinhaDoUsuario(ClientDataSet *ds) {
+  LinhaDoUsuario linha;
+  linha.existe = !ds->IsEmpty();
+  if (!linha.existe)
+    return linha;
+  const Field *situacao = ds->FindField(QStringLiteral("ID_SITUACAO"));
+  linha.situacao = situacao && !situacao->IsNull() ? int(situacao->AsInteger()) : -1;
+  linha.fim = DataHora(ds, "DT_FIM");
+  linha.estadoAcesso = Texto(ds, "FL_ACESSO_INICIAL");
+  linha.senhaCifrada = Texto(ds, "SN_ACESSO");
+  linha.validade = DataHora(ds, "DT_ACESSO_VALIDADE");
+  return linha;
+}
 } // namespace
 
 // --- field behaviour -----------------------------------------------------------------
@@ -235,7 +233,7 @@ QString TfLogin::DefineInterventora() {
 // --- the login sequence -------------------------------------------------------------------
 
 void TfLogin::btConfirmarClick() {
-  // 1. Attempts.
+  // A limited number of attempts per run.
   ++TentativasDeLogin;
   if (TentativasDeLogin > 6) {
     Dialogs::instance().ShowMessage(QStringLiteral("Limite para tentativas de entrada de senha foi alcançado!"));
@@ -246,12 +244,12 @@ void TfLogin::btConfirmarClick() {
   }
   const ScopedConnection fechaConexao = ScopedConnection::closingOnly(spc);
 
-  // 2. The designated accounts choose their environment.
+  // The designated accounts choose their environment.
   if (!rgConexoes->isHidden() && rgConexoes->ItemIndex() < 0) {
     Dialogs::instance().ShowMessage(QStringLiteral("Conexão não definida!"));
     return;
   }
-  // 3, 4.
+  // The environment, its banner and the maintenance form's "all companies" button.
   DefineAmbienteEBanner();
   const bool designado = EhUsuarioPrivilegiado(labIdentificador->text());
   if (QWidget *m = TelaDeManutencao())
@@ -259,26 +257,20 @@ void TfLogin::btConfirmarClick() {
       bt->setVisible(designado);
   stMensagens->setText(QStringLiteral("Clique em Confirmar ou Cancelar conforme o caso"));
   MensagemRetorno.clear();
-  // 5.
+  // The connection checks: endpoint, server clock, maintenance block, version.
   if (!PreparaSoapConection() || AplicacaoTerminada)
     return;
 
-  // 6. The identifier by its length.
+  // The identifier by its length and check digits.
   const QString identificador = labIdentificador->text().trimmed();
-  QString recusa;
-  const Perfil *pelaMedida = PerfilPorTamanho(int(identificador.size()));
-  if (!pelaMedida)
-    recusa = QStringLiteral("Identificador deve corresponder um tamanho de 8, 13 ou 14 dígitos!");
-  else if (!pelaMedida->confereDigitos(identificador))
-    recusa = pelaMedida->identificadorInvalido;
+  QString recusa = RecusaDoIdentificador(identificador);
   if (!recusa.isEmpty()) {
     Dialogs::instance().ShowMessage(recusa);
     labIdentificador->setFocus();
     return;
   }
 
-  // 7. The profile.
-  // A length of its own names the profile; a CNPJ may belong to several.
+  // The profile: a length of its own names it; a CNPJ may belong to several.
   int perfil = -1;
   const QList<const Perfil *> candidatos = PerfisComTamanho(int(identificador.size()));
   if (candidatos.size() == 1) {
@@ -333,11 +325,11 @@ void TfLogin::btConfirmarClick() {
   }
   RadioPerfil->setItemIndex(perfil);
 
-  // 8.
+  // The profile is the user's from here on.
   UsuarioLogado.CodigoPerfil = qint16(perfil);
   setWindowTitle(kProduto + QStringLiteral(" - v") + VersaoPrograma);
 
-  // 9. First press: the technician's company, then the password is asked.
+  // First press: the technician's company, then the password is asked.
   if (labSenha->isHidden()) {
     labSenha->setVisible(DefineInterventora().isEmpty());
     AtualizaEstadoDosControles();
@@ -349,7 +341,7 @@ void TfLogin::btConfirmarClick() {
     return;
   }
 
-  // 10.
+  // The attempt proper: the form images, the user's identity, no former user's company.
   DefineArquivosDeFormulario();
   UsuarioLogado.IdentificadorAcesso = labIdentificador->text();
   UsuarioLogado.CodigoPerfil = qint16(perfil);
@@ -371,19 +363,19 @@ void TfLogin::btConfirmarClick() {
 
   QString mensagem;
   try {
-    // 11, 12.
+    // The identifier and the password as typed.
     stMensagens->setText(QStringLiteral("Validando informações..."));
     UsuarioLogado.Departamento = QString();
     UsuarioLogado.DescricaoPerfil = LegendaDoPerfil(perfil);
     mensagem = ValidaEntrada(perfil, identificador);
-    // 13.
+    // The server's day, which every validity rule needs.
     if (mensagem.isEmpty() && !LeDataDoServidor()) {
       Dialogs::instance().ShowMessage(
           QStringLiteral("Data do servidor não identificada!\nClique OK e tente novamente!"));
       FinalizaTentativa();
       return;
     }
-    // 14, 15.
+    // The user's row and what it says before the password.
     if (mensagem.isEmpty()) {
       if (!LeUsuario(perfil, identificador, &mensagem)) {
         FinalizaTentativa();
@@ -392,45 +384,34 @@ void TfLogin::btConfirmarClick() {
     }
     if (mensagem.isEmpty())
       mensagem = VerificaUsuario(perfil, identificador);
-    // 16 to 18.
+    // The password: the initial one replaced, the one in use checked and its validity.
     if (mensagem.isEmpty())
       mensagem = VerificaSenha(perfil, identificador);
-    // 19. A blocked or dismissed staff member goes no further, whatever the password.
-    if (perfil == perfilQAL && (DepartamentoTem(UsuarioLogado.Departamento, QStringLiteral("BLOQUEADO")) ||
-                                DepartamentoTem(UsuarioLogado.Departamento, QStringLiteral("DESLIGADO"))))
+    // A blocked or dismissed staff member goes no further, whatever the password.
+    if (PerfilImpedido(perfil, UsuarioLogado.Departamento))
       mensagem += QStringLiteral("Senhor ") + UsuarioLogado.NomeUsuario.str() + u',' + QStringLiteral("\n\n") +
                   QStringLiteral("A definição atual do seu perfil não permite prosseguir nesta sessão!") +
                   QStringLiteral("\n\n") + QStringLiteral("Contate o responsável para mais informações.");
-    // 20.
+    // Menu rights and the user's data.
     if (mensagem.isEmpty())
       mensagem = AtivaDados();
-    // 21.
+    // The main window, shown modally until the user leaves it.
     if (mensagem.isEmpty())
       mensagem = EntraNaTelaPrincipal(perfil);
   } catch (...) {
     FinalizaTentativa();
     throw;
   }
-  // 22.
+  // Whatever stopped the login is shown.
   if (!mensagem.isEmpty())
     Dialogs::instance().ShowMessage(mensagem);
-  // 23.
+  // The identifier and profile are remembered, the user's row dropped.
   FinalizaTentativa();
 }
 
 QString TfLogin::ValidaEntrada(int perfil, const QString &identificador) {
-  const QString rotulo = labIdentificador->EditLabel()->text();
-  const int esperado = PerfilDoCodigo(perfil)->tamanhoIdentificador;
-  if (!ContemSomenteDigitos(labIdentificador->text()))
-    return rotulo + QStringLiteral(" deve conter apenas dígitos") + u'\n';
-  if (EstaEmBranco(identificador))
-    return rotulo + QStringLiteral(" não informado!") + u'\n';
-  if (identificador.size() != esperado)
-    return rotulo + QStringLiteral(" tamanho inválido (Esperado ") + QString::number(esperado) +
-           QStringLiteral(" digitos)") + u'\n';
-  if (!PerfilDoCodigo(perfil)->confereDigitos(identificador))
-    return rotulo + QStringLiteral(": conteúdo inválido!") + u'\n';
-  return ValidaFormatoSenha(labSenha->text(), labSenha);
+  return ConfereEntrada(perfil, labIdentificador->text(), identificador, labIdentificador->EditLabel()->text(),
+                        labSenha->text(), labSenha->EditLabel()->text());
 }
 
 bool TfLogin::LeDataDoServidor() {
@@ -483,28 +464,11 @@ bool TfLogin::LeUsuario(int perfil, const QString &identificador, QString *mensa
 }
 
 QString TfLogin::VerificaUsuario(int perfil, const QString &identificador) {
-  if (cdsTempo->IsEmpty())
-    return QStringLiteral("Usuário -> Identificador ") + identificador + QStringLiteral(" não cadastrado!") + u'\n';
-  const auto situacao = [this] {
-    const Field *f = cdsTempo->FindField(QStringLiteral("ID_SITUACAO"));
-    return f && !f->IsNull() ? f->AsInteger() : -1;
-  };
-  if (perfil == perfilInterventora && situacao() != 1)
-    return QStringLiteral("Empresa interventora não se encontra ativamente credenciada!\nMais informações na "
-                          "Administração Fazendária de sua circunscrição.");
-  if (perfil == perfilTecnico) {
-    const Field *fim = cdsTempo->FindField(QStringLiteral("DT_FIM"));
-    if (fim && !fim->IsNull())
-      return QStringLiteral("Técnico descredenciado em ") + fim->AsDateTime().toString(QStringLiteral("dd/MM/yyyy"));
-  }
-  if (perfil >= perfilFabricanteECF && situacao() != 1)
-    return QStringLiteral("Empresa não está ativamente credenciada!\nMais informações pelo email: ") +
-           Implantacao::EmailSuporte() + u'\n';
-  // Only the raw "X" means no password yet; the company rows arrive decoded.
-  const QString estado = Texto(cdsTempo, "FL_ACESSO_INICIAL");
-  if (!estado.isEmpty() && QStringLiteral("X ").contains(estado))
-    return QStringLiteral(
-        "Senha inicial ainda não foi definida para este usuário!\nSolicite orientações com o seu administrador.");
+  const QString recusa =
+      VerificaLinhaDoUsuario(perfil, identificador, LeLinhaDoUsuario(cdsTempo), Implantacao::EmailSuporte());
+  if (!recusa.isEmpty())
+    return recusa;
+  // A technician's company must itself be active.
   if (perfil == perfilTecnico) {
     const QString tcr = UsuarioLogado.TCRInterventora;
     ClientDataSet *t = dm->cdsTempo1;
@@ -523,7 +487,7 @@ QString TfLogin::VerificaUsuario(int perfil, const QString &identificador) {
 }
 
 QString TfLogin::VerificaSenha(int perfil, const QString &identificador) {
-  // 16. The user's record.
+  // The user's record.
   if (perfil == perfilQAL)
     UsuarioLogado.Departamento = Texto(cdsTempo, "DS_PERFIL_USUARIO");
   UsuarioLogado.NomeUsuario = Texto(cdsTempo, PerfilDoCodigo(perfil)->colunaNome);
@@ -531,23 +495,14 @@ QString TfLogin::VerificaSenha(int perfil, const QString &identificador) {
     UsuarioLogado.PrefixoFabricante = Texto(cdsTempo, "CD_PREFIXO_FAB");
   if (perfil == perfilDesenvolvedorPAF)
     UsuarioLogado.TCRDesenvolvedoraPAF = Texto(cdsTempo, "CD_TCR");
-  const Field *validade = cdsTempo->FindField(QStringLiteral("DT_ACESSO_VALIDADE"));
-  UsuarioLogado.ValidadeSenha = validade && !validade->IsNull() ? validade->AsDateTime() : QDateTime();
-  const QString estado = Texto(cdsTempo, "FL_ACESSO_INICIAL");
-  const bool senhaInicial = !estado.isEmpty() && QStringLiteral("S/Gerada").contains(estado);
+  const LinhaDoUsuario linha = LeLinhaDoUsuario(cdsTempo);
+  UsuarioLogado.ValidadeSenha = linha.validade;
+  const bool senhaInicial = EhSenhaInicial(linha.estadoAcesso);
   const QDateTime novaValidade = NovaValidadeDaSenha(DataHoraServidor);
+  // The stored password is deciphered for this comparison only.
+  const bool confere = SenhaConfere(linha.senhaCifrada, labSenha->text());
 
-  // The stored password is deciphered for this comparison only; one that
-  // cannot be deciphered matches nothing.
-  bool confere = false;
-  try {
-    const QString cifrada = Texto(cdsTempo, "SN_ACESSO");
-    confere = !cifrada.isEmpty() && CriptografaTexto(QStringLiteral("D"), cifrada) == labSenha->text();
-  } catch (const std::exception &) {
-    confere = false;
-  }
-
-  // 17. The initial password is replaced before anything else.
+  // The initial password is replaced before anything else.
   if (senhaInicial) {
     if (!confere)
       return QStringLiteral("Senha não confere com a <senha inicial> informada pelo seu administrador") + u'\n';
@@ -561,19 +516,10 @@ QString TfLogin::VerificaSenha(int perfil, const QString &identificador) {
       return QStringLiteral("Clique <OK> e informe a nova senha");
     }
     const QString nova = labNovaSenha->text();
-    const QString confirmacao = labConfirma->text();
-    QString r = ValidaFormatoSenha(nova, labNovaSenha);
+    const QString r = ConfereNovaSenha(nova, labNovaSenha->EditLabel()->text(), labConfirma->text(),
+                                       labConfirma->EditLabel()->text(), labSenha->text());
     if (!r.isEmpty())
-      return QStringLiteral("Nova Senha ") + r;
-    r = ValidaFormatoSenha(confirmacao, labConfirma);
-    if (!r.isEmpty())
-      return QStringLiteral("Senha de confirmação ") + r;
-    if (EstaEmBranco(confirmacao))
-      return QStringLiteral("Senha confirmação não informada!") + u'\n';
-    if (nova != confirmacao)
-      return QStringLiteral("Nova senha difere da confirmação!") + u'\n';
-    if (nova == labSenha->text())
-      return QStringLiteral("Senha nova não deve ser igual à senha inicial!");
+      return r;
     const QString anterior = stMensagens->text();
     stMensagens->showMessage(QStringLiteral("Salvando senha inicial. Aguarde..."));
     QCoreApplication::processEvents();
@@ -599,14 +545,12 @@ QString TfLogin::VerificaSenha(int perfil, const QString &identificador) {
     return falha;
   }
 
-  // 18. A password in use.
+  // A password in use.
   if (!confere)
     return QStringLiteral("Senha de acesso ao sistema inválida!") + u'\n';
-  if (DepartamentoTem(UsuarioLogado.Departamento, QStringLiteral("KOVAN")))
-    return QString();
-  const QDate hoje = DataHoraServidor.date();
-  const QDate vence = UsuarioLogado.ValidadeSenha.isValid() ? UsuarioLogado.ValidadeSenha.date() : QDate(1899, 12, 30);
-  if (hoje > vence) {
+  const PrazoDaSenha prazo =
+      AvaliaPrazoDaSenha(DataHoraServidor.date(), UsuarioLogado.ValidadeSenha, UsuarioLogado.Departamento);
+  if (prazo.estado == PrazoDaSenha::Vencida) {
     const QString r = QStringLiteral("Senha de acesso vencida!") + u'\n';
     if (Internet::Conectado() &&
         Dialogs::instance().MessageBox(
@@ -616,9 +560,8 @@ QString TfLogin::VerificaSenha(int perfil, const QString &identificador) {
                              QStringLiteral("/empresas/sistemas/ecf/instrucoes/renovacao_senha_vok.htm"));
     return r;
   }
-  const qint64 dias = hoje.daysTo(vence);
-  if (dias < 40)
-    Dialogs::instance().ShowMessage(QStringLiteral("Senha de acesso vence em ") + QString::number(dias) +
+  if (prazo.estado == PrazoDaSenha::VenceEmBreve)
+    Dialogs::instance().ShowMessage(QStringLiteral("Senha de acesso vence em ") + QString::number(prazo.dias) +
                                     QStringLiteral(" dias!") + QStringLiteral("\n\n") +
                                     QStringLiteral("Para renovação, acesse a opçao <Senha> na tela principal"));
   return QString();

@@ -4,8 +4,8 @@
 // accounts.
 #include "core/uPrincipal.h"
 
+#include "core/uAplicativo.h"
 #include "core/uFunString.h"
-#include "core/uLogin.h"
 #include "core/uLoginState.h"
 #include "core/uPrincipalFormularios.h"
 #include "platform/dataset/ClientDataSet.h"

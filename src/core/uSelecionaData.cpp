@@ -1,7 +1,7 @@
 #include "core/uSelecionaData.h"
 
+#include "core/uAplicativo.h"
 #include "core/uControles.h"
-#include "core/uLogin.h"
 #include "core/uLoginState.h"
 #include "platform/settings/IniFile.h"
 #include "platform/ui/Dialogs.h"

@@ -1,7 +1,7 @@
 #include "documents/uVisualizacao.h"
 
+#include "core/uAplicativo.h"
 #include "core/uFunString.h"
-#include "core/uLogin.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/StatusLine.h"
 

@@ -20,6 +20,10 @@ QString describe(std::exception_ptr e) {
 }
 } // namespace
 
+void logDropped(const char *what, std::exception_ptr e) {
+  qWarning().noquote() << what << "-" << (e ? describe(e) : QStringLiteral("(sem exceção)"));
+}
+
 void setApplicationExceptionHandler(ExceptionHandler handler) { handlerSlot() = std::move(handler); }
 
 void handleApplicationException(std::exception_ptr e) {

@@ -14,6 +14,11 @@ void setApplicationExceptionHandler(ExceptionHandler handler);
 // is logged, never rethrown into the event loop.
 void handleApplicationException(std::exception_ptr e);
 
+// Logs an error that a catch handles without telling the user (a fallback
+// value, a step that may fail): what was being done and the exception's text.
+// Call it inside the catch; the current exception is the default.
+void logDropped(const char *what, std::exception_ptr e = std::current_exception());
+
 // Runs `deliver` and sends anything it throws to the handler; returns what
 // deliver returned, or false when it threw.
 bool deliverGuarded(const std::function<bool()> &deliver);
