@@ -308,6 +308,7 @@ void TfConsultas::pintaCelula(int row, const Field &f, CellStyle &st) const {
       st.background = CorCinzaClaro;
     }
   } catch (const std::exception &) {
+    logDropped("cor da célula da consulta");
     ErroNaPinturaDaGrade = true;
   }
 }
@@ -336,6 +337,7 @@ void TfConsultas::mePesquisaChange() {
       return;
     }
   } catch (const EDatabaseError &) {
+    logDropped("índice por nome da consulta");
   }
   // Without an index the list is in the query's order, by name: the nearest
   // name is the first one that is not smaller.
@@ -366,6 +368,7 @@ void TfConsultas::DBGrid1DblClick() {
     // Only a number reaches the statement ("12-3" passes the digit check).
     numero = SqlNumero(valor);
   } catch (const ESqlValor &) {
+    logDropped("número de atestado digitado");
     return;
   }
   const QString anterior = stMensagem->text();
@@ -517,6 +520,7 @@ void TfConsultas::btGerarSenhaInicialClick() {
   try {
     salvo = withConnection(dm->spc(), [] { return dm->cdsTempo2->Execute(); }) > 0;
   } catch (const std::exception &) {
+    logDropped("gravação da senha inicial"); // the user is told just below
   }
   dm->cdsTempo2->CommandText.clear(); // the statement holds the enciphered password
   MostraMensagem(stMensagem, QString());

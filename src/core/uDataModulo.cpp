@@ -5,6 +5,7 @@
 #include "core/uLoginState.h"
 #include "platform/remote/ServerConnection.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ErrorHandler.h"
 #include "platform/ui/SystemServices.h"
 
 Tdm *dm = nullptr;
@@ -319,6 +320,7 @@ QString Tdm::ProximoCodigoComDigito(const QString &tabela, const QString &coluna
       return QString();
     return QStringLiteral("%1").arg(n, 5, 10, QLatin1Char('0')) + digito;
   } catch (const std::exception &) {
+    logDropped("próximo código com dígito");
     return QString();
   }
 }

@@ -2,6 +2,7 @@
 
 #include "core/uControles.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ErrorHandler.h"
 #include "platform/ui/StatusLine.h"
 
 #include <QGuiApplication>
@@ -101,6 +102,7 @@ bool TfDefineResolucaoVideo::VoltaResolucao(qint16 a, qint16 b) {
   try {
     return AplicaModo(a, b);
   } catch (const std::exception &) {
+    logDropped("volta da resolução anterior");
     return false;
   }
 }

@@ -173,6 +173,7 @@ void ClassificaColuna(QTableView *grade, int coluna, bool somenteAscendente) {
       }
       ds->AddIndex(nome, nome, descendente ? int(IndexOption::Descending) : 0);
     } catch (const EDatabaseError &) {
+      logDropped("índice da coluna ordenada");
       if (apagado)
         alvo = QStringLiteral("DEFAULT_ORDER");
     }
@@ -180,9 +181,11 @@ void ClassificaColuna(QTableView *grade, int coluna, bool somenteAscendente) {
   try {
     ds->setIndexName(alvo);
   } catch (const EDatabaseError &) {
+    logDropped("ordem pela coluna; volta à ordem de origem");
     try {
       ds->setIndexName(QStringLiteral("DEFAULT_ORDER"));
     } catch (const EDatabaseError &) {
+      logDropped("ordem de origem");
     }
   }
 }
@@ -381,6 +384,7 @@ bool AnulaDataNaGrade(QTableView *grade) {
     f->Clear();
     return editou;
   } catch (const std::exception &) {
+    logDropped("anulação da data na grade");
     return false;
   }
 }
@@ -402,6 +406,7 @@ bool AnulaDataNoDBEdit(Field *campo) {
     campo->Clear();
     return true;
   } catch (const std::exception &) {
+    logDropped("anulação da data no campo");
     return false;
   }
 }

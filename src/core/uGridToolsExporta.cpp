@@ -9,6 +9,7 @@
 #include "platform/office/SemicolonWriter.h"
 #include "platform/office/WorkbookWriter.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ErrorHandler.h"
 #include "platform/ui/KeyState.h"
 #include "platform/ui/StatusLine.h"
 #include "platform/ui/SystemServices.h"
@@ -91,6 +92,7 @@ class PosicaoGuardada {
       else if (marca_ >= 0 && ds_->BookmarkValid(marca_))
         ds_->GotoBookmark(marca_);
     } catch (const std::exception &) {
+      logDropped("posição da grade depois da exportação");
     }
   }
 

@@ -89,6 +89,7 @@ void TrataExcecoes(std::exception_ptr e) {
   } catch (const EAbort &) {
     return;
   } catch (...) {
+    logDropped("erro mostrado com o texto fixo");
   }
   CursorNormal();
   Dialogs::instance().MessageBox(TextoTrataExcecoes(), kProduto, mbOK, MsgIcon::Error, mbOK);
@@ -338,6 +339,7 @@ void TfLogin::FormCloseQuery() {
         for (ClientDataSet *ds : w->findChildren<ClientDataSet *>())
           ds->Close();
   } catch (...) {
+    logDropped("fechamento dos conjuntos de dados ao sair");
   }
   stMensagens->clearMessage();
   spc.Close();
@@ -493,9 +495,10 @@ bool TfLogin::PreparaSoapConection() {
             ModoOperacao = int(modo->AsInteger());
         }
       } catch (const std::exception &) {
+        logDropped("linha do monitor"); // reported just below as the database error
         ModoOperacao = -1;
       }
-      // 7.
+      // No operating mode means the database could not be read.
       if (ModoOperacao < 0) {
         CursorNormal();
         Dialogs::instance().ShowMessage(

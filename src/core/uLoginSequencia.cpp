@@ -428,6 +428,7 @@ bool TfLogin::LeDataDoServidor() {
           dm->cdsDataServer->Open();
         });
       } catch (const std::exception &) {
+        logDropped("data do servidor; tenta outra vez");
       }
       DataHoraServidor = dm->RetornaDataServidor();
       MensagemRetorno.clear();

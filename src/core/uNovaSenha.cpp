@@ -8,6 +8,7 @@
 #include "core/uLoginState.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ErrorHandler.h"
 #include "platform/ui/StatusLine.h"
 
 #include <QApplication>
@@ -257,6 +258,7 @@ bool TfNovaSenha::GravaNovaSenha(const QString &novaSenha) {
     DefineSenhaAtual(novaSenha);
     return true;
   } catch (const std::exception &) {
+    logDropped("gravação da nova senha"); // the caller tells the user
     fLogin->cdsTempo->CommandText.clear();
     return false;
   }

@@ -14,6 +14,7 @@
 #include "platform/settings/DeploymentSettings.h"
 #include "platform/settings/IniFile.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ErrorHandler.h"
 #include "platform/ui/ModalForm.h"
 #include "platform/ui/ScreenScale.h"
 #include "platform/ui/StatusLine.h"
@@ -783,6 +784,7 @@ void TfPrincipal::btResolucaoClick() {
     ResolucaoAlterada = true;
   } catch (...) {
     // A display that refuses the change is not worth a message of its own.
+    logDropped("mudança de resolução");
     ResolucaoAlterada = false;
   }
 }

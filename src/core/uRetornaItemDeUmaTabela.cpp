@@ -9,6 +9,7 @@
 #include "platform/remote/ServerConnection.h"
 #include "platform/settings/DeploymentSettings.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ErrorHandler.h"
 #include "platform/ui/ModalForm.h"
 #include "platform/ui/StatusLine.h"
 
@@ -219,6 +220,7 @@ void TfRetornaItemDeUmaTabela::FormActivate() {
     for (dicionario.First(); !dicionario.Eof(); dicionario.Next())
       colunasConhecidas_ << dicionario.Fields()[0]->AsString().toUpper();
   } catch (const ESqlValor &) {
+    logDropped("nome de tabela da pesquisa"); // reported below as a table not found
   }
   if (colunasConhecidas_.isEmpty()) {
     MostraMensagem(stMensagens, QString());

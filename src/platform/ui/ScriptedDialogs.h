@@ -78,7 +78,8 @@ class ScriptedDialogs : public Dialogs {
     QString value;
     QString expect;
   };
-  // Takes the next step if it fits; otherwise reports and returns nullptr.
+  // Takes the next step into *out and returns true when it fits the box shown;
+  // otherwise records the failure and returns false.
   bool take(const Shown &box, Step *out);
   void fail(const QString &why);
 
