@@ -185,8 +185,9 @@ TEST(LoginRegras, PrazoDaSenhaNoDiaDoServidor) {
   for (const auto &c : casos) {
     const PrazoDaSenha p = AvaliaPrazoDaSenha(hoje, c.validade, u8(c.departamento));
     EXPECT_EQ(p.estado, c.estado) << c.validade.toString().toStdString() << " " << c.departamento;
-    if (c.estado != PrazoDaSenha::Vencida)
+    if (c.estado != PrazoDaSenha::Vencida) {
       EXPECT_EQ(p.dias, c.dias) << c.validade.toString().toStdString();
+    }
   }
 }
 
