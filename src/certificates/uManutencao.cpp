@@ -15,7 +15,7 @@
 #include "core/uSequencia.h"
 #include "core/uServicosDoCertificado.h"
 #include "platform/dataset/ClientDataSet.h"
-#include "platform/dataset/DataBinder.h"
+#include "platform/dataset/widgets/DataBinder.h"
 #include "platform/remote/ServerConnection.h"
 #include "platform/settings/IniFile.h"
 #include "platform/ui/Clock.h"

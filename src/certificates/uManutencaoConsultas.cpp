@@ -10,8 +10,9 @@
 #include "core/uLoginState.h"
 #include "core/uPrincipal.h"
 #include "core/uPrincipalFormularios.h"
-#include "platform/dataset/DataBinder.h"
+#include "platform/dataset/widgets/DataBinder.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ErrorHandler.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -27,11 +28,12 @@ bool TfManutencao::Tecnico_OK() {
   for (int tentativa = 0; tentativa < 3 && (!emp->Active() || emp->IsEmpty()); ++tentativa) {
     try {
       Pausa(100);
-      ConexaoAberta conexao;
+      ScopedConnection conexao(dm->spc());
       if (emp->Active())
         emp->Close();
       emp->Open();
     } catch (const std::exception &) {
+      logDropped("empresas interventoras; tenta outra vez");
     }
   }
   if (emp->Active() && !emp->IsEmpty())
@@ -334,7 +336,7 @@ int TfManutencao::Gera_Tabela_ECF(const QString &IEusuario) {
     LimpaClientDataSet(t);
     t->CommandText = sql;
     Pausa(100);
-    ConexaoAberta conexao;
+    ScopedConnection conexao(dm->spc());
     t->Open();
   } catch (...) {
     dm->spc()->Close();
@@ -601,7 +603,7 @@ QString TfManutencao::DataInicializacao(const QString &ECF, const QString &CNPJ)
                                   "NR_SERIE_EQUIPAMENTO=") +
                    QuotedStr(ECF) + QStringLiteral("   AND CD_CNPJ=") + QuotedStr(CNPJ);
   {
-    ConexaoAberta conexao;
+    ScopedConnection conexao(dm->spc());
     t->Open();
   }
   if (t->IsEmpty())
@@ -628,7 +630,7 @@ QString TfManutencao::JaInicializado(const QString &ECF) {
                    QuotedStr(ECF);
   Pausa(300);
   {
-    ConexaoAberta conexao;
+    ScopedConnection conexao(dm->spc());
     t->Open();
   }
   if (t->IsEmpty())
@@ -643,7 +645,7 @@ int TfManutencao::fQtdeLacresExterno(const QString &) {
   // Every caller passes the act box's text; the box is read, as the callers expect.
   try {
     Pausa(100);
-    ConexaoAberta conexao;
+    ScopedConnection conexao(dm->spc());
     ClientDataSet *a = dm->cdsAtoHomologatorio;
     if (!a->Active())
       a->Open();
@@ -665,7 +667,7 @@ void TfManutencao::Parametros_Autorizacao_Subst_MFD(const QString &ECF) {
       MensagemRetorno.clear();
       QApplication::processEvents();
       Pausa(100);
-      ConexaoAberta conexao;
+      ScopedConnection conexao(dm->spc());
       t->Close();
       t->CommandText =
           QStringLiteral(

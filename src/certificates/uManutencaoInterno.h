@@ -17,15 +17,6 @@ inline const QColor kAmarelo(255, 255, 0);
 
 inline void Pausa(int ms) { QThread::msleep(ulong(ms)); }
 
-// The connection stays open for the scope and is closed whatever happens.
-class ConexaoAberta {
- public:
-  ConexaoAberta() { dm->spc()->Open(); }
-  ~ConexaoAberta() { dm->spc()->Close(); }
-  ConexaoAberta(const ConexaoAberta &) = delete;
-  ConexaoAberta &operator=(const ConexaoAberta &) = delete;
-};
-
 // Clears the status line when the scope ends.
 class LimpaStatus {
  public:

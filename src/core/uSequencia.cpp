@@ -4,6 +4,7 @@
 #include "core/uDataModulo.h"
 #include "core/uFunString.h"
 #include "platform/remote/ServerConnection.h"
+#include "platform/ui/ErrorHandler.h"
 
 bool PeriodoDeSemeadura(const QDateTime &servidor, const QString &inicio, const QString &fim, int ambiente) {
   if (ambiente == 1 || ambiente == 2)
@@ -31,7 +32,7 @@ void SemeiaSequencias(int ano, bool ignoraFalhasDaInclusao) {
   ds->Open();
   if (!ds->IsEmpty())
     return;
-  spc->Open();
+  ScopedConnection conexao(spc);
   for (const char *tipo : {"'E'", "'P'"}) {
     try {
       ds->CommandText = QStringLiteral("INSERT INTO VAZORO.TBSEQUENCIA (TP_SEQUENCIA,NR_ANO,VL_SEQUENCIA) VALUES (") +
@@ -40,9 +41,11 @@ void SemeiaSequencias(int ano, bool ignoraFalhasDaInclusao) {
     } catch (const ServerError &e) {
       if (!ignoraFalhasDaInclusao && !e.message().contains(QStringLiteral("ORA-00001")))
         throw;
+      logDropped("linha da sequência do ano");
     } catch (const std::exception &) {
       if (!ignoraFalhasDaInclusao)
         throw;
+      logDropped("linha da sequência do ano");
     }
   }
 }
