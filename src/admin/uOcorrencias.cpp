@@ -6,7 +6,8 @@
 #include "core/uGridTools.h"
 #include "core/uLoginState.h"
 #include "platform/dataset/ClientDataSet.h"
-#include "platform/dataset/DataSetModel.h"
+#include "platform/dataset/widgets/DataSetModel.h"
+#include "platform/remote/ServerConnection.h"
 #include "platform/remote/Transport.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/StatusLine.h"
@@ -66,11 +67,7 @@ void Executa(const QString &sql) {
   ClientDataSet *ds = dm->cdsTempo1;
   LimpaClientDataSet(ds);
   ds->CommandText = sql;
-  struct Fecha {
-    ~Fecha() { dm->spc()->Close(); }
-  } fecha;
-  dm->spc()->Open();
-  ds->Execute();
+  withConnection(dm->spc(), [ds] { ds->Execute(); });
 }
 
 } // namespace
@@ -329,11 +326,7 @@ void TfOcorrencias::Pesquisa(const QString &condicao) {
     stMensagens->showMessage(QStringLiteral("Aguarde..."));
     LimpaClientDataSet(cdsOcorrencias);
     cdsOcorrencias->CommandText = SqlPesquisa(condicao);
-    struct Fecha {
-      ~Fecha() { dm->spc()->Close(); }
-    } fecha;
-    dm->spc()->Open();
-    cdsOcorrencias->Open();
+    withConnection(dm->spc(), [this] { cdsOcorrencias->Open(); });
     achou = !cdsOcorrencias->IsEmpty();
   }
   if (achou) {
@@ -478,13 +471,7 @@ void TfOcorrencias::btExcluirClick() {
   Limpa(!btNovo->isEnabled());
   LimpaClientDataSet(cdsOcorrencias);
   cdsOcorrencias->CommandText = SqlPesquisa(condicao_);
-  {
-    struct Fecha {
-      ~Fecha() { dm->spc()->Close(); }
-    } fecha;
-    dm->spc()->Open();
-    cdsOcorrencias->Open();
-  }
+  withConnection(dm->spc(), [this] { cdsOcorrencias->Open(); });
   MemoMensagem2->clear();
   if (!cdsOcorrencias->IsEmpty())
     LinhaAtual();
