@@ -9,7 +9,7 @@
 #include "core/uPrincipalFormularios.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DBNavigator.h"
-#include "platform/dataset/DataSetModel.h"
+#include "platform/dataset/widgets/DataSetModel.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "registries/TabelaCNIEE.h"
 #include "registries/uCadastroTabelaCNEE.h"

@@ -4,7 +4,7 @@
 #include "core/uLogin.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DBNavigator.h"
-#include "platform/dataset/DataSetModel.h"
+#include "platform/dataset/widgets/DataSetModel.h"
 #include "platform/net/ConnectionState.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "platform/ui/StatusLine.h"
