@@ -8,7 +8,7 @@
 #include "core/uLoginServicos.h"
 #include "core/uPrincipal.h"
 #include "platform/dataset/ClientDataSet.h"
-#include "platform/dataset/DBNavigator.h"
+#include "platform/dataset/widgets/DBNavigator.h"
 #include "platform/dataset/widgets/DataSetModel.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/StatusLine.h"

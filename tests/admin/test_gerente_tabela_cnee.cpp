@@ -8,7 +8,7 @@
 #include "core/uLoginState.h"
 #include "core/uPrincipalFormularios.h"
 #include "platform/dataset/ClientDataSet.h"
-#include "platform/dataset/DBNavigator.h"
+#include "platform/dataset/widgets/DBNavigator.h"
 #include "platform/dataset/widgets/DataSetModel.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "registries/TabelaCNIEE.h"

@@ -2,7 +2,7 @@
 // a refused operation reports.
 #include "Helpers.h"
 
-#include "platform/dataset/DBNavigator.h"
+#include "platform/dataset/widgets/DBNavigator.h"
 
 #include <QToolButton>
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "core/uDataModulo.h"
 #include "core/uLogin.h"
 #include "platform/dataset/ClientDataSet.h"
-#include "platform/dataset/DBNavigator.h"
+#include "platform/dataset/widgets/DBNavigator.h"
 #include "platform/dataset/widgets/DataSetModel.h"
 #include "platform/net/ConnectionState.h"
 #include "platform/ui/ScriptedDialogs.h"

@@ -8,13 +8,14 @@
 // Dataset errors (a required field left empty, a refused value) are not
 // thrown at the event loop: they are sent through error() for the form to
 // report; a silent abort (a question answered No) ends the operation quietly.
+#include "platform/dataset/ClientDataSet.h"
+
 #include <QList>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
 
-class ClientDataSet;
 class QToolButton;
 
 class DBNavigator : public QWidget {

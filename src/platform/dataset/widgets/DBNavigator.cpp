@@ -1,4 +1,4 @@
-#include "platform/dataset/DBNavigator.h"
+#include "platform/dataset/widgets/DBNavigator.h"
 
 #include "platform/dataset/ClientDataSet.h"
 
