@@ -654,6 +654,7 @@ int TfManutencao::fQtdeLacresExterno(const QString &) {
       if (a->FieldByName(QStringLiteral("CD_ATO_HOMOLOGATORIO"))->AsString().compare(ato, Qt::CaseInsensitive) == 0)
         return int(a->FieldByName(QStringLiteral("QT_LACRES_EXT"))->AsInteger());
   } catch (const std::exception &) {
+    logDropped("quantidade de lacres externos do ato; vale 0");
   }
   return 0;
 }
@@ -680,6 +681,7 @@ void TfManutencao::Parametros_Autorizacao_Subst_MFD(const QString &ECF) {
       }
       return;
     } catch (const std::exception &) {
+      logDropped("substituição de MFD pendente; tenta outra vez");
     }
   }
 }

@@ -6,6 +6,7 @@
 #include "core/uFunString.h"
 #include "core/uLogin.h"
 #include "core/uLoginState.h"
+#include "core/uPerfis.h"
 #include "core/uPrincipalFormularios.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Formats.h"
@@ -482,7 +483,7 @@ QString TfAtestado::ParaNomeDeArquivo(const QString &valor) {
 bool TfAtestado::Impede() {
   if (!desenhoConcluido_)
     return true;
-  if (UsuarioLogado.CodigoPerfil == 2 && DepartamentoIsento(UsuarioLogado.Departamento))
+  if (UsuarioLogado.CodigoPerfil == perfilQAL && DepartamentoIsento(UsuarioLogado.Departamento))
     return false;
   return ReTransmiteArquivoMF && !ReTransmiteArquivoMF();
 }
@@ -557,12 +558,12 @@ void TfAtestado::PopupAtestadoPopup(QMenu *aberto) {
   habilita(0, desenhoConcluido_);
   habilita(2, desenhoConcluido_ && ArqFormularioAtual == ArqFormularioAtestado);
   for (int i : {3, 6, 9, 12})
-    habilita(i, perfil < 3);
+    habilita(i, perfil < perfilFabricanteECF);
   habilita(5, temId && MotivoIntervencao == 1);
   PopupAtestado->actions()[8]->setEnabled(intervencoes && !pos2.isNull() && QStringLiteral("012").contains(pos2));
   habilita(11, intervencoes && pos2 == u'3');
-  habilita(14, (perfil == 0 || perfil == 2) && ds && ds->FindField(QStringLiteral("AFAL")));
-  habilita(15, perfil == 0 || perfil == 2);
+  habilita(14, (perfil == perfilInterventora || perfil == perfilQAL) && ds && ds->FindField(QStringLiteral("AFAL")));
+  habilita(15, perfil == perfilInterventora || perfil == perfilQAL);
 }
 
 void TfAtestado::AbrePastaDoItem(int indice) {
