@@ -5,7 +5,8 @@
 #include "core/uFunString.h"
 #include "core/uLoginState.h"
 #include "platform/dataset/ClientDataSet.h"
-#include "platform/dataset/DataBinder.h"
+#include "platform/dataset/widgets/DataBinder.h"
+#include "platform/remote/ServerConnection.h"
 #include "platform/remote/Transport.h"
 #include "platform/ui/Dialogs.h"
 
@@ -171,11 +172,7 @@ ResultadoDaGravacao GravaRegistro(const GravacaoDeRegistro &g) {
   try {
     LimpaClientDataSet(cmd);
     cmd->CommandText = sql;
-    struct Fecha {
-      ~Fecha() { dm->spc()->Close(); }
-    } fecha;
-    dm->spc()->Open();
-    const qint64 linhas = cmd->Execute();
+    const qint64 linhas = withConnection(dm->spc(), [cmd] { return cmd->Execute(); });
     // An UPDATE that found its row no more wrote nothing.
     if (!insercao && linhas == 0)
       throw ServerError(QStringLiteral("Nenhuma linha atualizada"));

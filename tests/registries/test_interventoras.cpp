@@ -5,7 +5,7 @@
 #include "core/uFunString.h"
 #include "core/uLoginState.h"
 #include "platform/dataset/ClientDataSet.h"
-#include "platform/dataset/DataBinder.h"
+#include "platform/dataset/widgets/DataBinder.h"
 #include "platform/settings/DeploymentSettings.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "platform/ui/StatusLine.h"
