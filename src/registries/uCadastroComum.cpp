@@ -5,7 +5,7 @@
 #include "core/uLoginState.h"
 #include "core/uPrincipal.h"
 #include "platform/dataset/ClientDataSet.h"
-#include "platform/dataset/DataSetModel.h"
+#include "platform/dataset/widgets/DataSetModel.h"
 #include "platform/settings/DeploymentSettings.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/StatusLine.h"

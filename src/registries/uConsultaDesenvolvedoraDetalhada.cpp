@@ -6,7 +6,7 @@
 #include "core/uLogin.h"
 #include "core/uPrincipal.h"
 #include "platform/dataset/ClientDataSet.h"
-#include "platform/dataset/DataSetModel.h"
+#include "platform/dataset/widgets/DataSetModel.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/StatusLine.h"
 

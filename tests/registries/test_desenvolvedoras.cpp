@@ -5,8 +5,8 @@
 #include "cadastro_fixture.h"
 
 #include "core/uFunString.h"
-#include "platform/dataset/DataBinder.h"
-#include "platform/dataset/DataSetModel.h"
+#include "platform/dataset/widgets/DataBinder.h"
+#include "platform/dataset/widgets/DataSetModel.h"
 #include "platform/ui/StatusLine.h"
 #include "registries/uCadastroEmpresasDesenvolvedorasPAF.h"
 #include "registries/uConsultaDesenvolvedoraDetalhada.h"

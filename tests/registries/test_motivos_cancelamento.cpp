@@ -2,8 +2,8 @@
 // the window's widgets; and the criterion dialog's refusal and memory.
 #include "cadastro_fixture.h"
 
-#include "platform/dataset/DataBinder.h"
-#include "platform/dataset/DataSetModel.h"
+#include "platform/dataset/widgets/DataBinder.h"
+#include "platform/dataset/widgets/DataSetModel.h"
 #include "registries/uCadastroMotivoCancelamentoECF.h"
 #include "registries/uRetornaCriterioDePesquisa.h"
 

@@ -4,7 +4,7 @@
 #include "cadastro_fixture.h"
 
 #include "core/uLogin.h"
-#include "platform/dataset/DataSetModel.h"
+#include "platform/dataset/widgets/DataSetModel.h"
 #include "platform/ui/StatusLine.h"
 #include "registries/uCadastroVersoes_ER_PAF.h"
 
