@@ -382,3 +382,27 @@ TEST_F(HttpFrontTest, ReadsGoOnWhileAWriteWaitsForTheLock) {
   check.send(post(soapPath(), getRecords(QStringLiteral("SELECT DS_VERSAO FROM VAZORO.TBVOK_MONITOR"))));
   EXPECT_TRUE(check.response().body.contains("7.7.7.7"));
 }
+
+TEST_F(HttpFrontTest, TheReadingConnectionSeesAChangedSchemaAtOnce) {
+  start();
+  const struct {
+    const char *sql;
+    bool write;
+  } steps[] = {
+      {"CREATE TABLE VAZORO.TBNOVA (ID NUMBER(5))", true},
+      {"SELECT ID FROM VAZORO.TBNOVA", false},
+      {"ALTER TABLE VAZORO.TBNOVA ADD (NM VARCHAR2(5))", true},
+      {"INSERT INTO VAZORO.TBNOVA (ID, NM) VALUES (1, 'um')", true},
+      {"SELECT ID, NM FROM VAZORO.TBNOVA", false},
+      {"DROP TABLE VAZORO.TBNOVA", true},
+      {"CREATE TABLE VAZORO.TBNOVA (ID NUMBER(5), DT DATE)", true},
+      {"SELECT DT FROM VAZORO.TBNOVA", false},
+  };
+  Client c(port);
+  for (const auto &st : steps) {
+    const QString sql = QString::fromLatin1(st.sql);
+    c.send(post(soapPath(), st.write ? execute(sql) : getRecords(sql)));
+    const Client::Response r = c.response();
+    EXPECT_EQ(r.status, 200) << st.sql << ": " << r.body.toStdString();
+  }
+}
