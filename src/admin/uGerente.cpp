@@ -174,13 +174,7 @@ TfGerente::TfGerente(QWidget *owner) : QDialog(owner) {
   ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
   ToolBar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
   const auto botao = [this](const QString &nome, const QString &texto) {
-    auto *b = new QToolButton(ToolBar1);
-    b->setObjectName(nome);
-    b->setText(texto);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    // Inside a tool bar the widget's action decides whether it shows.
-    b->setProperty("acao", QVariant::fromValue(ToolBar1->addWidget(b)));
-    return b;
+    return AdicionaBotaoDaBarra(ToolBar1, nome, texto);
   };
   btOpcoesAdmin = botao(QStringLiteral("btOpcoesAdmin"), QStringLiteral("&Opções            "));
   btAjuda = botao(QStringLiteral("btAjuda"), QStringLiteral("&Ajuda               "));
@@ -360,10 +354,7 @@ bool TfGerente::eventFilter(QObject *watched, QEvent *event) {
   return QDialog::eventFilter(watched, event);
 }
 
-void TfGerente::MostraAjuda(bool sim) {
-  if (auto *a = btAjuda->property("acao").value<QAction *>())
-    a->setVisible(sim);
-}
+void TfGerente::MostraAjuda(bool sim) { MostraBotaoDaBarra(btAjuda, sim); }
 
 void TfGerente::btOpcoesAdminClick() {
   const QPoint canto = btOpcoesAdmin->mapTo(this, QPoint(0, 0));

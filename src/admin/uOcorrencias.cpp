@@ -1,6 +1,7 @@
 #include "admin/uOcorrencias.h"
 
 #include "core/SqlQuote.h"
+#include "core/uControles.h"
 #include "core/uDataModulo.h"
 #include "core/uFunString.h"
 #include "core/uGridTools.h"
@@ -92,12 +93,7 @@ TfOcorrencias::TfOcorrencias(QWidget *owner) : QDialog(owner) {
   ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
   ToolBar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
   const auto botao = [this](const QString &nome, const QString &texto) {
-    auto *b = new QToolButton(ToolBar1);
-    b->setObjectName(nome);
-    b->setText(texto);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    ToolBar1->addWidget(b);
-    return b;
+    return AdicionaBotaoDaBarra(ToolBar1, nome, texto);
   };
   btNovo = botao(QStringLiteral("btNovo"), QStringLiteral("&Novo"));
   btAlterar = botao(QStringLiteral("btAlterar"), QStringLiteral("&Alterar"));

@@ -2,6 +2,7 @@
 
 #include "platform/ui/StatusLine.h"
 
+#include <QAction>
 #include <QBoxLayout>
 #include <QButtonGroup>
 #include <QGridLayout>
@@ -9,6 +10,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
 
 TRadioGroup::TRadioGroup(const QString &name, const QString &caption, const QStringList &items, QWidget *parent,
                          int columns)
@@ -115,4 +118,20 @@ StatusLine *AdicionaLinhaDeMensagens(QBoxLayout *layout, QWidget *dono, const QS
   linha->setText(texto);
   layout->addWidget(linha);
   return linha;
+}
+
+QToolButton *AdicionaBotaoDaBarra(QToolBar *barra, const QString &nome, const QString &texto) {
+  auto *b = new QToolButton(barra);
+  b->setObjectName(nome);
+  b->setText(texto);
+  b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  b->setProperty("acaoDaBarra", QVariant::fromValue(barra->addWidget(b)));
+  return b;
+}
+
+void MostraBotaoDaBarra(QToolButton *botao, bool visivel) {
+  if (auto *a = botao->property("acaoDaBarra").value<QAction *>())
+    a->setVisible(visivel);
+  else
+    botao->setVisible(visivel);
 }

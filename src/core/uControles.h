@@ -13,6 +13,8 @@ class QButtonGroup;
 class QPushButton;
 class QRadioButton;
 class QTableView;
+class QToolBar;
+class QToolButton;
 class StatusLine;
 
 class TRadioGroup : public QGroupBox {
@@ -66,3 +68,9 @@ void AdicionaBotoesConfirmacao(QBoxLayout *layout, QWidget *dono, QPushButton *&
 
 // The centred "stMensagens" line at the foot of a dialog, added to layout.
 StatusLine *AdicionaLinhaDeMensagens(QBoxLayout *layout, QWidget *dono, const QString &texto);
+
+// A text-only button added to a tool bar under its component name. Inside a
+// tool bar the widget's action decides whether it shows: use
+// MostraBotaoDaBarra to show or hide it.
+QToolButton *AdicionaBotaoDaBarra(QToolBar *barra, const QString &nome, const QString &texto);
+void MostraBotaoDaBarra(QToolButton *botao, bool visivel);

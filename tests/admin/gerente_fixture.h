@@ -15,8 +15,7 @@
 #include "platform/settings/DeploymentSettings.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "platform/ui/StatusLine.h"
-#include "support/RecordingTransport.h"
-#include "support/TestDb.h"
+#include "support/AmbienteDeFormulario.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -97,17 +96,10 @@ class ObservadorDoVisualizador {
   QTimer timer_;
 };
 
-class GerenteTest : public ::testing::Test {
+class GerenteTest : public AmbienteDeFormulario {
  protected:
   void SetUp() override {
-    QString erro;
-    ASSERT_TRUE(cfg.load(sourcePath(QStringLiteral("config/demo/deployment.ini")), &erro)) << erro.toStdString();
-    DeploymentSettings::setInstance(&cfg);
-    conn = RecordingConnection(db, rec);
-    modulo = std::make_unique<Tdm>(conn.get());
-    dm = modulo.get();
-    UsuarioLogado = TUsuarioLogado();
-    UsuarioLogado.CodigoPerfil = 2;
+    AmbienteDeFormulario::SetUp();
     UsuarioLogado.IdentificadorAcesso = QStringLiteral("76543214");
     UsuarioLogado.Departamento = QStringLiteral("ZK");
     gerente = std::make_unique<TfGerente>();
@@ -120,10 +112,8 @@ class GerenteTest : public ::testing::Test {
     gerente.reset();
     for (const QString &c : registrados)
       FormulariosDoMenu::Remove(c);
-    dm = nullptr;
-    DeploymentSettings::setInstance(nullptr);
-    UsuarioLogado = TUsuarioLogado();
     PrefixoFabricanteConsulta.clear();
+    AmbienteDeFormulario::TearDown();
   }
 
   // A stand-in made at start-up under `classe`.
@@ -144,11 +134,6 @@ class GerenteTest : public ::testing::Test {
     return r;
   }
 
-  DeploymentSettings cfg;
-  TestDb db;
-  RecordingTransport *rec = nullptr;
-  std::unique_ptr<ServerConnection> conn;
-  std::unique_ptr<Tdm> modulo;
   ScriptedDialogs dialogs;
   std::unique_ptr<TfGerente> gerente;
   std::vector<std::unique_ptr<DialogoFalso>> falsos;

@@ -11,8 +11,7 @@
 #include "platform/ui/StatusLine.h"
 #include "registries/uCadastroEmpresasInterventoras.h"
 #include "registries/uGravacaoDeRegistro.h"
-#include "support/RecordingTransport.h"
-#include "support/TestDb.h"
+#include "support/AmbienteDeFormulario.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -29,24 +28,15 @@
 
 namespace {
 
-class InterventorasTest : public ::testing::Test {
+class InterventorasTest : public AmbienteDeFormulario {
  protected:
   void SetUp() override {
-    QString erro;
-    ASSERT_TRUE(cfg.load(sourcePath(QStringLiteral("config/demo/deployment.ini")), &erro)) << erro.toStdString();
-    DeploymentSettings::setInstance(&cfg);
-    conn = RecordingConnection(db, rec);
-    modulo = std::make_unique<Tdm>(conn.get());
-    dm = modulo.get();
-    UsuarioLogado = TUsuarioLogado();
-    UsuarioLogado.CodigoPerfil = 2;
+    AmbienteDeFormulario::SetUp();
     UsuarioLogado.Departamento = QStringLiteral("KOVAN");
   }
   void TearDown() override {
     form.reset();
-    dm = nullptr;
-    DeploymentSettings::setInstance(nullptr);
-    UsuarioLogado = TUsuarioLogado();
+    AmbienteDeFormulario::TearDown();
   }
   void abre() {
     form = std::make_unique<TfCadastroEmpresasInterventoras>();
@@ -82,11 +72,6 @@ class InterventorasTest : public ::testing::Test {
     return r;
   }
 
-  DeploymentSettings cfg;
-  TestDb db;
-  RecordingTransport *rec = nullptr;
-  std::unique_ptr<ServerConnection> conn;
-  std::unique_ptr<Tdm> modulo;
   ScriptedDialogs dialogs;
   std::unique_ptr<TfCadastroEmpresasInterventoras> form;
 };
