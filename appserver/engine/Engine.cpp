@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <charconv>
 #include <cmath>
 #include <sqlite3.h>
 
@@ -122,44 +123,107 @@ OraError oraError(sqlite3 *db, Dictionary *dict, Statement::Kind kind, const QSt
   return make("ORA-00600", QStringLiteral("internal error code, arguments: [%1]").arg(msg));
 }
 
-void bindValue(sqlite3_stmt *st, int idx, FieldType type, const QVariant &v) {
-  if (v.isNull() || !v.isValid()) {
-    sqlite3_bind_null(st, idx);
-    return;
-  }
+// A value as it is stored for its declared type. A value of the wrong kind
+// is refused as the database refuses it, never stored as 0 or NULL.
+struct Stored {
+  enum Kind { Null, Int, Real, Text, Blob } kind = Null;
+  qint64 i = 0;
+  double d = 0;
+  QByteArray bytes;
+};
+
+Stored storedValue(FieldType type, const QVariant &v) {
+  Stored out;
+  if (v.isNull() || !v.isValid())
+    return out;
+  const bool isText = v.typeId() == QMetaType::QString;
+  auto invalidNumber = [] { return OraError(QStringLiteral("ORA-01722"), QStringLiteral("invalid number")); };
   switch (type) {
   case FieldType::Integer:
   case FieldType::LargeInt:
-  case FieldType::Boolean:
-    sqlite3_bind_int64(st, idx, v.toLongLong());
-    return;
+  case FieldType::Boolean: {
+    bool ok = true;
+    if (isText) {
+      double d = 0;
+      if (!ora::parseNumber(v.toString(), &d))
+        throw invalidNumber();
+      out.i = v.toString().trimmed().toLongLong(&ok);
+      if (!ok) // "1e3", "2.0": a number all the same
+        out.i = std::llround(d);
+    } else {
+      out.i = v.toLongLong(&ok);
+      if (!ok)
+        throw invalidNumber();
+    }
+    out.kind = Stored::Int;
+    return out;
+  }
   case FieldType::Float:
-  case FieldType::Decimal:
-    sqlite3_bind_double(st, idx, v.toDouble());
-    return;
+  case FieldType::Decimal: {
+    bool ok = true;
+    if (isText)
+      ok = ora::parseNumber(v.toString(), &out.d);
+    else
+      out.d = v.toDouble(&ok);
+    if (!ok)
+      throw invalidNumber();
+    out.kind = Stored::Real;
+    return out;
+  }
   case FieldType::Date:
   case FieldType::DateTime:
   case FieldType::Timestamp: {
-    const QVariant n = normalizeValue(FieldType::DateTime, v);
-    const QDateTime dt = n.toDateTime();
-    if (!dt.isValid())
-      sqlite3_bind_null(st, idx);
-    else
-      sqlite3_bind_double(st, idx, ora::toDays(dt));
-    return;
+    if (isText) {
+      const QByteArray text = v.toString().trimmed().toUtf8();
+      if (text.size() >= 10 && text[4] == '-') { // the wire's form, 2025-03-14[T10:15:00.000]
+        QVariant dt;
+        QString error;
+        if (!parseWireValue(FieldType::DateTime, text.constData(), text.constData() + text.size(), &dt, &error))
+          throw OraError(error.left(9), error.mid(11));
+        out.d = ora::toDays(dt.toDateTime());
+      } else {
+        const ora::DateError e = ora::defaultToDate(v.toString(), &out.d);
+        if (!e.ok())
+          throw OraError(e.code, e.text);
+      }
+    } else {
+      const QDateTime dt = normalizeValue(FieldType::DateTime, v).toDateTime();
+      if (!dt.isValid())
+        throw OraError(QStringLiteral("ORA-01861"), QStringLiteral("literal does not match format string"));
+      out.d = ora::toDays(dt);
+    }
+    out.kind = Stored::Real;
+    return out;
   }
-  case FieldType::Blob: {
-    const QByteArray b = v.toByteArray();
-    sqlite3_bind_blob(st, idx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-    return;
+  case FieldType::Blob:
+    out.bytes = v.toByteArray();
+    out.kind = Stored::Blob;
+    return out;
+  default:
+    out.bytes = (type == FieldType::Time ? valueToWire(type, v) : v.toString()).toUtf8();
+    out.kind = out.bytes.isEmpty() ? Stored::Null : Stored::Text; // '' is NULL
+    return out;
   }
-  default: {
-    const QByteArray s = (type == FieldType::Time ? valueToWire(type, v) : v.toString()).toUtf8();
-    if (s.isEmpty())
-      sqlite3_bind_null(st, idx); // '' is NULL
-    else
-      sqlite3_bind_text(st, idx, s.constData(), int(s.size()), SQLITE_TRANSIENT);
-  }
+}
+
+void bindValue(sqlite3_stmt *st, int idx, FieldType type, const QVariant &v) {
+  const Stored s = storedValue(type, v);
+  switch (s.kind) {
+  case Stored::Null:
+    sqlite3_bind_null(st, idx);
+    break;
+  case Stored::Int:
+    sqlite3_bind_int64(st, idx, s.i);
+    break;
+  case Stored::Real:
+    sqlite3_bind_double(st, idx, s.d);
+    break;
+  case Stored::Text:
+    sqlite3_bind_text(st, idx, s.bytes.constData(), int(s.bytes.size()), SQLITE_TRANSIENT);
+    break;
+  case Stored::Blob:
+    sqlite3_bind_blob(st, idx, s.bytes.constData(), int(s.bytes.size()), SQLITE_TRANSIENT);
+    break;
   }
 }
 
@@ -180,77 +244,141 @@ void bindParams(sqlite3_stmt *st, const QVector<Param> &params) {
   }
 }
 
-QVariant rawValue(sqlite3_stmt *st, int i) {
-  switch (sqlite3_column_type(st, i)) {
-  case SQLITE_NULL:
-    return QVariant();
-  case SQLITE_INTEGER:
-    return qlonglong(sqlite3_column_int64(st, i));
-  case SQLITE_FLOAT:
-    return sqlite3_column_double(st, i);
-  case SQLITE_BLOB:
-    return QByteArray(static_cast<const char *>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i));
-  default: {
-    const int n = sqlite3_column_bytes(st, i);
-    if (n == 0)
-      return QVariant();
-    return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)), n);
-  }
-  }
+// The engine's dates are days since 1899-12-30 (Julian day 2,415,019),
+// rounded to the second as fromDays does.
+RowSet::Cell momentFromDays(double days) {
+  const qint64 secs = qint64(std::llround(days * 86400.0));
+  return RowSet::Cell{{qint64(2415019) * 86400000 + secs * 1000}, 0, RowSet::Moment};
 }
 
-// The column's value as the client expects it for its Oracle type.
-QVariant cellValue(sqlite3_stmt *st, int i, const ColType &t) {
+// The column's value for its Oracle type, read by that type straight off
+// SQLite: no QVariant, texts stay UTF-8.
+RowSet::Cell cellFor(sqlite3_stmt *st, int i, const ColType &t, RowSet &rs) {
   const int storage = sqlite3_column_type(st, i);
   if (storage == SQLITE_NULL)
-    return QVariant();
+    return RowSet::null();
+  auto textOf = [&] {
+    return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i));
+  };
   switch (t.kind) {
+  case ColType::Number: {
+    const bool integral = t.scale == 0 && t.precision > 0;
+    if (storage == SQLITE_INTEGER && integral)
+      return RowSet::integer(sqlite3_column_int64(st, i));
+    double d = 0;
+    if (storage == SQLITE_TEXT) {
+      if (!ora::parseNumber(textOf(), &d))
+        return RowSet::null();
+    } else {
+      d = sqlite3_column_double(st, i);
+    }
+    return integral ? RowSet::integer(std::llround(d)) : RowSet::real(d);
+  }
   case ColType::Date: {
     double d = 0;
     if (storage == SQLITE_TEXT) {
-      if (!ora::defaultToDate(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i))), &d).ok())
-        return QVariant();
+      if (!ora::defaultToDate(textOf(), &d).ok())
+        return RowSet::null();
     } else {
       d = sqlite3_column_double(st, i);
     }
-    return ora::fromDays(d);
-  }
-  case ColType::Number: {
-    double d = 0;
-    if (storage == SQLITE_INTEGER && t.scale == 0 && t.precision > 0)
-      return qlonglong(sqlite3_column_int64(st, i));
-    if (storage == SQLITE_TEXT) {
-      if (!ora::parseNumber(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i))), &d))
-        return QVariant();
-    } else {
-      d = sqlite3_column_double(st, i);
-    }
-    if (t.scale == 0 && t.precision > 0)
-      return qlonglong(std::llround(d));
-    return d;
+    return momentFromDays(d);
   }
   case ColType::Text:
   case ColType::Char:
   case ColType::Clob: {
-    QString s;
-    if (storage == SQLITE_INTEGER)
-      s = QString::number(sqlite3_column_int64(st, i));
-    else if (storage == SQLITE_FLOAT)
-      s = ora::numberText(sqlite3_column_double(st, i));
-    else
-      s = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i));
-    if (s.isEmpty())
-      return QVariant();
-    if (t.kind == ColType::Char && s.size() < t.size)
-      s = s.leftJustified(t.size);
-    return s;
+    if (storage == SQLITE_INTEGER) {
+      char buf[24];
+      const auto r = std::to_chars(buf, buf + sizeof buf, sqlite3_column_int64(st, i));
+      return rs.text(buf, size_t(r.ptr - buf));
+    }
+    if (storage == SQLITE_FLOAT) {
+      const QByteArray n = ora::numberText(sqlite3_column_double(st, i)).toUtf8();
+      return rs.text(n.constData(), size_t(n.size()));
+    }
+    const char *p = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
+    const int n = sqlite3_column_bytes(st, i);
+    if (n == 0)
+      return RowSet::null(); // '' is NULL
+    RowSet::Cell c = rs.text(p, size_t(n));
+    if (t.kind == ColType::Char) {
+      const qsizetype have = utf16Length(QByteArrayView(p, n));
+      if (have < t.size) {
+        rs.bytes.append(size_t(t.size - have), ' ');
+        c.len += quint32(t.size - have);
+      }
+    }
+    return c;
   }
   case ColType::Blob:
-    return QByteArray(static_cast<const char *>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i));
+    return rs.text(static_cast<const char *>(sqlite3_column_blob(st, i)), size_t(sqlite3_column_bytes(st, i)),
+                   RowSet::Bytes);
   case ColType::Unknown:
     break;
   }
-  return rawValue(st, i);
+  switch (storage) {
+  case SQLITE_INTEGER:
+    return RowSet::integer(sqlite3_column_int64(st, i));
+  case SQLITE_FLOAT:
+    return RowSet::real(sqlite3_column_double(st, i));
+  case SQLITE_BLOB:
+    return rs.text(static_cast<const char *>(sqlite3_column_blob(st, i)), size_t(sqlite3_column_bytes(st, i)),
+                   RowSet::Bytes);
+  default: {
+    const char *p = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
+    const int n = sqlite3_column_bytes(st, i);
+    return n == 0 ? RowSet::null() : rs.text(p, size_t(n));
+  }
+  }
+}
+
+// Columns whose type no declaration gives (dictionary views, NULL literals)
+// take it from their values; texts without a declared width get the widest.
+void settleTypes(RowSet &rs, const QVector<ColType> &types) {
+  const int nf = rs.width();
+  const qsizetype rows = rs.rowCount();
+  for (int i = 0; i < nf; ++i) {
+    FieldDef &f = rs.fields[i];
+    if (types[i].kind == ColType::Unknown) {
+      bool allInt = true, allNum = true, anyBlob = false, any = false;
+      for (qsizetype r = 0; r < rows; ++r) {
+        const RowSet::Kind k = rs.row(r)[i].kind;
+        if (k == RowSet::Null)
+          continue;
+        any = true;
+        allInt = allInt && k == RowSet::Int;
+        allNum = allNum && (k == RowSet::Int || k == RowSet::Real);
+        anyBlob = anyBlob || k == RowSet::Bytes;
+      }
+      if (any && allInt)
+        f.type = FieldType::LargeInt;
+      else if (any && allNum)
+        f.type = FieldType::Float;
+      else if (anyBlob)
+        f.type = FieldType::Blob;
+      else
+        f.type = FieldType::String;
+      if (f.type == FieldType::String || f.type == FieldType::Blob)
+        for (qsizetype r = 0; r < rows; ++r) {
+          RowSet::Cell &c = rs.cells[size_t(r * nf + i)];
+          if (c.kind == RowSet::Int)
+            c = rs.text(QByteArray::number(c.i).constData(), size_t(QByteArray::number(c.i).size()));
+          else if (c.kind == RowSet::Real) {
+            const QByteArray n = ora::numberText(c.d).toUtf8();
+            c = rs.text(n.constData(), size_t(n.size()));
+          }
+        }
+    }
+    if (f.type == FieldType::String && f.size <= 0) {
+      qsizetype width = 1;
+      for (qsizetype r = 0; r < rows; ++r) {
+        const RowSet::Cell &c = rs.row(r)[i];
+        if (c.kind == RowSet::Text && c.len > width)
+          width = qMax(width, utf16Length(rs.view(c)));
+      }
+      f.size = int(width);
+    }
+  }
 }
 
 const char *kDictionarySql =
@@ -395,7 +523,7 @@ QString Engine::translate(const QString &sql, const QVector<Param> &params) {
   return translateSql(sql, *dict_, binds).sql; // never from the cache: this is what a new text costs
 }
 
-qint64 Engine::run(const Translation &t, const QString &sql, const QVector<Param> &params, DataPacket *packet) {
+qint64 Engine::run(const Translation &t, const QString &sql, const QVector<Param> &params, RowSet *answer) {
   switch (t.kind) {
   case Statement::CreateTable:
   case Statement::CreateView:
@@ -481,7 +609,7 @@ qint64 Engine::run(const Translation &t, const QString &sql, const QVector<Param
   bindParams(s.st, params);
   const int cols = sqlite3_column_count(s.st);
   QVector<ColType> types;
-  if (packet) {
+  if (answer) {
     const bool matched = t.columns.size() == cols;
     for (int i = 0; i < cols; ++i) {
       OutColumn c;
@@ -493,64 +621,24 @@ qint64 Engine::run(const Translation &t, const QString &sql, const QVector<Param
         c.type = parseDeclType(decl ? QString::fromUtf8(decl) : QString());
       }
       types << c.type;
-      packet->fields << fieldDefFor(c.name, c.type);
+      answer->fields << fieldDefFor(c.name, c.type);
     }
   }
   int rc;
   while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
-    if (!packet)
+    if (!answer)
       continue;
-    QVector<QVariant> row;
-    row.reserve(cols);
+    if (cols == 0) {
+      answer->addEmptyRow();
+      continue;
+    }
     for (int i = 0; i < cols; ++i)
-      row.append(cellValue(s.st, i, types[i]));
-    packet->rows.append(std::move(row));
+      answer->cells.push_back(cellFor(s.st, i, types[i], *answer));
   }
   if (rc != SQLITE_DONE)
     throw oraError(db_, dict_.get(), t.kind, sql);
-  if (packet) {
-    // Columns whose type no declaration gives (dictionary views, NULL
-    // literals) take it from their values.
-    for (int i = 0; i < cols; ++i) {
-      FieldDef &f = packet->fields[i];
-      if (types[i].kind == ColType::Unknown) {
-        bool allInt = true, allNum = true, anyBlob = false, any = false;
-        int width = 1;
-        for (const auto &row : packet->rows) {
-          const QVariant &v = row[i];
-          if (v.isNull())
-            continue;
-          any = true;
-          const int id = v.typeId();
-          allInt = allInt && id == QMetaType::LongLong;
-          allNum = allNum && (id == QMetaType::LongLong || id == QMetaType::Double);
-          anyBlob = anyBlob || id == QMetaType::QByteArray;
-        }
-        if (any && allInt)
-          f.type = FieldType::LargeInt;
-        else if (any && allNum)
-          f.type = FieldType::Float;
-        else if (anyBlob)
-          f.type = FieldType::Blob;
-        else
-          f.type = FieldType::String;
-        for (auto &row : packet->rows) {
-          if (f.type == FieldType::String && !row[i].isNull()) {
-            const int id = row[i].typeId();
-            row[i] = id == QMetaType::Double ? ora::numberText(row[i].toDouble()) : row[i].toString();
-            width = qMax(width, int(row[i].toString().size()));
-          }
-        }
-        if (f.type == FieldType::String)
-          f.size = width;
-      } else if (f.type == FieldType::String && f.size <= 0) {
-        int width = 1;
-        for (const auto &row : packet->rows)
-          width = qMax(width, int(row[i].toString().size()));
-        f.size = width;
-      }
-    }
-  }
+  if (answer)
+    settleTypes(*answer, types);
   if (t.kind == Statement::Insert || t.kind == Statement::Update || t.kind == Statement::Delete)
     return sqlite3_changes64(db_);
   return 0;
@@ -567,14 +655,16 @@ struct Engine::CallEnd {
   }
 };
 
-DataPacket Engine::query(const QString &sql, const QVector<Param> &params) {
+RowSet Engine::queryRows(const QString &sql, const QVector<Param> &params) {
   std::lock_guard lock(mutex_);
   CallEnd end{*this};
   const Translation t = translateLocked(sql, params);
-  DataPacket p;
-  run(t, sql, params, &p);
-  return p;
+  RowSet rows;
+  run(t, sql, params, &rows);
+  return rows;
 }
+
+DataPacket Engine::query(const QString &sql, const QVector<Param> &params) { return queryRows(sql, params).toPacket(); }
 
 qint64 Engine::execute(const QString &sql, const QVector<Param> &params) {
   std::lock_guard lock(mutex_);
@@ -700,6 +790,13 @@ ApplyResult Engine::applyUpdates(const QString &tableIn, const Delta &delta, int
     for (const FieldDef &f : delta.fields)
       if (info->indexOf(f.name) >= 0 && fieldDefFor(f.name, info->types[info->indexOf(f.name)]).type != FieldType::Blob)
         key << f.name;
+
+  // A value that is not of its field's type refuses the whole delta, before
+  // anything is written.
+  for (const DeltaRow &r : delta.rows)
+    for (const QVector<QVariant> *values : {&r.oldValues, &r.newValues})
+      for (int f = 0; f < values->size() && f < delta.fields.size(); ++f)
+        storedValue(delta.fields[f].type, (*values)[f]);
 
   ApplyResult result;
   exec(db_, QStringLiteral("BEGIN IMMEDIATE"), dict_.get(), Statement::Transaction);

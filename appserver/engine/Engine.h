@@ -54,6 +54,8 @@ class Engine {
 
   // Each statement is one call; Execute commits on its own.
   DataPacket query(const QString &sql, const QVector<Param> &params = {});
+  // The same answer as the server sends it: typed cells and UTF-8 texts.
+  RowSet queryRows(const QString &sql, const QVector<Param> &params = {});
   qint64 execute(const QString &sql, const QVector<Param> &params = {});
   // All rows in one transaction; rows that fail are reported (up to
   // maxErrors, -1 = no limit, 0 = stop at the first), the others applied.
@@ -79,7 +81,7 @@ class Engine {
 
  private:
   Translation translateLocked(const QString &sql, const QVector<Param> &params);
-  qint64 run(const Translation &t, const QString &sql, const QVector<Param> &params, DataPacket *packet);
+  qint64 run(const Translation &t, const QString &sql, const QVector<Param> &params, RowSet *answer);
   void applyRow(const QString &table, const QStringList &key, const Delta &delta, const DeltaRow &row);
 
   struct CallEnd;

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <cmath>
+#include <limits>
 #include <sqlite3.h>
 
 namespace {
@@ -575,8 +576,16 @@ FN(fnStore) {
   }
   case 'N': {
     double d;
-    if (sqlite3_value_type(v) == SQLITE_INTEGER && scale <= 0 && size == 0)
+    if (sqlite3_value_type(v) == SQLITE_INTEGER && (scale == 0 || scale == -1)) {
+      // Integers stay integers: through a double, 2^53 + 1 would not.
+      const qint64 n = sqlite3_value_int64(v);
+      qint64 limit = 1;
+      for (int i = 0; i < size && limit <= std::numeric_limits<qint64>::max() / 10; ++i)
+        limit *= 10;
+      if (size > 0 && size < 19 && (n >= limit || n <= -limit))
+        return error(c, QStringLiteral("ORA-01438: value larger than specified precision allowed for this column"));
       return sqlite3_result_value(c, v);
+    }
     if (!number(c, v, &d))
       return;
     if (scale >= 0)

@@ -16,8 +16,8 @@ SoapResponse AppService::call(const SoapRequest &req) {
       throw OraError(QStringLiteral("ORA-06550"), QStringLiteral("provider desconhecido: ") + req.provider);
     switch (req.operation) {
     case SoapOperation::GetRecords:
-      resp.packet = engine_->query(req.commandText, req.params);
-      rows = resp.packet.rows.size();
+      resp.answer = engine_->queryRows(req.commandText, req.params);
+      rows = resp.answer.rowCount();
       break;
     case SoapOperation::Execute:
       resp.rowsAffected = engine_->execute(req.commandText, req.params);

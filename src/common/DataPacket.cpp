@@ -1,6 +1,7 @@
 #include "common/DataPacket.h"
 
 #include <QLocale>
+#include <charconv>
 
 namespace {
 struct TypeName {
@@ -82,7 +83,38 @@ QVariant normalizeValue(FieldType t, const QVariant &v) {
   return v;
 }
 
+bool hasValueType(FieldType t, const QVariant &v) {
+  switch (t) {
+  case FieldType::String:
+  case FieldType::WideString:
+  case FieldType::Memo:
+    return v.typeId() == QMetaType::QString;
+  case FieldType::Integer:
+  case FieldType::LargeInt:
+    return v.typeId() == QMetaType::LongLong;
+  case FieldType::Float:
+  case FieldType::Decimal:
+    return v.typeId() == QMetaType::Double;
+  case FieldType::Boolean:
+    return v.typeId() == QMetaType::Bool;
+  case FieldType::Blob:
+    return v.typeId() == QMetaType::QByteArray;
+  case FieldType::Date:
+    return v.typeId() == QMetaType::QDate;
+  case FieldType::Time:
+    return v.typeId() == QMetaType::QTime;
+  case FieldType::DateTime:
+  case FieldType::Timestamp:
+    return v.typeId() == QMetaType::QDateTime && static_cast<const QDateTime *>(v.constData())->timeSpec() == Qt::UTC;
+  }
+  return false;
+}
+
 QString valueToWire(FieldType t, const QVariant &v) {
+  // A text given for a number or a date goes as it is: the server judges it
+  // (a silent 0 or NULL here would store what nobody typed).
+  if (v.typeId() == QMetaType::QString && t != FieldType::Blob)
+    return v.toString();
   switch (t) {
   case FieldType::Integer:
   case FieldType::LargeInt:
@@ -137,4 +169,146 @@ QVariant valueFromWire(FieldType t, QStringView text) {
   default:
     return text.toString();
   }
+}
+
+namespace {
+bool refuse(QString *error, const char *text) {
+  *error = QString::fromUtf8(text);
+  return false;
+}
+
+// Exactly n digits at b; -1 when any is not a digit.
+int digits(const char *b, int n) {
+  int v = 0;
+  for (int i = 0; i < n; ++i) {
+    if (b[i] < '0' || b[i] > '9')
+      return -1;
+    v = v * 10 + (b[i] - '0');
+  }
+  return v;
+}
+
+// "yyyy-MM-dd" at b (10 bytes available).
+bool wireDate(const char *b, QDate *d, QString *error) {
+  const int y = digits(b, 4), m = digits(b + 5, 2), day = digits(b + 8, 2);
+  if (y < 0 || m < 0 || day < 0 || b[4] != '-' || b[7] != '-')
+    return refuse(error, "ORA-01861: literal does not match format string");
+  if (y == 0)
+    return refuse(error, "ORA-01841: (full) year must be between -4713 and +9999, and not be 0");
+  if (m < 1 || m > 12)
+    return refuse(error, "ORA-01843: not a valid month");
+  if (day < 1 || day > QDate(y, m, 1).daysInMonth())
+    return refuse(error, "ORA-01847: day of month must be between 1 and last day of month");
+  *d = QDate(y, m, day);
+  return true;
+}
+
+// "HH:mm:ss" with an optional fraction of up to three digits, filling [b, e).
+bool wireTime(const char *b, const char *e, QTime *t, QString *error) {
+  const qsizetype n = e - b;
+  if (n < 8 || b[2] != ':' || b[5] != ':' || (n > 8 && (b[8] != '.' || n < 10 || n > 12)))
+    return refuse(error, "ORA-01861: literal does not match format string");
+  const int h = digits(b, 2), mi = digits(b + 3, 2), s = digits(b + 6, 2);
+  int ms = 0;
+  if (n > 8) {
+    ms = digits(b + 9, int(n - 9));
+    for (qsizetype k = n - 9; k < 3; ++k)
+      ms *= 10;
+  }
+  if (h < 0 || mi < 0 || s < 0 || ms < 0)
+    return refuse(error, "ORA-01861: literal does not match format string");
+  if (h > 23)
+    return refuse(error, "ORA-01850: hour must be between 0 and 23");
+  if (mi > 59)
+    return refuse(error, "ORA-01851: minutes must be between 0 and 59");
+  if (s > 59)
+    return refuse(error, "ORA-01852: seconds must be between 0 and 59");
+  *t = QTime(h, mi, s, ms);
+  return true;
+}
+} // namespace
+
+bool parseWireValue(FieldType t, const char *b, const char *e, QVariant *out, QString *error) {
+  switch (t) {
+  case FieldType::String:
+  case FieldType::WideString:
+  case FieldType::Memo: {
+    *out = QString::fromUtf8(b, e - b);
+    // Bytes that are not UTF-8 come back as U+FFFD: a damaged text, unless
+    // the text itself held that character.
+    for (const char *p = b; p < e; ++p)
+      if (uchar(*p) >= 0x80) {
+        const QString &s = *static_cast<const QString *>(out->constData());
+        if (s.count(QChar(0xFFFD)) != QByteArray::fromRawData(b, e - b).count("\xEF\xBF\xBD"))
+          return refuse(error, "texto UTF-8 inválido no pacote");
+        break;
+      }
+    return true;
+  }
+  case FieldType::Integer:
+  case FieldType::LargeInt: {
+    qlonglong v = 0;
+    const auto r = std::from_chars(b, e, v);
+    if (b == e || r.ec != std::errc() || r.ptr != e)
+      return refuse(error, "ORA-01722: invalid number");
+    *out = v;
+    return true;
+  }
+  case FieldType::Float:
+  case FieldType::Decimal: {
+    double v = 0;
+    const auto r = std::from_chars(b, e, v);
+    if (b == e || r.ec != std::errc() || r.ptr != e)
+      return refuse(error, "ORA-01722: invalid number");
+    *out = v;
+    return true;
+  }
+  case FieldType::Boolean: {
+    const QByteArrayView s(b, e - b);
+    if (s == "TRUE" || s == "true" || s == "1")
+      *out = true;
+    else if (s == "FALSE" || s == "false" || s == "0")
+      *out = false;
+    else
+      return refuse(error, "valor lógico inválido no pacote");
+    return true;
+  }
+  case FieldType::Blob: {
+    auto r = QByteArray::fromBase64Encoding(QByteArray::fromRawData(b, e - b), QByteArray::AbortOnBase64DecodingErrors);
+    if (!r)
+      return refuse(error, "conteúdo base64 inválido no pacote");
+    *out = std::move(r.decoded);
+    return true;
+  }
+  case FieldType::Date: {
+    QDate d;
+    if (e - b != 10)
+      return refuse(error, "ORA-01861: literal does not match format string");
+    if (!wireDate(b, &d, error))
+      return false;
+    *out = d;
+    return true;
+  }
+  case FieldType::Time: {
+    QTime tm;
+    if (!wireTime(b, e, &tm, error))
+      return false;
+    *out = tm;
+    return true;
+  }
+  case FieldType::DateTime:
+  case FieldType::Timestamp: {
+    QDate d;
+    QTime tm(0, 0);
+    if (e - b < 10 || (e - b > 10 && b[10] != 'T' && b[10] != ' '))
+      return refuse(error, "ORA-01861: literal does not match format string");
+    if (!wireDate(b, &d, error))
+      return false;
+    if (e - b > 10 && !wireTime(b + 11, e, &tm, error))
+      return false;
+    *out = makeDateTime(d, tm);
+    return true;
+  }
+  }
+  return refuse(error, "tipo de campo desconhecido no pacote");
 }

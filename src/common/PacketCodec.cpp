@@ -1,214 +1,310 @@
 #include "common/PacketCodec.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstring>
 
 namespace {
-void appendEscaped(QByteArray &out, QStringView s) {
-  // UTF-16 to UTF-8 with XML attribute escaping in one pass.
-  const qsizetype n = s.size();
-  const char16_t *p = s.utf16();
-  for (qsizetype i = 0; i < n; ++i) {
-    // Runs of plain ASCII are copied in one go.
-    qsizetype j = i;
-    while (j < n && p[j] < 0x80 && p[j] >= 0x20 && p[j] != '&' && p[j] != '<' && p[j] != '>' && p[j] != '"')
-      ++j;
-    if (j > i) {
-      const qsizetype old = out.size();
-      out.resize(old + (j - i));
-      char *dst = out.data() + old;
-      for (qsizetype k = i; k < j; ++k)
-        *dst++ = char(p[k]);
-      i = j - 1;
-      continue;
+
+// --- writing -----------------------------------------------------------------
+
+// Appends into the QByteArray's spare capacity; the size is set once at the end.
+class Writer {
+ public:
+  explicit Writer(QByteArray &out) : out_(out), used_(out.size()) {}
+  ~Writer() { out_.resize(used_); }
+  char *room(qsizetype n) {
+    if (out_.size() - used_ < n)
+      out_.resize(qMax(used_ + n, out_.size() * 2 + 4096));
+    return out_.data() + used_;
+  }
+  void advance(qsizetype n) { used_ += n; }
+  void put(const char *s, qsizetype n) {
+    memcpy(room(n), s, size_t(n));
+    used_ += n;
+  }
+  template <qsizetype N>
+  void lit(const char (&s)[N]) {
+    put(s, N - 1);
+  }
+  void put(char c) {
+    *room(1) = c;
+    ++used_;
+  }
+  void put(QByteArrayView v) { put(v.data(), v.size()); }
+  template <class T>
+  void number(T v) {
+    char *d = room(32);
+    used_ += std::to_chars(d, d + 32, v).ptr - d;
+  }
+  // Zero-padded to n digits (dates); wider values are written whole.
+  void padded(int v, int n) {
+    static const int kLimit[] = {1, 10, 100, 1000, 10000};
+    if (v < 0 || v >= kLimit[n]) {
+      number(v);
+      return;
     }
-    char32_t c = p[i];
-    if (c < 0x80) {
-      switch (c) {
+    char *d = room(n);
+    for (int i = n - 1; i >= 0; --i, v /= 10)
+      d[i] = char('0' + v % 10);
+    used_ += n;
+  }
+  // UTF-8 text as an attribute value: markup, quotes and line breaks escaped
+  // (a parser would fold a raw line break into a blank); other control
+  // characters cannot be written in XML 1.0 and are dropped.
+  void escaped(const char *s, qsizetype n) {
+    const char *e = s + n;
+    while (s < e) {
+      const char *run = s;
+      while (s < e && (uchar(*s) >= 0x20 && *s != '&' && *s != '<' && *s != '>' && *s != '"'))
+        ++s;
+      if (s > run)
+        put(run, s - run);
+      if (s >= e)
+        break;
+      switch (*s) {
       case '&':
-        out.append("&amp;", 5);
+        lit("&amp;");
         break;
       case '<':
-        out.append("&lt;", 4);
+        lit("&lt;");
         break;
       case '>':
-        out.append("&gt;", 4);
+        lit("&gt;");
         break;
       case '"':
-        out.append("&quot;", 6);
+        lit("&quot;");
         break;
       case '\n':
-        out.append("&#10;", 5);
+        lit("&#10;");
         break;
       case '\r':
-        out.append("&#13;", 5);
+        lit("&#13;");
         break;
       case '\t':
-        out.append("&#9;", 4);
+        lit("&#9;");
         break;
       default:
-        if (c < 0x20)
-          break; // not representable in XML 1.0; dropped
-        out.append(char(c));
+        break;
       }
-      continue;
-    }
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] < 0xE000) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (p[i + 1] - 0xDC00);
-      ++i;
-    }
-    if (c < 0x800) {
-      out.append(char(0xC0 | (c >> 6)));
-      out.append(char(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      out.append(char(0xE0 | (c >> 12)));
-      out.append(char(0x80 | ((c >> 6) & 0x3F)));
-      out.append(char(0x80 | (c & 0x3F)));
-    } else {
-      out.append(char(0xF0 | (c >> 18)));
-      out.append(char(0x80 | ((c >> 12) & 0x3F)));
-      out.append(char(0x80 | ((c >> 6) & 0x3F)));
-      out.append(char(0x80 | (c & 0x3F)));
+      ++s;
     }
   }
+  void escaped(QByteArrayView v) { escaped(v.data(), v.size()); }
+  void date(const QDate &d) {
+    padded(d.year(), 4);
+    put('-');
+    padded(d.month(), 2);
+    put('-');
+    padded(d.day(), 2);
+  }
+  void time(int msOfDay) {
+    padded(msOfDay / 3600000, 2);
+    put(':');
+    padded(msOfDay / 60000 % 60, 2);
+    put(':');
+    padded(msOfDay / 1000 % 60, 2);
+    put('.');
+    padded(msOfDay % 1000, 3);
+  }
+  void real(double v) {
+    // Shortest text that reads back to the same double; "-0" keeps its sign.
+    if (std::isnan(v))
+      lit("nan");
+    else
+      number(v);
+  }
+
+ private:
+  QByteArray &out_;
+  qsizetype used_;
+};
+
+void writeFields(Writer &w, const QVector<FieldDef> &fields) {
+  w.lit("<METADATA><FIELDS>");
+  for (const FieldDef &f : fields) {
+    w.lit("<FIELD attrname=\"");
+    w.escaped(f.name.toUtf8());
+    w.lit("\" fieldtype=\"");
+    w.put(fieldTypeName(f.type).toLatin1());
+    w.put('"');
+    if (f.size > 0) {
+      w.lit(" WIDTH=\"");
+      w.number(f.size);
+      w.put('"');
+    }
+    if (f.type == FieldType::Decimal) {
+      w.lit(" DECIMALS=\"");
+      w.number(f.scale);
+      w.lit("\" PRECISION=\"");
+      w.number(f.precision);
+      w.put('"');
+    }
+    if (f.required)
+      w.lit(" required=\"true\"");
+    w.lit("/>");
+  }
+  w.lit("</FIELDS></METADATA>");
 }
 
-void appendTwo(QByteArray &out, int v) {
-  out.append(char('0' + v / 10));
-  out.append(char('0' + v % 10));
-}
+// Attribute openings " c0=\"" .. " cN=\"", made once per packet.
+struct ColumnNames {
+  std::string text;
+  std::vector<std::pair<quint32, quint32>> at;
+  explicit ColumnNames(int n) {
+    for (int i = 0; i < n; ++i) {
+      const std::string s = " c" + std::to_string(i) + "=\"";
+      at.emplace_back(quint32(text.size()), quint32(s.size()));
+      text += s;
+    }
+  }
+  void put(Writer &w, int i) const { w.put(text.data() + at[size_t(i)].first, at[size_t(i)].second); }
+};
 
-void appendValue(QByteArray &out, FieldType t, const QVariant &v) {
-  char buf[64];
+void writeValue(Writer &w, FieldType t, const QVariant &v) {
+  if (v.typeId() == QMetaType::QString && t != FieldType::Blob) {
+    w.escaped(v.toString().toUtf8()); // texts as they are; for other types the reader judges them
+    return;
+  }
   switch (t) {
   case FieldType::Integer:
-  case FieldType::LargeInt: {
-    auto r = std::to_chars(buf, buf + sizeof buf, v.toLongLong());
-    out.append(buf, r.ptr - buf);
+  case FieldType::LargeInt:
+    w.number(v.toLongLong());
     return;
-  }
   case FieldType::Float:
-  case FieldType::Decimal: {
-    auto r = std::to_chars(buf, buf + sizeof buf, v.toDouble());
-    out.append(buf, r.ptr - buf);
+  case FieldType::Decimal:
+    w.real(v.toDouble());
     return;
-  }
+  case FieldType::Boolean:
+    if (v.toBool())
+      w.lit("TRUE");
+    else
+      w.lit("FALSE");
+    return;
+  case FieldType::Date:
+    w.date(normalizeValue(t, v).toDate());
+    return;
+  case FieldType::Time:
+    w.time(normalizeValue(t, v).toTime().msecsSinceStartOfDay());
+    return;
   case FieldType::DateTime:
   case FieldType::Timestamp: {
     const QDateTime dt = v.typeId() == QMetaType::QDateTime ? v.toDateTime() : normalizeValue(t, v).toDateTime();
-    const QDate d = dt.date();
-    const QTime tm = dt.time();
-    auto r = std::to_chars(buf, buf + sizeof buf, d.year());
-    out.append(buf, r.ptr - buf);
-    out.append('-');
-    appendTwo(out, d.month());
-    out.append('-');
-    appendTwo(out, d.day());
-    out.append('T');
-    appendTwo(out, tm.hour());
-    out.append(':');
-    appendTwo(out, tm.minute());
-    out.append(':');
-    appendTwo(out, tm.second());
-    out.append('.');
-    const int ms = tm.msec();
-    out.append(char('0' + ms / 100));
-    appendTwo(out, ms % 100);
+    w.date(dt.date());
+    w.put('T');
+    w.time(dt.time().msecsSinceStartOfDay());
     return;
   }
+  case FieldType::Blob:
+    w.put(v.toByteArray().toBase64());
+    return;
   case FieldType::String:
   case FieldType::WideString:
   case FieldType::Memo:
-    if (v.typeId() == QMetaType::QString) {
-      appendEscaped(out, *static_cast<const QString *>(v.constData()));
-      return;
-    }
-    break;
-  default:
-    break;
+    w.escaped(v.toString().toUtf8());
+    return;
   }
-  appendEscaped(out, valueToWire(t, v));
 }
 
-// --- reading ---------------------------------------------------------------
+void writeRow(Writer &w, const QVector<FieldDef> &fields, const ColumnNames &names, const QVariant *row, int n,
+              const char *rowState) {
+  w.lit("<ROW");
+  if (rowState) {
+    w.lit(" RowState=\"");
+    w.put(rowState, qsizetype(strlen(rowState)));
+    w.put('"');
+  }
+  n = qMin(n, int(fields.size()));
+  for (int i = 0; i < n; ++i) {
+    const QVariant &v = row[i];
+    if (v.isNull() || !v.isValid())
+      continue; // a missing attribute is a null
+    names.put(w, i);
+    writeValue(w, fields[i].type, v);
+    w.put('"');
+  }
+  w.lit("/>");
+}
 
-struct Reader {
-  const char *p;
-  const char *end;
-  QString *error;
+void writeCell(Writer &w, const RowSet &rs, FieldType t, const RowSet::Cell &c) {
+  switch (t) {
+  case FieldType::Integer:
+  case FieldType::LargeInt:
+    w.number(c.kind == RowSet::Real ? qint64(std::llround(c.d)) : c.i);
+    return;
+  case FieldType::Float:
+  case FieldType::Decimal:
+    w.real(c.kind == RowSet::Real ? c.d : double(c.i));
+    return;
+  case FieldType::Boolean:
+    if (c.i)
+      w.lit("TRUE");
+    else
+      w.lit("FALSE");
+    return;
+  case FieldType::Date:
+  case FieldType::Time:
+  case FieldType::DateTime:
+  case FieldType::Timestamp: {
+    const qint64 day = c.i >= 0 ? c.i / 86400000 : -((-c.i + 86399999) / 86400000);
+    const int ms = int(c.i - day * 86400000);
+    if (t != FieldType::Time)
+      w.date(QDate::fromJulianDay(day));
+    if (t == FieldType::DateTime || t == FieldType::Timestamp)
+      w.put('T');
+    if (t != FieldType::Date)
+      w.time(ms);
+    return;
+  }
+  case FieldType::Blob:
+    w.put(rs.view(c).toByteArray().toBase64());
+    return;
+  case FieldType::String:
+  case FieldType::WideString:
+  case FieldType::Memo:
+    if (c.kind == RowSet::Int)
+      w.number(c.i);
+    else if (c.kind == RowSet::Real)
+      w.real(c.d);
+    else
+      w.escaped(rs.view(c));
+    return;
+  }
+}
 
-  bool fail(const char *msg) {
-    *error = QString::fromLatin1(msg);
-    return false;
-  }
-  void skipSpace() {
-    while (p < end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t'))
-      ++p;
-  }
-  bool startsWith(const char *s) const {
-    const size_t n = strlen(s);
-    return size_t(end - p) >= n && memcmp(p, s, n) == 0;
-  }
-  // Reads name="value" pairs up to '>' or '/>'. Calls fn(name, rawValue).
-  template <class Fn>
-  bool attributes(Fn fn, bool *selfClosing) {
-    for (;;) {
-      skipSpace();
-      if (p >= end)
-        return fail("fim inesperado do pacote");
-      if (*p == '/') {
-        if (p + 1 >= end || p[1] != '>')
-          return fail("marcação inválida no pacote");
-        p += 2;
-        *selfClosing = true;
-        return true;
-      }
-      if (*p == '>') {
-        ++p;
-        *selfClosing = false;
-        return true;
-      }
-      const char *nameBegin = p;
-      while (p < end && *p != '=' && *p != ' ' && *p != '>' && *p != '/')
-        ++p;
-      const QByteArrayView name(nameBegin, p - nameBegin);
-      skipSpace();
-      if (p >= end || *p != '=')
-        return fail("atributo sem valor no pacote");
-      ++p;
-      skipSpace();
-      if (p >= end || (*p != '"' && *p != '\''))
-        return fail("valor de atributo sem aspas no pacote");
-      const char quote = *p++;
-      const char *valBegin = p;
-      const char *q = static_cast<const char *>(memchr(p, quote, end - p));
-      if (!q)
-        return fail("valor de atributo não terminado no pacote");
-      p = q + 1;
-      if (!fn(name, QByteArrayView(valBegin, q - valBegin)))
-        return false;
-    }
-  }
-  // Skips to after the next '>' (declarations, comments, closing tags).
-  void skipTag() {
-    const char *q = static_cast<const char *>(memchr(p, '>', end - p));
-    p = q ? q + 1 : end;
-  }
-};
+// --- reading -----------------------------------------------------------------
 
-bool unescape(QByteArrayView raw, QByteArray *out) {
+bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+
+void putUtf8(QByteArray *out, char32_t c) {
+  if (c < 0x80) {
+    out->append(char(c));
+  } else if (c < 0x800) {
+    out->append(char(0xC0 | (c >> 6)));
+    out->append(char(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out->append(char(0xE0 | (c >> 12)));
+    out->append(char(0x80 | ((c >> 6) & 0x3F)));
+    out->append(char(0x80 | (c & 0x3F)));
+  } else {
+    out->append(char(0xF0 | (c >> 18)));
+    out->append(char(0x80 | ((c >> 12) & 0x3F)));
+    out->append(char(0x80 | ((c >> 6) & 0x3F)));
+    out->append(char(0x80 | (c & 0x3F)));
+  }
+}
+
+// Resolves the five named entities and character references.
+bool unescape(const char *p, const char *e, QByteArray *out) {
   out->clear();
-  out->reserve(raw.size());
-  const char *p = raw.data();
-  const char *e = p + raw.size();
   while (p < e) {
-    const char *amp = static_cast<const char *>(memchr(p, '&', e - p));
+    const char *amp = static_cast<const char *>(memchr(p, '&', size_t(e - p)));
     if (!amp) {
       out->append(p, e - p);
       break;
     }
     out->append(p, amp - p);
-    const char *semi = static_cast<const char *>(memchr(amp, ';', e - amp));
+    const char *semi = static_cast<const char *>(memchr(amp, ';', size_t(qMin<qsizetype>(e - amp, 12))));
     if (!semi)
       return false;
     const QByteArrayView ent(amp + 1, semi - amp - 1);
@@ -223,13 +319,14 @@ bool unescape(QByteArrayView raw, QByteArray *out) {
     else if (ent == "apos")
       out->append('\'');
     else if (ent.size() > 1 && ent[0] == '#') {
-      char32_t c = 0;
-      const bool hex = ent[1] == 'x' || ent[1] == 'X';
+      quint32 c = 0;
+      const bool hex = ent[1] == 'x';
       const char *b = ent.data() + (hex ? 2 : 1);
-      auto r = std::from_chars(b, ent.data() + ent.size(), reinterpret_cast<uint32_t &>(c), hex ? 16 : 10);
-      if (r.ec != std::errc())
+      const auto r = std::from_chars(b, ent.data() + ent.size(), c, hex ? 16 : 10);
+      if (r.ec != std::errc() || r.ptr != ent.data() + ent.size() || b == r.ptr || c == 0 || c > 0x10FFFF ||
+          (c >= 0xD800 && c < 0xE000))
         return false;
-      out->append(QString::fromUcs4(&c, 1).toUtf8());
+      putUtf8(out, c);
     } else
       return false;
     p = semi + 1;
@@ -237,162 +334,536 @@ bool unescape(QByteArrayView raw, QByteArray *out) {
   return true;
 }
 
-int num(const char *p, int n) {
-  int v = 0;
-  for (int i = 0; i < n; ++i)
-    v = v * 10 + (p[i] - '0');
-  return v;
+bool parseCount(QByteArrayView v, int *out) {
+  int n = 0;
+  const auto r = std::from_chars(v.data(), v.data() + v.size(), n);
+  if (v.isEmpty() || r.ec != std::errc() || r.ptr != v.data() + v.size() || n < 0)
+    return false;
+  *out = n;
+  return true;
 }
 
-QVariant parseValue(FieldType t, QByteArrayView raw, QByteArray &scratch) {
-  const bool plain = !memchr(raw.data(), '&', raw.size());
-  if (!plain) {
-    if (!unescape(raw, &scratch))
-      return QVariant();
-    raw = scratch;
-  }
-  const char *b = raw.data();
-  const char *e = b + raw.size();
-  switch (t) {
-  case FieldType::String:
-  case FieldType::WideString:
-  case FieldType::Memo:
-    return QString::fromUtf8(b, raw.size());
-  case FieldType::Integer:
-  case FieldType::LargeInt: {
-    qlonglong v = 0;
-    std::from_chars(b, e, v);
-    return v;
-  }
-  case FieldType::Float:
-  case FieldType::Decimal: {
-    double v = 0;
-    std::from_chars(b, e, v);
-    return v;
-  }
-  case FieldType::DateTime:
-  case FieldType::Timestamp:
-    if (raw.size() >= 19 && b[4] == '-' && b[10] == 'T')
-      return makeDateTime(QDate(num(b, 4), num(b + 5, 2), num(b + 8, 2)),
-                          QTime(num(b + 11, 2), num(b + 14, 2), num(b + 17, 2), raw.size() >= 23 ? num(b + 20, 3) : 0));
-    return QVariant();
-  default:
-    return valueFromWire(t, QString::fromUtf8(b, raw.size()));
-  }
-}
-} // namespace
-
-void appendPacketXml(QByteArray &out, const DataPacket &p) {
-  out.append("<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>");
-  for (const FieldDef &f : p.fields) {
-    out.append("<FIELD attrname=\"");
-    appendEscaped(out, f.name);
-    out.append("\" fieldtype=\"");
-    out.append(fieldTypeName(f.type).toLatin1());
-    out.append('"');
-    if (f.size > 0)
-      out.append(" WIDTH=\"" + QByteArray::number(f.size) + '"');
-    if (f.type == FieldType::Decimal)
-      out.append(" DECIMALS=\"" + QByteArray::number(f.scale) + "\" PRECISION=\"" + QByteArray::number(f.precision) +
-                 '"');
-    if (f.required)
-      out.append(" required=\"true\"");
-    out.append("/>");
-  }
-  out.append("</FIELDS></METADATA><ROWDATA>");
-  // Attribute names c0..cN, made once.
-  QVector<QByteArray> names;
-  for (int i = 0; i < p.fields.size(); ++i)
-    names.append(" c" + QByteArray::number(i) + "=\"");
-  for (const auto &row : p.rows) {
-    out.append("<ROW");
-    const int n = int(qMin(row.size(), p.fields.size()));
-    for (int i = 0; i < n; ++i) {
-      const QVariant &v = row[i];
-      if (v.isNull() || !v.isValid())
-        continue;
-      out.append(names[i]);
-      appendValue(out, p.fields[i].type, v);
-      out.append('"');
-    }
-    out.append("/>");
-  }
-  out.append("</ROWDATA></DATAPACKET>");
-}
-
-bool parsePacketXml(const char *begin, const char *end, DataPacket *pk, QString *error) {
-  Reader r{begin, end, error};
+struct Scanner {
+  const char *p;
+  const char *end;
+  QString *error;
   QByteArray scratch;
-  bool inRowData = false;
-  while (r.p < end) {
-    const char *lt = static_cast<const char *>(memchr(r.p, '<', end - r.p));
-    if (!lt)
-      break;
-    r.p = lt + 1;
-    if (r.p < end && (*r.p == '/' || *r.p == '?' || *r.p == '!')) {
-      if (r.startsWith("/ROWDATA"))
-        inRowData = false;
-      if (r.startsWith("/DATAPACKET")) {
-        r.skipTag();
+
+  bool fail(const char *msg) {
+    if (error->isEmpty())
+      *error = QString::fromUtf8(msg);
+    return false;
+  }
+  bool failWith(const QString &msg) {
+    if (error->isEmpty())
+      *error = msg;
+    return false;
+  }
+  void skipSpace() {
+    while (p < end && isSpace(*p))
+      ++p;
+  }
+  bool skipPast(const char *marker) {
+    const size_t n = strlen(marker);
+    for (const char *q = p; q + n <= end; ++q) {
+      q = static_cast<const char *>(memchr(q, marker[0], size_t(end - q)));
+      if (!q || q + n > end)
+        break;
+      if (memcmp(q, marker, n) == 0) {
+        p = q + n;
         return true;
       }
-      r.skipTag();
-      continue;
     }
-    bool selfClosing = false;
-    if (inRowData && end - r.p > 3 && r.startsWith("ROW") && (r.p[3] == ' ' || r.p[3] == '/' || r.p[3] == '>')) {
-      r.p += 3;
-      QVector<QVariant> row(pk->fields.size());
-      const bool ok = r.attributes(
-          [&](QByteArrayView name, QByteArrayView value) {
-            if (name.size() < 2 || name[0] != 'c')
-              return true;
-            int idx = -1;
-            auto res = std::from_chars(name.data() + 1, name.data() + name.size(), idx);
-            if (res.ec != std::errc() || idx < 0 || idx >= pk->fields.size())
-              return true;
-            row[idx] = parseValue(pk->fields[idx].type, value, scratch);
-            return true;
-          },
-          &selfClosing);
-      if (!ok)
-        return false;
-      pk->rows.append(std::move(row));
-      continue;
-    }
-    if (r.startsWith("FIELD ") || r.startsWith("FIELD/")) {
-      r.p += 5;
-      FieldDef f;
-      QString typeName;
-      const bool ok = r.attributes(
-          [&](QByteArrayView name, QByteArrayView value) {
-            if (!unescape(value, &scratch))
-              return r.fail("entidade inválida no pacote");
-            if (name == "attrname")
-              f.name = QString::fromUtf8(scratch);
-            else if (name == "fieldtype")
-              typeName = QString::fromUtf8(scratch);
-            else if (name == "WIDTH")
-              f.size = scratch.toInt();
-            else if (name == "DECIMALS")
-              f.scale = scratch.toInt();
-            else if (name == "PRECISION")
-              f.precision = scratch.toInt();
-            else if (name == "required")
-              f.required = scratch == "true";
-            return true;
-          },
-          &selfClosing);
-      if (!ok)
-        return false;
-      if (!fieldTypeFromName(typeName, &f.type))
-        return r.fail("tipo de campo desconhecido no pacote");
-      pk->fields.append(f);
-      continue;
-    }
-    if (r.startsWith("ROWDATA"))
-      inRowData = true;
-    r.skipTag();
+    return fail("fim inesperado do pacote");
   }
-  return r.fail("DATAPACKET não terminado");
+
+  enum TagKind { Open, Close };
+  // Moves to the next tag, skipping comments, processing instructions and
+  // blanks. Text other than blanks is refused unless allowText is set. Leaves
+  // p just after the tag's name.
+  bool nextTag(TagKind *kind, QByteArrayView *name, bool allowText = false) {
+    for (;;) {
+      if (allowText) {
+        const char *lt = static_cast<const char *>(memchr(p, '<', size_t(end - p)));
+        p = lt ? lt : end;
+      } else {
+        skipSpace();
+      }
+      if (p >= end)
+        return fail("fim inesperado do pacote");
+      if (*p != '<')
+        return fail("texto inesperado no pacote");
+      ++p;
+      if (p < end && *p == '!') {
+        if (end - p >= 3 && p[1] == '-' && p[2] == '-') {
+          p += 3;
+          if (!skipPast("-->"))
+            return false;
+          continue;
+        }
+        return fail("marcação não suportada no pacote");
+      }
+      if (p < end && *p == '?') {
+        if (!skipPast("?>"))
+          return false;
+        continue;
+      }
+      *kind = Open;
+      if (p < end && *p == '/') {
+        *kind = Close;
+        ++p;
+      }
+      const char *b = p;
+      while (p < end && !isSpace(*p) && *p != '>' && *p != '/' && *p != '=' && *p != '<' && *p != '"' && *p != '\'')
+        ++p;
+      if (p == b || p >= end)
+        return fail(p >= end ? "fim inesperado do pacote" : "marcação inválida no pacote");
+      *name = QByteArrayView(b, p - b);
+      if (*kind == Close) {
+        skipSpace();
+        if (p >= end || *p != '>')
+          return fail("marcação inválida no pacote");
+        ++p;
+      }
+      return true;
+    }
+  }
+
+  // Reads name="value" pairs up to '>' or '/>', calling fn(name, begin, end)
+  // with the raw (still escaped) value.
+  template <class Fn>
+  bool attributes(Fn fn, bool *selfClosing) {
+    for (;;) {
+      const char *before = p;
+      skipSpace();
+      if (p >= end)
+        return fail("fim inesperado do pacote");
+      if (*p == '/') {
+        if (p + 1 >= end)
+          return fail("fim inesperado do pacote");
+        if (p[1] != '>')
+          return fail("marcação inválida no pacote");
+        p += 2;
+        *selfClosing = true;
+        return true;
+      }
+      if (*p == '>') {
+        ++p;
+        *selfClosing = false;
+        return true;
+      }
+      if (p == before)
+        return fail("marcação inválida no pacote"); // attributes are separated by blanks
+      const char *nameBegin = p;
+      while (p < end && !isSpace(*p) && *p != '=' && *p != '>' && *p != '/' && *p != '<' && *p != '"' && *p != '\'')
+        ++p;
+      const QByteArrayView name(nameBegin, p - nameBegin);
+      skipSpace();
+      if (p >= end)
+        return fail("fim inesperado do pacote");
+      if (name.isEmpty() || *p != '=')
+        return fail("atributo sem valor no pacote");
+      ++p;
+      skipSpace();
+      if (p >= end)
+        return fail("fim inesperado do pacote");
+      if (*p != '"' && *p != '\'')
+        return fail("valor de atributo sem aspas no pacote");
+      const char quote = *p++;
+      const char *q = static_cast<const char *>(memchr(p, quote, size_t(end - p)));
+      if (!q)
+        return fail("fim inesperado do pacote");
+      if (memchr(p, '<', size_t(q - p)))
+        return fail("'<' em valor de atributo no pacote");
+      const char *valueBegin = p;
+      p = q + 1;
+      if (!fn(name, valueBegin, q))
+        return false;
+    }
+  }
+
+  // Skips the rest of an element whose start tag was just read (children of
+  // any name, text), bounded in depth.
+  bool skipElement(QByteArrayView name, int depth) {
+    QByteArrayView stack[kMaxXmlDepth];
+    int top = 0;
+    stack[top++] = name;
+    while (top > 0) {
+      TagKind kind;
+      QByteArrayView n;
+      if (!nextTag(&kind, &n, true))
+        return false;
+      if (kind == Close) {
+        if (n != stack[top - 1])
+          return fail("marcação desencontrada no pacote");
+        --top;
+        continue;
+      }
+      bool selfClosing = false;
+      if (!attributes([](QByteArrayView, const char *, const char *) { return true; }, &selfClosing))
+        return false;
+      if (selfClosing)
+        continue;
+      if (depth + top >= kMaxXmlDepth)
+        return fail("aninhamento excessivo no pacote");
+      stack[top++] = n;
+    }
+    return true;
+  }
+
+  // After a start tag: its end tag must follow (nothing but blanks between),
+  // unless it was self-closing.
+  bool closeEmpty(QByteArrayView name, bool selfClosing) {
+    if (selfClosing)
+      return true;
+    TagKind kind;
+    QByteArrayView n;
+    if (!nextTag(&kind, &n))
+      return false;
+    if (kind != Close || n != name)
+      return fail("marcação desencontrada no pacote");
+    return true;
+  }
+
+  // Children of an element: fn(name, selfClosing) for each start tag, which
+  // must consume the element; returns at the element's end tag.
+  template <class Fn>
+  bool children(QByteArrayView parent, Fn fn) {
+    for (;;) {
+      TagKind kind;
+      QByteArrayView n;
+      if (!nextTag(&kind, &n))
+        return false;
+      if (kind == Close) {
+        if (n != parent)
+          return fail("marcação desencontrada no pacote");
+        return true;
+      }
+      if (!fn(n))
+        return false;
+    }
+  }
+
+  QByteArrayView value(const char *b, const char *e, bool *ok) {
+    if (!memchr(b, '&', size_t(e - b))) {
+      *ok = true;
+      return QByteArrayView(b, e - b);
+    }
+    *ok = unescape(b, e, &scratch);
+    return scratch;
+  }
+
+  bool readField(QVector<FieldDef> *fields) {
+    FieldDef f;
+    bool haveType = false;
+    bool selfClosing = false;
+    const bool ok = attributes(
+        [&](QByteArrayView name, const char *b, const char *e) {
+          bool good = false;
+          const QByteArrayView v = value(b, e, &good);
+          if (!good)
+            return fail("entidade inválida no pacote");
+          if (name == "attrname") {
+            f.name = QString::fromUtf8(v);
+          } else if (name == "fieldtype") {
+            haveType = fieldTypeFromName(QString::fromUtf8(v), &f.type);
+            if (!haveType)
+              return failWith(QStringLiteral("tipo de campo desconhecido no pacote: ") + QString::fromUtf8(v));
+          } else if (name == "WIDTH") {
+            if (!parseCount(v, &f.size))
+              return fail("WIDTH inválido no pacote");
+          } else if (name == "DECIMALS") {
+            if (!parseCount(v, &f.scale))
+              return fail("DECIMALS inválido no pacote");
+          } else if (name == "PRECISION") {
+            if (!parseCount(v, &f.precision))
+              return fail("PRECISION inválido no pacote");
+          } else if (name == "required") {
+            f.required = v == "true";
+          }
+          return true;
+        },
+        &selfClosing);
+    if (!ok)
+      return false;
+    if (!haveType)
+      return fail("campo sem tipo no pacote");
+    fields->append(f);
+    return selfClosing || skipElement("FIELD", 4);
+  }
+
+  bool readMetadata(QVector<FieldDef> *fields) {
+    bool selfClosing = false;
+    if (!attributes([](QByteArrayView, const char *, const char *) { return true; }, &selfClosing))
+      return false;
+    if (selfClosing)
+      return true;
+    return children("METADATA", [&](QByteArrayView n) {
+      bool sc = false;
+      if (n != "FIELDS") {
+        if (!attributes([](QByteArrayView, const char *, const char *) { return true; }, &sc))
+          return false;
+        return sc || skipElement(n, 3);
+      }
+      if (!attributes([](QByteArrayView, const char *, const char *) { return true; }, &sc))
+        return false;
+      if (sc)
+        return true;
+      return children("FIELDS", [&](QByteArrayView f) {
+        if (f != "FIELD")
+          return fail("elemento inesperado entre os campos do pacote");
+        return readField(fields);
+      });
+    });
+  }
+
+  // One ROW's values into row[0, nf); state gets its RowState (0 when none).
+  bool readRow(const QVector<FieldDef> &fields, QVariant *row, std::vector<qint64> &seen, qint64 rowNo, int *state) {
+    bool selfClosing = false;
+    const int nf = int(fields.size());
+    const bool ok = attributes(
+        [&](QByteArrayView name, const char *b, const char *e) {
+          if (name.size() >= 2 && name[0] == 'c' && name[1] >= '0' && name[1] <= '9') {
+            int idx = -1;
+            const auto r = std::from_chars(name.data() + 1, name.data() + name.size(), idx);
+            if (r.ec != std::errc() || r.ptr != name.data() + name.size() || idx >= nf)
+              return fail("coluna inexistente no pacote");
+            if (seen[size_t(idx)] == rowNo)
+              return fail("coluna repetida numa linha do pacote");
+            seen[size_t(idx)] = rowNo;
+            bool good = false;
+            const QByteArrayView v = value(b, e, &good);
+            if (!good)
+              return fail("entidade inválida no pacote");
+            return parseWireValue(fields[idx].type, v.data(), v.data() + v.size(), &row[idx], error);
+          }
+          if (name == "RowState") {
+            int s = 0;
+            if (!parseCount(QByteArrayView(b, e - b), &s))
+              return fail("RowState inválido no delta");
+            *state = s;
+          }
+          return true;
+        },
+        &selfClosing);
+    return ok && (selfClosing || skipElement("ROW", 3));
+  }
+
+  // The bytes left hold at most this many more rows ("<ROW/>" is the least).
+  qsizetype rowsAhead() const {
+    qsizetype n = 0;
+    for (const char *q = p; q < end; ++q) {
+      q = static_cast<const char *>(memchr(q, '<', size_t(end - q)));
+      if (!q)
+        break;
+      ++n;
+    }
+    return n;
+  }
+
+  template <class RowFn>
+  bool readPacket(QVector<FieldDef> *fields, qint64 budget, RowFn onRowData) {
+    // Up to the DATAPACKET start tag (a declaration or comment may come first).
+    TagKind kind;
+    QByteArrayView n;
+    if (!nextTag(&kind, &n))
+      return false;
+    if (kind != Open || n != "DATAPACKET")
+      return fail("DATAPACKET ausente");
+    bool selfClosing = false;
+    if (!attributes([](QByteArrayView, const char *, const char *) { return true; }, &selfClosing))
+      return false;
+    if (selfClosing)
+      return fail("DATAPACKET sem METADATA");
+    bool haveMeta = false;
+    bool haveRows = false;
+    if (!children("DATAPACKET", [&](QByteArrayView c) {
+          if (c == "METADATA") {
+            if (haveMeta || haveRows)
+              return fail("METADATA fora de lugar no pacote");
+            haveMeta = true;
+            return readMetadata(fields);
+          }
+          if (c == "ROWDATA") {
+            if (!haveMeta || haveRows)
+              return fail("ROWDATA fora de lugar no pacote");
+            haveRows = true;
+            bool sc = false;
+            if (!attributes([](QByteArrayView, const char *, const char *) { return true; }, &sc))
+              return false;
+            if (sc)
+              return true;
+            return onRowData(budget);
+          }
+          bool sc = false;
+          if (!attributes([](QByteArrayView, const char *, const char *) { return true; }, &sc))
+            return false;
+          return sc || skipElement(c, 2);
+        }))
+      return false;
+    if (!haveMeta)
+      return fail("DATAPACKET sem METADATA");
+    return true;
+  }
+};
+
+} // namespace
+
+qint64 packetCellBudget(qint64 inputBytes) { return qMax<qint64>(qint64(1) << 22, 2 * inputBytes); }
+
+void appendPacketXml(QByteArray &out, const DataPacket &p) {
+  Writer w(out);
+  w.lit("<DATAPACKET Version=\"2.0\">");
+  writeFields(w, p.fields);
+  w.lit("<ROWDATA>");
+  const ColumnNames names(int(p.fields.size()));
+  for (const auto &row : p.rows)
+    writeRow(w, p.fields, names, row.begin(), row.size(), nullptr);
+  w.lit("</ROWDATA></DATAPACKET>");
+}
+
+void appendRowSetXml(QByteArray &out, const RowSet &rs) {
+  Writer w(out);
+  w.lit("<DATAPACKET Version=\"2.0\">");
+  writeFields(w, rs.fields);
+  w.lit("<ROWDATA>");
+  const int nf = rs.width();
+  const ColumnNames names(nf);
+  std::vector<FieldType> types;
+  for (const FieldDef &f : rs.fields)
+    types.push_back(f.type);
+  const qsizetype rows = rs.rowCount();
+  for (qsizetype r = 0; r < rows; ++r) {
+    w.lit("<ROW");
+    const RowSet::Cell *row = rs.row(r);
+    for (int i = 0; i < nf; ++i) {
+      if (row[i].kind == RowSet::Null)
+        continue;
+      names.put(w, i);
+      writeCell(w, rs, types[size_t(i)], row[i]);
+      w.put('"');
+    }
+    w.lit("/>");
+  }
+  w.lit("</ROWDATA></DATAPACKET>");
+}
+
+void appendDeltaXml(QByteArray &out, const Delta &d) {
+  Writer w(out);
+  w.lit("<DATAPACKET Version=\"2.0\">");
+  writeFields(w, d.fields);
+  w.lit("<ROWDATA>");
+  const ColumnNames names(int(d.fields.size()));
+  for (const DeltaRow &r : d.rows) {
+    switch (r.kind) {
+    case DeltaRow::Insert:
+      writeRow(w, d.fields, names, r.newValues.constData(), int(r.newValues.size()), "4");
+      break;
+    case DeltaRow::Delete:
+      writeRow(w, d.fields, names, r.oldValues.constData(), int(r.oldValues.size()), "2");
+      break;
+    case DeltaRow::Modify:
+      writeRow(w, d.fields, names, r.oldValues.constData(), int(r.oldValues.size()), "1");
+      writeRow(w, d.fields, names, r.newValues.constData(), int(r.newValues.size()), "8");
+      break;
+    }
+  }
+  w.lit("</ROWDATA></DATAPACKET>");
+}
+
+bool parsePacketXml(const char *begin, const char *end, DataPacket *out, QString *error, const char **stop) {
+  error->clear();
+  Scanner s{begin, end, error, {}};
+  DataPacket pk;
+  std::vector<qint64> seen;
+  const bool ok = s.readPacket(&pk.fields, packetCellBudget(end - begin), [&](qint64 budget) {
+    const int nf = int(pk.fields.size());
+    pk.rows.reset(nf);
+    seen.assign(size_t(nf), -1);
+    const qint64 maxRows = nf ? budget / nf : budget;
+    pk.rows.reserve(qMin<qint64>(s.rowsAhead(), maxRows));
+    return s.children("ROWDATA", [&](QByteArrayView n) {
+      if (n != "ROW")
+        return s.fail("elemento inesperado entre as linhas do pacote");
+      if (pk.rows.size() >= maxRows)
+        return s.fail("pacote excede o limite de tamanho");
+      auto row = pk.rows.appendNull();
+      int state = 0;
+      return s.readRow(pk.fields, row.begin(), seen, pk.rows.size(), &state);
+    });
+  });
+  if (!ok) {
+    *out = DataPacket();
+    return false;
+  }
+  if (pk.rows.width() != pk.fields.size())
+    pk.rows.reset(int(pk.fields.size())); // no ROWDATA at all
+  *out = std::move(pk);
+  if (stop)
+    *stop = s.p;
+  return true;
+}
+
+bool parseDeltaXml(const char *begin, const char *end, Delta *out, QString *error, const char **stop) {
+  error->clear();
+  Scanner s{begin, end, error, {}};
+  Delta d;
+  std::vector<qint64> seen;
+  const bool ok = s.readPacket(&d.fields, packetCellBudget(end - begin), [&](qint64 budget) {
+    const int nf = int(d.fields.size());
+    seen.assign(size_t(nf), -1);
+    qint64 cells = 0;
+    qint64 rowNo = 0;
+    QVector<QVariant> pendingOriginal;
+    bool pending = false;
+    const bool rowsOk = s.children("ROWDATA", [&](QByteArrayView n) {
+      if (n != "ROW")
+        return s.fail("elemento inesperado entre as linhas do delta");
+      cells += qMax(nf, 1);
+      if (cells > budget)
+        return s.fail("delta excede o limite de tamanho");
+      QVector<QVariant> row(nf);
+      int state = 0;
+      if (!s.readRow(d.fields, row.data(), seen, rowNo++, &state))
+        return false;
+      if (pending != (state == 8))
+        return s.fail("RowState inválido no delta");
+      DeltaRow dr;
+      switch (state) {
+      case 4:
+        dr.kind = DeltaRow::Insert;
+        dr.newValues = std::move(row);
+        break;
+      case 2:
+        dr.kind = DeltaRow::Delete;
+        dr.oldValues = std::move(row);
+        break;
+      case 1:
+        pendingOriginal = std::move(row);
+        pending = true;
+        return true;
+      case 8:
+        dr.kind = DeltaRow::Modify;
+        dr.oldValues = std::move(pendingOriginal);
+        dr.newValues = std::move(row);
+        pending = false;
+        break;
+      default:
+        return s.fail("RowState inválido no delta");
+      }
+      d.rows.append(std::move(dr));
+      return true;
+    });
+    if (rowsOk && pending)
+      return s.fail("RowState inválido no delta");
+    return rowsOk;
+  });
+  if (!ok) {
+    *out = Delta();
+    return false;
+  }
+  *out = std::move(d);
+  if (stop)
+    *stop = s.p;
+  return true;
 }

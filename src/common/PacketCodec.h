@@ -1,11 +1,30 @@
 #pragma once
-// Fast writer and reader of the DATAPACKET XML for rows: a large query is
-// millions of cells, which a general XML stream handles several times slower.
-// The output is plain XML that any parser reads (see docs/protocol.md).
-#include "common/DataPacket.h"
+// Writer and reader of the DATAPACKET XML: a large answer is millions of
+// cells, so both work on UTF-8 bytes in one pass (no general XML stream, no
+// UTF-16 detour). The output is plain XML that any parser reads (see
+// docs/protocol.md); the reader is strict: anything but a well-formed packet
+// of correctly typed values is refused, and it never allocates more than the
+// bytes it was given can justify.
+#include "common/RowSet.h"
+#include "common/Soap.h"
 
 #include <QByteArray>
 
 void appendPacketXml(QByteArray &out, const DataPacket &p);
-// Parses one DATAPACKET element from [begin, end). False with error on bad input.
-bool parsePacketXml(const char *begin, const char *end, DataPacket *p, QString *error);
+void appendRowSetXml(QByteArray &out, const RowSet &rs);
+void appendDeltaXml(QByteArray &out, const Delta &d);
+
+// Reads one DATAPACKET element starting at or after begin. On success *stop
+// is just past its end tag. False with a Portuguese (or ORA-) error text on
+// anything else; *p is then left empty.
+bool parsePacketXml(const char *begin, const char *end, DataPacket *p, QString *error, const char **stop = nullptr);
+// The same for a delta: rows carry a RowState.
+bool parseDeltaXml(const char *begin, const char *end, Delta *d, QString *error, const char **stop = nullptr);
+
+// Cells a decoder may create for an input of this many bytes: a row that
+// declares its fields by leaving them out must not make a few bytes cost
+// gigabytes.
+qint64 packetCellBudget(qint64 inputBytes);
+
+// Deepest element nesting any decoder accepts.
+constexpr int kMaxXmlDepth = 64;

@@ -3,190 +3,13 @@
 #include "common/PacketCodec.h"
 
 #include <QXmlStreamReader>
-#include <QXmlStreamWriter>
 #include <cstring>
 
 namespace {
-const QString kEnvNs = QStringLiteral("http://schemas.xmlsoap.org/soap/envelope/");
-const QString kOpNs = QStringLiteral("urn:Midas-IAppServer");
 
-void writeFields(QXmlStreamWriter &w, const QVector<FieldDef> &fields) {
-  w.writeStartElement(QStringLiteral("METADATA"));
-  w.writeStartElement(QStringLiteral("FIELDS"));
-  for (const FieldDef &f : fields) {
-    w.writeEmptyElement(QStringLiteral("FIELD"));
-    w.writeAttribute(QStringLiteral("attrname"), f.name);
-    w.writeAttribute(QStringLiteral("fieldtype"), fieldTypeName(f.type));
-    if (f.size > 0)
-      w.writeAttribute(QStringLiteral("WIDTH"), QString::number(f.size));
-    if (f.type == FieldType::Decimal) {
-      w.writeAttribute(QStringLiteral("DECIMALS"), QString::number(f.scale));
-      w.writeAttribute(QStringLiteral("PRECISION"), QString::number(f.precision));
-    }
-    if (f.required)
-      w.writeAttribute(QStringLiteral("required"), QStringLiteral("true"));
-  }
-  w.writeEndElement();
-  w.writeEndElement();
-}
-
-// Attribute names on the wire are positional (c0, c1, ...): field names may
-// repeat, hold blanks, accents or "/", none of which XML names allow.
-QString colAttr(int i) { return QStringLiteral("c") + QString::number(i); }
-
-void writeRow(QXmlStreamWriter &w, const QVector<FieldDef> &fields, const QVector<QVariant> &row,
-              const QString &rowState = QString()) {
-  w.writeEmptyElement(QStringLiteral("ROW"));
-  if (!rowState.isEmpty())
-    w.writeAttribute(QStringLiteral("RowState"), rowState);
-  for (int i = 0; i < fields.size() && i < row.size(); ++i) {
-    if (row[i].isNull() || !row[i].isValid())
-      continue; // a missing attribute is a null
-    w.writeAttribute(colAttr(i), valueToWire(fields[i].type, row[i]));
-  }
-}
-
-void writeDelta(QXmlStreamWriter &w, const Delta &d) {
-  w.writeStartElement(QStringLiteral("DATAPACKET"));
-  w.writeAttribute(QStringLiteral("Version"), QStringLiteral("2.0"));
-  writeFields(w, d.fields);
-  w.writeStartElement(QStringLiteral("ROWDATA"));
-  for (const DeltaRow &r : d.rows) {
-    switch (r.kind) {
-    case DeltaRow::Insert:
-      writeRow(w, d.fields, r.newValues, QStringLiteral("4"));
-      break;
-    case DeltaRow::Delete:
-      writeRow(w, d.fields, r.oldValues, QStringLiteral("2"));
-      break;
-    case DeltaRow::Modify:
-      writeRow(w, d.fields, r.oldValues, QStringLiteral("1"));
-      writeRow(w, d.fields, r.newValues, QStringLiteral("8"));
-      break;
-    }
-  }
-  w.writeEndElement();
-  w.writeEndElement();
-}
-
-bool readFields(QXmlStreamReader &r, QVector<FieldDef> *fields) {
-  // positioned on METADATA
-  while (r.readNextStartElement()) {
-    if (r.name() == u"FIELDS") {
-      while (r.readNextStartElement()) {
-        if (r.name() != u"FIELD") {
-          r.skipCurrentElement();
-          continue;
-        }
-        const auto a = r.attributes();
-        FieldDef f;
-        f.name = a.value(QStringLiteral("attrname")).toString();
-        if (!fieldTypeFromName(a.value(QStringLiteral("fieldtype")).toString(), &f.type)) {
-          r.raiseError(QStringLiteral("tipo de campo desconhecido: ") +
-                       a.value(QStringLiteral("fieldtype")).toString());
-          return false;
-        }
-        f.size = a.value(QStringLiteral("WIDTH")).toInt();
-        f.scale = a.value(QStringLiteral("DECIMALS")).toInt();
-        f.precision = a.value(QStringLiteral("PRECISION")).toInt();
-        f.required = a.value(QStringLiteral("required")) == u"true";
-        fields->append(f);
-        r.skipCurrentElement();
-      }
-    } else {
-      r.skipCurrentElement();
-    }
-  }
-  return !r.hasError();
-}
-
-QVector<QVariant> readRow(QXmlStreamReader &r, const QVector<FieldDef> &fields) {
-  QVector<QVariant> row(fields.size());
-  const auto attrs = r.attributes();
-  for (const auto &a : attrs) {
-    const QStringView n = a.name();
-    if (n.size() < 2 || n[0] != u'c')
-      continue;
-    bool ok = false;
-    const int i = n.mid(1).toInt(&ok);
-    if (ok && i >= 0 && i < fields.size())
-      row[i] = valueFromWire(fields[i].type, a.value());
-  }
-  return row;
-}
-
-// Reads a DATAPACKET element (the reader positioned on it). With delta set,
-// rows are read as delta rows.
-bool readPacket(QXmlStreamReader &r, DataPacket *p, Delta *delta) {
-  QVector<FieldDef> fields;
-  while (r.readNextStartElement()) {
-    if (r.name() == u"METADATA") {
-      if (!readFields(r, &fields))
-        return false;
-    } else if (r.name() == u"ROWDATA") {
-      QVector<QVariant> pendingOriginal;
-      bool havePending = false;
-      while (r.readNextStartElement()) {
-        if (r.name() != u"ROW") {
-          r.skipCurrentElement();
-          continue;
-        }
-        const QString state = r.attributes().value(QStringLiteral("RowState")).toString();
-        QVector<QVariant> row = readRow(r, fields);
-        r.skipCurrentElement();
-        if (!delta) {
-          p->rows.append(std::move(row));
-          continue;
-        }
-        DeltaRow dr;
-        if (state == u"4") {
-          dr.kind = DeltaRow::Insert;
-          dr.newValues = std::move(row);
-        } else if (state == u"2") {
-          dr.kind = DeltaRow::Delete;
-          dr.oldValues = std::move(row);
-        } else if (state == u"1") {
-          pendingOriginal = std::move(row);
-          havePending = true;
-          continue;
-        } else if (state == u"8" && havePending) {
-          dr.kind = DeltaRow::Modify;
-          dr.oldValues = std::move(pendingOriginal);
-          dr.newValues = std::move(row);
-          havePending = false;
-        } else {
-          r.raiseError(QStringLiteral("RowState inválido no delta"));
-          return false;
-        }
-        delta->rows.append(std::move(dr));
-      }
-    } else {
-      r.skipCurrentElement();
-    }
-  }
-  if (delta)
-    delta->fields = fields;
-  else
-    p->fields = fields;
-  return !r.hasError();
-}
-
-void writeParams(QXmlStreamWriter &w, const QVector<Param> &params) {
-  w.writeStartElement(QStringLiteral("Params"));
-  for (const Param &p : params) {
-    w.writeStartElement(QStringLiteral("Param"));
-    w.writeAttribute(QStringLiteral("name"), p.name);
-    w.writeAttribute(QStringLiteral("type"), fieldTypeName(p.type));
-    if (p.value.isNull() || !p.value.isValid())
-      w.writeAttribute(QStringLiteral("null"), QStringLiteral("true"));
-    else
-      w.writeCharacters(valueToWire(p.type, p.value));
-    w.writeEndElement();
-  }
-  w.writeEndElement();
-}
-
-bool readParams(QXmlStreamReader &r, QVector<Param> *params) {
+// Parameter values are read as strictly as row values: "12abc" for an
+// integer is the database's ORA-01722, not a 12 or a 0.
+bool readParams(QXmlStreamReader &r, QVector<Param> *params, QString *valueError) {
   while (r.readNextStartElement()) {
     if (r.name() != u"Param") {
       r.skipCurrentElement();
@@ -200,25 +23,16 @@ bool readParams(QXmlStreamReader &r, QVector<Param> *params) {
       return false;
     }
     const bool isNull = a.value(QStringLiteral("null")) == u"true";
-    const QString text = r.readElementText();
-    if (!isNull)
-      p.value = valueFromWire(p.type, text);
+    const QByteArray text = r.readElementText().toUtf8();
+    if (r.hasError())
+      return false;
+    if (!isNull && !parseWireValue(p.type, text.constData(), text.constData() + text.size(), &p.value, valueError)) {
+      r.raiseError(*valueError);
+      return false;
+    }
     params->append(p);
   }
   return !r.hasError();
-}
-
-void startEnvelope(QXmlStreamWriter &w) {
-  w.writeStartDocument();
-  w.writeNamespace(kEnvNs, QStringLiteral("SOAP-ENV"));
-  w.writeStartElement(kEnvNs, QStringLiteral("Envelope"));
-  w.writeStartElement(kEnvNs, QStringLiteral("Body"));
-}
-
-void endEnvelope(QXmlStreamWriter &w) {
-  w.writeEndElement();
-  w.writeEndElement();
-  w.writeEndDocument();
 }
 
 // Moves the reader to the first element inside Body.
@@ -249,190 +63,311 @@ QString soapOperationName(SoapOperation op) {
   return QString();
 }
 
-QByteArray encodeRequest(const SoapRequest &req) {
-  QByteArray out;
-  QXmlStreamWriter w(&out);
-  startEnvelope(w);
-  w.writeNamespace(kOpNs, QStringLiteral("NS1"));
-  w.writeStartElement(kOpNs, soapOperationName(req.operation));
-  w.writeTextElement(QStringLiteral("ProviderName"), req.provider);
-  if (req.operation == SoapOperation::ApplyUpdates) {
-    w.writeTextElement(QStringLiteral("TableName"), req.tableName);
-    w.writeTextElement(QStringLiteral("MaxErrors"), QString::number(req.maxErrors));
-    w.writeStartElement(QStringLiteral("Delta"));
-    writeDelta(w, req.delta);
-    w.writeEndElement();
-  } else {
-    w.writeTextElement(QStringLiteral("CommandText"), req.commandText);
-    writeParams(w, req.params);
+namespace {
+// Text content of an element: markup escaped, and CR written as a reference
+// (a parser turns a raw CR LF into LF).
+void appendText(QByteArray &out, const QString &text) {
+  const QByteArray u = text.toUtf8();
+  for (char c : u) {
+    switch (c) {
+    case '&':
+      out.append("&amp;");
+      break;
+    case '<':
+      out.append("&lt;");
+      break;
+    case '>':
+      out.append("&gt;");
+      break;
+    case '\r':
+      out.append("&#13;");
+      break;
+    default:
+      if (uchar(c) >= 0x20 || c == '\n' || c == '\t')
+        out.append(c);
+    }
   }
-  w.writeEndElement();
-  endEnvelope(w);
+}
+
+void appendElement(QByteArray &out, const char *name, const QString &text) {
+  out.append('<').append(name).append('>');
+  appendText(out, text);
+  out.append("</").append(name).append('>');
+}
+
+const char kEnvelopeStart[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                              "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+                              "<SOAP-ENV:Body>";
+const char kEnvelopeEnd[] = "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
+
+// The envelope around a packet is small and read by a general XML reader;
+// its nesting is bounded first so that no input makes that reader keep an
+// unbounded stack of open elements.
+bool withinDepth(const QByteArray &xml, QString *error) {
+  QXmlStreamReader r(xml);
+  int depth = 0;
+  while (!r.atEnd()) {
+    const auto t = r.readNext();
+    if (t == QXmlStreamReader::StartElement && ++depth > kMaxXmlDepth) {
+      *error = QStringLiteral("XML inválido: aninhamento excessivo");
+      return false;
+    }
+    if (t == QXmlStreamReader::EndElement)
+      --depth;
+  }
+  return true; // other errors are told by the real reading
+}
+
+// Cuts the DATAPACKET out of a message: read by the packet reader (fn), the
+// rest is left to the XML reader. '<' is always escaped inside values, so the
+// marker cannot occur in data.
+template <class Fn>
+bool cutPacket(const QByteArray &xml, QByteArray *rest, bool *found, QString *error, Fn readPacket) {
+  *found = false;
+  const qsizetype start = xml.indexOf("<DATAPACKET");
+  if (start < 0) {
+    *rest = xml;
+    return true;
+  }
+  const char *stop = nullptr;
+  if (!readPacket(xml.constData() + start, xml.constData() + xml.size(), error, &stop))
+    return false;
+  *found = true;
+  *rest = xml.left(start) + QByteArray(stop, xml.constData() + xml.size() - stop);
+  return true;
+}
+} // namespace
+
+QByteArray encodeRequest(const SoapRequest &req) {
+  QByteArray out(kEnvelopeStart);
+  const QByteArray op = soapOperationName(req.operation).toLatin1();
+  out.append("<NS1:").append(op).append(" xmlns:NS1=\"urn:Midas-IAppServer\">");
+  appendElement(out, "ProviderName", req.provider);
+  if (req.operation == SoapOperation::ApplyUpdates) {
+    appendElement(out, "TableName", req.tableName);
+    appendElement(out, "MaxErrors", QString::number(req.maxErrors));
+    out.append("<Delta>");
+    appendDeltaXml(out, req.delta);
+    out.append("</Delta>");
+  } else {
+    appendElement(out, "CommandText", req.commandText);
+    out.append("<Params>");
+    for (const Param &p : req.params) {
+      QByteArray name;
+      appendText(name, p.name);
+      name.replace('"', "&quot;");
+      out.append("<Param name=\"").append(name).append("\" type=\"").append(fieldTypeName(p.type).toLatin1());
+      if (p.value.isNull() || !p.value.isValid()) {
+        out.append("\" null=\"true\"/>");
+        continue;
+      }
+      out.append("\">");
+      appendText(out, valueToWire(p.type, p.value));
+      out.append("</Param>");
+    }
+    out.append("</Params>");
+  }
+  out.append("</NS1:").append(op).append('>').append(kEnvelopeEnd);
   return out;
 }
 
-bool decodeRequest(const QByteArray &xml, SoapRequest *req, QString *error) {
+bool decodeRequest(const QByteArray &body, SoapRequest *out, QString *error) {
+  SoapRequest req;
+  QByteArray xml;
+  bool haveDelta = false;
+  if (!cutPacket(body, &xml, &haveDelta, error, [&](const char *b, const char *e, QString *err, const char **stop) {
+        return parseDeltaXml(b, e, &req.delta, err, stop);
+      }))
+    return false;
+  if (!withinDepth(xml, error))
+    return false;
   QXmlStreamReader r(xml);
   if (!enterBody(r, error))
     return false;
   const QStringView op = r.name();
   if (op == u"AS_GetRecords")
-    req->operation = SoapOperation::GetRecords;
+    req.operation = SoapOperation::GetRecords;
   else if (op == u"AS_Execute")
-    req->operation = SoapOperation::Execute;
+    req.operation = SoapOperation::Execute;
   else if (op == u"AS_ApplyUpdates")
-    req->operation = SoapOperation::ApplyUpdates;
+    req.operation = SoapOperation::ApplyUpdates;
   else {
     *error = QStringLiteral("Operação desconhecida: ") + op.toString();
     return false;
   }
+  QString valueError;
+  bool maxErrorsOk = true;
   while (r.readNextStartElement()) {
     const QStringView n = r.name();
     if (n == u"ProviderName")
-      req->provider = r.readElementText();
+      req.provider = r.readElementText();
     else if (n == u"CommandText")
-      req->commandText = r.readElementText();
+      req.commandText = r.readElementText();
     else if (n == u"TableName")
-      req->tableName = r.readElementText();
+      req.tableName = r.readElementText();
     else if (n == u"MaxErrors")
-      req->maxErrors = r.readElementText().toInt();
+      req.maxErrors = r.readElementText().trimmed().toInt(&maxErrorsOk);
     else if (n == u"Params") {
-      if (!readParams(r, &req->params))
+      if (!readParams(r, &req.params, &valueError))
         break;
-    } else if (n == u"Delta") {
-      if (r.readNextStartElement() && r.name() == u"DATAPACKET") {
-        if (!readPacket(r, nullptr, &req->delta))
-          break;
-      }
-      r.skipCurrentElement();
     } else
       r.skipCurrentElement();
   }
+  if (!valueError.isEmpty()) {
+    *error = valueError;
+    return false;
+  }
+  while (!r.atEnd() && !r.hasError())
+    r.readNext();
   if (r.hasError()) {
     *error = QStringLiteral("XML inválido: ") + r.errorString();
     return false;
   }
+  if (!maxErrorsOk) {
+    *error = QStringLiteral("MaxErrors inválido");
+    return false;
+  }
+  if (req.operation == SoapOperation::ApplyUpdates && !haveDelta) {
+    *error = QStringLiteral("Delta ausente");
+    return false;
+  }
+  *out = std::move(req);
   return true;
 }
 
 QByteArray encodeResponse(SoapOperation op, const SoapResponse &resp) {
   if (resp.fault)
     return encodeFault(resp.faultString);
+  QByteArray out;
   if (op == SoapOperation::GetRecords) {
-    // Written by hand: the packet may hold millions of cells.
-    QByteArray out;
-    out.reserve(1024 + resp.packet.rows.size() * qMax<qsizetype>(16, resp.packet.fields.size() * 14));
-    out.append("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-               "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\">"
-               "<SOAP-ENV:Body><NS1:AS_GetRecordsResponse xmlns:NS1=\"urn:Midas-IAppServer\"><return>");
-    appendPacketXml(out, resp.packet);
-    out.append("</return><RecsOut>" + QByteArray::number(resp.packet.rows.size()) +
-               "</RecsOut></NS1:AS_GetRecordsResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>");
+    const bool fromAnswer = !resp.answer.fields.isEmpty() || resp.answer.rowCount() > 0;
+    const qsizetype rows = fromAnswer ? resp.answer.rowCount() : resp.packet.rows.size();
+    // Roughly what the rows take, so the buffer grows once or twice at most.
+    out.reserve(1024 + (fromAnswer ? qsizetype(resp.answer.bytes.size()) + qsizetype(resp.answer.cells.size()) * 12
+                                   : rows * qMax<qsizetype>(16, resp.packet.fields.size() * 14)));
+    out.append(kEnvelopeStart);
+    out.append("<NS1:AS_GetRecordsResponse xmlns:NS1=\"urn:Midas-IAppServer\"><return>");
+    if (fromAnswer)
+      appendRowSetXml(out, resp.answer);
+    else
+      appendPacketXml(out, resp.packet);
+    out.append("</return><RecsOut>" + QByteArray::number(rows) + "</RecsOut></NS1:AS_GetRecordsResponse>");
+    out.append(kEnvelopeEnd);
     return out;
   }
-  QByteArray out;
-  QXmlStreamWriter w(&out);
-  startEnvelope(w);
-  w.writeNamespace(kOpNs, QStringLiteral("NS1"));
-  w.writeStartElement(kOpNs, soapOperationName(op) + QStringLiteral("Response"));
+  out.append(kEnvelopeStart);
+  const QByteArray name = soapOperationName(op).toLatin1() + "Response";
+  out.append("<NS1:").append(name).append(" xmlns:NS1=\"urn:Midas-IAppServer\">");
   switch (op) {
   case SoapOperation::GetRecords: // written above
     break;
   case SoapOperation::Execute:
-    w.writeTextElement(QStringLiteral("RowsAffected"), QString::number(resp.rowsAffected));
+    out.append("<RowsAffected>" + QByteArray::number(resp.rowsAffected) + "</RowsAffected>");
     break;
   case SoapOperation::ApplyUpdates:
-    w.writeTextElement(QStringLiteral("ErrorCount"), QString::number(resp.apply.errorCount));
-    w.writeStartElement(QStringLiteral("Errors"));
+    out.append("<ErrorCount>" + QByteArray::number(resp.apply.errorCount) + "</ErrorCount><Errors>");
     for (const ApplyError &e : resp.apply.errors) {
-      w.writeStartElement(QStringLiteral("Error"));
-      w.writeAttribute(QStringLiteral("row"), QString::number(e.row));
-      w.writeCharacters(e.message);
-      w.writeEndElement();
+      out.append("<Error row=\"" + QByteArray::number(e.row) + "\">");
+      appendText(out, e.message);
+      out.append("</Error>");
     }
-    w.writeEndElement();
+    out.append("</Errors>");
     break;
   }
-  w.writeEndElement();
-  endEnvelope(w);
+  out.append("</NS1:").append(name).append('>').append(kEnvelopeEnd);
   return out;
 }
 
-bool decodeResponse(const QByteArray &xmlIn, SoapOperation op, SoapResponse *resp, QString *error) {
-  // The packet is read by the fast reader and cut out of the envelope; '<'
-  // is always escaped inside values, so the markers cannot occur in data.
-  QByteArray xml = xmlIn;
+bool decodeResponse(const QByteArray &body, SoapOperation op, SoapResponse *out, QString *error) {
+  SoapResponse resp;
+  QByteArray xml;
   bool packetRead = false;
-  const qsizetype start = xmlIn.indexOf("<DATAPACKET");
-  if (start >= 0) {
-    const qsizetype close = xmlIn.lastIndexOf("</DATAPACKET>");
-    if (close < start) {
-      *error = QStringLiteral("DATAPACKET não terminado");
-      return false;
-    }
-    const qsizetype stop = close + qsizetype(strlen("</DATAPACKET>"));
-    if (!parsePacketXml(xmlIn.constData() + start, xmlIn.constData() + stop, &resp->packet, error))
-      return false;
-    packetRead = true;
-    xml = xmlIn.left(start) + xmlIn.mid(stop);
-  }
+  if (!cutPacket(body, &xml, &packetRead, error, [&](const char *b, const char *e, QString *err, const char **stop) {
+        return parsePacketXml(b, e, &resp.packet, err, stop);
+      }))
+    return false;
+  if (!withinDepth(xml, error))
+    return false;
   QXmlStreamReader r(xml);
   if (!enterBody(r, error))
     return false;
   if (r.name() == u"Fault") {
-    resp->fault = true;
+    resp.fault = true;
     while (r.readNextStartElement()) {
       if (r.name() == u"faultstring")
-        resp->faultString = r.readElementText();
+        resp.faultString = r.readElementText();
       else
         r.skipCurrentElement();
     }
+    while (!r.atEnd() && !r.hasError())
+      r.readNext();
+    if (r.hasError()) {
+      *error = QStringLiteral("XML inválido na resposta: ") + r.errorString();
+      return false;
+    }
+    *out = std::move(resp);
     return true;
   }
   if (r.name() != QString(soapOperationName(op) + QStringLiteral("Response"))) {
     *error = QStringLiteral("Resposta inesperada: ") + r.name().toString();
     return false;
   }
+  qint64 recsOut = -1;
+  bool numbersOk = true;
   while (r.readNextStartElement()) {
     const QStringView n = r.name();
-    if (n == u"return") {
-      if (!packetRead && r.readNextStartElement() && r.name() == u"DATAPACKET") {
-        if (!readPacket(r, &resp->packet, nullptr))
-          break;
-        r.skipCurrentElement();
-      }
-      if (packetRead)
-        r.skipCurrentElement();
-    } else if (n == u"RowsAffected")
-      resp->rowsAffected = r.readElementText().toLongLong();
+    bool ok = true;
+    if (n == u"return")
+      r.skipCurrentElement(); // the packet, read above
+    else if (n == u"RecsOut")
+      recsOut = r.readElementText().trimmed().toLongLong(&ok);
+    else if (n == u"RowsAffected")
+      resp.rowsAffected = r.readElementText().trimmed().toLongLong(&ok);
     else if (n == u"ErrorCount")
-      resp->apply.errorCount = r.readElementText().toInt();
+      resp.apply.errorCount = r.readElementText().trimmed().toInt(&ok);
     else if (n == u"Errors") {
       while (r.readNextStartElement()) {
         ApplyError e;
-        e.row = r.attributes().value(QStringLiteral("row")).toInt();
+        e.row = r.attributes().value(QStringLiteral("row")).toInt(&ok);
+        numbersOk = numbersOk && ok;
         e.message = r.readElementText();
-        resp->apply.errors.append(e);
+        resp.apply.errors.append(e);
       }
     } else
       r.skipCurrentElement();
+    numbersOk = numbersOk && ok;
   }
+  while (!r.atEnd() && !r.hasError())
+    r.readNext(); // to the envelope's end: an answer cut short is no answer
   if (r.hasError()) {
     *error = QStringLiteral("XML inválido na resposta: ") + r.errorString();
     return false;
   }
+  if (!numbersOk) {
+    *error = QStringLiteral("Número inválido na resposta");
+    return false;
+  }
+  if (op == SoapOperation::GetRecords) {
+    // A packet cut short or rows lost on the way must not pass for the answer.
+    if (!packetRead) {
+      *error = QStringLiteral("DATAPACKET ausente na resposta");
+      return false;
+    }
+    if (recsOut >= 0 && recsOut != resp.packet.rows.size()) {
+      *error = QStringLiteral("Resposta incompleta: %1 de %2 linhas").arg(resp.packet.rows.size()).arg(recsOut);
+      return false;
+    }
+  }
+  *out = std::move(resp);
   return true;
 }
 
 QByteArray encodeFault(const QString &faultString, const QString &faultCode) {
-  QByteArray out;
-  QXmlStreamWriter w(&out);
-  startEnvelope(w);
-  w.writeStartElement(kEnvNs, QStringLiteral("Fault"));
-  w.writeTextElement(QStringLiteral("faultcode"), faultCode);
-  w.writeTextElement(QStringLiteral("faultstring"), faultString);
-  w.writeEndElement();
-  endEnvelope(w);
+  QByteArray out(kEnvelopeStart);
+  out.append("<SOAP-ENV:Fault>");
+  appendElement(out, "faultcode", faultCode);
+  appendElement(out, "faultstring", faultString);
+  out.append("</SOAP-ENV:Fault>").append(kEnvelopeEnd);
   return out;
 }
 
@@ -443,10 +378,5 @@ QByteArray writeDataPacketXml(const DataPacket &p) {
 }
 
 bool readDataPacketXml(const QByteArray &xml, DataPacket *p, QString *error) {
-  const qsizetype start = xml.indexOf("<DATAPACKET");
-  if (start < 0) {
-    *error = QStringLiteral("DATAPACKET ausente");
-    return false;
-  }
-  return parsePacketXml(xml.constData() + start, xml.constData() + xml.size(), p, error);
+  return parsePacketXml(xml.constData(), xml.constData() + xml.size(), p, error);
 }

@@ -2,7 +2,7 @@
 // The SOAP 1.1 envelope of the application server's three operations and the
 // XML form of data packets and deltas. Both the server and the client use
 // these, so the two ends cannot drift apart. docs/protocol.md describes it.
-#include "common/DataPacket.h"
+#include "common/RowSet.h"
 
 #include <QByteArray>
 #include <QString>
@@ -53,7 +53,8 @@ struct SoapRequest {
 struct SoapResponse {
   bool fault = false;
   QString faultString; // "ORA-nnnnn: text" for database errors
-  DataPacket packet;   // GetRecords
+  DataPacket packet;   // GetRecords, as the client reads it
+  RowSet answer;       // GetRecords on the server: written to the wire as it is
   qint64 rowsAffected = 0;
   ApplyResult apply;
 };

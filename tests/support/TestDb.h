@@ -8,14 +8,19 @@
 #include <QTemporaryDir>
 #include <memory>
 
+class LoopbackSoap;
+
 class TestDb {
  public:
   // withSchema false: an empty database (engine tests make their own tables).
   explicit TestDb(bool withSchema = true, const QString &clock = QStringLiteral("2025-03-14 10:15:00"));
+  ~TestDb();
   Engine &engine() { return engine_; }
   AppService &service() { return *service_; }
   // A connection on the in-process transport; roundTrip encodes every
-  // request and response as on the wire.
+  // request and response as on the wire. VOKE_TEST_TRANSPORT=wire makes every
+  // connection a round trip, =http sends every request over loopback HTTP,
+  // so the whole suite runs on each road.
   std::unique_ptr<ServerConnection> connection(bool roundTrip = false);
   QString dir() const { return tmp_.path(); }
   QString dbPath() const { return tmp_.filePath(QStringLiteral("test.db")); }
@@ -24,6 +29,7 @@ class TestDb {
   QTemporaryDir tmp_;
   Engine engine_;
   std::unique_ptr<AppService> service_;
+  std::unique_ptr<LoopbackSoap> http_;
 };
 
 QString sourcePath(const QString &relative);

@@ -1143,7 +1143,7 @@ void ClientDataSet::Open() {
   DataPacket p = remote_->GetRecords(ProviderName, CommandText, params_);
   std::exception_ptr err;
   try {
-    LoadFromPacket(p);
+    LoadFromPacket(std::move(p));
   } catch (const EDatabaseError &) {
     // An index or filter that does not fit the new columns: the rows are
     // in; the bracket still closes before the error goes up.
@@ -1192,8 +1192,7 @@ void ClientDataSet::Refresh() {
   if (ChangeCount() > 0)
     throw EDatabaseError(QStringLiteral("Must apply updates before refreshing data"));
   const int recNo = RecNo();
-  DataPacket p = remote_->GetRecords(ProviderName, CommandText, params_);
-  LoadFromPacket(p);
+  LoadFromPacket(remote_->GetRecords(ProviderName, CommandText, params_));
   if (recNo > 0 && !IsEmpty()) {
     d->cur = std::min(recNo, RecordCount()) - 1;
     d->bof = d->eof = false;
@@ -1786,6 +1785,11 @@ DataPacket ClientDataSet::ToPacket() const {
 }
 
 void ClientDataSet::LoadFromPacket(const DataPacket &p) {
+  DataPacket copy = p;
+  LoadFromPacket(std::move(copy));
+}
+
+void ClientDataSet::LoadFromPacket(DataPacket &&p) {
   auto s = std::make_shared<DataStore>();
   QVector<FieldDef> defs = p.fields;
   // Repeated result names: the second NAME becomes NAME_1, the third NAME_2.
@@ -1809,13 +1813,28 @@ void ClientDataSet::LoadFromPacket(const DataPacket &p) {
     defs[i].name = candidate;
   }
   s->setDefs(defs);
-  s->reserve(p.rows.size());
-  for (const auto &row : p.rows) {
-    std::vector<QVariant> r(size_t(defs.size()));
-    for (int f = 0; f < defs.size() && f < row.size(); ++f)
-      r[size_t(f)] = normalizeValue(defs[f].type, row[f]);
-    s->append(r, DataStore::Unmodified, -1);
+  // The packet's flat rows become the store's own: no copy of the cells.
+  const size_t rows = size_t(p.rows.size());
+  if (p.rows.width() != defs.size())
+    p.rows = PacketRows(); // a packet built by hand with rows of another width
+  if (p.rows.width() == defs.size() && rows == size_t(p.rows.size()))
+    s->cells = p.rows.takeCells();
+  s->cells.resize(rows * size_t(defs.size()));
+  // Values read off the wire are already of their field's type; a packet
+  // made by hand may hold others.
+  const size_t nf = size_t(defs.size());
+  for (size_t f = 0; f < nf; ++f) {
+    const FieldType t = defs[int(f)].type;
+    for (size_t c = f; c < s->cells.size(); c += nf) {
+      QVariant &v = s->cells[c];
+      if (!v.isNull() && !hasValueType(t, v))
+        v = normalizeValue(t, v);
+    }
   }
+  s->status.assign(rows, DataStore::Unmodified);
+  s->order.resize(rows);
+  for (size_t r = 0; r < rows; ++r)
+    s->order[r] = int(r);
   if (Active()) {
     if (d->editing())
       d->endEdit();

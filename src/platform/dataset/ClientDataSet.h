@@ -226,6 +226,7 @@ class ClientDataSet : public QObject {
   // All rows as a data packet (current view order), e.g. for exports.
   DataPacket ToPacket() const;
   void LoadFromPacket(const DataPacket &p); // replaces structure and rows, active
+  void LoadFromPacket(DataPacket &&p);      // the same, taking the packet's rows over
 
   // Raw access for models and exports: value of a field in view row r (0-based).
   QVariant ValueAt(int viewRow, int fieldIndex) const;

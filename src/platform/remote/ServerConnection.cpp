@@ -48,7 +48,7 @@ DataPacket ServerConnection::GetRecords(const QString &provider, const QString &
   req.provider = provider;
   req.commandText = commandText;
   req.params = params;
-  return send(req).packet;
+  return std::move(send(req).packet);
 }
 
 qint64 ServerConnection::Execute(const QString &provider, const QString &commandText, const QVector<Param> &params) {

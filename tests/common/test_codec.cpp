@@ -1,0 +1,178 @@
+// The packet reader against hostile and damaged input: typed values refused
+// with the database's error, counts that the bytes cannot back, nesting.
+#include "common/PacketCodec.h"
+#include "common/Soap.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace {
+QByteArray packetWith(const char *type, const QByteArray &value) {
+  return QByteArray("<DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"X\" fieldtype=\"") + type +
+         "\"/></FIELDS></METADATA><ROWDATA><ROW c0=\"" + value + "\"/></ROWDATA></DATAPACKET>";
+}
+} // namespace
+
+TEST(Codec, ValuesOfTheWrongKindAreRefusedWithTheDatabaseError) {
+  struct Case {
+    const char *type;
+    const char *value;
+    const char *error; // start of the error; nullptr = accepted
+  } cases[] = {
+      {"i4", "abc", "ORA-01722"},
+      {"i4", "12abc", "ORA-01722"},
+      {"i4", "", "ORA-01722"},
+      {"i4", " 12", "ORA-01722"},
+      {"i8", "99999999999999999999", "ORA-01722"},
+      {"i8", "-9223372036854775808", nullptr},
+      {"fixed", "abc", "ORA-01722"},
+      {"fixed", "1.5e3", nullptr},
+      {"r8", "0x10", "ORA-01722"},
+      {"datetime", "2025-13-45T00:00:00.000", "ORA-01843"},
+      {"datetime", "2025-02-30T00:00:00.000", "ORA-01847"},
+      {"datetime", "2025-02-28T24:00:00.000", "ORA-01850"},
+      {"datetime", "14/03/2025", "ORA-01861"},
+      {"datetime", "2025-03-14T10:15", "ORA-01861"},
+      {"datetime", "2025-03-14", nullptr},
+      {"date", "0000-01-01", "ORA-01841"},
+      {"time", "10:61:00.000", "ORA-01851"},
+      {"blob", "not*base64", "conteúdo base64"},
+      {"blob", "AAEC", nullptr},
+      {"boolean", "talvez", "valor lógico"},
+      {"string", "\xC3\x28", "texto UTF-8"}, // a broken two-byte sequence
+      {"string", "\xEF\xBF\xBD", nullptr},   // U+FFFD itself is a character like any other
+  };
+  for (const Case &c : cases) {
+    DataPacket p;
+    QString err;
+    const QByteArray xml = packetWith(c.type, c.value);
+    const bool ok = parsePacketXml(xml.constData(), xml.constData() + xml.size(), &p, &err);
+    if (!c.error) {
+      EXPECT_TRUE(ok) << c.type << " " << c.value << ": " << err.toStdString();
+      continue;
+    }
+    EXPECT_FALSE(ok) << c.type << " " << c.value;
+    EXPECT_TRUE(err.startsWith(QString::fromUtf8(c.error))) << c.type << " " << c.value << ": " << err.toStdString();
+    EXPECT_TRUE(p.fields.isEmpty() && p.rows.isEmpty()) << "nothing half-read";
+  }
+}
+
+TEST(Codec, RequestsWithBadValuesAreRefusedBeforeTheServiceSeesThem) {
+  const QByteArray head =
+      "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Body>";
+  const QByteArray tail = "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
+  struct Case {
+    QByteArray body;
+    const char *error;
+  } cases[] = {
+      {"<NS1:AS_GetRecords xmlns:NS1=\"urn:Midas-IAppServer\"><ProviderName>dspConsulta</ProviderName>"
+       "<CommandText>SELECT 1 FROM DUAL WHERE 1 = :N</CommandText><Params><Param name=\"N\" type=\"i4\">12abc</Param>"
+       "</Params></NS1:AS_GetRecords>",
+       "ORA-01722"},
+      {"<NS1:AS_ApplyUpdates xmlns:NS1=\"urn:Midas-IAppServer\"><ProviderName>dspConsulta</ProviderName>"
+       "<TableName>TBX</TableName><MaxErrors>-1</MaxErrors><Delta>" +
+           packetWith("i4", "abc").replace("<ROW ", "<ROW RowState=\"4\" ") + "</Delta></NS1:AS_ApplyUpdates>",
+       "ORA-01722"},
+      {"<NS1:AS_ApplyUpdates xmlns:NS1=\"urn:Midas-IAppServer\"><ProviderName>dspConsulta</ProviderName>"
+       "<TableName>TBX</TableName><MaxErrors>-1</MaxErrors><Delta>" +
+           packetWith("blob", "%%%").replace("<ROW ", "<ROW RowState=\"4\" ") + "</Delta></NS1:AS_ApplyUpdates>",
+       "conteúdo base64"},
+      {"<NS1:AS_ApplyUpdates xmlns:NS1=\"urn:Midas-IAppServer\"><ProviderName>dspConsulta</ProviderName>"
+       "<TableName>TBX</TableName><MaxErrors>-1</MaxErrors><Delta>" +
+           packetWith("i4", "1").replace("<ROW ", "<ROW RowState=\"1\" ") + "</Delta></NS1:AS_ApplyUpdates>",
+       "RowState"}, // an original row without its new values
+      {"<NS1:AS_ApplyUpdates xmlns:NS1=\"urn:Midas-IAppServer\"><ProviderName>dspConsulta</ProviderName>"
+       "<TableName>TBX</TableName><MaxErrors>-1</MaxErrors></NS1:AS_ApplyUpdates>",
+       "Delta ausente"},
+  };
+  for (const Case &c : cases) {
+    SoapRequest req;
+    QString err;
+    EXPECT_FALSE(decodeRequest(head + c.body + tail, &req, &err)) << c.body.constData();
+    EXPECT_TRUE(err.contains(QString::fromUtf8(c.error))) << err.toStdString();
+  }
+}
+
+TEST(Codec, DeclaredSizesTheBytesCannotBackAreRefusedWithoutAllocating) {
+  // 20,000 fields and rows that leave every one out: each "<ROW/>" would
+  // otherwise cost 20,000 cells.
+  QByteArray fields;
+  for (int i = 0; i < 20000; ++i)
+    fields += "<FIELD attrname=\"F" + QByteArray::number(i) + "\" fieldtype=\"string\"/>";
+  QByteArray rows;
+  for (int i = 0; i < 8000; ++i)
+    rows += i % 2 ? "<ROW RowState=\"4\"/>" : "<ROW/>";
+  const QByteArray xml =
+      "<DATAPACKET><METADATA><FIELDS>" + fields + "</FIELDS></METADATA><ROWDATA>" + rows + "</ROWDATA></DATAPACKET>";
+  ASSERT_LT(qint64(xml.size()) * 2 * 8, qint64(20000) * 8000); // what the rows declare dwarfs the bytes
+  DataPacket p;
+  QString err;
+  EXPECT_FALSE(parsePacketXml(xml.constData(), xml.constData() + xml.size(), &p, &err));
+  EXPECT_TRUE(err.contains(QStringLiteral("limite"))) << err.toStdString();
+  QByteArray delta = xml;
+  delta.replace("<ROW/>", "<ROW RowState=\"4\"/>");
+  Delta d;
+  EXPECT_FALSE(parseDeltaXml(delta.constData(), delta.constData() + delta.size(), &d, &err));
+  EXPECT_TRUE(d.rows.isEmpty());
+
+  // The same rows over few fields are an ordinary answer.
+  const QByteArray small = "<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"A\" fieldtype=\"i4\"/></FIELDS>"
+                           "</METADATA><ROWDATA>" +
+                           rows + "</ROWDATA></DATAPACKET>";
+  ASSERT_TRUE(parsePacketXml(small.constData(), small.constData() + small.size(), &p, &err)) << err.toStdString();
+  EXPECT_EQ(p.rows.size(), 8000);
+}
+
+TEST(Codec, NestingIsBoundedInThePacketAndInTheEnvelope) {
+  QByteArray deep = "<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"A\" fieldtype=\"i4\"/></FIELDS><PARAMS>";
+  for (int i = 0; i < 100000; ++i)
+    deep += "<X>";
+  DataPacket p;
+  QString err;
+  EXPECT_FALSE(parsePacketXml(deep.constData(), deep.constData() + deep.size(), &p, &err));
+  EXPECT_TRUE(err.contains(QStringLiteral("aninhamento"))) << err.toStdString();
+
+  QByteArray env = "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Body>"
+                   "<NS1:AS_Execute xmlns:NS1=\"urn:Midas-IAppServer\"><ProviderName>";
+  for (int i = 0; i < 100000; ++i)
+    env += "<a>";
+  SoapRequest req;
+  EXPECT_FALSE(decodeRequest(env, &req, &err));
+  EXPECT_TRUE(err.contains(QStringLiteral("aninhamento"))) << err.toStdString();
+  // Moderate nesting of unknown elements is still skipped.
+  QByteArray fine = "<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"A\" fieldtype=\"i4\"/></FIELDS>"
+                    "<PARAMS><P><Q/></P></PARAMS></METADATA><ROWDATA><ROW c0=\"1\"/></ROWDATA></DATAPACKET>";
+  ASSERT_TRUE(parsePacketXml(fine.constData(), fine.constData() + fine.size(), &p, &err)) << err.toStdString();
+  EXPECT_EQ(p.rows[0][0].toLongLong(), 1);
+}
+
+TEST(Codec, ValuesAtTheEdgesOfTheirTypesRoundTripExactly) {
+  DataPacket p;
+  p.fields = {{QStringLiteral("T"), FieldType::Memo},   {QStringLiteral("I"), FieldType::LargeInt},
+              {QStringLiteral("R"), FieldType::Float},  {QStringLiteral("D"), FieldType::Date},
+              {QStringLiteral("H"), FieldType::Time},   {QStringLiteral("S"), FieldType::Timestamp},
+              {QStringLiteral("B"), FieldType::Boolean}};
+  const QString tricky = QStringLiteral("\"<>&'\t\n\r\n") + QString::fromUcs4(U"\U0001F600\U0001D11E ção");
+  p.rows = {
+      {QString(""), qlonglong(1) << 53, -0.0, QDate(1, 1, 1), QTime(0, 0, 0, 1),
+       makeDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999)), true},
+      {tricky, std::numeric_limits<qlonglong>::min(), 0.1 + 0.2, QDate(9999, 12, 31), QTime(23, 59, 59, 999),
+       makeDateTime(QDate(1, 1, 1), QTime(0, 0)), false},
+      {QVariant(), std::numeric_limits<qlonglong>::max(), 5e-324, QVariant(), QVariant(), QVariant(), QVariant()},
+      {QString(4000, u'é'), -(qlonglong(1) << 53) - 1, std::numeric_limits<double>::infinity(), QVariant(), QVariant(),
+       QVariant(), QVariant()},
+  };
+  DataPacket back;
+  QString err;
+  ASSERT_TRUE(readDataPacketXml(writeDataPacketXml(p), &back, &err)) << err.toStdString();
+  ASSERT_EQ(back.rows.size(), p.rows.size());
+  for (int r = 0; r < p.rows.size(); ++r)
+    for (int f = 0; f < p.fields.size(); ++f) {
+      const QVariant &want = p.rows[r][f];
+      const QVariant &got = back.rows[r][f];
+      EXPECT_EQ(got.isNull(), want.isNull()) << r << "," << f;
+      EXPECT_EQ(got, want) << r << "," << f;
+    }
+  EXPECT_TRUE(std::signbit(back.rows[0][2].toDouble())); // negative zero keeps its sign
+  EXPECT_FALSE(back.rows[0][0].isNull());                // empty text is not null
+}
