@@ -61,6 +61,14 @@ class LoopbackSoap : public QObject {
   QHash<QTcpSocket *, QByteArray> pending_;
 };
 
+// HTTP to the loopback listener whatever address the code under test sets:
+// the addresses in the program's settings are never contacted from a test.
+class PinnedHttpTransport : public HttpTransport {
+ public:
+  explicit PinnedHttpTransport(const QString &url) { HttpTransport::setUrl(url); }
+  void setUrl(const QString &) override {}
+};
+
 QString sourcePath(const QString &relative) { return QDir(QStringLiteral(VOKE_SOURCE_DIR)).filePath(relative); }
 
 TestDb::TestDb(bool withSchema, const QString &clock) {
@@ -82,7 +90,7 @@ std::unique_ptr<ServerConnection> TestDb::connection(bool roundTrip) {
   if (road == "http") {
     if (!http_)
       http_ = std::make_unique<LoopbackSoap>(service_.get());
-    auto conn = std::make_unique<ServerConnection>(std::make_unique<HttpTransport>());
+    auto conn = std::make_unique<ServerConnection>(std::make_unique<PinnedHttpTransport>(http_->url()));
     conn->setURL(http_->url());
     return conn;
   }
