@@ -8,6 +8,7 @@
 #include "platform/dataset/widgets/DataSetModel.h"
 #include "platform/settings/DeploymentSettings.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ErrorHandler.h"
 #include "platform/ui/StatusLine.h"
 
 #include <QDialog>
@@ -93,6 +94,7 @@ void LocalizaNaLista(ClientDataSet *ds, const QString &campoDaOrdem, const QStri
       return;
     }
   } catch (const EDatabaseError &) {
+    logDropped("busca pelo índice da lista; procura pela ordem da consulta");
   }
   Field *campo = ds->FindField(campoDaOrdem);
   if (!campo)

@@ -304,16 +304,12 @@ void TfCadastroVersoes_ER_PAF::btExcluirClick() {
                                      QStringLiteral("Exclusão de Versão"), mbYes | mbNo, MsgIcon::Question, mbNo,
                                      this) != mrYes)
     return;
-  struct Fecha {
-    ~Fecha() { dm->spc()->Close(); }
-  } fecha;
   try {
     ClientDataSet *cmd = dm->cdsGenerico;
     LimpaClientDataSet(cmd);
     cmd->CommandText = QStringLiteral("DELETE FROM VAZORO.") + SqlNome(kTabela) +
                        QStringLiteral(" WHERE CD_VERSAO_ER=") + QuotedStr(versao);
-    dm->spc()->Open();
-    cmd->Execute();
+    withConnection(dm->spc(), [cmd] { cmd->Execute(); });
   } catch (const std::exception &) {
     Dialogs::instance().ShowMessage(QStringLiteral("Ocorreu um erro ao tentar excluir este registro!"));
     return;
