@@ -3,6 +3,7 @@
 #include "admin/uGerente.h"
 #include "admin/uOcorrencias.h"
 #include "certificates/uManutencao.h"
+#include "certificates/uRetificaAtoFabricante.h"
 #include "core/uDataModulo.h"
 #include "core/uDefineInterventora.h"
 #include "core/uDefineResolucaoVideo.h"
@@ -92,7 +93,7 @@ std::vector<FormularioAutoCriado> FormulariosAutoCriados() {
       {"fSelecionarDiretorio", [] { return Compartilhado(fSelecionarDiretorio, "TfSelecionarDiretorio"); }},
       {"fImpedimentos", nullptr},
       {"fFormularioSerieECF", [] { return Compartilhado(fFormularioSerieECF, "TfFormularioSerieECF"); }},
-      {"fRetificaAtoFabricante", nullptr},
+      {"fRetificaAtoFabricante", [] { return new TfRetificaAtoFabricante; }},
       {"fSelecionaDatasDeEnvioFabricante",
        [] { return Compartilhado(fSelecionaDatasDeEnvioFabricante, "TfSelecionaDatasDeEnvioFabricante"); }},
       {"fLacracaoInicial_Recuperacao", nullptr},
