@@ -138,27 +138,54 @@ def desenha(nome, campos):
     codigo = nome[len('Formulario_'):-len('.bmp')]
     t.texto(LARGURA - 40 - t.largura(codigo, 2), ALTURA - 50, codigo, 2, CINZA)
 
-    # One row per distinct top; a frame from each value's left to the next one.
-    linhas = {}
-    for x, y, rotulo in campos:
-        linhas.setdefault(y, []).append((x, rotulo))
-    tops = sorted(linhas)
-    for i, y in enumerate(tops):
-        topo = y - 13
-        fundo = y + 22
-        if i + 1 < len(tops):
-            fundo = min(fundo, tops[i + 1] - 14)
-        fundo = max(fundo, y + 8)
-        itens = sorted(linhas[y])
-        for j, (x, rotulo) in enumerate(itens):
+    # The program paints each value's cell white (from its top down by the
+    # font's height), so no frame line or label may lie inside a cell. Tops
+    # within 3 pixels make one row; a row close under the one above (the
+    # 20-pixel tables) gets no label or line above it, but its first value's
+    # label in the left margin when there is room.
+    tops = sorted({y for _, y, _ in campos})
+    grupos = []
+    for y in tops:
+        if grupos and y - grupos[-1][-1] <= 3:
+            grupos[-1].append(y)
+        else:
+            grupos.append([y])
+
+    def altura(y):
+        return 22 if y < 100 else (15 if y < 530 else 13)
+
+    def fundo_do_grupo(g):
+        return max(y + altura(y) for y in g)
+
+    for i, g in enumerate(grupos):
+        topo_cel = min(g)
+        fundo_cel = fundo_do_grupo(g)
+        anterior = fundo_do_grupo(grupos[i - 1]) if i > 0 else 0
+        apertado = topo_cel - anterior < 14
+        proximo = min(grupos[i + 1]) if i + 1 < len(grupos) else ALTURA - 60
+        proximo_apertado = i + 1 < len(grupos) and proximo - fundo_cel < 14
+        topo = None if apertado else topo_cel - 13
+        fundo = fundo_cel + 2
+        if fundo >= (proximo if proximo_apertado else proximo - 13):
+            fundo = None
+        itens = sorted((x, y, rotulo) for x, y, rotulo in campos if y in g)
+        for j, (x, y, rotulo) in enumerate(itens):
             dir_ = itens[j + 1][0] - 8 if j + 1 < len(itens) else min(LARGURA - 40, x + 300)
             esq = x - 6
-            t.hlinha(esq, dir_, topo, CINZA)
-            t.hlinha(esq, dir_, fundo, CINZA)
-            t.vlinha(esq, topo, fundo, CINZA)
-            t.vlinha(dir_, topo, fundo, CINZA)
-            caber = max(1, (dir_ - esq - 4) // 6)
-            t.texto(x - 3, topo + 3, rotulo[:caber], 1, AZUL)
+            alto = topo if topo is not None else topo_cel - 1
+            baixo = fundo if fundo is not None else fundo_cel
+            if topo is not None:
+                t.hlinha(esq, dir_, topo, CINZA)
+            if fundo is not None:
+                t.hlinha(esq, dir_, fundo, CINZA)
+            t.vlinha(esq, alto, baixo, CINZA)
+            t.vlinha(dir_, alto, baixo, CINZA)
+            if topo is not None:
+                caber = max(1, (dir_ - esq - 4) // 6)
+                t.texto(x - 3, topo + 3, rotulo[:caber], 1, AZUL)
+            elif j == 0 and esq - 44 >= 6 * min(len(rotulo), 4):
+                caber = (esq - 44) // 6
+                t.texto(esq - 4 - 6 * len(rotulo[:caber]), topo_cel + 3, rotulo[:caber], 1, AZUL)
     return t.bmp()
 
 
