@@ -1,5 +1,6 @@
 // voke: start-up only. One instance per user; the splash while the forms are
 // made; the login window is the main window and closing it ends the program.
+#include "admin/uAtestadosConcluidos.h"
 #include "admin/uGerente.h"
 #include "admin/uOcorrencias.h"
 #include "certificates/uManutencao.h"
@@ -166,6 +167,8 @@ int main(int argc, char **argv) {
                               [](QWidget *dono) { return new TfConsultaDesenvolvedoraDetalhada(dono); });
   FormulariosDoMenu::Registra(QStringLiteral("TfCadastroVersoes_ER_PAF"),
                               [](QWidget *dono) { return new TfCadastroVersoes_ER_PAF(dono); });
+  FormulariosDoMenu::Registra(QStringLiteral("TfAtestadosConcluidos"),
+                              [](QWidget *dono) { return new TfAtestadosConcluidos(dono); });
   FormulariosDoMenu::Registra(QStringLiteral("TfOcorrencias"), [](QWidget *dono) { return new TfOcorrencias(dono); });
 
   // 5. The splash stays a second, then the event loop; the login window's
