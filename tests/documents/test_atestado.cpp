@@ -556,3 +556,37 @@ TEST(AtestadoArquivos, IssuerIeStaysInsideTheFolder) {
   for (const Caso &k : casos)
     EXPECT_EQ(TfAtestado::ParaNomeDeArquivo(QString::fromLatin1(k.ie)), QString::fromLatin1(k.nome));
 }
+
+// The demo's certificates read as the walk-through expects: the late one
+// carries its note and all four observations, the typed previous number is
+// written in parentheses.
+TEST_F(AtestadoTest, DemoCertificatesShowTheirNotesAndObservations) {
+  QFile arq(sourcePath(QStringLiteral("appserver/demo/955_demo_atestados_documentos.sql")));
+  ASSERT_TRUE(arq.open(QIODevice::ReadOnly));
+  QString sql;
+  for (const QString &linha : QString::fromUtf8(arq.readAll()).split(u'\n'))
+    if (!linha.startsWith(QStringLiteral("--")))
+      sql += linha + u'\n';
+  for (const QString &comando : sql.split(QRegularExpression(QStringLiteral(";\\s*\\n"))))
+    if (!comando.trimmed().isEmpty())
+      db.engine().execute(comando);
+
+  abreIntervencao(902);
+  const Registro r = RegistroDe(dm->cdsIntervencoes);
+  const TObservacoes o = Gera_Observacoes(r, false, false, dm->cdsTempo1, {});
+  for (const QString *t : {&o.Numero_MFD, &o.Lacres_Externos, &o.Lacres_Internos_SB, &o.Lacres_Internos_MFD})
+    EXPECT_FALSE(t->isEmpty());
+  ContextoDoAtestado c;
+  c.dataset = QStringLiteral("cdsIntervencoes");
+  c.observacoes = o;
+  const auto l = TextosDoAtestado(r, c);
+  EXPECT_EQ(TextoEm(l, 360, 1496),
+            QStringLiteral("Documento transmitido com 4 dias da data de término da intervenção!"));
+  EXPECT_EQ(TextoEm(l, 110, 1565), o.Lacres_Internos_MFD);
+  // Every rate and value is there: no rate reads zero.
+  for (int n = 1; n <= 5; ++n)
+    EXPECT_NE(TextoEm(l, 205, 919 + 20 * (n - 1)), QStringLiteral("  0,00"));
+
+  abreIntervencao(903);
+  EXPECT_EQ(TextoEm(TextosDoAtestado(RegistroDe(dm->cdsIntervencoes), c), 985, 643), QStringLiteral("( 00001234 )"));
+}
