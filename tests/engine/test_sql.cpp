@@ -673,3 +673,23 @@ TEST_F(SqlTest, NamesThatAreKeywordsOnlyToSQLite) {
   // A double-quoted name is never taken for a text.
   EXPECT_THROW(q(QStringLiteral("SELECT \"NADA\" FROM VAZORO.TBK")), OraError);
 }
+
+// The schema name in any letter case, and a grouped query ordered by the
+// alias of its max(): the groups come newest first (bruno's two rows are one group).
+TEST_F(SqlTest, GroupedMaxOrderedByItsAliasInAnySchemaCase) {
+  db.engine().execute(QStringLiteral("INSERT INTO VAZORO.TBT (ID, NOME, QT) VALUES (5, 'ana', 9)"));
+  db.engine().execute(QStringLiteral("INSERT INTO VAZORO.TBT (ID, NOME, QT) VALUES (6, 'bruno', 1)"));
+  const DataPacket p =
+      q(QStringLiteral(" SELECT   max(ID) as ID,  NOME, QT FROM VazORO.TBT  WHERE LENGTH(TRIM(NOME))>0 "
+                       "  GROUP BY NOME,QT   ORDER BY ID DESC"));
+  ASSERT_EQ(p.fields.size(), 3);
+  EXPECT_EQ(p.fields[0].name, QStringLiteral("ID"));
+  QList<QPair<qint64, QString>> linhas;
+  for (const auto &r : p.rows)
+    linhas << qMakePair(r[0].toLongLong(), r[1].toString());
+  const QList<QPair<qint64, QString>> esperado{{6, QStringLiteral("bruno")},
+                                               {5, QStringLiteral("ana")},
+                                               {3, QStringLiteral("Carla")},
+                                               {1, QStringLiteral("ana")}};
+  EXPECT_EQ(linhas, esperado);
+}
