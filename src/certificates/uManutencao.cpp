@@ -14,6 +14,7 @@
 #include "core/uPrincipalFormularios.h"
 #include "core/uSequencia.h"
 #include "core/uServicosDoCertificado.h"
+#include "documents/uAtestado.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/widgets/DataBinder.h"
 #include "platform/remote/ServerConnection.h"
@@ -514,8 +515,9 @@ void TfManutencao::CriaBarra() {
   const auto indisponivel = [] {
     Dialogs::instance().ShowMessage(QStringLiteral("Função ainda não disponível nesta versão do sistema!"));
   };
-  for (QPushButton *b : {btDadosComplementares, btValidarAtestado, btPreVisualizarAtestado, btConfirmarDadosAtestado})
+  for (QPushButton *b : {btDadosComplementares, btValidarAtestado, btConfirmarDadosAtestado})
     connect(b, &QPushButton::clicked, this, indisponivel);
+  connect(btPreVisualizarAtestado, &QPushButton::clicked, this, [this] { btPreVisualizarAtestadoClick(); });
   connect(btFechar, &QPushButton::clicked, this, [this] { btFecharClick(); });
   connect(btTodos, &QPushButton::clicked, this, [this] { btTodosClick(); });
 }
@@ -708,6 +710,39 @@ void TfManutencao::ExecutaNoDataSet(const std::function<void()> &acao) {
   } catch (...) {
     TrataExcecoes(std::current_exception());
   }
+}
+
+void TfManutencao::btPreVisualizarAtestadoClick() {
+  stMensagens->showMessage(QStringLiteral("Aguarde..."));
+  btPreVisualizarAtestado->setEnabled(false);
+  ToolBar1->setEnabled(false);
+  struct Fim {
+    TfManutencao *f;
+    ~Fim() {
+      f->stMensagens->showMessage(QString());
+      f->btPreVisualizarAtestado->setEnabled(true);
+      f->ToolBar1->setEnabled(true);
+    }
+  } fim{this};
+  ArqFormularioAtual = ArqFormularioAtestado;
+  if (!QFileInfo::exists(PastaAplicativo + ArqFormularioAtestado)) {
+    Dialogs::instance().ShowMessage(QStringLiteral("Arquivo de formulário não está presente!"));
+    return;
+  }
+  if (!fAtestado)
+    return;
+  fAtestado->dsFonteDados.DataSet = dm->cdsPendentes;
+  bool gravado = false;
+  ExecutaNoDataSet([&gravado] {
+    ClientDataSet *ds = dm->cdsPendentes;
+    if (ds->State() == DataSetState::Browse)
+      ds->Edit();
+    ds->FieldByName(QStringLiteral("ID_ATESTADO"))->setValue(0);
+    ds->Post();
+    gravado = true;
+  });
+  if (gravado && !fAtestado->isVisible())
+    fAtestado->ShowModal();
 }
 
 void TfManutencao::Navega(int botao) {

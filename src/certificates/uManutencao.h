@@ -99,6 +99,8 @@ class TfManutencao : public QDialog {
   void AplicaRegras(bool mesmoInativo = false);
   void btFecharClick();
   void btTodosClick();
+  // Shows the pending certificate in the document viewer (number 0).
+  void btPreVisualizarAtestadoClick();
   // A navigator button, with the form's error handling.
   void Navega(int botao);
 
