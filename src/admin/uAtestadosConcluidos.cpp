@@ -8,7 +8,7 @@
 #include "core/uLoginState.h"
 #include "documents/uAtestado.h"
 #include "platform/dataset/ClientDataSet.h"
-#include "platform/dataset/DataSetModel.h"
+#include "platform/dataset/widgets/DataSetModel.h"
 #include "platform/remote/ServerConnection.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/StatusLine.h"
