@@ -31,6 +31,7 @@
 #include "registries/uCadastroEmpresasInterventoras.h"
 #include "registries/uCadastroMotivoCancelamentoECF.h"
 #include "registries/uCadastroTabelaCNEE.h"
+#include "registries/uCadastroUsuariosQAL.h"
 #include "registries/uCadastroVersoes_ER_PAF.h"
 #include "registries/uConsultaDesenvolvedoraDetalhada.h"
 #include "registries/uRetornaCriterioDePesquisa.h"
@@ -169,6 +170,8 @@ int main(int argc, char **argv) {
                               [](QWidget *dono) { return new TfCadastroVersoes_ER_PAF(dono); });
   FormulariosDoMenu::Registra(QStringLiteral("TfAtestadosConcluidos"),
                               [](QWidget *dono) { return new TfAtestadosConcluidos(dono); });
+  FormulariosDoMenu::Registra(QStringLiteral("TfCadastroUsuariosQAL"),
+                              [](QWidget *dono) { return new TfCadastroUsuariosQAL(dono); });
   FormulariosDoMenu::Registra(QStringLiteral("TfOcorrencias"), [](QWidget *dono) { return new TfOcorrencias(dono); });
 
   // 5. The splash stays a second, then the event loop; the login window's

@@ -149,7 +149,8 @@ ResultadoDaGravacao GravaRegistro(const GravacaoDeRegistro &g) {
 
     // 5, 6. The statement; an UPDATE without a condition never runs.
     if (insercao) {
-      sql = SqlInsercaoDoRegistro(ds, g.tabela, g.ignoradosNaInsercao, g.colunasDaInsercao);
+      sql = g.sqlDaInsercao ? g.sqlDaInsercao()
+                            : SqlInsercaoDoRegistro(ds, g.tabela, g.ignoradosNaInsercao, g.colunasDaInsercao);
     } else {
       sql = SqlAtualizacaoDoRegistro(ds, g.tabela, g.protegidosNaAtualizacao, g.condicao ? g.condicao() : QString(),
                                      g.colunasDaAtualizacao);

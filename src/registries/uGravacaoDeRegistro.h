@@ -59,6 +59,9 @@ struct GravacaoDeRegistro {
   std::function<bool()> inserindo;
   QString ignoradosNaInsercao;
   QStringList colunasDaInsercao;
+  // A form whose new rows carry values drawn only once the user confirmed
+  // (an initial password) composes its own INSERT here instead.
+  std::function<QString()> sqlDaInsercao;
   QString protegidosNaAtualizacao;
   QStringList colunasDaAtualizacao;
   std::function<QString()> condicao; // " WHERE ..."
