@@ -26,6 +26,11 @@ for db in producao treinamento desenvolvimento; do
     done
   fi
 done
+# The personnel database read by the staff register's dismissed-staff check,
+# made anew whenever its script changed.
+if [ ! -f "$DEMO/branov/branov.fdb" ] || [ scripts/branov_demo.sql -nt "$DEMO/branov/branov.fdb" ]; then
+  bash scripts/branov-demo.sh "$DEMO/branov"
+fi
 # The web files folder: what the repo ships plus what scripts generate.
 cp -a appserver/files/. "$DEMO/files/"
 if [ -x scripts/demo-files.sh ]; then bash scripts/demo-files.sh "$DEMO/files"; fi
@@ -44,7 +49,8 @@ echo "voke-appserver em 127.0.0.1:$PORT (log em $DEMO/appserver.log)"
 # The client runs from its own folder, which holds CONFIG.INI and its files.
 cp -f "$BUILD/voke" "$DEMO/client/voke"
 if [ -f config/demo/deployment.ini ]; then
-  sed "s/^port=.*/port=$PORT/" config/demo/deployment.ini >"$DEMO/client/deployment.ini"
+  sed -e "s/^port=.*/port=$PORT/" -e "s#^banco=.*#banco=$DEMO/branov/branov.fdb#" config/demo/deployment.ini \
+    >"$DEMO/client/deployment.ini"
 fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "Sem display gráfico: o cliente roda na plataforma offscreen (Ctrl+C encerra)."

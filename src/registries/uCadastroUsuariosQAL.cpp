@@ -13,6 +13,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
 #include "platform/ui/StatusLine.h"
+#include "registries/uCadastroComum.h"
 #include "registries/uGravacaoDeRegistro.h"
 #include "registries/uPessoalBranov.h"
 
@@ -42,11 +43,6 @@ namespace {
 const QString kTabela = QStringLiteral("TBVOK_USUARIOS_QAL");
 const QString kGerada = QStringLiteral("Gerada");
 const QString kIniciada = QStringLiteral("Iniciada");
-
-QString FimDaMensagemDeFalha() {
-  return QStringLiteral("\n\nTente novamente. Se o problema persistir, notifique\no fornecedor pelo email ") +
-         DeploymentSettings::instance().supportMailbox();
-}
 
 bool Editando(ClientDataSet *ds) { return ds->State() == DataSetState::Edit || ds->State() == DataSetState::Insert; }
 
@@ -242,19 +238,11 @@ TfCadastroUsuariosQAL::TfCadastroUsuariosQAL(QWidget *owner) : QDialog(owner) {
     st.background = v == kGerada ? CorAzulClaro : v == kIniciada ? CorAmarelo : QColor(Qt::white);
   });
 
-  const auto opcoesDe = [this](QTableView *g) {
-    OpcoesMenuDaGrade opcoes;
-    opcoes.anularData = true;
-    opcoes.exibirComoTexto = [](QTableView *v) {
-      if (fPrincipal)
-        fPrincipal->ExibirEmOutroFormato(v);
-    };
-    opcoes.exportar = [this](QTableView *) { Exporta(); };
-    (void)g;
-    return opcoes;
-  };
-  PopupGrade = AnexaFerramentasDaGrade(DBGrid1, opcoesDe(DBGrid1));
-  PopupDesligados = AnexaFerramentasDaGrade(GradeUsuariosDesligados, opcoesDe(GradeUsuariosDesligados));
+  // Both popups act on the users list.
+  PopupGrade = MenuDaListaDoCadastro(
+      DBGrid1, [this] { Exporta(); }, true);
+  PopupDesligados = MenuDaListaDoCadastro(
+      GradeUsuariosDesligados, [this] { Exporta(); }, true);
   // "Anular Campo Data" does nothing in this register.
   for (QAction *a : {PopupGrade.AnularData, PopupDesligados.AnularData})
     if (a)
@@ -758,18 +746,4 @@ void TfCadastroUsuariosQAL::PanelBaixarUsuariosDesligadosClick() {
   }
 }
 
-void TfCadastroUsuariosQAL::Exporta() {
-  QString arquivo = Dialogs::instance().OpenFileName(QStringLiteral("Exportar para Excel"), PastaAplicativo,
-                                                     QStringLiteral("Planilha (*.xlsx)"));
-  if (arquivo.isEmpty())
-    return;
-  arquivo += QStringLiteral(".xls");
-  try {
-    const QString escrito = ExportaParaExcelComCancelamento(ds(), arquivo, stMensagens);
-    if (!escrito.isEmpty())
-      Dialogs::instance().ShowMessage(QStringLiteral("Exportação concluída para ") + escrito);
-  } catch (...) {
-    stMensagens->clearMessage();
-    Dialogs::instance().ShowMessage(QStringLiteral("Ocorreu um erro ao tentar exportar estes dados para Excel!"));
-  }
-}
+void TfCadastroUsuariosQAL::Exporta() { ExportaListaDoCadastro(ds(), stMensagens); }

@@ -191,10 +191,8 @@ TEST_F(UsuariosQALTest, InclusaoGuardaSenhaInicialQueSoSeLe) {
   EXPECT_FALSE(dialogs.texts().join(u'|').contains(senha));
 
   // The list never carries the enciphered password; reading it shows it once.
-  for (const QString &s : rec->statements) {
-    if (s.startsWith(QStringLiteral("SELECT")) && s.contains(QStringLiteral("DECODE")))
-      EXPECT_FALSE(s.contains(QStringLiteral("SN_ACESSO"))) << s.toStdString();
-  }
+  for (const QString &s : rec->statements)
+    EXPECT_FALSE(s.contains(QStringLiteral("DECODE")) && s.contains(QStringLiteral("SN_ACESSO"))) << s.toStdString();
   EXPECT_EQ(dm->cdsUsuariosQAL->FindField(QStringLiteral("SN_ACESSO")), nullptr);
   ASSERT_TRUE(vaiPara(QStringLiteral("31415920")));
   form->AtualizaControles();
