@@ -60,6 +60,7 @@ void PreencheDaConsulta(ClientDataSet *ds, const QSqlDatabase &banco, const QStr
       d.size = qMax(1, c.length() > 0 ? c.length() : 255);
     p.fields << d;
   }
+  p.rows.reset(int(p.fields.size()));
   while (q.next()) {
     QVector<QVariant> linha;
     linha.reserve(p.fields.size());
@@ -81,7 +82,7 @@ void PreencheDaConsulta(ClientDataSet *ds, const QSqlDatabase &banco, const QStr
         linha << normalizeValue(p.fields[i].type, v);
       }
     }
-    p.rows << linha;
+    p.rows.append(linha);
   }
   ds->LoadFromPacket(p);
 }
