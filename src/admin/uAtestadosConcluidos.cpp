@@ -31,22 +31,6 @@ const QString kColunasDaAbertura = QStringLiteral(
     "CD_EMITENTE_IE as \"IE_Emitente\", NM_EMITENTE as \"Emitente\", CD_EMPRESA_IE as \"IE_Usuario\", "
     "NM_EMPRESA as \"Usuario_ECF\", NM_TECNICO_NOME as \"Tecnico\", DS_ECF_MFD, FL_FLAG_CONTROLE");
 
-// The login's connection, closed on every way out.
-class Conexao {
- public:
-  Conexao() : spc_(dm ? dm->spc() : nullptr) {
-    if (spc_)
-      spc_->Open();
-  }
-  ~Conexao() {
-    if (spc_)
-      spc_->Close();
-  }
-
- private:
-  ServerConnection *spc_;
-};
-
 void Esconde(ClientDataSet *ds, const char *campo) {
   if (Field *f = ds->FindField(QString::fromLatin1(campo)))
     f->Visible = false;
@@ -119,7 +103,7 @@ void TfAtestadosConcluidos::FormShow() {
   }
   MostraMensagem(stMensagem, QStringLiteral("Buscando dados no servidor.Aguarde..."));
   {
-    Conexao conexao;
+    ScopedConnection conexao(dm ? dm->spc() : nullptr);
     ds->Open();
   }
   Esconde(ds, "DS_ECF_MFD");
@@ -165,7 +149,7 @@ void TfAtestadosConcluidos::DBGrid1DblClick() {
   }
   const qint64 numero = ds->FieldByName(QStringLiteral("ID_Atestado"))->AsInteger();
   {
-    Conexao conexao;
+    ScopedConnection conexao(dm ? dm->spc() : nullptr);
     dm->cdsIntervencoes->Close();
     dm->cdsIntervencoes->CommandText =
         QStringLiteral("SELECT * FROM VAZORO.TBVOK_INTERVENCOES WHERE ID_ATESTADO=") + SqlNumero(numero);

@@ -92,22 +92,6 @@ const Pasta kPastas[] = {
     {15, "Autorizacoes_Lacres_Geradas", "Autorizações Fabricação de Lacres", true},
 };
 
-// The login's connection, open for a drawing and closed on every way out.
-class ConexaoDoDesenho {
- public:
-  ConexaoDoDesenho() : spc_(dm ? dm->spc() : nullptr) {
-    if (spc_)
-      spc_->Open();
-  }
-  ~ConexaoDoDesenho() {
-    if (spc_)
-      spc_->Close();
-  }
-
- private:
-  ServerConnection *spc_;
-};
-
 QDialog *Manutencao() { return FormulariosDoMenu::InstanciaDe(QStringLiteral("TfManutencao")); }
 
 StatusLine *StatusDaManutencao() {
@@ -433,7 +417,7 @@ void TfAtestado::PreencheAtestado() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   Mostra(statusManutencao, QStringLiteral("Preenhendo formulário. Aguarde..."));
   ArqFormularioAtual = ArqFormularioAtestado;
-  ConexaoDoDesenho conexao;
+  ScopedConnection conexao(dm ? dm->spc() : nullptr);
 
   QImage img;
   if (!ConfereFormulario(ArqFormularioAtestado, QStringLiteral("Arquivo de formulário não está presente!"),
