@@ -1,0 +1,177 @@
+// Issued certificates among 200,000: a company's list of 20,000 and the
+// drawing of one certificate with both its observation queries, on the
+// in-process road (every packet still encoded and decoded as on the wire)
+// and, for comparison, over loopback HTTP.
+#include "Bench.h"
+#include "admin/uAtestadosConcluidos.h"
+#include "common/Endpoints.h"
+#include "core/uDataModulo.h"
+#include "core/uLogin.h"
+#include "core/uLoginState.h"
+#include "documents/uAtestado.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/remote/HttpTransport.h"
+#include "platform/remote/ServerConnection.h"
+#include "platform/remote/inprocess/InProcessTransport.h"
+#include "platform/settings/DeploymentSettings.h"
+#include "platform/ui/ScriptedDialogs.h"
+#include "soap/AppService.h"
+#include "soap/SoapServer.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QProcess>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <sqlite3.h>
+
+namespace {
+
+constexpr int kAtestados = 200000;
+constexpr int kEmpresas = 10;     // one issuer in ten: 20,000 certificates each
+constexpr int kEcfs = 20000;      // ten certificates per ECF, each following the one 20,000 before
+constexpr qint64 kBase = 1000000; // keys past the demo rows the schema brings
+const QString kIeInterventora = QStringLiteral("1002003004003");
+
+double segundos(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e9; }
+
+void povoa(Engine *e) {
+  sqlite3_exec(e->handle(), "BEGIN", nullptr, nullptr, nullptr);
+  sqlite3_stmt *ins = nullptr;
+  sqlite3_prepare_v2(
+      e->handle(),
+      "INSERT INTO VAZORO.TBVOK_INTERVENCOES (ID_ATESTADO, CD_EMITENTE_IE, NM_EMITENTE, CD_EMITENTE_TCR, "
+      "CD_EMPRESA_IE, NM_EMPRESA, CD_ECF_NUMFAB, DS_INTERV_MOTIVO, DS_ECF_MFD_PROTECAO, NR_LAC_INT_SB_APLICADA, "
+      "NR_LAC_INT_MFD_APLICADA, ID_INTERV_ATS_ANTERIOR, FL_FLAG_CONTROLE, QT_COO_ANTES, VLR_GT_APOS, NR_MFD_APOS, "
+      "NR_MFD_ANTES, NR_LAC_EXT_APLIC_APOS1, NR_LAC_EXT_REMOV_ANTES1, DT_TRANSMISSAO) "
+      "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,julianday('2020-01-01')+?)",
+      -1, &ins, nullptr);
+  const auto texto = [&ins](int c, const QByteArray &v) {
+    sqlite3_bind_text(ins, c, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+  };
+  for (int i = 1; i <= kAtestados; ++i) {
+    sqlite3_bind_int64(ins, 1, kBase + i);
+    texto(2, QByteArray("100200300") + QByteArray::number(4000 + i % kEmpresas));
+    texto(3, "ASSISTEC AUTOMAÇÃO COMERCIAL LTDA");
+    texto(4, "000018");
+    texto(5, QByteArray("100200") + QByteArray::number(3000000 + i % kEcfs / 4));
+    texto(6, "MERCADINHO BOA VISTA LTDA");
+    texto(7, QByteArray("FT01") + QByteArray::number(10000000 + i % kEcfs));
+    texto(8, "02 - MANUTENÇÃO SEM SUBSTITUIÇÃO DE VERSÃO SB");
+    texto(9, "LACRE EXCLUSIVO");
+    texto(10, QByteArray::number(i % 997 + 1));
+    texto(11, QByteArray::number(i % 991 + 1));
+    sqlite3_bind_int64(ins, 12, i > kEcfs ? kBase + i - kEcfs : 0);
+    texto(13, "S0001--1------");
+    sqlite3_bind_int64(ins, 14, qint64(i) * 7);
+    sqlite3_bind_double(ins, 15, i * 1.25);
+    texto(16, QByteArray("MFD") + QByteArray::number(i));
+    texto(17, QByteArray("MFD") + QByteArray::number(i > kEcfs ? i - kEcfs : 0));
+    texto(18, QByteArray::number(500000 + i));
+    texto(19, QByteArray::number(600000 + i - kEcfs)); // not the seal applied before: an observation
+    sqlite3_bind_double(ins, 20, i / 100.0);
+    if (sqlite3_step(ins) != SQLITE_DONE) {
+      printf("  insert failed: %s\n", sqlite3_errmsg(e->handle()));
+      break;
+    }
+    sqlite3_reset(ins);
+  }
+  sqlite3_finalize(ins);
+  sqlite3_exec(e->handle(), "COMMIT", nullptr, nullptr, nullptr);
+}
+
+// The list and three drawings on one connection; prints the worst of each.
+void mede(ServerConnection *conn, const char *estrada) {
+  Tdm modulo(conn);
+  dm = &modulo;
+  UsuarioLogado = TUsuarioLogado();
+  UsuarioLogado.CodigoPerfil = 0;
+  UsuarioLogado.InscricaoInterventora = kIeInterventora;
+
+  double lista = 0;
+  int linhas = 0;
+  for (int vez = 0; vez < 3; ++vez) {
+    TfAtestadosConcluidos form;
+    QElapsedTimer t;
+    t.start();
+    form.FormShow();
+    form.DBGrid1->viewport()->repaint();
+    lista = std::max(lista, segundos(t));
+    linhas = dm->cdsDadosBasicos->RecordCount();
+  }
+  benchReport(qPrintable(QStringLiteral("%1: list of 20,000 of 200,000 (worst of 3)").arg(QLatin1String(estrada))),
+              lista, "s", "<= 1", linhas == kAtestados / kEmpresas && lista <= 1.0);
+  if (linhas != kAtestados / kEmpresas)
+    printf("  the list held %d rows\n", linhas);
+
+  double desenho = 0;
+  bool desenhou = true;
+  int observacoes = 0;
+  for (const qint64 id : {kBase + 150003, kBase + 120007, kBase + 199993}) {
+    TfAtestado viewer;
+    dm->cdsIntervencoes->Close();
+    dm->cdsIntervencoes->CommandText =
+        QStringLiteral("SELECT * FROM VAZORO.TBVOK_INTERVENCOES WHERE ID_ATESTADO=") + QString::number(id);
+    {
+      ScopedConnection aberta(conn);
+      dm->cdsIntervencoes->Open();
+    }
+    viewer.dsFonteDados.DataSet = dm->cdsIntervencoes;
+    QElapsedTimer t;
+    t.start();
+    viewer.PreencheAtestado();
+    desenho = std::max(desenho, segundos(t));
+    desenhou = desenhou && viewer.DesenhoConcluido();
+    observacoes += !Observacoes.Lacres_Externos.isEmpty();
+  }
+  benchReport(
+      qPrintable(QStringLiteral("%1: one drawing, both observation queries (worst of 3)").arg(QLatin1String(estrada))),
+      desenho, "s", "<= 0.3", desenhou && desenho <= 0.3);
+  if (!desenhou || observacoes != 3)
+    printf("  drawings completed: %s, with the external-seal observation: %d of 3\n", desenhou ? "all" : "not all",
+           observacoes);
+  dm = nullptr;
+}
+
+} // namespace
+
+VOKE_BENCH(atestados_lista_e_desenho) {
+  QTemporaryDir tmp;
+  QDir(tmp.path()).mkpath(QStringLiteral("files"));
+  QDir(tmp.path()).mkpath(QStringLiteral("app"));
+  for (int i = 0; i < 3; ++i)
+    Engine::createDatabase(QDir(tmp.path()).filePath(SoapServer::databaseFileName(Ambiente(i))),
+                           QStringLiteral(VOKE_SOURCE_DIR "/appserver/schema"));
+  SoapServerConfig cfg;
+  cfg.dataDir = tmp.path();
+  cfg.filesDir = QDir(tmp.path()).filePath(QStringLiteral("files"));
+  SoapServer server(cfg);
+  const quint16 porta = server.listen(QHostAddress::LocalHost, 0);
+  povoa(server.engine(Ambiente::Producao));
+
+  DeploymentSettings implantacao;
+  QString erro;
+  implantacao.load(QStringLiteral(VOKE_SOURCE_DIR "/config/demo/deployment.ini"), &erro);
+  DeploymentSettings::setInstance(&implantacao);
+  PastaAplicativo = QDir(tmp.path()).filePath(QStringLiteral("app")) + u'/';
+  QProcess::execute(QStringLiteral("python3"),
+                    {QStringLiteral(VOKE_SOURCE_DIR "/scripts/formularios_demo.py"), PastaAplicativo});
+  ArqFormularioAtestado = QStringLiteral("Formulario_060757.bmp");
+  ScriptedDialogs dialogs;
+  dialogs.onUnexpected = [](const QString &t) { printf("  unexpected message: %s\n", qPrintable(t)); };
+
+  {
+    AppService servico(server.engine(Ambiente::Producao));
+    ServerConnection conn(std::make_unique<InProcessTransport>(&servico, true));
+    conn.setURL(QStringLiteral("inprocess://bench"));
+    mede(&conn, "in-process");
+  }
+  {
+    ServerConnection conn(std::make_unique<HttpTransport>());
+    conn.setURL(QStringLiteral("http://127.0.0.1:%1%2").arg(porta).arg(endpointPath(Ambiente::Producao)));
+    mede(&conn, "loopback");
+  }
+  DeploymentSettings::setInstance(nullptr);
+  UsuarioLogado = TUsuarioLogado();
+}
