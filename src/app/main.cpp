@@ -3,6 +3,8 @@
 #include "admin/uAtestadosConcluidos.h"
 #include "admin/uGerente.h"
 #include "admin/uOcorrencias.h"
+#include "certificates/uFlagDialogos.h"
+#include "certificates/uLacracaoInicial.h"
 #include "certificates/uManutencao.h"
 #include "certificates/uRetificaAtoFabricante.h"
 #include "core/uDataModulo.h"
@@ -86,9 +88,9 @@ std::vector<FormularioAutoCriado> FormulariosAutoCriados() {
       {"fDlgComunicacaoAlteracao", nullptr},
       {"fMotivosBaixaECF", nullptr},
       {"fSelecionaData", [] { return Compartilhado(fSelecionaData, "TfSelecionaData"); }},
-      {"fLacracaoInicial", nullptr},
+      {"fLacracaoInicial", [] { return new TfLacracaoInicial; }},
       {"fNovaSenha", [] { return Compartilhado(fNovaSenha, "TfNovaSenha"); }},
-      {"fFlagDialogos", nullptr},
+      {"fFlagDialogos", [] { return new TfFlagDialogos; }},
       {"fRelatorios", nullptr},
       {"fSubstituicaoMFD", nullptr},
       {"fArquivoBinario", nullptr},

@@ -515,8 +515,9 @@ void TfManutencao::CriaBarra() {
   const auto indisponivel = [] {
     Dialogs::instance().ShowMessage(QStringLiteral("Função ainda não disponível nesta versão do sistema!"));
   };
-  for (QPushButton *b : {btDadosComplementares, btValidarAtestado, btConfirmarDadosAtestado})
+  for (QPushButton *b : {btValidarAtestado, btConfirmarDadosAtestado})
     connect(b, &QPushButton::clicked, this, indisponivel);
+  connect(btDadosComplementares, &QPushButton::clicked, this, [this] { btDadosComplementaresClick(); });
   connect(btPreVisualizarAtestado, &QPushButton::clicked, this, [this] { btPreVisualizarAtestadoClick(); });
   connect(btFechar, &QPushButton::clicked, this, [this] { btFecharClick(); });
   connect(btTodos, &QPushButton::clicked, this, [this] { btTodosClick(); });

@@ -112,6 +112,9 @@ class TfManutencao : public QDialog {
   bool SaiData(QLineEdit *edit); // DT_INTERV_INICIO / DT_INTERV_TERMINO exit; false: refused
   bool SaiLacreExterno(QLineEdit *edit);
   bool SaiLacreInterno(QLineEdit *edit);
+  void SaiMotivo();                      // the initial sealing's checks on leaving the motive box
+  void btDadosComplementaresClick();     // the initial-sealing data
+  void MostraDica(QObject *sobControle); // the status line's text while the pointer rests on a control
 
   int exec() override;
   void reject() override;

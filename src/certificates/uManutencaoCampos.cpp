@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTextEdit>
 #include <QTimer>
 
 using namespace manutencao;
@@ -47,6 +48,13 @@ void TfManutencao::LigaCampos() {
     if (c->lineEdit())
       c->lineEdit()->installEventFilter(this);
   }
+  // The status line's hover texts.
+  for (QWidget *w : {static_cast<QWidget *>(GroupBox5), static_cast<QWidget *>(GroupBox6),
+                     static_cast<QWidget *>(GroupBox7), static_cast<QWidget *>(GroupBox8),
+                     static_cast<QWidget *>(gbEmpresaInterventoraAnterior), static_cast<QWidget *>(Memo1)})
+    w->installEventFilter(this);
+  for (QGroupBox *g : tsIntervencao_Parte3->findChildren<QGroupBox *>(Qt::FindDirectChildrenOnly))
+    g->installEventFilter(this);
   connect(DbComboNumFab, &QComboBox::activated, this, [this] { ExecutaNoDataSet([this] { EscolheECF(); }); });
   connect(Edit(QStringLiteral("CD_EMPRESA_IE")), &QLineEdit::textEdited, this, [this] {
     if (isActiveWindow())
@@ -118,6 +126,24 @@ bool TfManutencao::TeclaNaLista(QObject *alvo, QKeyEvent *e) {
 }
 
 bool TfManutencao::eventFilter(QObject *watched, QEvent *event) {
+  if (event->type() == QEvent::Enter) {
+    MostraDica(watched);
+    return QDialog::eventFilter(watched, event);
+  }
+  if (event->type() == QEvent::MouseButtonDblClick && MotivoIntervencao == 1 &&
+      (watched->objectName() == QLatin1String("NR_LAC_INT_SB_APLICADA") ||
+       watched->objectName() == QLatin1String("NR_LAC_INT_MFD_APLICADA"))) {
+    if (QDialog *d = FormulariosDoMenu::InstanciaDe(QStringLiteral("TfLacracaoInicial")); d && !d->isVisible())
+      d->exec();
+    return true;
+  }
+  if (event->type() == QEvent::FocusIn && TipoDeUso == 1 &&
+      (watched == DbComboMotivo || watched == DbComboMotivo->lineEdit() ||
+       watched->objectName() == QLatin1String("CD_EMPRESA_IE"))) {
+    auto *w = static_cast<QWidget *>(watched == DbComboMotivo->lineEdit() ? DbComboMotivo : watched);
+    MotivoAoEntrar = (w == DbComboMotivo ? DbComboMotivo->currentText() : Texto("CD_EMPRESA_IE")).left(2);
+    Amarelo(w);
+  }
   if (event->type() == QEvent::KeyPress) {
     if (TeclaNaLista(watched, static_cast<QKeyEvent *>(event)))
       return true;
@@ -153,6 +179,7 @@ bool TfManutencao::eventFilter(QObject *watched, QEvent *event) {
       } else {
         DefineTexto(DbComboNumFab, QStringLiteral("<ECF não encontrado>"));
       }
+      SaiMotivo();
     } else if ((watched == DbComboNumFab || watched == DbComboNumFab->lineEdit()) && !SaindoPeloFechar()) {
       const QString texto = DataInicializacao(DbComboNumFab->currentText(), Texto("CD_EMPRESA_CNPJ"));
       if (!texto.isEmpty())
@@ -342,9 +369,8 @@ bool TfManutencao::SaiLacreInterno(QLineEdit *edit) {
     return false;
   }
   // Characters the digit test lets through (":/-_") make no number.
-  bool ok = false;
-  const qint64 n = texto.toLongLong(&ok);
-  if (!ok || n < 0) {
+  const qint64 n = NumeroDoLacre(texto);
+  if (n < 0) {
     MostraAviso(QStringLiteral("Informação inválida!"));
     DevolveFoco(edit);
     return false;
@@ -400,4 +426,89 @@ void TfManutencao::EscolheECF() {
         DbComboNumFab->setCurrentIndex(-1);
     MostraMensagem(stMensagens, QString());
   }
+}
+
+void TfManutencao::SaiMotivo() {
+  if (CodigoDoMotivo(DbComboMotivo->currentText()) != 1 || SaindoPeloFechar())
+    return;
+  const bool desenvolvedora = TipoDeUso == 2;
+  QLineEdit *chave = Edit(desenvolvedora ? QStringLiteral("CD_EMPRESA_CNPJ") : QStringLiteral("CD_EMPRESA_IE"));
+  if (chave->text().trimmed().isEmpty()) {
+    if (QApplication::focusWidget() != chave)
+      MostraAviso(desenvolvedora ? QStringLiteral("CNPJ da empresa desenvolvedora de PAF não informado!")
+                                 : QStringLiteral("Inscrição do contribuinte usuário do ECF não informada!"));
+    return;
+  }
+  const QString situacao = Texto("DS_EMPRESA_SITUACAO").trimmed();
+  // A developer has no register situation: its look-up marks it "-".
+  if (situacao != QStringLiteral("ATIVO") && !(desenvolvedora && situacao == QStringLiteral("-"))) {
+    MostraAviso(desenvolvedora
+                    ? QStringLiteral("Não é possível emitir VOKe de lacração inicial para este contribuinte devido a "
+                                     "existência de pendências cadastrais junto à QAL/QZ.\nO contribuinte deverá "
+                                     "procurar a Repartição Fazendária de seu município para regularização.")
+                    : QStringLiteral("Não é possível emitir VOKe de lacração inicial para este contribuinte devido a "
+                                     "pendências cadastrais junto à QAL/QZ.\n\nO contribuinte deverá procurar a "
+                                     "Repartição Fazendária de seu município para regularização."));
+    DevolveFoco(chave);
+    return;
+  }
+  const QString ecf = DbComboNumFab->currentText();
+  if (ItemDaLista(ItensDe(DbComboNumFab), ecf)) {
+    const QString texto = DataInicializacao(ecf, Texto("CD_EMPRESA_CNPJ"));
+    if (!texto.isEmpty())
+      MostraAviso(texto);
+  } else if (MotivoAoEntrar == QStringLiteral("01")) {
+    DefineTexto(DbComboNumFab, QString());
+  }
+}
+
+void TfManutencao::btDadosComplementaresClick() {
+  // Disabled meanwhile; given back as the form's rules had them.
+  struct Reabilita {
+    QWidget *botao, *barra;
+    bool b, t;
+    ~Reabilita() {
+      botao->setEnabled(b);
+      barra->setEnabled(t);
+    }
+  } reabilita{btDadosComplementares, ToolBar1, !btDadosComplementares->testAttribute(Qt::WA_Disabled),
+              !ToolBar1->testAttribute(Qt::WA_Disabled)};
+  btDadosComplementares->setEnabled(false);
+  ToolBar1->setEnabled(false);
+  if (MotivoIntervencao != 1 || SaindoPeloFechar())
+    return;
+  ExecutaNoDataSet([this] {
+    const QString texto = DataInicializacao(DbComboNumFab->currentText(), Texto("CD_EMPRESA_CNPJ"));
+    if (!texto.isEmpty()) {
+      MostraAviso(texto);
+      PageControl1->setCurrentIndex(0);
+      DbComboNumFab->setFocus();
+      return;
+    }
+    if (QDialog *d = FormulariosDoMenu::InstanciaDe(QStringLiteral("TfLacracaoInicial")))
+      d->exec();
+  });
+}
+
+void TfManutencao::MostraDica(QObject *sob) {
+  const QString nome = sob->objectName();
+  QString dica;
+  if (nome == QLatin1String("CD_EMPRESA_IE") && (TipoDeUso == 1 || TipoDeUso == 3))
+    dica = QStringLiteral("Informe inscrição do usuário, pressione TAB e aguarde a complementação dos dados e a "
+                          "geração da lista de ECF autorizados");
+  else if (nome == QLatin1String("CD_EMPRESA_CNPJ") && TipoDeUso == 2)
+    dica = QStringLiteral("Informe CNPJ da empresa desenvolvedora de PAF, pressione TAB e aguarde a complementação "
+                          "dos dados e a geração da lista de ECF autorizados");
+  else if (Lacre(nome, "NR_LAC_EXT_REMOV_ANTES"))
+    dica = QStringLiteral("Informe TCR e Lacre removido, de acordo com o formato 99999-9/999999");
+  else if (Lacre(nome, "NR_LAC_EXT_APLIC_APOS") || Lacre(nome, "NR_LAC_EXT_DURANTE"))
+    dica = QStringLiteral("Informe <") + dm->cdsPendentes->FieldByName(nome)->DisplayName() +
+           QStringLiteral(">. Podem ser ignorados o TCR e zeros à esquerda do lacre que serão acrescidos ao avançar "
+                          "para o próximo campo");
+  else if ((nome == QLatin1String("NR_LAC_INT_SB_APLICADA") || nome == QLatin1String("NR_LAC_INT_MFD_APLICADA")) &&
+           MotivoIntervencao == 1)
+    dica = QStringLiteral("Para editar este campo dê um duplo clique sobre seu conteúdo!");
+  else if (!qobject_cast<QGroupBox *>(sob) && sob != Memo1 && nome != QLatin1String("CD_EMPRESA_IE"))
+    return;
+  stMensagens->setText(dica);
 }

@@ -194,3 +194,9 @@ EstadoDosCampos RegrasDosCampos(const EntradasDosCampos &e) {
   s.motivoLacracaoInicial = motivo == 1;
   return s;
 }
+
+qint64 NumeroDoLacre(const QString &texto) {
+  bool ok = false;
+  const qint64 n = texto.trimmed().toLongLong(&ok);
+  return ok && n >= 0 ? n : -1;
+}

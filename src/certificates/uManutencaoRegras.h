@@ -89,3 +89,7 @@ EstadoDosCampos RegrasDosCampos(const EntradasDosCampos &e);
 
 // The 18 ISSQN fields.
 QStringList CamposISSQN();
+
+// A seal typed as digits, read as a number; -1 when it makes none (the digit
+// test lets ":/-_" through, and those are no number).
+qint64 NumeroDoLacre(const QString &texto);

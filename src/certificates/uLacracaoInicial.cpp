@@ -1,0 +1,440 @@
+#include "certificates/uLacracaoInicial.h"
+
+#include "certificates/uManutencao.h"
+#include "certificates/uManutencaoInterno.h"
+#include "certificates/uManutencaoRegras.h"
+#include "core/uAcessorios.h"
+#include "core/uLogin.h"
+#include "core/uValidaFormato.h"
+#include "platform/dataset/widgets/DataBinder.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace manutencao;
+
+TfLacracaoInicial *fLacracaoInicial = nullptr;
+
+namespace {
+const QString kRemovivelLacrada = QStringLiteral("REMOVÍVEL LACRADA");
+
+Field *Campo(const QString &nome) { return dm->cdsPendentes->FieldByName(nome); }
+QString Valor(const char *nome) { return Campo(QString::fromLatin1(nome))->AsString(); }
+
+void Cor(QWidget *w, const QColor &c) {
+  QPalette p = w->palette();
+  p.setColor(QPalette::Base, c);
+  w->setPalette(p);
+}
+
+// Finds an act of the acts table (letter case ignored); the row stays current.
+bool LocalizaAto(const QString &ato) {
+  ClientDataSet *a = dm->cdsAtoHomologatorio;
+  if (!a->Active()) {
+    ScopedConnection conexao(dm->spc());
+    a->Open();
+  }
+  return !ato.trimmed().isEmpty() &&
+         a->Locate(QStringLiteral("CD_ATO_HOMOLOGATORIO"), {ato.trimmed()}, int(LocateOption::CaseInsensitive));
+}
+QString DoAto(const char *coluna) {
+  return dm->cdsAtoHomologatorio->FieldByName(QString::fromLatin1(coluna))->AsString();
+}
+} // namespace
+
+TfLacracaoInicial::TfLacracaoInicial(QWidget *parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("fLacracaoInicial"));
+  fLacracaoInicial = this;
+  setWindowTitle(QStringLiteral("Informações adicionais de Lacração Inicial"));
+  dsPendentes = new DataBinder(dm->cdsPendentes, this);
+  connect(dsPendentes, &DataBinder::error, this, [](const QString &m) { Dialogs::instance().ShowMessage(m); });
+  auto *lay = new QVBoxLayout(this);
+
+  auto *lacres = new QGroupBox(QStringLiteral("Lacres originais: "), this);
+  auto *gl = new QGridLayout(lacres);
+  const auto edit = [this](QWidget *pai, const char *campo) {
+    auto *e = new QLineEdit(pai);
+    e->setObjectName(QString::fromLatin1(campo));
+    dsPendentes->bind(e, QString::fromLatin1(campo));
+    e->installEventFilter(this);
+    return e;
+  };
+  NR_LAC_INT_SB_APLICADA = edit(lacres, "NR_LAC_INT_SB_APLICADA");
+  NR_LAC_INT_MFD_APLICADA = edit(lacres, "NR_LAC_INT_MFD_APLICADA");
+  gl->addWidget(new QLabel(QStringLiteral("Lacre Soft.Básico:"), lacres), 0, 0);
+  gl->addWidget(NR_LAC_INT_SB_APLICADA, 1, 0);
+  gl->addWidget(new QLabel(QStringLiteral("Lacre MFD:"), lacres), 0, 1);
+  gl->addWidget(NR_LAC_INT_MFD_APLICADA, 1, 1);
+  lay->addWidget(lacres);
+
+  GroupBoxAcessorios = new QGroupBox(QStringLiteral("Outras informações: "), this);
+  GroupBoxAcessorios->setObjectName(QStringLiteral("GroupBoxAcessorios"));
+  auto *ga = new QGridLayout(GroupBoxAcessorios);
+  const auto combo = [this](const char *nome, const char *campo) {
+    auto *c = new QComboBox(GroupBoxAcessorios);
+    c->setObjectName(QString::fromLatin1(nome));
+    c->setEditable(true);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    dsPendentes->bind(c, QString::fromLatin1(campo));
+    c->installEventFilter(this);
+    c->lineEdit()->installEventFilter(this);
+    return c;
+  };
+  DBComboTipoAcessorio = combo("DBComboTipoAcessorio", "TP_ACESSORIO");
+  DBComboTipoAcessorio->addItems({QString(), QStringLiteral("PAF"), QStringLiteral("UAP")});
+  dbComboMD5 = combo("dbComboMD5", "CD_MD5");
+  dbComboMD5->setMaxVisibleItems(20);
+  dbComboMD5->setFont(QFont(QStringLiteral("Courier New"), 9));
+  dbComboUAP = combo("dbComboUAP", "CD_ATO_REGISTRO_UAP");
+  dbComboUAP->setFont(QFont(QStringLiteral("Courier New"), 9));
+  dbComboUAP->setMinimumWidth(640);
+  btBuscaMD5 = new QPushButton(QStringLiteral("..."), GroupBoxAcessorios);
+  btBuscaMD5->setObjectName(QStringLiteral("btBuscaMD5"));
+  btBuscaMD5->setFixedWidth(30);
+  btBuscaMD5->setAutoDefault(false);
+  NM_FABRICAO_UAP = edit(GroupBoxAcessorios, "NM_FABRICAO_UAP");
+  NM_FABRICAO_UAP->setMaxLength(10);
+  ga->addWidget(new QLabel(QStringLiteral("Tipo Acessório:"), GroupBoxAcessorios), 0, 0);
+  ga->addWidget(DBComboTipoAcessorio, 1, 0);
+  ga->addWidget(new QLabel(QStringLiteral("MD-5"), GroupBoxAcessorios), 2, 0);
+  auto *md5 = new QHBoxLayout;
+  md5->addWidget(dbComboMD5, 1);
+  md5->addWidget(btBuscaMD5);
+  ga->addLayout(md5, 3, 0);
+  ga->addWidget(new QLabel(QStringLiteral("Ato de Registro UAP"), GroupBoxAcessorios), 4, 0);
+  ga->addWidget(dbComboUAP, 5, 0);
+  ga->addWidget(new QLabel(QStringLiteral("Número de Fabricação UAP"), GroupBoxAcessorios), 6, 0);
+  ga->addWidget(NM_FABRICAO_UAP, 7, 0);
+  lay->addWidget(GroupBoxAcessorios);
+
+  auto *botoes = new QHBoxLayout;
+  btOk = new QPushButton(QStringLiteral("OK"), this);
+  btOk->setObjectName(QStringLiteral("btOk"));
+  btOk->setAutoDefault(false);
+  btCancelar = new QPushButton(QStringLiteral("&Cancelar"), this);
+  btCancelar->setObjectName(QStringLiteral("btCancelar"));
+  btCancelar->setAutoDefault(false);
+  botoes->addStretch();
+  botoes->addWidget(btOk);
+  botoes->addWidget(btCancelar);
+  lay->addLayout(botoes);
+  stMensagens = new StatusLine(this);
+  stMensagens->setObjectName(QStringLiteral("stMensagens"));
+  stMensagens->setBackground(kAmarelo);
+  lay->addWidget(stMensagens);
+
+  connect(DBComboTipoAcessorio, &QComboBox::currentTextChanged, this, [this] {
+    try {
+      DBComboTipoAcessorioChange();
+    } catch (...) {
+      dm->spc()->Close();
+      TrataExcecoes(std::current_exception());
+    }
+  });
+  connect(btBuscaMD5, &QPushButton::clicked, this, [this] {
+    try {
+      btBuscaMD5Click();
+    } catch (...) {
+      TrataExcecoes(std::current_exception());
+    }
+  });
+  connect(btOk, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
+  connect(btCancelar, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
+}
+
+void TfLacracaoInicial::showEvent(QShowEvent *e) {
+  QDialog::showEvent(e);
+  if (e->spontaneous())
+    return;
+  try {
+    FormShow();
+  } catch (...) {
+    dm->spc()->Close();
+    TrataExcecoes(std::current_exception());
+  }
+}
+
+void TfLacracaoInicial::FormShow() {
+  ClientDataSet *ds = dm->cdsPendentes;
+  const QString tipoSB = Valor("DS_ECF_MFD_TIPO");
+  const bool sb = !tipoSB.isEmpty() && QStringLiteral("ETIQUETA/LACRE").contains(tipoSB);
+  if (!sb) {
+    PoeEmEdicao(ds);
+    Campo(QStringLiteral("NR_LAC_INT_SB_APLICADA"))->Clear();
+  }
+  DefineSomenteLeitura(NR_LAC_INT_SB_APLICADA, !sb);
+  const bool mfd = Valor("DS_ECF_MFD") == kRemovivelLacrada;
+  if (!mfd) {
+    PoeEmEdicao(ds);
+    Campo(QStringLiteral("NR_LAC_INT_MFD_APLICADA"))->Clear();
+  }
+  DefineSomenteLeitura(NR_LAC_INT_MFD_APLICADA, !mfd);
+
+  const QString ato = fManutencao ? fManutencao->Edit(QStringLiteral("CD_ECF_ATO"))->text() : Valor("CD_ECF_ATO");
+  const QString tipo = LocalizaAto(ato) ? DoAto("TP_ATO_HOMOLOGATORIO") : QString();
+  const bool exigido = !tipo.isEmpty() && QStringLiteral("ECF-IF/ECF-MFB").contains(tipo);
+  GroupBoxAcessorios->setEnabled(exigido);
+  if (exigido) {
+    GroupBoxAcessorios->setTitle(QStringLiteral("Acessórios ") + tipo);
+    AplicaRegras();
+    if (dbComboUAP->isEnabled())
+      Preenche_ComboUAP(dbComboUAP, DBComboTipoAcessorio->currentText(), stMensagens);
+  } else {
+    GroupBoxAcessorios->setTitle(QStringLiteral("Acessórios: (NÃO EXIGIDO: ") + tipo + u')');
+    PoeEmEdicao(ds);
+    for (const char *c : {"TP_ACESSORIO", "CD_ATO_REGISTRO_UAP", "CD_MD5", "NM_FABRICAO_UAP"})
+      Campo(QString::fromLatin1(c))->Clear();
+    AplicaRegras();
+  }
+}
+
+void TfLacracaoInicial::Habilita(QWidget *w, bool habilitado) {
+  w->setEnabled(habilitado);
+  if (habilitado) {
+    if (!w->hasFocus())
+      Cor(w, kBranco);
+    return;
+  }
+  Cor(w, kPrata);
+  const QString campo = w == DBComboTipoAcessorio ? QStringLiteral("TP_ACESSORIO")
+                        : w == dbComboMD5         ? QStringLiteral("CD_MD5")
+                        : w == dbComboUAP         ? QStringLiteral("CD_ATO_REGISTRO_UAP")
+                        : w == NM_FABRICAO_UAP    ? QStringLiteral("NM_FABRICAO_UAP")
+                                                  : QString();
+  if (campo.isEmpty())
+    return;
+  if (!Campo(campo)->AsString().isEmpty()) {
+    PoeEmEdicao(dm->cdsPendentes);
+    Campo(campo)->Clear();
+  }
+  if (auto *c = qobject_cast<QComboBox *>(w))
+    c->setEditText(QString());
+  else if (auto *e = qobject_cast<QLineEdit *>(w))
+    e->clear();
+}
+
+void TfLacracaoInicial::AplicaRegras() {
+  const bool grupo = GroupBoxAcessorios->isEnabled();
+  const QString tipo = DBComboTipoAcessorio->currentText().trimmed();
+  Habilita(DBComboTipoAcessorio, grupo);
+  Habilita(dbComboUAP, grupo && tipo == QStringLiteral("UAP"));
+  Habilita(NM_FABRICAO_UAP, grupo && tipo == QStringLiteral("UAP"));
+  Habilita(dbComboMD5, grupo && tipo == QStringLiteral("PAF"));
+  btBuscaMD5->setEnabled(dbComboMD5->isEnabled());
+}
+
+void TfLacracaoInicial::DBComboTipoAcessorioChange() {
+  // The choice reaches the record before the rules empty other fields (and
+  // refresh every box from the record).
+  Field *tipo = Campo(QStringLiteral("TP_ACESSORIO"));
+  if (tipo->AsString() != DBComboTipoAcessorio->currentText() && dm->cdsPendentes->Active()) {
+    PoeEmEdicao(dm->cdsPendentes);
+    tipo->setAsString(DBComboTipoAcessorio->currentText());
+  }
+  AplicaRegras();
+  if (DBComboTipoAcessorio->currentText() == QStringLiteral("UAP"))
+    Preenche_ComboUAP(dbComboUAP, DBComboTipoAcessorio->currentText(), stMensagens);
+}
+
+void TfLacracaoInicial::btBuscaMD5Click() {
+  const ResultadoBuscaMD5 r = Preenche_ComboMD5(dbComboMD5, QString(), stMensagens);
+  if (r.registros == 0)
+    return;
+  PoeEmEdicao(dm->cdsPendentes);
+  Campo(QStringLiteral("CD_TCR_DESENVOLVEDORA"))->setAsString(r.tcr);
+  dbComboMD5->setEditText(QString());
+  if (!SomenteLeitura(dbComboMD5))
+    dbComboMD5->setFocus();
+}
+
+bool TfLacracaoInicial::FormCloseQuery() {
+  ClientDataSet *ds = dm->cdsPendentes;
+  PoeEmEdicao(ds);
+  dsPendentes->updateRecord();
+  QString problema;
+  QWidget *foco = nullptr;
+  const auto L = [](const char *campo) { return Campo(QString::fromLatin1(campo))->DisplayName(); };
+  const bool sbEditavel = !SomenteLeitura(NR_LAC_INT_SB_APLICADA);
+  const bool mfdEditavel = !SomenteLeitura(NR_LAC_INT_MFD_APLICADA);
+  const QString sb = NR_LAC_INT_SB_APLICADA->text().trimmed();
+  const QString mfd = NR_LAC_INT_MFD_APLICADA->text().trimmed();
+  const QString ecfMfd = fManutencao ? fManutencao->Edit(QStringLiteral("DS_ECF_MFD"))->text() : Valor("DS_ECF_MFD");
+  // Seals. Without an SB seal to type (the ECF needs none) only the MFD's are asked.
+  if (sbEditavel || mfdEditavel) {
+    const QString p = Valor("DS_ECF_MFD_PROTECAO");
+    const bool compartilhado = p == QStringLiteral("LACRE COMPARTILHADO COM O");
+    const bool exclusivo = p == QStringLiteral("LACRE EXCLUSIVO");
+    if (sbEditavel && sb.isEmpty())
+      problema = L("NR_LAC_INT_SB_APLICADA") + QStringLiteral(" não informado!");
+    else if (sbEditavel && !ContemSomenteDigitos(sb))
+      problema = L("NR_LAC_INT_SB_APLICADA") + QStringLiteral(" deve conter somente dígitos!");
+    else if (ecfMfd == kRemovivelLacrada && mfd.isEmpty())
+      problema = L("NR_LAC_INT_MFD_APLICADA") + QStringLiteral(" não informado!");
+    else if (sbEditavel && NumeroDoLacre(sb) <= 0)
+      problema = L("NR_LAC_INT_SB_APLICADA") + QStringLiteral(" inválido!");
+    else if (mfdEditavel && (compartilhado || exclusivo)) {
+      if (!ContemSomenteDigitos(mfd))
+        problema = L("NR_LAC_INT_MFD_APLICADA") + QStringLiteral(" deve conter somente dígitos!");
+      else if (NumeroDoLacre(mfd) <= 0)
+        problema = L("NR_LAC_INT_MFD_APLICADA") + QStringLiteral(" inválido!");
+      else if (sbEditavel && compartilhado && sb != mfd)
+        problema = QStringLiteral("Lacre compartilhado para SB e MFD devem ser iguais!");
+      else if (sbEditavel && exclusivo && sb == mfd)
+        problema = QStringLiteral("Lacre exclusivo para SB e MFD devem ser diferentes!");
+    }
+  }
+  // Accessories: a later problem replaces an earlier one.
+  if (GroupBoxAcessorios->isEnabled()) {
+    const QString tipo = DBComboTipoAcessorio->currentText();
+    const auto focaSe = [&foco](QWidget *w) {
+      if (!SomenteLeitura(w))
+        foco = w;
+    };
+    if (!tipo.trimmed().isEmpty() && !QStringLiteral("PAF/UAP").contains(tipo.trimmed())) {
+      problema = QStringLiteral("Tipo de Acessório inválido: informe PAF ou UAP!");
+    } else if (problema.isEmpty() && dbComboUAP->isEnabled() && dbComboUAP->currentText().trimmed().isEmpty()) {
+      problema = QStringLiteral("<Ato de Registro UAP> não informado!");
+      focaSe(dbComboUAP);
+    }
+    if (problema.isEmpty() && NM_FABRICAO_UAP->isEnabled()) {
+      const QString n = NM_FABRICAO_UAP->text().trimmed();
+      if (n.isEmpty())
+        problema = QStringLiteral("<Número de Fabricação UAP> não informado!");
+      else if (!ContemSomenteDigitos(n))
+        problema = QStringLiteral("<Número de Fabricação UAP> somente dígitos!");
+      if (!problema.isEmpty())
+        focaSe(NM_FABRICAO_UAP);
+    }
+    if (tipo.isEmpty()) {
+      problema = QStringLiteral("<Tipo Acessório> não informado!");
+      focaSe(DBComboTipoAcessorio);
+    }
+    if (!problema.isEmpty()) {
+      dbComboMD5->setEditText(QString());
+      Campo(QStringLiteral("CD_MD5"))->Clear();
+    } else if (dbComboMD5->isEnabled()) {
+      const QString item = dbComboMD5->currentText();
+      if (item.trimmed().isEmpty()) {
+        problema = dbComboMD5->count() == 0
+                       ? QStringLiteral("MD5 não informado! Clique no botão com os símbolos [...] e informe\no TCR "
+                                        "da empresa desenvolvedora para gerar a lista")
+                       : QStringLiteral("MD5 inválido! Selecione o <Código MD5> da respectiva lista\nclicando na seta "
+                                        "ao lado da caixa de seleção <MD-5>");
+      } else if (!item.contains(QStringLiteral("ATIVO"))) {
+        Dialogs::instance().ShowMessage(QStringLiteral("PAF-ECF ( ") + item +
+                                        QStringLiteral(" )\nUso não autorizado!"));
+        if (dbComboMD5->isEnabled() && dbComboMD5->isVisible())
+          dbComboMD5->setFocus();
+        return false;
+      }
+    } else {
+      Campo(QStringLiteral("CD_MD5"))->Clear();
+    }
+    if (dbComboUAP->isEnabled()) {
+      const QString item = dbComboUAP->currentText();
+      if (item.trimmed().isEmpty()) {
+        problema = QStringLiteral("Ato de Registro UAP não informado!");
+        focaSe(dbComboUAP);
+      } else {
+        const QString ato = AtoDoItem(item);
+        const QString cauda = CaudaDoItemUAP(item);
+        if (!cauda.contains(QStringLiteral("ATIVO"))) {
+          Dialogs::instance().ShowMessage(QStringLiteral("Ato de Registro ") + ato + u' ' + cauda +
+                                          QStringLiteral(",\nUso não autorizado!"));
+          return false;
+        }
+        if (!LocalizaAto(ato))
+          problema = QStringLiteral("Ato não encontrado na tabela de Atos de Registro!");
+        else if (problema.isEmpty())
+          problema = ValidaFormato(fManutencao ? fManutencao->DbComboNumFab->currentText() : Valor("CD_ECF_NUMFAB"),
+                                   DoAto("CD_FORMATO_NUM_FABRICACAO"));
+      }
+    }
+  }
+  if (!problema.isEmpty()) {
+    Dialogs::instance().ShowMessage(problema);
+    if (foco)
+      foco->setFocus();
+    return false;
+  }
+  if (fManutencao)
+    fManutencao->btDadosComplementares->setProperty("Tag", 0);
+  return true;
+}
+
+void TfLacracaoInicial::done(int r) {
+  if (r == QDialog::Accepted) {
+    bool ok = false;
+    try {
+      ok = FormCloseQuery();
+    } catch (...) {
+      dm->spc()->Close();
+      TrataExcecoes(std::current_exception());
+    }
+    if (!ok)
+      return;
+  }
+  QDialog::done(r);
+}
+
+void TfLacracaoInicial::keyPressEvent(QKeyEvent *e) {
+  if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+    focusNextChild();
+    return;
+  }
+  QDialog::keyPressEvent(e);
+}
+
+bool TfLacracaoInicial::eventFilter(QObject *watched, QEvent *event) {
+  auto *w = qobject_cast<QWidget *>(watched);
+  if (auto *le = qobject_cast<QLineEdit *>(watched); le && qobject_cast<QComboBox *>(le->parentWidget()))
+    w = le->parentWidget();
+  const bool lista = w == dbComboMD5 || w == dbComboUAP;
+  if (event->type() == QEvent::KeyPress && lista) {
+    auto *k = static_cast<QKeyEvent *>(event);
+    switch (k->key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_F4:
+      return false;
+    default:
+      break;
+    }
+    if (k->text().isEmpty() && k->key() != Qt::Key_Backspace && k->key() != Qt::Key_Delete)
+      return false;
+    Dialogs::instance().ShowMessage(
+        QStringLiteral("Modificação não permitida neste campo!\nSelecione um item da lista disponível nesta caixa"));
+    return true;
+  }
+  const bool colorido =
+      lista || w == DBComboTipoAcessorio || w == NR_LAC_INT_SB_APLICADA || w == NR_LAC_INT_MFD_APLICADA;
+  if (event->type() == QEvent::FocusIn && colorido && w->isEnabled() && !SomenteLeitura(w))
+    Cor(w, kAmarelo);
+  if (event->type() == QEvent::FocusOut && colorido && w->isEnabled() && !SomenteLeitura(w))
+    Cor(w, kBranco);
+  if (event->type() == QEvent::FocusOut && w == NM_FABRICAO_UAP && isActiveWindow() && NM_FABRICAO_UAP->isEnabled()) {
+    if (ValidaSomenteDigitos(NM_FABRICAO_UAP->text()))
+      Cor(NM_FABRICAO_UAP, kBranco);
+    else if (!SomenteLeitura(NM_FABRICAO_UAP))
+      QTimer::singleShot(0, NM_FABRICAO_UAP, [this] { NM_FABRICAO_UAP->setFocus(); });
+  }
+  return QDialog::eventFilter(watched, event);
+}

@@ -1,0 +1,46 @@
+#pragma once
+// What an initial sealing needs beyond the certificate form's grid: the
+// internal seals applied to the software basic and the MFD, and the
+// accessory that works with the ECF (a PAF-ECF program by its MD5, or a UAP
+// unit by its act and number). Everything lives in the pending certificate.
+#include <QDialog>
+
+class DataBinder;
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class StatusLine;
+
+class TfLacracaoInicial : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TfLacracaoInicial(QWidget *parent = nullptr);
+
+  QLineEdit *NR_LAC_INT_SB_APLICADA, *NR_LAC_INT_MFD_APLICADA, *NM_FABRICAO_UAP;
+  QGroupBox *GroupBoxAcessorios;
+  QComboBox *DBComboTipoAcessorio, *dbComboMD5, *dbComboUAP;
+  QPushButton *btBuscaMD5, *btOk, *btCancelar;
+  StatusLine *stMensagens;
+  DataBinder *dsPendentes;
+
+  void FormShow();
+  // The enabling rules of the accessory boxes.
+  void AplicaRegras();
+  void DBComboTipoAcessorioChange();
+  void btBuscaMD5Click();
+  // The checks of an OK closing; false: the dialog stays open.
+  bool FormCloseQuery();
+
+  void done(int r) override;
+
+ protected:
+  void showEvent(QShowEvent *e) override;
+  void keyPressEvent(QKeyEvent *e) override;
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
+ private:
+  void Habilita(QWidget *w, bool habilitado);
+};
+
+extern TfLacracaoInicial *fLacracaoInicial;

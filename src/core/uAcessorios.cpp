@@ -1,0 +1,130 @@
+#include "core/uAcessorios.h"
+
+#include "core/SqlQuote.h"
+#include "core/uDataModulo.h"
+#include "core/uFunString.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/remote/ServerConnection.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QComboBox>
+#include <QLabel>
+
+QString ItemMD5(const QString &md5, const QString &versao, const QString &situacao) {
+  return md5 + QStringLiteral(" Versão ") + versao + QStringLiteral("  ") + situacao;
+}
+
+QString ItemUAP(const QString &ato, const QString &marca, const QString &modelo, const QString &versao,
+                const QString &status, const QString &dataFinal) {
+  QString item = AlinhaEsquerda(ato, 15) + u' ' + AlinhaEsquerda(marca, 16) + u' ' + AlinhaEsquerda(modelo, 16) + u' ' +
+                 AlinhaEsquerda(versao, 10) + QStringLiteral(" -> ") + AlinhaEsquerda(status, 10);
+  if (status != QStringLiteral("ATIVO"))
+    item += QStringLiteral(" em ") + dataFinal;
+  return item;
+}
+
+QString MD5DoItem(const QString &item) {
+  const int p = item.indexOf(u' ');
+  return p < 0 ? QString() : Esquerda(item, p);
+}
+
+QString AtoDoItem(const QString &item) {
+  const int p = item.indexOf(u' ');
+  return (p < 0 ? item : item.left(p)).trimmed();
+}
+
+QString CaudaDoItemUAP(const QString &item) {
+  // Position counted from 1, as the list's readers have always counted it.
+  const int p = item.indexOf(QStringLiteral(" -> ")) + 1;
+  return Direita(item, p + 1);
+}
+
+namespace {
+struct Encerra {
+  QLabel *status;
+  ~Encerra() {
+    dm->spc()->Close();
+    if (status)
+      MostraMensagem(status, QString());
+  }
+};
+} // namespace
+
+ResultadoBuscaMD5 Preenche_ComboMD5(QComboBox *combo, const QString &tcrDado, QLabel *status) {
+  ResultadoBuscaMD5 r;
+  Encerra encerra{status};
+  dm->spc()->Open();
+  QString tcr = tcrDado;
+  r.digitado = tcr.isEmpty();
+  qint64 numero = -1;
+  while (numero < 0) {
+    if (r.digitado) {
+      QString valor;
+      if (!Dialogs::instance().InputQuery(QStringLiteral("MD5 (ignorar zeros à esquerda)"),
+                                          QStringLiteral("Informe TCR da empresa desenvolvedora:"), valor))
+        return r;
+      tcr = valor.trimmed();
+    }
+    bool ok = false;
+    const qint64 n = tcr.toLongLong(&ok);
+    if (tcr.isEmpty())
+      Dialogs::instance().ShowMessage(QStringLiteral("Parâmetro TCR não informado!"));
+    else if (!ContemSomenteDigitos(tcr) || !ok || n < 0)
+      // ":/-_" pass the digit test but make no number: the same refusal.
+      Dialogs::instance().ShowMessage(QStringLiteral("TCR deve conter somente dígitos e\nsem formatação com "
+                                                     "caracteres de \"máscara\"!"));
+    else
+      numero = n;
+    if (numero < 0 && !r.digitado)
+      return r;
+  }
+  tcr = QStringLiteral("%1").arg(numero, 6, 10, QLatin1Char('0')).trimmed();
+  ClientDataSet *t = dm->cdsTempo1;
+  LimpaClientDataSet(t);
+  t->CommandText = QStringLiteral("SELECT  CD_MD5, CD_VERSAO, DECODE(ID_SITUACAO, "
+                                  "1,'ATIVO',2,'SUSPENSO',4,'CANCELADO',5,'BLOQUEADO',6,'REVOGADO') DS_SITUACAO  FROM "
+                                  "VAZORO.TBPAF_ECF  WHERE CD_TCR_EMP_DES=") +
+                   QuotedStr(tcr) + QStringLiteral(" ORDER BY CD_MD5");
+  t->Open();
+  combo->clear();
+  for (t->First(); !t->Eof(); t->Next())
+    combo->addItem(ItemMD5(t->FieldByName(QStringLiteral("CD_MD5"))->AsString(),
+                           t->FieldByName(QStringLiteral("CD_VERSAO"))->AsString(),
+                           t->FieldByName(QStringLiteral("DS_SITUACAO"))->AsString()));
+  r.tcr = tcr;
+  r.registros = combo->count();
+  t->Close();
+  if (r.digitado && r.registros > 0)
+    Dialogs::instance().ShowMessage(QStringLiteral("Encontrados %1 registros para o TCR (").arg(r.registros) + tcr +
+                                    QStringLiteral(")\nSelecione o item na caixa de seleção MD-5."));
+  else if (r.digitado)
+    Dialogs::instance().ShowMessage(QStringLiteral("Nenhum registro encontrado para esse TCR (") + tcr + u')');
+  return r;
+}
+
+void Preenche_ComboUAP(QComboBox *combo, const QString &tipoAcessorio, QLabel *status) {
+  if (status)
+    MostraMensagem(status, QStringLiteral("Carregando itens de Atos de Registro UAP. Aguarde..."));
+  Encerra encerra{status};
+  if (tipoAcessorio != QStringLiteral("UAP"))
+    return;
+  ClientDataSet *t = dm->cdsTempo2;
+  LimpaClientDataSet(t);
+  t->CommandText = QStringLiteral(
+      "SELECT DISTINCT   A.CD_ATO_HOMOLOGATORIO,  A.DS_MARCA_ECF,  A.DS_MODELO_ECF,  A.DS_VERSAO_SOFTWARE_BASICO,   "
+      "A.DT_FINAL_AUTORIZACAO,   DECODE(A.ID_STATUS, "
+      "1,'ATIVO',2,'SUSPENSO',4,'CANCELADO',5,'BLOQUEADO',6,'REVOGADO') DS_STATUS   from  VazORO.TBATO_HOMOLOGATORIO "
+      "A     WHERE A.TP_ATO_HOMOLOGATORIO='UAP'    ORDER BY A.CD_ATO_HOMOLOGATORIO");
+  {
+    ScopedConnection conexao(dm->spc());
+    t->Open();
+  }
+  combo->clear();
+  const auto v = [t](const char *n) { return t->FieldByName(QString::fromLatin1(n)); };
+  for (t->First(); !t->Eof(); t->Next())
+    combo->addItem(ItemUAP(v("CD_ATO_HOMOLOGATORIO")->AsString(), v("DS_MARCA_ECF")->AsString(),
+                           v("DS_MODELO_ECF")->AsString(), v("DS_VERSAO_SOFTWARE_BASICO")->AsString(),
+                           v("DS_STATUS")->AsString(),
+                           v("DT_FINAL_AUTORIZACAO")->AsDateTime().toString(QStringLiteral("dd/MM/yyyy"))));
+  t->Close();
+}
