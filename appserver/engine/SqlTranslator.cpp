@@ -296,9 +296,17 @@ struct Source {
   std::shared_ptr<const TableInfo> info;
   QVector<OutColumn> subCols; // subquery columns
   bool isSub = false;
+  // The optional side of an outer join: its columns can be null whatever
+  // the table declares.
+  bool optional = false;
   int colCount() const { return isSub ? subCols.size() : info->cols.size(); }
   QString colName(int i) const { return isSub ? subCols[i].name : info->cols[i]; }
-  ColType colType(int i) const { return isSub ? subCols[i].type : info->types[i]; }
+  ColType colType(int i) const {
+    ColType t = isSub ? subCols[i].type : info->types[i];
+    if (optional)
+      t.notNull = false;
+    return t;
+  }
   int indexOf(const QString &c, bool quoted) const {
     if (!isSub && !quoted)
       return info->indexOf(c);
@@ -1428,6 +1436,13 @@ QString Translator::core(const Select &s, const Scope *parent, QVector<OutColumn
       from += u' ' + f.join + u' ' + src;
     else
       from += (from.isEmpty() ? QString() : QStringLiteral(", ")) + src;
+    const bool left = f.join.startsWith(QStringLiteral("LEFT"), Qt::CaseInsensitive);
+    const bool right = f.join.startsWith(QStringLiteral("RIGHT"), Qt::CaseInsensitive);
+    const bool full = f.join.startsWith(QStringLiteral("FULL"), Qt::CaseInsensitive);
+    source.optional = left || full;
+    if (right || full)
+      for (Source &antes : scope.sources)
+        antes.optional = true;
     scope.sources.push_back(source);
     if (f.on)
       from += QStringLiteral(" ON ") + expr(f.on, &scope).sql;

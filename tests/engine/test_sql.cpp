@@ -197,6 +197,37 @@ TEST_F(SqlTest, ResultNamesAndMetadata) {
     EXPECT_EQ(all.fields[i], expected[i]) << i;
 }
 
+TEST_F(SqlTest, OuterJoinsOptionalSideIsNeverRequired) {
+  // ID of TBT and ID_F of TBF are both NOT NULL; a row missing on the
+  // optional side of an outer join gives nulls there.
+  const struct {
+    const char *join;
+    bool idRequired, idFRequired;
+  } cases[] = {
+      {"JOIN", true, true},        {"INNER JOIN", true, true},
+      {"LEFT JOIN", true, false},  {"left outer join", true, false},
+      {"RIGHT JOIN", false, true}, {"FULL OUTER JOIN", false, false},
+  };
+  for (const auto &c : cases) {
+    const DataPacket p = q(QStringLiteral("SELECT T.ID, F.ID_F \"Id\" FROM VAZORO.TBT T %1 VAZORO.TBF F ON F.ID_T=T.ID")
+                               .arg(QString::fromLatin1(c.join)));
+    ASSERT_EQ(p.fields.size(), 2) << c.join;
+    EXPECT_EQ(p.fields[0].required, c.idRequired) << c.join;
+    EXPECT_EQ(p.fields[1].required, c.idFRequired) << c.join;
+    EXPECT_EQ(p.fields[1].name, QStringLiteral("Id")) << c.join;
+  }
+  // SELECT * over a left join: every column of the optional side.
+  const DataPacket all = q(QStringLiteral("SELECT * FROM VAZORO.TBT T LEFT JOIN VAZORO.TBF F ON F.ID_T=T.ID"));
+  ASSERT_EQ(all.fields.size(), 9);
+  EXPECT_TRUE(all.fields[0].required);
+  EXPECT_FALSE(all.fields[6].required);
+  // The row without a file is there, with the optional side null.
+  const DataPacket four =
+      q(QStringLiteral("SELECT F.ID_F FROM VAZORO.TBT T LEFT JOIN VAZORO.TBF F ON F.ID_T=T.ID WHERE T.ID=4"));
+  ASSERT_EQ(four.rows.size(), 1);
+  EXPECT_TRUE(four.rows[0][0].isNull());
+}
+
 TEST_F(SqlTest, RownumLimitsBeforeSorting) {
   db.engine().execute(QStringLiteral("CREATE TABLE VAZORO.TBR (ID NUMBER(5), NOME VARCHAR2(5))"));
   for (int id : {5, 3, 9, 1})
