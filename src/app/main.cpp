@@ -36,6 +36,7 @@
 #include "registries/uCadastroUsuariosQAL.h"
 #include "registries/uCadastroVersoes_ER_PAF.h"
 #include "registries/uConsultaDesenvolvedoraDetalhada.h"
+#include "registries/uFabricante.h"
 #include "registries/uRetornaCriterioDePesquisa.h"
 
 #include <QThread>
@@ -175,6 +176,7 @@ int main(int argc, char **argv) {
   FormulariosDoMenu::Registra(QStringLiteral("TfCadastroUsuariosQAL"),
                               [](QWidget *dono) { return new TfCadastroUsuariosQAL(dono); });
   FormulariosDoMenu::Registra(QStringLiteral("TfOcorrencias"), [](QWidget *dono) { return new TfOcorrencias(dono); });
+  FormulariosDoMenu::Registra(QStringLiteral("TfFabricante"), [](QWidget *dono) { return new TfFabricante(dono); });
 
   // 5. The splash stays a second, then the event loop; the login window's
   // first showing frees the splash.

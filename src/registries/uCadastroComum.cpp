@@ -1,25 +1,33 @@
 #include "registries/uCadastroComum.h"
 
+#include "core/uDataModulo.h"
 #include "core/uGridTools.h"
 #include "core/uLogin.h"
 #include "core/uLoginState.h"
 #include "core/uPrincipal.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/widgets/DataBinder.h"
 #include "platform/dataset/widgets/DataSetModel.h"
 #include "platform/settings/DeploymentSettings.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
 #include "platform/ui/StatusLine.h"
 
+#include <QComboBox>
 #include <QDialog>
+#include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QValidator>
 
 MolduraDoCadastro MontaMolduraDoCadastro(QDialog *janela) {
   MolduraDoCadastro m;
@@ -140,5 +148,155 @@ void ColoreEstadoDeAcesso(DataSetModel *modelo) {
       st.background = CorAmarelo;
     else if (v == QLatin1String("Gerada"))
       st.background = CorAzulClaro;
+  });
+}
+
+bool EmEdicao(ClientDataSet *ds) { return ds->State() == DataSetState::Edit || ds->State() == DataSetState::Insert; }
+
+BotoesDeManutencao AcrescentaBotoesDeManutencao(QWidget *pai, QBoxLayout *onde) {
+  const auto botao = [&](const char *nome, const QString &texto) {
+    auto *b = new QPushButton(texto, pai);
+    b->setObjectName(QString::fromLatin1(nome));
+    onde->addWidget(b);
+    return b;
+  };
+  BotoesDeManutencao b;
+  b.novo = botao("btNovo", QStringLiteral("Novo "));
+  b.cancelar = botao("btCancelar", QStringLiteral("Cancelar"));
+  b.confirmar = botao("btConfirmarDados", QStringLiteral("&Confirmar"));
+  b.confirmar->setToolTip(QStringLiteral("Aplicar efetivamente as alterações no banco de dados"));
+  return b;
+}
+
+void HabilitaBotoesDeManutencao(const BotoesDeManutencao &b, ClientDataSet *ds) {
+  const bool editando = EmEdicao(ds);
+  b.novo->setEnabled(!editando);
+  b.cancelar->setEnabled(editando);
+  b.confirmar->setEnabled(editando);
+}
+
+QHash<QString, QLineEdit *> AcrescentaEdicoes(QFormLayout *onde, QWidget *pai, DataBinder *binder,
+                                              std::initializer_list<EdicaoDoCadastro> edicoes) {
+  QHash<QString, QLineEdit *> r;
+  for (const EdicaoDoCadastro &e : edicoes) {
+    const QString campo = QString::fromLatin1(e.campo);
+    auto *ed = new QLineEdit(pai);
+    ed->setObjectName(campo);
+    onde->addRow(QString::fromUtf8(e.rotulo), ed);
+    binder->bind(ed, campo);
+    r.insert(campo, ed);
+  }
+  return r;
+}
+
+QComboBox *AcrescentaListaDeSituacoes(QFormLayout *onde, QWidget *pai, DataBinder *binder, const QString &rotulo,
+                                      const QString &campo) {
+  auto *lista = new QComboBox(pai);
+  lista->setObjectName(campo);
+  onde->addRow(rotulo, lista);
+  binder->bindLookup(lista, campo, dm->cdsSituacoes, QStringLiteral("DS_SITUACAO"), QStringLiteral("ID_SITUACAO"));
+  // The list's refusal of a typed key is the only binder text shown as it is.
+  QObject::connect(binder, &DataBinder::error, lista, [](const QString &m) {
+    if (m.startsWith(QStringLiteral("Informação não digitável")))
+      Dialogs::instance().ShowMessage(m);
+  });
+  return lista;
+}
+
+namespace {
+class Maiusculas : public QValidator {
+ public:
+  using QValidator::QValidator;
+  State validate(QString &texto, int &) const override {
+    texto = texto.toUpper();
+    return Acceptable;
+  }
+};
+
+class AvancoComEnter : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject *o, QEvent *e) override {
+    if (e->type() != QEvent::KeyPress)
+      return false;
+    const int k = static_cast<QKeyEvent *>(e)->key();
+    if (k != Qt::Key_Return && k != Qt::Key_Enter)
+      return false;
+    auto *w = static_cast<QWidget *>(o);
+    for (QWidget *p = w->nextInFocusChain(); p && p != w; p = p->nextInFocusChain())
+      if ((p->focusPolicy() & Qt::TabFocus) && p->isEnabled() && p->isVisible()) {
+        p->setFocus(Qt::TabFocusReason);
+        break;
+      }
+    return true;
+  }
+};
+} // namespace
+
+void MaiusculasNaDigitacao(QLineEdit *e) { e->setValidator(new Maiusculas(e)); }
+
+void DefineChaveEditavel(ClientDataSet *ds, QLineEdit *e, const QString &campo, bool editavel, const QColor &cinza) {
+  if (Field *f = ds->Active() ? ds->FindField(campo) : nullptr)
+    f->ReadOnly = !editavel;
+  e->setReadOnly(!editavel);
+  QPalette p = e->palette();
+  p.setColor(QPalette::Base, editavel ? CorDaJanela() : cinza);
+  e->setPalette(p);
+}
+
+void EnterPassaAoProximo(QWidget *janela) {
+  auto *filtro = new AvancoComEnter(janela);
+  for (QWidget *w : janela->findChildren<QWidget *>())
+    if (qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w))
+      w->installEventFilter(filtro);
+}
+
+QTimer *AcompanhaEstados(QObject *dono, std::function<void()> atualiza) {
+  auto *t = new QTimer(dono);
+  t->setInterval(100);
+  QObject::connect(t, &QTimer::timeout, dono, std::move(atualiza));
+  return t;
+}
+
+void MostraItemDoCampo(QComboBox *lista, ClientDataSet *ds, const QString &campo) {
+  QString valor;
+  if (ds->Active() && !(ds->IsEmpty() && ds->State() == DataSetState::Browse))
+    if (Field *f = ds->FindField(campo))
+      valor = f->AsString().trimmed();
+  int indice = -1;
+  for (int i = 0; i < lista->count() && indice < 0 && !valor.isEmpty(); ++i)
+    if (lista->itemText(i).startsWith(valor))
+      indice = i;
+  const QSignalBlocker bloqueio(lista);
+  lista->setCurrentIndex(indice);
+  if (indice < 0 && lista->isEditable())
+    lista->setEditText(valor);
+}
+
+void LigaItensAoCampo(QComboBox *lista, ClientDataSet *ds, const QString &campo, int caracteres) {
+  // A value outside the items is shown as it is, never typed.
+  lista->setEditable(true);
+  lista->lineEdit()->setReadOnly(true);
+  lista->setInsertPolicy(QComboBox::NoInsert);
+  const auto mostra = [lista, ds, campo] { MostraItemDoCampo(lista, ds, campo); };
+  QObject::connect(ds, &ClientDataSet::scrolled, lista, mostra);
+  QObject::connect(ds, &ClientDataSet::dataSetChanged, lista, mostra);
+  QObject::connect(ds, &ClientDataSet::recordChanged, lista, mostra);
+  QObject::connect(ds, &ClientDataSet::stateChanged, lista, mostra);
+  QObject::connect(lista, &QComboBox::activated, lista, [lista, ds, campo, caracteres](int indice) {
+    if (!ds->Active() || indice < 0)
+      return;
+    try {
+      if (ds->State() == DataSetState::Browse) {
+        if (ds->IsEmpty())
+          ds->Append();
+        else
+          ds->Edit();
+      }
+      ds->FieldByName(campo)->setAsString(lista->itemText(indice).left(caracteres));
+    } catch (const EDatabaseError &e) {
+      Dialogs::instance().ShowMessage(e.message());
+    }
+    MostraItemDoCampo(lista, ds, campo);
   });
 }

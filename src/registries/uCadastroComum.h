@@ -4,14 +4,24 @@
 // access-state colours.
 #include "core/uGridTools.h"
 
+#include <QColor>
+#include <QHash>
 #include <QString>
 #include <functional>
+#include <initializer_list>
 
 class ClientDataSet;
+class DataBinder;
 class DataSetModel;
+class QBoxLayout;
+class QComboBox;
 class QDialog;
+class QFormLayout;
 class QLabel;
+class QObject;
 class QLineEdit;
+class QPushButton;
+class QTimer;
 class QTabWidget;
 class QTableView;
 class QToolBar;
@@ -57,3 +67,47 @@ void ExportaListaDoCadastro(ClientDataSet *ds, QLabel *status);
 // The access-state column ("Indefinida" white, "Iniciada" yellow, "Gerada"
 // light blue); the other cells keep the grid's colours.
 void ColoreEstadoDeAcesso(DataSetModel *modelo);
+
+// --- the maintenance page ------------------------------------------------------
+
+bool EmEdicao(ClientDataSet *ds); // inserting or editing
+
+// "Novo ", "Cancelar" and "&Confirmar" (btNovo, btCancelar, btConfirmarDados)
+// added to `onde`.
+struct BotoesDeManutencao {
+  QPushButton *novo = nullptr;
+  QPushButton *cancelar = nullptr;
+  QPushButton *confirmar = nullptr;
+};
+BotoesDeManutencao AcrescentaBotoesDeManutencao(QWidget *pai, QBoxLayout *onde);
+// "Novo " while browsing; "Cancelar" and "&Confirmar" while inserting or editing.
+void HabilitaBotoesDeManutencao(const BotoesDeManutencao &b, ClientDataSet *ds);
+
+// One labelled data-aware edit per field, named after the field, bound to it.
+struct EdicaoDoCadastro {
+  const char *campo;
+  const char *rotulo;
+};
+QHash<QString, QLineEdit *> AcrescentaEdicoes(QFormLayout *onde, QWidget *pai, DataBinder *binder,
+                                              std::initializer_list<EdicaoDoCadastro> edicoes);
+// A situation list: shows DS_SITUACAO of the data module's situations, stores
+// the code in `campo`, refuses typing with the binder's own text.
+QComboBox *AcrescentaListaDeSituacoes(QFormLayout *onde, QWidget *pai, DataBinder *binder, const QString &rotulo,
+                                      const QString &campo = QStringLiteral("ID_SITUACAO"));
+// What a person types becomes upper case as it is typed.
+void MaiusculasNaDigitacao(QLineEdit *e);
+// A key of the row: typed only while `editavel`; the field says so too, so
+// that the binder keeps it on every refresh. Painted `cinza` when read-only.
+void DefineChaveEditavel(ClientDataSet *ds, QLineEdit *e, const QString &campo, bool editavel, const QColor &cinza);
+// Enter in an edit or list of the window moves on to the next control.
+void EnterPassaAoProximo(QWidget *janela);
+// The states of the buttons and edits follow the dataset between events too
+// (a grid edit, a reread): `atualiza` every tenth of a second once started.
+QTimer *AcompanhaEstados(QObject *dono, std::function<void()> atualiza);
+
+// A text column offered as a list of items ("ST-STRATEMA"): the list shows
+// the item that begins with the stored value (the value itself when none
+// does); choosing an item stores its first `caracteres` characters, putting
+// the dataset into edit state.
+void LigaItensAoCampo(QComboBox *lista, ClientDataSet *ds, const QString &campo, int caracteres);
+void MostraItemDoCampo(QComboBox *lista, ClientDataSet *ds, const QString &campo);

@@ -19,25 +19,30 @@ bool NomeNaLista(const QString &nome, const QString &lista) {
   return false;
 }
 
+QString ProblemaDoCampo(const Field &f, const QDate &hoje, const QDate &minimo) {
+  if (f.IsNull() || f.AsString().trimmed().isEmpty())
+    return f.DisplayName();
+  const FieldType t = f.DataType();
+  if (t != FieldType::Date && t != FieldType::DateTime && t != FieldType::Timestamp)
+    return QString();
+  const QDate dia = f.AsDateTime().date();
+  if (dia > hoje)
+    return f.DisplayName() + QStringLiteral(" maior que data atual");
+  if (dia < minimo)
+    return f.DisplayName() + QStringLiteral(" menor que data mínima de referência ") +
+           minimo.toString(QStringLiteral("dd/MM/yyyy"));
+  return QString();
+}
+
 QStringList ProblemasDosCampos(ClientDataSet *ds, const QDate &hoje, const QDate &minimo,
                                const QStringList &verificadosPelaForma) {
   QStringList r;
   for (Field *f : ds->Fields()) {
     if (!f->Required || verificadosPelaForma.contains(f->FieldName(), Qt::CaseInsensitive))
       continue;
-    if (f->IsNull() || f->AsString().trimmed().isEmpty()) {
-      r << f->DisplayName();
-      continue;
-    }
-    const FieldType t = f->DataType();
-    if (t != FieldType::Date && t != FieldType::DateTime && t != FieldType::Timestamp)
-      continue;
-    const QDate dia = f->AsDateTime().date();
-    if (dia > hoje)
-      r << f->DisplayName() + QStringLiteral(" maior que data atual");
-    else if (dia < minimo)
-      r << f->DisplayName() + QStringLiteral(" menor que data mínima de referência ") +
-               minimo.toString(QStringLiteral("dd/MM/yyyy"));
+    const QString linha = ProblemaDoCampo(*f, hoje, minimo);
+    if (!linha.isEmpty())
+      r << linha;
   }
   return r;
 }
@@ -123,7 +128,8 @@ ResultadoDaGravacao GravaRegistro(const GravacaoDeRegistro &g) {
   try {
     // 1. The server's clock, read again.
     Status(g.status, g.aguarde);
-    DataHoraServidor = dm->RetornaDataServidor();
+    if (g.leDataDoServidor)
+      DataHoraServidor = dm->RetornaDataServidor();
     const QDate hoje = DataHoraServidor.date();
 
     // 2, 3. Every problem in one box.
@@ -152,8 +158,10 @@ ResultadoDaGravacao GravaRegistro(const GravacaoDeRegistro &g) {
       sql = g.sqlDaInsercao ? g.sqlDaInsercao()
                             : SqlInsercaoDoRegistro(ds, g.tabela, g.ignoradosNaInsercao, g.colunasDaInsercao);
     } else {
-      sql = SqlAtualizacaoDoRegistro(ds, g.tabela, g.protegidosNaAtualizacao, g.condicao ? g.condicao() : QString(),
-                                     g.colunasDaAtualizacao);
+      sql = g.sqlDaAtualizacao
+                ? g.sqlDaAtualizacao()
+                : SqlAtualizacaoDoRegistro(ds, g.tabela, g.protegidosNaAtualizacao,
+                                           g.condicao ? g.condicao() : QString(), g.colunasDaAtualizacao);
       if (!sql.toUpper().contains(QStringLiteral("WHERE"))) {
         Status(g.status, QString());
         Dialogs::instance().ShowMessage(QStringLiteral("Sentença SQL deve possuir uma cláusula WHERE"));

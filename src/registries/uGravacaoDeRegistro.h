@@ -22,6 +22,8 @@ bool NomeNaLista(const QString &nome, const QString &lista);
 // `verificadosPelaForma` adds its label when null or blank, and a date field
 // its label and " maior que data atual" (day after `hoje`) or
 // " menor que data mínima de referência dd/mm/yyyy" (day before `minimo`).
+// The line of one required field by that rule; empty when it passes.
+QString ProblemaDoCampo(const Field &campo, const QDate &hoje, const QDate &minimo);
 QStringList ProblemasDosCampos(ClientDataSet *ds, const QDate &hoje, const QDate &minimo,
                                const QStringList &verificadosPelaForma = {});
 
@@ -43,6 +45,8 @@ struct GravacaoDeRegistro {
   QWidget *dono = nullptr;  // owner of the boxes
   QDate minimo = QDate(2010, 1, 1);
   QString aguarde = QStringLiteral("Aguarde...");
+  // The clock read again before the checks (a form may keep the last one read).
+  bool leDataDoServidor = true;
 
   // The form's own checks: fields it checks itself (left out of the field
   // rule) and the lines it adds after the field rule, in its order.
@@ -62,6 +66,8 @@ struct GravacaoDeRegistro {
   // A form whose new rows carry values drawn only once the user confirmed
   // (an initial password) composes its own INSERT here instead.
   std::function<QString()> sqlDaInsercao;
+  // A form whose UPDATE writes values of its own (a cut text) composes it here.
+  std::function<QString()> sqlDaAtualizacao;
   QString protegidosNaAtualizacao;
   QStringList colunasDaAtualizacao;
   std::function<QString()> condicao; // " WHERE ..."
