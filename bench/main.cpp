@@ -1,4 +1,5 @@
 #include "Bench.h"
+#include "common/HugePages.h"
 
 #include <QApplication>
 #include <QFile>
@@ -23,6 +24,7 @@ qint64 residentBytes() {
 }
 
 int main(int argc, char **argv) {
+  restartWithHugePages(argv); // measured as the programs run
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));

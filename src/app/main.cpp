@@ -7,6 +7,7 @@
 #include "certificates/uLacracaoInicial.h"
 #include "certificates/uManutencao.h"
 #include "certificates/uRetificaAtoFabricante.h"
+#include "common/HugePages.h"
 #include "core/uDataModulo.h"
 #include "core/uDefineInterventora.h"
 #include "core/uDefineResolucaoVideo.h"
@@ -121,6 +122,7 @@ std::vector<FormularioAutoCriado> FormulariosAutoCriados() {
 } // namespace
 
 int main(int argc, char **argv) {
+  restartWithHugePages(argv); // before the first allocation worth keeping
   VokeApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("VOKe"));
 
