@@ -11,6 +11,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
@@ -260,9 +261,9 @@ class HttpServer::Connection : public QObject {
     if (!bodyless)
       head += "Content-Length: " + QByteArray::number(r.body.size()) + "\r\n";
     head += close ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n";
-    out_ = head;
-    if (request_.method != "HEAD" && !bodyless)
-      out_ += r.body;
+    // The head and the body go out as they are: a large answer is not copied.
+    outHead_ = head;
+    outBody_ = request_.method != "HEAD" && !bodyless ? r.body : QByteArray();
     outPos_ = 0;
     state_ = Writing;
     timer_.start(server_->limits_.idleTimeoutMs);
@@ -277,8 +278,19 @@ class HttpServer::Connection : public QObject {
   void flush() {
     if (state_ != Writing)
       return;
-    while (outPos_ < out_.size()) {
-      const ssize_t n = ::send(fd_, out_.constData() + outPos_, size_t(out_.size() - outPos_), MSG_NOSIGNAL);
+    const qsizetype total = outHead_.size() + outBody_.size();
+    while (outPos_ < total) {
+      iovec parts[2];
+      int count = 0;
+      if (outPos_ < outHead_.size())
+        parts[count++] = {const_cast<char *>(outHead_.constData()) + outPos_, size_t(outHead_.size() - outPos_)};
+      const qsizetype inBody = qMax<qsizetype>(0, outPos_ - outHead_.size());
+      if (inBody < outBody_.size())
+        parts[count++] = {const_cast<char *>(outBody_.constData()) + inBody, size_t(outBody_.size() - inBody)};
+      msghdr msg = {};
+      msg.msg_iov = parts;
+      msg.msg_iovlen = size_t(count);
+      const ssize_t n = ::sendmsg(fd_, &msg, MSG_NOSIGNAL);
       if (n < 0) {
         if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
           write_.setEnabled(true);
@@ -291,7 +303,8 @@ class HttpServer::Connection : public QObject {
       outPos_ += n;
     }
     write_.setEnabled(false);
-    out_.clear();
+    outHead_.clear();
+    outBody_.clear();
     outPos_ = 0;
     if (closeAfter_) {
       drain();
@@ -364,8 +377,8 @@ class HttpServer::Connection : public QObject {
   bool inValue_ = false, tooLarge_ = false;
   bool keepAlive_ = true, readClosed_ = false, closeAfter_ = false;
   QByteArray pending_; // bytes after a complete request, kept while it is answered
-  QByteArray out_;
-  qsizetype outPos_ = 0;
+  QByteArray outHead_, outBody_;
+  qsizetype outPos_ = 0; // across the head, then the body
 };
 
 QByteArray HttpRequest::header(const char *name) const {
