@@ -4,7 +4,10 @@
 #include "support/TestDb.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -101,6 +104,118 @@ TEST(HttpTransportErrors, RefusedAndSilentServersGiveClearErrors) {
     ADD_FAILURE() << "no error";
   } catch (const ServerError &e) {
     EXPECT_TRUE(e.message().startsWith(QStringLiteral("Tempo esgotado"))) << e.message().toStdString();
+  }
+}
+
+namespace {
+// A server that answers every request with the same body in a framing of the
+// test's choosing, and may close the connection after each answer.
+struct ScriptedHttp {
+  QTcpServer server;
+  int connections = 0, requests = 0;
+  std::function<QByteArray(const QByteArray &body)> frame;
+  bool closeAfter = false;
+  ScriptedHttp() {
+    server.listen(QHostAddress::LocalHost, 0);
+    QObject::connect(&server, &QTcpServer::newConnection, [this] {
+      while (QTcpSocket *s = server.nextPendingConnection()) {
+        ++connections;
+        auto *buf = new QByteArray;
+        QObject::connect(s, &QObject::destroyed, [buf] { delete buf; });
+        QObject::connect(s, &QTcpSocket::readyRead, [this, s, buf] {
+          *buf += s->readAll();
+          const qsizetype end = buf->indexOf("\r\n\r\n");
+          if (end < 0)
+            return;
+          const qsizetype at = buf->indexOf("Content-Length: ");
+          const qsizetype length = buf->mid(at + 16, buf->indexOf('\r', at) - at - 16).toLongLong();
+          if (buf->size() < end + 4 + length)
+            return;
+          buf->clear();
+          ++requests;
+          SoapResponse r;
+          r.rowsAffected = 7;
+          s->write(frame(encodeResponse(SoapOperation::Execute, r)));
+          if (closeAfter) {
+            s->flush();
+            s->disconnectFromHost();
+          }
+        });
+        QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+      }
+    });
+  }
+  QString url() const { return QStringLiteral("http://127.0.0.1:%1/x").arg(server.serverPort()); }
+};
+
+QByteArray withLength(const QByteArray &body) {
+  return "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " + QByteArray::number(body.size()) +
+         "\r\n\r\n" + body;
+}
+} // namespace
+
+TEST(HttpTransportFraming, AnswersInEveryFramingAndKeptConnectionsThatCloseAreRedone) {
+  struct Case {
+    const char *name;
+    std::function<QByteArray(const QByteArray &)> frame;
+    bool closeAfter;
+    int connections; // for three requests
+  };
+  const Case cases[] = {
+      {"length, kept alive", withLength, false, 1},
+      {"length, closed silently after each answer", withLength, true, 3},
+      {"chunked",
+       [](const QByteArray &b) {
+         const qsizetype half = b.size() / 2;
+         return "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + QByteArray::number(half, 16) + "\r\n" +
+                b.left(half) + "\r\n" + QByteArray::number(b.size() - half, 16) + "\r\n" + b.mid(half) +
+                "\r\n0\r\n\r\n";
+       },
+       false, 1},
+      {"no length, ended by closing",
+       [](const QByteArray &b) { return "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + b; }, true, 3},
+      {"Connection: close with a length",
+       [](const QByteArray &b) {
+         return "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: " + QByteArray::number(b.size()) + "\r\n\r\n" +
+                b;
+       },
+       true, 3},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedHttp http;
+    http.frame = c.frame;
+    http.closeAfter = c.closeAfter;
+    ServerConnection conn(std::make_unique<HttpTransport>(5000));
+    conn.setURL(http.url());
+    conn.Open();
+    for (int i = 0; i < 3; ++i) {
+      if (i == 1 && c.closeAfter) { // the close reaches the client before its next request; on the third, maybe not
+        QEventLoop pause;
+        QTimer::singleShot(50, &pause, &QEventLoop::quit);
+        pause.exec();
+      }
+      EXPECT_EQ(conn.Execute(QStringLiteral("dspConsulta"), QStringLiteral("DELETE FROM X")), 7);
+    }
+    EXPECT_EQ(http.requests, 3);
+    EXPECT_EQ(http.connections, c.connections);
+  }
+}
+
+TEST(HttpTransportFraming, AnAnswerCutShortIsAnErrorNeverAShorterAnswer) {
+  ScriptedHttp http;
+  http.closeAfter = true;
+  http.frame = [](const QByteArray &b) { return withLength(b).chopped(10); };
+  ServerConnection conn(std::make_unique<HttpTransport>(5000));
+  conn.setURL(http.url());
+  conn.Open();
+  EXPECT_THROW(conn.Execute(QStringLiteral("dspConsulta"), QStringLiteral("DELETE FROM X")), ServerError);
+  http.frame = [](const QByteArray &) { return QByteArray("HTTP/1.1 200 OK\r\nContent-Length: zz\r\n\r\n"); };
+  try {
+    conn.Execute(QStringLiteral("dspConsulta"), QStringLiteral("DELETE FROM X"));
+    ADD_FAILURE() << "no error";
+  } catch (const ServerError &e) {
+    EXPECT_TRUE(e.message().startsWith(QStringLiteral("Resposta HTTP inválida"))) << e.message().toStdString();
   }
 }
 

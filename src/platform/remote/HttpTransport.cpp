@@ -1,19 +1,217 @@
 #include "platform/remote/HttpTransport.h"
 
 #include <QEventLoop>
+#include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTcpSocket>
 #include <QTimer>
+#include <climits>
+#include <http_parser.h>
+
+namespace {
+// What an announced length may make us set aside before its bytes arrive.
+constexpr quint64 kMaxReserve = 64ull * 1024 * 1024;
+
+struct Exchange {
+  http_parser parser;
+  QByteArray body;
+  int status = 0;
+  bool complete = false;
+  bool keepAlive = false;
+  bool anyByte = false;
+};
+
+const http_parser_settings &responseSettings() {
+  static const http_parser_settings settings = [] {
+    http_parser_settings s;
+    http_parser_settings_init(&s);
+    s.on_headers_complete = [](http_parser *p) {
+      auto *x = static_cast<Exchange *>(p->data);
+      x->status = int(p->status_code);
+      if (p->content_length != ULLONG_MAX)
+        x->body.reserve(qsizetype(qMin<quint64>(p->content_length, kMaxReserve)));
+      return 0;
+    };
+    s.on_body = [](http_parser *p, const char *at, size_t n) {
+      static_cast<Exchange *>(p->data)->body.append(at, qsizetype(n));
+      return 0;
+    };
+    s.on_message_complete = [](http_parser *p) {
+      auto *x = static_cast<Exchange *>(p->data);
+      x->complete = true;
+      x->keepAlive = http_should_keep_alive(p) != 0;
+      http_parser_pause(p, 1); // whatever follows is no answer to this request
+      return 0;
+    };
+    return s;
+  }();
+  return settings;
+}
+
+enum class Outcome { Done, Retry, Failed, TimedOut };
+
+// Sends one request on the socket (connecting it first when needed) and reads
+// its answer, in a local event loop: the window keeps painting meanwhile.
+Outcome exchange(QTcpSocket *s, const QUrl &url, const QByteArray &request, bool reused, int timeoutMs, Exchange *x,
+                 QString *error) {
+  http_parser_init(&x->parser, HTTP_RESPONSE);
+  x->parser.data = x;
+  QEventLoop loop;
+  QObject scope; // every connection below ends with it
+  Outcome outcome = Outcome::Done;
+  bool over = false;
+  auto finish = [&](Outcome o) {
+    if (over)
+      return;
+    over = true;
+    outcome = o;
+    loop.quit();
+  };
+  auto feed = [&](const char *data, size_t n) {
+    const size_t used = http_parser_execute(&x->parser, &responseSettings(), data, n);
+    const auto err = HTTP_PARSER_ERRNO(&x->parser);
+    if (x->complete)
+      return finish(Outcome::Done);
+    if (err != HPE_OK || used != n) {
+      *error = QStringLiteral("Resposta HTTP inválida: ") + QString::fromLatin1(http_errno_description(err));
+      finish(Outcome::Failed);
+    }
+  };
+  auto readSome = [&] {
+    char buf[256 * 1024];
+    while (!over) {
+      const qint64 n = s->read(buf, sizeof buf);
+      if (n <= 0)
+        break;
+      x->anyByte = true;
+      feed(buf, size_t(n));
+    }
+  };
+  auto closed = [&] {
+    if (over)
+      return;
+    readSome();
+    if (over)
+      return;
+    if (!x->anyByte && reused)
+      return finish(Outcome::Retry); // the server had closed the kept connection meanwhile
+    if (x->anyByte) {
+      feed(nullptr, 0); // an answer without a length ends with the connection
+      if (over)
+        return;
+    }
+    *error = s->errorString();
+    finish(Outcome::Failed);
+  };
+  QObject::connect(s, &QTcpSocket::readyRead, &scope, readSome);
+  QObject::connect(s, &QTcpSocket::disconnected, &scope, closed);
+  QObject::connect(s, &QAbstractSocket::errorOccurred, &scope, [&](QAbstractSocket::SocketError e) {
+    if (e == QAbstractSocket::RemoteHostClosedError)
+      return closed();
+    if (!x->anyByte && reused && s->state() != QAbstractSocket::ConnectedState)
+      return finish(Outcome::Retry);
+    *error = s->errorString();
+    finish(Outcome::Failed);
+  });
+  QTimer timer;
+  timer.setSingleShot(true);
+  QObject::connect(&timer, &QTimer::timeout, &scope, [&] { finish(Outcome::TimedOut); });
+  timer.start(timeoutMs);
+  if (s->state() == QAbstractSocket::ConnectedState) {
+    s->write(request);
+  } else {
+    QObject::connect(s, &QTcpSocket::connected, &scope, [&] { s->write(request); });
+    if (s->state() == QAbstractSocket::UnconnectedState) {
+      const int port = url.port(80);
+      s->connectToHost(url.host(), quint16(port));
+    }
+  }
+  if (!over)
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+  return outcome;
+}
+} // namespace
 
 HttpTransport::HttpTransport(int timeoutMs) : timeoutMs_(timeoutMs) {}
+HttpTransport::~HttpTransport() = default;
+
+void HttpTransport::setUrl(const QString &url) {
+  const QUrl next(url);
+  if (next.host() != url_.host() || next.port(80) != url_.port(80) || next.scheme() != url_.scheme())
+    socket_.reset(); // another server: the kept connection is not its
+  url_ = next;
+}
 
 SoapResponse HttpTransport::call(const SoapRequest &req) {
+  const QByteArray body = encodeRequest(req);
+  if (url_.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) != 0)
+    return viaQt(req, body);
+
+  QByteArray host = url_.host(QUrl::FullyEncoded).toLatin1();
+  if (host.contains(':'))
+    host = '[' + host + ']';
+  if (url_.port() > 0)
+    host += ':' + QByteArray::number(url_.port());
+  QByteArray target = url_.path(QUrl::FullyEncoded).toLatin1();
+  if (target.isEmpty())
+    target = "/";
+  if (url_.hasQuery())
+    target += '?' + url_.query(QUrl::FullyEncoded).toLatin1();
+  QByteArray request = "POST " + target + " HTTP/1.1\r\nHost: " + host +
+                       "\r\nContent-Type: text/xml; charset=utf-8\r\nSOAPAction: \"urn:Midas-IAppServer#" +
+                       soapOperationName(req.operation).toLatin1() +
+                       "\"\r\nConnection: keep-alive\r\nContent-Length: " + QByteArray::number(body.size()) +
+                       "\r\n\r\n";
+  request += body;
+
+  for (int attempt = 0;; ++attempt) {
+    const bool reused = socket_ && socket_->state() == QAbstractSocket::ConnectedState;
+    if (!reused) {
+      socket_ = std::make_unique<QTcpSocket>();
+      socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    }
+    Exchange x;
+    QString error;
+    const Outcome o = exchange(socket_.get(), url_, request, reused, timeoutMs_, &x, &error);
+    if (o != Outcome::Done || !x.keepAlive) {
+      socket_->abort();
+      socket_.reset();
+    }
+    switch (o) {
+    case Outcome::Retry:
+      if (attempt == 0)
+        continue;
+      throw ServerError(error + QStringLiteral(" (") + url_.toString() + u')');
+    case Outcome::TimedOut:
+      throw ServerError(QStringLiteral("Tempo esgotado aguardando resposta do servidor ") + url_.toString());
+    case Outcome::Failed:
+      return answer(req, x.complete ? x.body : QByteArray(), x.status, error);
+    case Outcome::Done:
+      return answer(req, x.body, x.status, QString());
+    }
+  }
+}
+
+SoapResponse HttpTransport::answer(const SoapRequest &req, const QByteArray &body, int status,
+                                   const QString &netError) const {
+  SoapResponse resp;
+  QString decodeError;
+  // A SOAP fault comes with status 500 and a body: it is an answer.
+  if (!body.isEmpty() && decodeResponse(body, req.operation, &resp, &decodeError))
+    return resp;
+  if (!netError.isEmpty())
+    throw ServerError(netError + QStringLiteral(" (") + url_.toString() + u')');
+  throw ServerError(QStringLiteral("Resposta inválida do servidor (HTTP %1): %2").arg(status).arg(decodeError));
+}
+
+SoapResponse HttpTransport::viaQt(const SoapRequest &req, const QByteArray &body) {
+  if (!nam_)
+    nam_ = std::make_unique<QNetworkAccessManager>();
   QNetworkRequest nr(url_);
   nr.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/xml; charset=utf-8"));
   nr.setRawHeader("SOAPAction", "\"urn:Midas-IAppServer#" + soapOperationName(req.operation).toLatin1() + "\"");
-  QNetworkReply *reply = nam_.post(nr, encodeRequest(req));
+  QNetworkReply *reply = nam_->post(nr, body);
 
-  // The call is synchronous for its caller, as the program expects; a local
-  // loop keeps the window painting meanwhile.
   QEventLoop loop;
   QTimer timer;
   timer.setSingleShot(true);
@@ -28,7 +226,7 @@ SoapResponse HttpTransport::call(const SoapRequest &req) {
     loop.exec(QEventLoop::ExcludeUserInputEvents);
   timer.stop();
 
-  const QByteArray body = reply->readAll();
+  const QByteArray answerBody = reply->readAll();
   const auto netError = reply->error();
   const QString errorText = reply->errorString();
   const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -36,12 +234,5 @@ SoapResponse HttpTransport::call(const SoapRequest &req) {
 
   if (timedOut)
     throw ServerError(QStringLiteral("Tempo esgotado aguardando resposta do servidor ") + url_.toString());
-  SoapResponse resp;
-  QString decodeError;
-  // A SOAP fault comes with status 500 and a body: it is an answer.
-  if (!body.isEmpty() && decodeResponse(body, req.operation, &resp, &decodeError))
-    return resp;
-  if (netError != QNetworkReply::NoError)
-    throw ServerError(errorText + QStringLiteral(" (") + url_.toString() + u')');
-  throw ServerError(QStringLiteral("Resposta inválida do servidor (HTTP %1): %2").arg(status).arg(decodeError));
+  return answer(req, answerBody, status, netError != QNetworkReply::NoError ? errorText : QString());
 }

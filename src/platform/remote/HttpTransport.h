@@ -1,18 +1,30 @@
 #pragma once
+// SOAP over HTTP/1.1. Plain http:// URLs go over one kept-alive TCP
+// connection of the transport's own, the answer framed by http-parser and its
+// body read straight into one buffer of the announced size: a large answer is
+// copied once, and a small request costs no more than its bytes. Other
+// schemes (https) go through Qt's QNetworkAccessManager.
 #include "platform/remote/Transport.h"
 
-#include <QNetworkAccessManager>
 #include <QUrl>
+#include <memory>
+
+class QNetworkAccessManager;
+class QTcpSocket;
 
 class HttpTransport : public Transport {
  public:
   explicit HttpTransport(int timeoutMs = 60000);
-  void setUrl(const QString &url) override { url_ = QUrl(url); }
+  ~HttpTransport() override;
+  void setUrl(const QString &url) override;
   SoapResponse call(const SoapRequest &req) override;
   void setTimeout(int ms) { timeoutMs_ = ms; }
 
  private:
-  QNetworkAccessManager nam_;
+  SoapResponse viaQt(const SoapRequest &req, const QByteArray &body);
+  SoapResponse answer(const SoapRequest &req, const QByteArray &body, int status, const QString &netError) const;
   QUrl url_;
   int timeoutMs_;
+  std::unique_ptr<QTcpSocket> socket_;
+  std::unique_ptr<QNetworkAccessManager> nam_;
 };
