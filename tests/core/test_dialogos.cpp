@@ -18,6 +18,7 @@
 #include "platform/settings/IniFile.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "platform/ui/SystemServices.h"
+#include "support/Modal.h"
 #include "support/TestDb.h"
 
 #include "platform/dataset/widgets/DataSetModel.h"
@@ -276,10 +277,11 @@ TEST_F(DatasDeEnvioTest, ServidorEscolheOFabricanteOuDesiste) {
   UsuarioLogado.CodigoPerfil = 2;
   fSelecionaPrefixoFabricante = new TfSelecionaPrefixoFabricante;
   TfSelecionaDatasDeEnvioFabricante f;
-  // The picker opens modally: choose the row of prefix QX and confirm.
-  QTimer::singleShot(0, [] {
-    TfSelecionaPrefixoFabricante *p = fSelecionaPrefixoFabricante;
-    EXPECT_TRUE(p->isVisible());
+  // The picker opens modally (after the form's own queries, which over HTTP
+  // wait in an event loop of their own): choose the row of prefix QX and confirm.
+  aoAbrirModal<TfSelecionaPrefixoFabricante>([](TfSelecionaPrefixoFabricante &picker) {
+    TfSelecionaPrefixoFabricante *p = &picker;
+    EXPECT_EQ(p, fSelecionaPrefixoFabricante);
     EXPECT_FALSE(p->btConfirmar->isEnabled());
     EXPECT_EQ(p->dsSelecionaPrefixo->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Prefixo-Fabricante"));
     EXPECT_EQ(p->dsSelecionaPrefixo->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Fabricante"));
@@ -302,7 +304,7 @@ TEST_F(DatasDeEnvioTest, ServidorEscolheOFabricanteOuDesiste) {
   EXPECT_EQ(f.ListBox1->count(), 3);
 
   // Cancelling the picker leaves the former list and caption.
-  QTimer::singleShot(0, [] { fSelecionaPrefixoFabricante->done(2); });
+  aoAbrirModal<TfSelecionaPrefixoFabricante>([](TfSelecionaPrefixoFabricante &p) { p.done(2); });
   f.show();
   EXPECT_EQ(f.ListBox1->count(), 3);
   EXPECT_EQ(f.windowTitle(), titulo);
