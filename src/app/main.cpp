@@ -37,6 +37,7 @@
 #include "registries/uCadastroUsuariosQAL.h"
 #include "registries/uCadastroVersoes_ER_PAF.h"
 #include "registries/uConsultaDesenvolvedoraDetalhada.h"
+#include "registries/uCorrecoesEventuaisTabelasDiversas.h"
 #include "registries/uFabricante.h"
 #include "registries/uRetornaCriterioDePesquisa.h"
 
@@ -179,6 +180,8 @@ int main(int argc, char **argv) {
                               [](QWidget *dono) { return new TfCadastroUsuariosQAL(dono); });
   FormulariosDoMenu::Registra(QStringLiteral("TfOcorrencias"), [](QWidget *dono) { return new TfOcorrencias(dono); });
   FormulariosDoMenu::Registra(QStringLiteral("TfFabricante"), [](QWidget *dono) { return new TfFabricante(dono); });
+  FormulariosDoMenu::Registra(QStringLiteral("TfCorrecoesEventuaisTabelasDiversas"),
+                              [](QWidget *dono) { return new TfCorrecoesEventuaisTabelasDiversas(dono); });
 
   // 5. The splash stays a second, then the event loop; the login window's
   // first showing frees the splash.
