@@ -6,6 +6,7 @@
 #include "certificates/uFlagDialogos.h"
 #include "certificates/uLacracaoInicial.h"
 #include "certificates/uManutencao.h"
+#include "certificates/uRecadastro.h"
 #include "certificates/uRetificaAtoFabricante.h"
 #include "common/HugePages.h"
 #include "core/uDataModulo.h"
@@ -81,7 +82,7 @@ std::vector<FormularioAutoCriado> FormulariosAutoCriados() {
       {"fManutencao", [] { return new TfManutencao; }},
       {"fAtestado", [] { return new TfAtestado; }},
       {"fVisualizacao", [] { return fVisualizacao = new TfVisualizacao; }},
-      {"fRecadastro", nullptr},
+      {"fRecadastro", [] { return new TfRecadastro; }},
       {"fTesteConsultas", nullptr},
       {"fDefineInterventora", [] { return Compartilhado(fDefineInterventora, "TfDefineInterventora"); }},
       {"fHelp", nullptr},
