@@ -40,6 +40,7 @@
 #include "registries/uConsultaDesenvolvedoraDetalhada.h"
 #include "registries/uCorrecoesEventuaisTabelasDiversas.h"
 #include "registries/uFabricante.h"
+#include "registries/uFabricante_Lacres.h"
 #include "registries/uRetornaCriterioDePesquisa.h"
 
 #include <QThread>
@@ -183,6 +184,8 @@ int main(int argc, char **argv) {
   FormulariosDoMenu::Registra(QStringLiteral("TfFabricante"), [](QWidget *dono) { return new TfFabricante(dono); });
   FormulariosDoMenu::Registra(QStringLiteral("TfCorrecoesEventuaisTabelasDiversas"),
                               [](QWidget *dono) { return new TfCorrecoesEventuaisTabelasDiversas(dono); });
+  FormulariosDoMenu::Registra(QStringLiteral("TfFabricante_Lacres"),
+                              [](QWidget *dono) { return new TfFabricante_Lacres(dono); });
 
   // 5. The splash stays a second, then the event loop; the login window's
   // first showing frees the splash.

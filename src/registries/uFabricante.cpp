@@ -281,19 +281,16 @@ GravacaoDeRegistro TfFabricante::Parametros() {
   g.ignoradosNaInsercao =
       QStringLiteral("SN_ACESSO/FL_ACESSO_INICIAL/DT_ACESSO_VALIDADE/DS_SITUACAO/FL_ACESSO_INICIAL");
   g.sqlDaAtualizacao = [this] {
-    // The address is cut to the first 60 characters here only.
-    ClientDataSet *d = ds();
-    QStringList pares;
-    for (const char *c : {"CD_IE_QZ", "NM_EMPRESA", "DS_ENDERECO", "DS_BAIRRO", "DS_CIDADE", "CD_CEP", "DS_EMAIL",
-                          "DS_UF", "DS_FONE", "NM_CONTATO", "ID_SITUACAO", "CD_PREFIXO_FAB", "DT_SITUACAO"}) {
-      const QString nome = QString::fromLatin1(c);
-      const Field *f = d->FieldByName(nome);
-      const QString valor =
-          nome == QLatin1String("DS_ENDERECO") && !f->IsNull() ? QuotedStr(f->AsString().left(60)) : SqlValor(*f);
-      pares << nome + QStringLiteral(" = ") + valor;
-    }
-    return QStringLiteral("UPDATE VAZORO.TBVOK_FABRICANTE SET ") + pares.join(QStringLiteral(", ")) +
-           QStringLiteral(" WHERE CD_CNPJ  = ") + QuotedStr(cnpjLido_);
+    // The address is cut to its first 60 characters here only.
+    return SqlAtualizacaoDasColunas(
+        ds(), kTabela,
+        QStringLiteral("CD_IE_QZ NM_EMPRESA DS_ENDERECO DS_BAIRRO DS_CIDADE CD_CEP DS_EMAIL DS_UF DS_FONE NM_CONTATO "
+                       "ID_SITUACAO CD_PREFIXO_FAB DT_SITUACAO")
+            .split(u' '),
+        [](const Field &f) {
+          return f.FieldName() == QLatin1String("DS_ENDERECO") ? SqlTextoCortado(f, 60) : QString();
+        },
+        QStringLiteral(" WHERE CD_CNPJ  = ") + QuotedStr(cnpjLido_));
   };
   g.progressoDaInsercao = [] { return QStringLiteral("Gravando dados. Aguarde..."); };
   g.progressoDaAtualizacao = [] { return QStringLiteral("Atualizando dados. Aguarde..."); };

@@ -98,6 +98,22 @@ QString SqlAtualizacaoDoRegistro(ClientDataSet *ds, const QString &tabela, const
   return QStringLiteral("UPDATE VAZORO.") + SqlNome(tabela) + QStringLiteral(" SET ") + pares.join(u',') + condicao;
 }
 
+QString SqlAtualizacaoDasColunas(ClientDataSet *ds, const QString &tabela, const QStringList &colunas,
+                                 const std::function<QString(const Field &)> &valor, const QString &condicao) {
+  QStringList pares;
+  for (const QString &c : colunas) {
+    const Field *f = ds->FieldByName(c);
+    QString v = valor ? valor(*f) : QString();
+    pares << SqlNome(c) + QStringLiteral(" = ") + (v.isEmpty() ? SqlValor(*f) : v);
+  }
+  return QStringLiteral("UPDATE VAZORO.") + SqlNome(tabela) + QStringLiteral(" SET ") +
+         pares.join(QStringLiteral(", ")) + condicao;
+}
+
+QString SqlTextoCortado(const Field &campo, int tamanho) {
+  return campo.IsNull() ? QStringLiteral("null") : QuotedStr(campo.AsString().left(tamanho));
+}
+
 QString CondicaoDeChave(const QList<QPair<QString, QString>> &chaves) {
   QStringList partes;
   for (const auto &c : chaves)

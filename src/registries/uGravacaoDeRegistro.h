@@ -35,6 +35,12 @@ QString SqlInsercaoDoRegistro(ClientDataSet *ds, const QString &tabela, const QS
 // or the `colunas` given.
 QString SqlAtualizacaoDoRegistro(ClientDataSet *ds, const QString &tabela, const QString &protegidos,
                                  const QString &condicao, const QStringList &colunas = {});
+// "UPDATE VAZORO.T SET A = va, B = vb" + condicao over the `colunas` given,
+// each value from `valor` (SqlValor of the field when it gives nothing).
+QString SqlAtualizacaoDasColunas(ClientDataSet *ds, const QString &tabela, const QStringList &colunas,
+                                 const std::function<QString(const Field &)> &valor, const QString &condicao);
+// A text field's value cut to its first `tamanho` characters, quoted; null when null.
+QString SqlTextoCortado(const Field &campo, int tamanho);
 // " WHERE K1='v1' AND K2='v2'" over texts as given (quoted here).
 QString CondicaoDeChave(const QList<QPair<QString, QString>> &chaves);
 
