@@ -79,6 +79,15 @@ class TfManutencao : public QDialog {
   void Parametros_Autorizacao_Subst_MFD(const QString &ECF);
   bool Valida_ComboText(const QStringList &lista, const QString &Texto) const;
   bool ExisteInformacaoISSQN() const;
+
+  // --- finalisation and transmission (uManutencaoTransmissao.cpp) -----------------
+  ClientDataSet *cdsBlob = nullptr; // provider dspArqMF: the fiscal-memory file's row
+  // The certificate's INSERT; empty when refused (the user was told) or failed.
+  QString GeraScriptInsert();
+  // Stores the .MF of the ECF; true when stored.
+  bool GravaArquivoBinario(const QString &ECF, const QString &Arquivo);
+  // Whether the interventor's declarations are asked.
+  bool AbrirDialogos() const;
   static QStringList ItensDe(const QComboBox *combo);
   // Index of the box's text among its items (letter case ignored), -1 when none.
   static int ItemIndex(const QComboBox *combo);

@@ -22,5 +22,6 @@ inline QString filesFolderPath() { return QStringLiteral("/empresas/sistemas/ecf
 // The providers of the server; each runs any SQL text it is given.
 inline bool isKnownProvider(const QString &name) {
   return name == QLatin1String("dspConsulta") || name == QLatin1String("dspConsulta1") ||
-         name == QLatin1String("dspConsulta2") || name == QLatin1String("dspConsulta3");
+         name == QLatin1String("dspConsulta2") || name == QLatin1String("dspConsulta3") ||
+         name == QLatin1String("dspArqMF");
 }
