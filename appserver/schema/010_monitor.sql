@@ -7,4 +7,4 @@ CREATE TABLE VAZORO.TBVOK_MONITOR (
   FL_ENVIAR_OBS    CHAR(1)
 );
 INSERT INTO VAZORO.TBVOK_MONITOR (CD_MODO_OPERACAO, DS_VERSAO, OBS_USUARIO, FL_ENVIAR_OBS)
-VALUES (1, '2.1.0.6', 'Bem-vindo ao ambiente de demonstração.', 'S');
+VALUES (1, '3.0.1.0', 'Bem-vindo ao ambiente de demonstração.', 'S');

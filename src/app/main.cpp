@@ -22,8 +22,10 @@
 #include "core/uSelecionaDatasDeEnvioFabricante.h"
 #include "core/uSelecionaPrefixoFabricante.h"
 #include "core/uSelecionarDiretorio.h"
+#include "core/uServicosDoCertificado.h"
 #include "core/uSobre.h"
 #include "core/uSplash.h"
+#include "documents/uArquivoBinario.h"
 #include "documents/uAtestado.h"
 #include "documents/uVisualizacao.h"
 #include "platform/settings/DeploymentSettings.h"
@@ -43,6 +45,7 @@
 #include "registries/uFabricante_Lacres.h"
 #include "registries/uRetornaCriterioDePesquisa.h"
 
+#include <QPointer>
 #include <QThread>
 #include <functional>
 #include <vector>
@@ -80,7 +83,16 @@ void RegistraFormulariosDosMenus() {
 std::vector<FormularioAutoCriado> FormulariosAutoCriados() {
   return {
       {"fSobre", [] { return Compartilhado(fSobre, "TfSobre"); }},
-      {"fManutencao", [] { return new TfManutencao; }},
+      {"fManutencao",
+       [] {
+         auto *f = new TfManutencao;
+         // The viewer's re-send gate stores the file through the certificate form.
+         ServicosDoCertificado::GravaArquivoBinario = [f = QPointer<TfManutencao>(f)](const QString &ecf,
+                                                                                      const QString &arquivo) {
+           return f && f->GravaArquivoBinario(ecf, arquivo);
+         };
+         return f;
+       }},
       {"fAtestado", [] { return new TfAtestado; }},
       {"fVisualizacao", [] { return fVisualizacao = new TfVisualizacao; }},
       {"fRecadastro", [] { return new TfRecadastro; }},
@@ -98,7 +110,7 @@ std::vector<FormularioAutoCriado> FormulariosAutoCriados() {
       {"fFlagDialogos", [] { return new TfFlagDialogos; }},
       {"fRelatorios", nullptr},
       {"fSubstituicaoMFD", nullptr},
-      {"fArquivoBinario", nullptr},
+      {"fArquivoBinario", [] { return new TfArquivoBinario; }},
       {"fSelecionarDiretorio", [] { return Compartilhado(fSelecionarDiretorio, "TfSelecionarDiretorio"); }},
       {"fImpedimentos", nullptr},
       {"fFormularioSerieECF", [] { return Compartilhado(fFormularioSerieECF, "TfFormularioSerieECF"); }},

@@ -10,4 +10,5 @@ std::function<int(const QString &)> fQtdeLacresExterno;
 std::function<void(const QString &)> Parametros_Autorizacao_Subst_MFD;
 std::function<bool(const QStringList &, const QString &)> Valida_ComboText;
 std::function<bool()> ExisteInformacaoISSQN;
+std::function<bool(const QString &, const QString &)> GravaArquivoBinario;
 } // namespace ServicosDoCertificado

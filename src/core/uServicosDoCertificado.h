@@ -17,4 +17,6 @@ extern std::function<int(const QString &Ato)> fQtdeLacresExterno;
 extern std::function<void(const QString &ECF)> Parametros_Autorizacao_Subst_MFD;
 extern std::function<bool(const QStringList &lista, const QString &Texto)> Valida_ComboText;
 extern std::function<bool()> ExisteInformacaoISSQN;
+// Stores the fiscal-memory file of an ECF (the viewer's re-send gate); true when stored.
+extern std::function<bool(const QString &ECF, const QString &Arquivo)> GravaArquivoBinario;
 } // namespace ServicosDoCertificado

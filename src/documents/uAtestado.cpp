@@ -38,7 +38,6 @@
 
 TfAtestado *fAtestado = nullptr;
 
-std::function<bool()> TfAtestado::ReTransmiteArquivoMF = [] { return true; };
 std::function<bool(const QString &)> TfAtestado::BaixaFormulario = [](const QString &nome) {
   return fLogin && fLogin->BaixeArquivo(nome);
 };
@@ -469,7 +468,7 @@ bool TfAtestado::Impede() {
     return true;
   if (UsuarioLogado.CodigoPerfil == perfilQAL && DepartamentoIsento(UsuarioLogado.Departamento))
     return false;
-  return ReTransmiteArquivoMF && !ReTransmiteArquivoMF();
+  return !ReTransmiteArquivoMF();
 }
 
 void TfAtestado::ImprimeAuto() {

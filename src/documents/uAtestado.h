@@ -68,8 +68,12 @@ class TfAtestado : public QDialog {
   bool DesenhoConcluido() const { return desenhoConcluido_; }
   QImage ImagemExibida() const;
 
-  // The re-send gate of the fiscal-memory file; passes until it is built.
-  static std::function<bool()> ReTransmiteArquivoMF;
+  // The re-send gate of the fiscal-memory file (uAtestadoReenvio.cpp): true
+  // when the certificate shown may be printed or saved.
+  bool ReTransmiteArquivoMF();
+  // Its first checks, on the record's values: a version that sorts before
+  // "3003" without its points, or no file declared as sent, passes at once.
+  static bool ReenvioDispensado(const QString &versaoSoft, const QString &flags);
   // Download of a blank form into the program folder (the login's).
   static std::function<bool(const QString &)> BaixaFormulario;
 

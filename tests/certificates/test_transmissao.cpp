@@ -424,3 +424,27 @@ TEST_F(SeguimentoTest, FailuresOfTheFollowUpWritesAreReported) {
                 .toInt(),
             5001);
 }
+
+TEST_F(ManutencaoTest, LargestFiscalMemoryFileThatDoesNotCompressIsStoredOverHttp) {
+  const QByteArray antes = qgetenv("VOKE_TEST_TRANSPORT");
+  qputenv("VOKE_TEST_TRANSPORT", "http");
+  std::unique_ptr<ServerConnection> http = db.connection();
+  if (antes.isEmpty())
+    qunsetenv("VOKE_TEST_TRANSPORT");
+  else
+    qputenv("VOKE_TEST_TRANSPORT", antes);
+  Tdm moduloHttp(http.get());
+  dm = &moduloHttp;
+  const QString mf = pasta.filePath(QStringLiteral("FT0100000124_20250314_110005.MF"));
+  const QByteArray conteudo = ConteudoMF(10000000, true);
+  EscreveArquivo(mf, conteudo);
+  const bool gravou = form->GravaArquivoBinario(QStringLiteral("FT0100000124"), mf);
+  dm = modulo.get();
+  ASSERT_TRUE(gravou);
+  EXPECT_GT(http->requestCount(), 0);
+  const QByteArray blob = Valor(db.engine(), QStringLiteral("SELECT ARQ_MF FROM VAZORO.TBVOK_ARQ_MF WHERE "
+                                                            "NR_SERIE_EQUIPAMENTO='FT0100000124'"))
+                              .toByteArray();
+  EXPECT_GT(blob.size(), conteudo.size());
+  EXPECT_EQ(InflaComPython(blob), conteudo);
+}

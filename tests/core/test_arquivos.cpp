@@ -188,7 +188,7 @@ TEST(ServicosDeArquivo, ArquivoEmUso) {
 }
 
 TEST(Sistema, VersaoEUsuario) {
-  EXPECT_EQ(VersaoDoExecutavel(), QStringLiteral("2.1.0.6"));
+  EXPECT_EQ(VersaoDoExecutavel(), QStringLiteral("3.0.1.0"));
   EXPECT_EQ(VersaoFormatada(2, 1, 0, 15), QStringLiteral("2.1.0.5"));
   EXPECT_EQ(VersaoFormatada(3, 2, 5, 8), QStringLiteral("3.2.5.8"));
   EXPECT_EQ(VersaoFormatada(1, 0, 0, 900), QStringLiteral("1.0.0.00"));

@@ -15,7 +15,7 @@ TEST(LimpaClientDataSet, DeixaODataSetProntoParaOutraConsulta) {
   ds.ProviderName = QStringLiteral("dspConsulta");
   ds.CommandText =
       QStringLiteral("SELECT DS_VERSAO, FL_ENVIAR_OBS FROM VAZORO.TBVOK_MONITOR WHERE DS_VERSAO = :VERSAO");
-  ds.setParam(QStringLiteral("VERSAO"), FieldType::String, QStringLiteral("2.1.0.6"));
+  ds.setParam(QStringLiteral("VERSAO"), FieldType::String, QStringLiteral("3.0.1.0"));
   ds.Open();
   ASSERT_EQ(ds.RecordCount(), 1);
   ds.AddIndex(QStringLiteral("idxVersao"), QStringLiteral("DS_VERSAO"), int(IndexOption::Descending));

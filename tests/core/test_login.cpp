@@ -63,7 +63,7 @@ class LoginTest : public ::testing::Test {
     server = std::make_unique<SoapServer>(cfg);
     port = server->listen(QHostAddress::LocalHost, 0);
     ASSERT_NE(port, 0);
-    sql(QStringLiteral("UPDATE VAZORO.TBVOK_MONITOR SET CD_MODO_OPERACAO=1, DS_VERSAO='2.1.0.6'"));
+    sql(QStringLiteral("UPDATE VAZORO.TBVOK_MONITOR SET CD_MODO_OPERACAO=1, DS_VERSAO='3.0.1.0'"));
 
     const QString ini = d.filePath(QStringLiteral("deployment.ini"));
     QFile f(ini);

@@ -145,7 +145,7 @@ TEST(DemoUsuarios, CadaUsuarioDoReadmeEntraOuERecusado) {
     for (const QString &nome :
          demo.entryList({QStringLiteral("96*.sql"), QStringLiteral("97*.sql")}, QDir::Files, QDir::Name))
       e.execute(ComandoDoArquivo(demo.filePath(nome)));
-    e.execute(QStringLiteral("UPDATE VAZORO.TBVOK_MONITOR SET CD_MODO_OPERACAO=1, DS_VERSAO='2.1.0.6'"));
+    e.execute(QStringLiteral("UPDATE VAZORO.TBVOK_MONITOR SET CD_MODO_OPERACAO=1, DS_VERSAO='3.0.1.0'"));
   }
   QFile(d.filePath(QStringLiteral("files/treinamento_vok.txt"))).open(QIODevice::WriteOnly);
   SoapServerConfig cfg;

@@ -53,7 +53,6 @@ class AtestadoTest : public ::testing::Test {
     publicado = PastaDosFormulariosDemo() + ArqFormularioAtestado;
     ASSERT_TRUE(QFile::copy(publicado, PastaAplicativo + ArqFormularioAtestado));
     baixaAnterior = TfAtestado::BaixaFormulario;
-    gateAnterior = TfAtestado::ReTransmiteArquivoMF;
     // The web folder: answers with the published form, or fails.
     TfAtestado::BaixaFormulario = [this](const QString &nome) {
       ++downloads;
@@ -67,7 +66,6 @@ class AtestadoTest : public ::testing::Test {
   void TearDown() override {
     viewer.reset();
     TfAtestado::BaixaFormulario = baixaAnterior;
-    TfAtestado::ReTransmiteArquivoMF = gateAnterior;
     dm = nullptr;
     DeploymentSettings::setInstance(nullptr);
     UsuarioLogado = TUsuarioLogado();
@@ -104,5 +102,4 @@ class AtestadoTest : public ::testing::Test {
   int downloads = 0;
   bool webResponde = true;
   std::function<bool(const QString &)> baixaAnterior;
-  std::function<bool()> gateAnterior;
 };

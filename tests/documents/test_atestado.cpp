@@ -500,6 +500,9 @@ TEST_F(AtestadoTest, SimplifiedMenuChangesNothingAndAfterItTheRulesHoldAgain) {
 
 TEST_F(AtestadoTest, StaffOfExemptDepartmentsSkipTheResendGate) {
   insereAtestado(12);
+  // A version the gate judges, with no file on the server.
+  db.engine().execute(QStringLiteral("UPDATE VAZORO.TBVOK_INTERVENCOES SET DS_VERSAO_SOFT='3.0.1.0', "
+                                     "FL_FLAG_CONTROLE='S-0111---------' WHERE ID_ATESTADO=12"));
   abreIntervencao(12);
   viewer->dsFonteDados.DataSet = dm->cdsIntervencoes;
   viewer->FormShow();
@@ -512,18 +515,15 @@ TEST_F(AtestadoTest, StaffOfExemptDepartmentsSkipTheResendGate) {
   for (const Caso &k : casos) {
     UsuarioLogado.CodigoPerfil = qint16(k.perfil);
     UsuarioLogado.Departamento = QString::fromLatin1(k.departamento);
-    int chamadas = 0;
-    TfAtestado::ReTransmiteArquivoMF = [&chamadas] {
-      ++chamadas;
-      return false; // refused: nothing further
-    };
     dialogs.clearShown();
-    if (!k.passaPeloPortao)
+    // The gate asks to send the file again ("No" refuses silently); the
+    // exempt go straight to the printer question.
+    if (k.passaPeloPortao)
+      dialogs.no(QStringLiteral("Deseja retransmitir o arquivo agora?"));
+    else
       dialogs.no(QStringLiteral("Destino da impressão: "));
     viewer->ImprimeAuto();
-    EXPECT_EQ(chamadas, k.passaPeloPortao ? 1 : 0) << k.departamento;
-    // "No" to the printer question: nothing else is said.
-    EXPECT_EQ(dialogs.shown().size(), k.passaPeloPortao ? 0 : 1) << k.departamento;
+    EXPECT_EQ(dialogs.shown().size(), 1) << k.departamento;
     EXPECT_EQ(dialogs.remaining(), 0);
   }
 }

@@ -537,7 +537,7 @@ TEST(SchemaTest, DemoDataIsConsistent) {
   const DataPacket m = e.query(QStringLiteral("SELECT CD_MODO_OPERACAO, DS_VERSAO FROM VAZORO.TBVOK_MONITOR"));
   ASSERT_EQ(m.rows.size(), 1);
   EXPECT_EQ(m.rows[0][0].toInt(), 1);
-  EXPECT_EQ(m.rows[0][1].toString(), QStringLiteral("2.1.0.6"));
+  EXPECT_EQ(m.rows[0][1].toString(), QStringLiteral("3.0.1.0"));
   // Every ECF authorization belongs to a taxpayer of the view and, when it
   // names one, to a known company, act and program.
   const char *orphans[] = {

@@ -1,0 +1,60 @@
+#pragma once
+// The choice of an ECF's fiscal-memory file (.MF): the technician points at
+// the file and the form refuses names, sizes and files that cannot be those
+// of the ECF whose serial the caller gave.
+#include <QDialog>
+#include <QString>
+
+class ClientDataSet;
+class QGroupBox;
+class QLabel;
+class QTextEdit;
+class QToolButton;
+class StatusLine;
+
+// The file dialog of the form: it keeps its last file between showings.
+struct TOpenDialogBinario {
+  QString FileName;
+  QString InitialDir;
+};
+
+// Rules 1 to 5 of a chosen file, in order: the first refusal, empty when
+// the name and size fit the serial. `tamanho` is -1 for a missing file.
+QString RegraDoArquivoMF(const QString &nome, const QString &serie, qint64 tamanho, const QString &emailSuporte);
+
+// The largest .MF accepted.
+inline constexpr qint64 kTamanhoMaximoMF = 10000000;
+
+class TfArquivoBinario : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TfArquivoBinario(QWidget *parent = nullptr);
+  ~TfArquivoBinario() override;
+
+  QToolButton *btLocalizarArquivo, *btConfirmar, *btCancelar;
+  QGroupBox *gbDiretorioOrigem, *gbNomeArq, *gbTamanhoArq;
+  QTextEdit *Memo1;
+  QLabel *stNomeArq, *stTamanhoArq;
+  TOpenDialogBinario OpenDialogBinario;
+  ClientDataSet *cdsConsulta;
+  StatusLine *stMensagens;
+
+  // The ECF the file must belong to; the caller sets it before showing.
+  QString Serie;
+
+  int ShowModal() { return exec(); }
+  void FormShow();
+  void FormActivate();
+  void btLocalizarArquivoClick();
+  // The checks of a closing with OK: true when the file may go.
+  bool FormCloseQuery();
+  // Empties what the last choice showed (the dialog keeps its file).
+  void Limpa();
+  void done(int r) override;
+
+ protected:
+  void showEvent(QShowEvent *e) override;
+  void changeEvent(QEvent *e) override;
+};
+
+extern TfArquivoBinario *fArquivoBinario;
