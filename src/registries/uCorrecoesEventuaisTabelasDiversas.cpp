@@ -17,6 +17,7 @@
 #include "platform/ui/StatusLine.h"
 #include "registries/uVisualDados.h"
 
+#include <QAbstractItemDelegate>
 #include <QAction>
 #include <QFile>
 #include <QFocusEvent>
@@ -314,8 +315,20 @@ TfCorrecoesEventuaisTabelasDiversas::TfCorrecoesEventuaisTabelasDiversas(QWidget
   // The grid is edited only after "Alterar", and only its new value.
   connect(cdsModificacao, &ClientDataSet::stateChanged, this, [this] {
     const bool editando = cdsModificacao->State() == DataSetState::Edit;
-    DBGrid1->setEditTriggers(editando ? QAbstractItemView::AllEditTriggers : QAbstractItemView::NoEditTriggers);
-    if (editando) {
+    const bool comecou = editando && !editandoLista_;
+    const bool terminou = !editando && editandoLista_;
+    editandoLista_ = editando;
+    // Posted or cancelled: the grid's editor goes, so that nothing it still
+    // holds is written back later.
+    if (terminou)
+      for (QLineEdit *e : DBGrid1->viewport()->findChildren<QLineEdit *>())
+        if (e->isVisible())
+          QMetaObject::invokeMethod(DBGrid1, "closeEditor", Qt::DirectConnection, Q_ARG(QWidget *, e),
+                                    Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
+    DBGrid1->setEditTriggers(editando ? QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                                            QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed
+                                      : QAbstractItemView::NoEditTriggers);
+    if (comecou) {
       const int c = dsModificacao->columnOf(QStringLiteral("NOVO_VALOR"));
       const int r = dsModificacao->currentRow();
       if (c >= 0 && r >= 0) {

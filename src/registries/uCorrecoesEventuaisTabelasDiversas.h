@@ -195,6 +195,7 @@ class TfCorrecoesEventuaisTabelasDiversas : public QDialog {
   QStringList colunas_;            // the same without SN_ACESSO: every select list
   QHash<QString, QVariant> linha_; // the row shown, as read
   bool anulando_ = false;          // a post that does not mark the row
+  bool editandoLista_ = false;     // the grid's editor was opened for this edit
   QString modelo_;                 // the template as prepared for the boxes
   Chave chave1_, chave2_;
   QVariant lida1_, lida2_; // the key values of the row shown

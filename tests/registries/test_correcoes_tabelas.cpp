@@ -279,9 +279,15 @@ class CorrecoesTest : public CadastroTest {
     form->cdsModificacao->setRecNo(r + 1);
     form->DBNavigator1->click(DBNavigator::nbEdit);
     ASSERT_EQ(form->cdsModificacao->State(), DataSetState::Edit) << coluna.toStdString();
-    const int c = form->dsModificacao->columnOf(QStringLiteral("NOVO_VALOR"));
-    ASSERT_TRUE(form->dsModificacao->setData(form->dsModificacao->index(r, c), valor));
+    // Typed into the grid's editor, which "Alterar" opened on the new value.
+    QLineEdit *editor = nullptr;
+    for (QLineEdit *e : form->DBGrid1->viewport()->findChildren<QLineEdit *>())
+      if (e->isVisible())
+        editor = e;
+    ASSERT_NE(editor, nullptr) << coluna.toStdString();
+    editor->setText(valor);
     form->DBNavigator1->click(DBNavigator::nbPost);
+    ASSERT_EQ(form->cdsModificacao->FieldByName(QStringLiteral("NOVO_VALOR"))->AsString(), valor);
   }
   // The user clicks into key box 1.
   void entraNaChave1() {
