@@ -116,6 +116,7 @@ TfManutencao::TfManutencao(QWidget *parent) : QDialog(parent) {
   fManutencao = this;
   CriaComponentes();
   FormulariosDoMenu::TecnicoOK = [this] { return Tecnico_OK(); };
+  FormulariosDoMenu::RegraResolucao5234 = [this](const QString &ie) { return TrataResolucao_5234_2019(ie); };
   namespace S = ServicosDoCertificado;
   S::GeraListaECF = [this](int modo) { GeraListaECF(modo); };
   S::GeraECFcredenciados = [this] { return GeraECFcredenciados(); };
@@ -157,6 +158,7 @@ TfManutencao::~TfManutencao() {
     ds->AfterDelete = nullptr;
   }
   FormulariosDoMenu::TecnicoOK = nullptr;
+  FormulariosDoMenu::RegraResolucao5234 = nullptr;
   namespace S = ServicosDoCertificado;
   S::GeraListaECF = nullptr;
   S::GeraECFcredenciados = nullptr;

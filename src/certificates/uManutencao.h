@@ -78,6 +78,17 @@ class TfManutencao : public QDialog {
   int fQtdeLacresExterno(const QString &Ato);
   void Parametros_Autorizacao_Subst_MFD(const QString &ECF);
   bool Valida_ComboText(const QStringList &lista, const QString &Texto) const;
+  // The eligibility rule of a fiscal-use initial sealing: true when the
+  // taxpayer may go on; on false exactly one message was shown.
+  bool TrataResolucao_5234_2019(const QString &IE);
+  // Where the rule finds the 2018 revenue: the main window's table and test
+  // panel unless replaced (tests).
+  struct FontesReceita {
+    ClientDataSet *tabela = nullptr;
+    bool simulacao = false; // the test panel shows
+    QString simulada;       // the revenue typed there
+  };
+  std::function<FontesReceita()> FontesDaReceita;
   bool ExisteInformacaoISSQN() const;
 
   // --- finalisation and transmission (uManutencaoTransmissao.cpp) -----------------

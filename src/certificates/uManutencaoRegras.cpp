@@ -2,6 +2,9 @@
 
 #include "core/SqlQuote.h"
 
+#include <algorithm>
+#include <iterator>
+
 QString RotulosTipoDeUso(int tipoDeUso) {
   switch (tipoDeUso) {
   case 1:
@@ -199,4 +202,79 @@ qint64 NumeroDoLacre(const QString &texto) {
   bool ok = false;
   const qint64 n = texto.trimmed().toLongLong(&ok);
   return ok && n >= 0 ? n : -1;
+}
+
+int MesesAtivos2018(const QDate &inicio, const QDate &fim) {
+  if (fim.year() < 2018 || inicio.year() > 2018)
+    return 0;
+  if (inicio.year() < 2018 && fim.year() > 2018)
+    return 12;
+  return std::min(fim, QDate(2018, 12, 31)).month() - std::max(inicio, QDate(2018, 1, 1)).month() + 1;
+}
+
+qint64 LimiteEmCentavos(int meses, qint64 anual) {
+  // months × x ÷ 12 to two decimals, half up, in integers: no float lets a
+  // revenue fall on either side of its own limit.
+  const qint64 centavos12 = qint64(meses) * anual * 100;
+  return (centavos12 * 2 + 12) / 24;
+}
+
+int LinhaQueRecusa(const EntradasResolucao &e, QString *texto) {
+  enum Tipo { Todos, Faixa, Cnae, Acima, Inscricao };
+  static const struct {
+    Tipo tipo;
+    QDate desde;
+    qint64 de, ate;
+    const char *texto;
+  } tabela[] = {
+      {Todos, QDate(2021, 8, 1), 0, 0, " negada para este contribuinte nos termos do Art. 2º da Resolução 5.234/2019"},
+      {Faixa, QDate(2020, 12, 1), 360000, 1000000,
+       " negada para este contribuinte, nos termos da Resolução 5.313/2019, Art. 2º, Inciso VI"},
+      {Faixa, QDate(2020, 2, 1), 1000000, 4500000,
+       " negada para este contribuinte, nos termos da Resolução 5.313/2019, Art. 2º, Inciso V"},
+      {Faixa, QDate(2019, 10, 1), 4500000, 15000000,
+       " negada para este contribuinte, nos termos da Resolução 5234/2019, Art.2º, Inciso IV!"},
+      {Faixa, QDate(2019, 7, 1), 15000000, 100000000,
+       " negada para este contribuinte, nos termos da Resolução 5234/2019, Art.2º, Inciso III!"},
+      {Cnae, QDate(2019, 4, 1), 0, 0,
+       " negada para este contribuinte, nos termos da Resolução 5234/2019, Art.2º, Inciso II alínea \"a\"!"},
+      {Acima, QDate(2019, 4, 1), 100000000, 0,
+       " negada para este contribuinte, nos termos da Resolução 5234/2019, Art.2º, Inciso II alínea \"b\"!"},
+      {Inscricao, QDate(2019, 3, 1), 0, 0,
+       " negada para este contribuinte, nos termos da Resolução 5234/2019, Art.2º, Inciso I"},
+  };
+  const qint64 r = e.receitaCentavos;
+  for (int i = 0; i < int(std::size(tabela)); ++i) {
+    const auto &l = tabela[i];
+    bool recusa = false;
+    switch (l.tipo) {
+    case Todos:
+      recusa = e.servidor >= l.desde;
+      break;
+    case Faixa:
+      recusa = e.servidor >= l.desde && LimiteEmCentavos(e.meses, l.de) < r && r <= LimiteEmCentavos(e.meses, l.ate);
+      break;
+    case Cnae:
+      recusa = e.servidor >= l.desde && e.cnae == QStringLiteral("4731-8/00");
+      break;
+    case Acima:
+      recusa = e.servidor >= l.desde && r > LimiteEmCentavos(e.meses, l.de);
+      break;
+    case Inscricao:
+      recusa = e.inscricao.isValid() && e.inscricao >= l.desde;
+      break;
+    }
+    if (!recusa)
+      continue;
+    if (texto) {
+      *texto = QString::fromUtf8(l.texto);
+      if (l.tipo == Cnae)
+        *texto += QStringLiteral("\nCNAE ") + e.cnae;
+      else if (l.tipo == Inscricao)
+        *texto += QStringLiteral("\nInscrito a partir de 01/03/2019 (") +
+                  e.inscricao.toString(QStringLiteral("dd/MM/yyyy")) + u')';
+    }
+    return i + 1;
+  }
+  return 0;
 }

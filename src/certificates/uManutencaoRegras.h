@@ -93,3 +93,19 @@ QStringList CamposISSQN();
 // A seal typed as digits, read as a number; -1 when it makes none (the digit
 // test lets ":/-_" through, and those are no number).
 qint64 NumeroDoLacre(const QString &texto);
+
+// The phase-out of the ECF for a fiscal-use initial sealing: the taxpayer's
+// 2018 revenue scaled to its months of activity that year, its CNAE, its
+// registration date and the server date.
+int MesesAtivos2018(const QDate &inicio, const QDate &fim);
+// L(x): the annual limit x scaled to the months, in whole cents.
+qint64 LimiteEmCentavos(int meses, qint64 anual);
+struct EntradasResolucao {
+  QDate servidor, inscricao;
+  QString cnae;
+  qint64 receitaCentavos = 0;
+  int meses = 0;
+};
+// The first row (1 to 8) of the resolutions' table that refuses, with the
+// text that follows the procedure title; 0 when none refuses.
+int LinhaQueRecusa(const EntradasResolucao &e, QString *texto);
