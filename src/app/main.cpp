@@ -33,6 +33,7 @@
 #include "platform/ui/ErrorHandler.h"
 #include "platform/ui/QtTranslations.h"
 #include "platform/ui/SingleInstance.h"
+#include "registries/uCadastroAutorizacaoDeUsoECF.h"
 #include "registries/uCadastroEmpresasDesenvolvedorasPAF.h"
 #include "registries/uCadastroEmpresasInterventoras.h"
 #include "registries/uCadastroMotivoCancelamentoECF.h"
@@ -192,6 +193,8 @@ int main(int argc, char **argv) {
                               [](QWidget *dono) { return new TfAtestadosConcluidos(dono); });
   FormulariosDoMenu::Registra(QStringLiteral("TfCadastroUsuariosQAL"),
                               [](QWidget *dono) { return new TfCadastroUsuariosQAL(dono); });
+  FormulariosDoMenu::Registra(QStringLiteral("TfCadastroAutorizacaoDeUsoECF"),
+                              [](QWidget *dono) { return new TfCadastroAutorizacaoDeUsoECF(dono); });
   FormulariosDoMenu::Registra(QStringLiteral("TfOcorrencias"), [](QWidget *dono) { return new TfOcorrencias(dono); });
   FormulariosDoMenu::Registra(QStringLiteral("TfFabricante"), [](QWidget *dono) { return new TfFabricante(dono); });
   FormulariosDoMenu::Registra(QStringLiteral("TfCorrecoesEventuaisTabelasDiversas"),

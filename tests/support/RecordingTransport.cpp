@@ -5,8 +5,11 @@
 #include "support/TestDb.h"
 
 SoapResponse RecordingTransport::call(const SoapRequest &req) {
-  if (req.operation != SoapOperation::ApplyUpdates)
+  if (req.operation != SoapOperation::ApplyUpdates) {
     statements << req.commandText;
+    if (recusa && recusa(req.commandText))
+      throw ServerError(QStringLiteral("ORA-20001: operação recusada pelo servidor"));
+  }
   return inner_->call(req);
 }
 

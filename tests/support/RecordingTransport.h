@@ -4,6 +4,7 @@
 #include "platform/remote/Transport.h"
 
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class ServerConnection;
@@ -19,6 +20,9 @@ class RecordingTransport : public Transport {
   QStringList statements;
   // Those that contain `text`.
   QStringList containing(const QString &text) const;
+  // A statement for which this answers true is refused as the server refuses
+  // one (a fault with an Oracle code) and never reaches the database.
+  std::function<bool(const QString &)> recusa;
 
  private:
   std::unique_ptr<Transport> inner_;
