@@ -98,17 +98,6 @@ const struct {
     {"ID_STATUS", "Status:"},
 };
 
-ClientDataSet *NovoDataSet(QObject *dono, const QString &nome) {
-  auto *ds = new ClientDataSet(dono, nome);
-  if (dm)
-    ds->setRemoteServer(dm->spc());
-  ds->ProviderName = QStringLiteral("dspConsulta");
-  // Connected just for the request.
-  ds->BeforeOpen = [](ClientDataSet &) { dm->spc()->Open(); };
-  ds->AfterOpen = [](ClientDataSet &) { dm->spc()->Close(); };
-  return ds;
-}
-
 void AbreComConexao(ClientDataSet *ds) {
   if (!ds->Active())
     withConnection(dm->spc(), [ds] { ds->Open(); });
@@ -157,17 +146,10 @@ TfCadastroAutorizacaoDeUsoECF::TfCadastroAutorizacaoDeUsoECF(QWidget *owner) : Q
   fCadastroAutorizacaoDeUsoECF = this;
   setWindowTitle(QStringLiteral("Formulário para Cadastro de Autorização de Uso de ECF"));
   resize(1100, 760);
-  auto *layout = new QVBoxLayout(this);
-
-  // Command panel: close, the IE box and the search.
-  pnComandos = new QWidget(this);
-  pnComandos->setObjectName(QStringLiteral("pnComandos"));
-  auto *comandos = new QHBoxLayout(pnComandos);
-  btFecharFormulario = new QToolButton(pnComandos);
-  btFecharFormulario->setObjectName(QStringLiteral("btFecharFormulario"));
-  btFecharFormulario->setText(QStringLiteral("&Fechar Formulário"));
-  btFecharFormulario->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  comandos->addWidget(btFecharFormulario);
+  // The registries' frame; its tool bar is the command panel with the IE box.
+  const MolduraDoCadastro moldura = MontaMolduraDoCadastro(this);
+  pnComandos = moldura.barra;
+  btFecharFormulario = moldura.fechar;
   auto *caixaIE = new QGroupBox(QStringLiteral("IE do usuário:"), pnComandos);
   auto *linhaIE = new QHBoxLayout(caixaIE);
   edIE = new QLineEdit(caixaIE);
@@ -179,40 +161,20 @@ TfCadastroAutorizacaoDeUsoECF::TfCadastroAutorizacaoDeUsoECF(QWidget *owner) : Q
   btPesquisar->setDefault(true);
   btPesquisar->setEnabled(false);
   linhaIE->addWidget(btPesquisar);
-  comandos->addWidget(caixaIE);
-  comandos->addStretch(1);
-  layout->addWidget(pnComandos);
-
-  PageControl1 = new QTabWidget(this);
-  PageControl1->setObjectName(QStringLiteral("PageControl1"));
-  layout->addWidget(PageControl1, 1);
-  TabGrade = new QWidget;
-  TabGrade->setObjectName(QStringLiteral("TabGrade"));
-  PageControl1->addTab(TabGrade, QStringLiteral("Grade"));
-  auto *grade = new QVBoxLayout(TabGrade);
-  DBGrid1 = new QTableView(TabGrade);
-  DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-  DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-  grade->addWidget(DBGrid1);
-
-  TabManutencao = new QWidget;
-  TabManutencao->setObjectName(QStringLiteral("TabManutencao"));
-  PageControl1->addTab(TabManutencao, QStringLiteral("Manutenção"));
-  auto *manut = new QVBoxLayout(TabManutencao);
+  moldura.barra->addWidget(caixaIE);
+  PageControl1 = moldura.paginas;
+  TabGrade = moldura.abaGrade;
+  PageControl1->setTabText(0, QStringLiteral("Grade"));
+  DBGrid1 = moldura.tabela;
+  TabManutencao = moldura.abaManutencao;
+  PageControl1->setTabText(1, QStringLiteral("Manutenção"));
+  stMensagens = moldura.status;
+  auto *manut = moldura.manutencao;
   tbRegistro = new QToolBar(TabManutencao);
   tbRegistro->setObjectName(QStringLiteral("tbRegistro"));
-  const auto botaoDaBarra = [this](const char *nome, const QString &texto) {
-    auto *b = new QToolButton(tbRegistro);
-    b->setObjectName(QString::fromLatin1(nome));
-    b->setText(texto);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    tbRegistro->addWidget(b);
-    return b;
-  };
-  btNovo = botaoDaBarra("btNovo", QStringLiteral("&Novo "));
-  btCancelar = botaoDaBarra("btCancelar", QStringLiteral("Cancelar"));
-  btConfirmar = botaoDaBarra("btConfirmar", QStringLiteral("&Confirmar"));
+  btNovo = AdicionaBotaoDaBarra(tbRegistro, QStringLiteral("btNovo"), QStringLiteral("&Novo "));
+  btCancelar = AdicionaBotaoDaBarra(tbRegistro, QStringLiteral("btCancelar"), QStringLiteral("Cancelar"));
+  btConfirmar = AdicionaBotaoDaBarra(tbRegistro, QStringLiteral("btConfirmar"), QStringLiteral("&Confirmar"));
   manut->addWidget(tbRegistro);
 
   const auto edicao = [](QWidget *pai, const char *nome, bool somenteLeitura = false) {
@@ -331,14 +293,8 @@ TfCadastroAutorizacaoDeUsoECF::TfCadastroAutorizacaoDeUsoECF(QWidget *owner) : Q
   manut->addStretch(1);
   PageControl1->setVisible(false);
 
-  stMensagens = new StatusLine(this);
-  stMensagens->setObjectName(QStringLiteral("stMensagens"));
-  stMensagens->setAlignment(Qt::AlignCenter);
-  stMensagens->setBackground(Qt::yellow);
-  layout->addWidget(stMensagens);
-
   // Datasets.
-  cdsCadastroAutorizacaoDeUso = NovoDataSet(this, QStringLiteral("cdsCadastroAutorizacaoDeUso"));
+  cdsCadastroAutorizacaoDeUso = DataSetDoCadastro(this, QStringLiteral("cdsCadastroAutorizacaoDeUso"));
   cdsCadastroAutorizacaoDeUso->AfterOpen = [](ClientDataSet &d) {
     dm->spc()->Close();
     for (const Rotulo &r : kCampos)
@@ -356,10 +312,10 @@ TfCadastroAutorizacaoDeUsoECF::TfCadastroAutorizacaoDeUsoECF(QWidget *owner) : Q
     if (Field *f = d.FindField(QStringLiteral("DS_LOGIN_USUARIO")))
       f->ReadOnly = true;
   };
-  cdsUsuarioECF = NovoDataSet(this, QStringLiteral("cdsUsuarioECF"));
-  cdsAtosDeRegistroPAF = NovoDataSet(this, QStringLiteral("cdsAtosDeRegistroPAF"));
-  cdsAtosDeRegistroUAP = NovoDataSet(this, QStringLiteral("cdsAtosDeRegistroUAP"));
-  cdsTabelaPAF = NovoDataSet(this, QStringLiteral("cdsTabelaPAF"));
+  cdsUsuarioECF = DataSetDoCadastro(this, QStringLiteral("cdsUsuarioECF"));
+  cdsAtosDeRegistroPAF = DataSetDoCadastro(this, QStringLiteral("cdsAtosDeRegistroPAF"));
+  cdsAtosDeRegistroUAP = DataSetDoCadastro(this, QStringLiteral("cdsAtosDeRegistroUAP"));
+  cdsTabelaPAF = DataSetDoCadastro(this, QStringLiteral("cdsTabelaPAF"));
   cdsTabelaPAF->CommandText = QStringLiteral("SELECT CD_MD5 FROM VAZORO.TBPAF_ECF ORDER BY CD_MD5");
 
   dsCadastroAutorizacaoDeUso = new DataSetModel(cdsCadastroAutorizacaoDeUso, this);
@@ -386,7 +342,6 @@ TfCadastroAutorizacaoDeUsoECF::TfCadastroAutorizacaoDeUsoECF(QWidget *owner) : Q
       Dialogs::instance().ShowMessage(m);
   });
 
-  connect(btFecharFormulario, &QToolButton::clicked, this, [this] { close(); });
   connect(edIE, &QLineEdit::textChanged, this, [this] { btPesquisar->setEnabled(IE().size() == 13); });
   connect(btPesquisar, &QPushButton::clicked, this, [this] { btPesquisarClick(); });
   connect(btNovo, &QToolButton::clicked, this, [this] { btNovoClick(); });

@@ -34,7 +34,7 @@ class TfCadastroAutorizacaoDeUsoECF : public QDialog {
   ~TfCadastroAutorizacaoDeUsoECF() override;
 
   // --- components ----------------------------------------------------------
-  QWidget *pnComandos;
+  QToolBar *pnComandos; // the command panel
   QToolButton *btFecharFormulario;
   QLineEdit *edIE;
   QPushButton *btPesquisar;

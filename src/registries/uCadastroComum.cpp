@@ -8,6 +8,7 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/widgets/DataBinder.h"
 #include "platform/dataset/widgets/DataSetModel.h"
+#include "platform/remote/ServerConnection.h"
 #include "platform/settings/DeploymentSettings.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
@@ -86,6 +87,16 @@ MenuDaGrade MenuDaListaDoCadastro(QTableView *grade, std::function<void()> expor
   };
   opcoes.exportar = [exporta](QTableView *) { exporta(); };
   return AnexaFerramentasDaGrade(grade, opcoes);
+}
+
+ClientDataSet *DataSetDoCadastro(QObject *dono, const QString &nome) {
+  auto *ds = new ClientDataSet(dono, nome);
+  if (dm)
+    ds->setRemoteServer(dm->spc());
+  ds->ProviderName = QStringLiteral("dspConsulta");
+  ds->BeforeOpen = [](ClientDataSet &) { dm->spc()->Open(); };
+  ds->AfterOpen = [](ClientDataSet &) { dm->spc()->Close(); };
+  return ds;
 }
 
 QString FimDaMensagemDeFalha() {

@@ -50,6 +50,11 @@ QLineEdit *AcrescentaLocalizador(const MolduraDoCadastro &m);
 // through `exporta`.
 MenuDaGrade MenuDaListaDoCadastro(QTableView *grade, std::function<void()> exporta, bool anularData = false);
 
+// A registry window's own dataset on the login's connection, which it opens
+// just before its request and closes just after (an AfterOpen of the window's
+// own closes it as well).
+ClientDataSet *DataSetDoCadastro(QObject *dono, const QString &nome);
+
 // "\n\nTente novamente. Se o problema persistir, notifique\no fornecedor pelo
 // email " + the support mailbox (a deployment setting).
 QString FimDaMensagemDeFalha();

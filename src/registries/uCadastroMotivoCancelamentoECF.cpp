@@ -53,16 +53,6 @@ void Rotula(ClientDataSet &ds, std::initializer_list<Rotulo> rotulos) {
     }
 }
 
-ClientDataSet *NovoDataSet(QObject *dono, const QString &nome) {
-  auto *ds = new ClientDataSet(dono, nome);
-  if (dm)
-    ds->setRemoteServer(dm->spc());
-  ds->ProviderName = QStringLiteral("dspConsulta");
-  // Connected just for the request.
-  ds->BeforeOpen = [](ClientDataSet &) { dm->spc()->Open(); };
-  return ds;
-}
-
 const QString kFalha = QStringLiteral("Ocorreu um erro ao tentar gravar estes dados!");
 
 } // namespace
@@ -141,7 +131,7 @@ TfCadastroMotivoCancelamentoECF::TfCadastroMotivoCancelamentoECF(QWidget *owner)
   DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
   tabela->addWidget(DBGrid1, 1);
 
-  cdsMotivosCancelamento = NovoDataSet(this, QStringLiteral("cdsMotivosCancelamento"));
+  cdsMotivosCancelamento = DataSetDoCadastro(this, QStringLiteral("cdsMotivosCancelamento"));
   cdsMotivosCancelamento->AfterOpen = [](ClientDataSet &d) {
     dm->spc()->Close();
     Rotula(d, {{"NR_ANO_AUTORIZACAO", "Ano de Autorização", true, 0},
@@ -149,7 +139,7 @@ TfCadastroMotivoCancelamentoECF::TfCadastroMotivoCancelamentoECF(QWidget *owner)
                {"CD_MOTIVO", "Cód.Motivo", true, 0},
                {"DS_JUSTIFICATIVA", "Justificativa", false, 0}});
   };
-  cdsTabMotivos = NovoDataSet(this, QStringLiteral("cdsTabMotivos"));
+  cdsTabMotivos = DataSetDoCadastro(this, QStringLiteral("cdsTabMotivos"));
   cdsTabMotivos->CommandText = QStringLiteral("SELECT * FROM VAZORO.TBVOKECF_MOTIVO_CANCELAMENTO ORDER BY CD_MOTIVO");
   cdsTabMotivos->AfterOpen = [](ClientDataSet &d) {
     dm->spc()->Close();
