@@ -372,14 +372,13 @@ TfCadastroAutorizacaoDeUsoECF::TfCadastroAutorizacaoDeUsoECF(QWidget *owner) : Q
     AtualizaControles();
   });
 
-  // Enter moves on, the IE box resets the window, dates are cleared by a
-  // double click, and the two lists refuse typing: every child reports here.
-  for (QWidget *w : findChildren<QWidget *>())
+  // The IE box resets the window, dates are cleared by a double click, and
+  // the two lists refuse typing: those children report here.
+  for (QWidget *w : std::initializer_list<QWidget *>{edIE, edDataCancelamento, edDataAutorizacao, edDataCessacao,
+                                                     cbInterventora, cbRecadastramento})
     w->installEventFilter(this);
-
-  estados_ = new QTimer(this);
-  estados_->setInterval(100);
-  connect(estados_, &QTimer::timeout, this, [this] { AtualizaControles(); });
+  EnterPassaAoProximo(this);
+  estados_ = AcompanhaEstados(this, [this] { AtualizaControles(); });
 }
 
 TfCadastroAutorizacaoDeUsoECF::~TfCadastroAutorizacaoDeUsoECF() {
@@ -389,11 +388,6 @@ TfCadastroAutorizacaoDeUsoECF::~TfCadastroAutorizacaoDeUsoECF() {
 
 bool TfCadastroAutorizacaoDeUsoECF::eventFilter(QObject *o, QEvent *e) {
   if (e->type() == QEvent::KeyPress) {
-    const int tecla = static_cast<QKeyEvent *>(e)->key();
-    if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter) {
-      focusNextChild();
-      return true;
-    }
     if ((o == cbInterventora || o == cbRecadastramento) && TeclaImprimivel(e)) {
       Dialogs::instance().ShowMessage(o == cbInterventora
                                           ? QStringLiteral("Campo não digitável! Selecione um item da lista.")
@@ -522,8 +516,7 @@ QString TfCadastroAutorizacaoDeUsoECF::IE() const {
 }
 
 bool TfCadastroAutorizacaoDeUsoECF::Editando() const {
-  const ClientDataSet *d = cdsCadastroAutorizacaoDeUso;
-  return d->Active() && (d->State() == DataSetState::Edit || d->State() == DataSetState::Insert);
+  return cdsCadastroAutorizacaoDeUso->Active() && EmEdicao(cdsCadastroAutorizacaoDeUso);
 }
 
 void TfCadastroAutorizacaoDeUsoECF::Edita() {
