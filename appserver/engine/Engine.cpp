@@ -252,25 +252,28 @@ RowSet::Cell momentFromDays(double days) {
 }
 
 // The column's value for its Oracle type, read by that type straight off
-// SQLite: no QVariant, texts stay UTF-8.
-RowSet::Cell cellFor(sqlite3_stmt *st, int i, const ColType &t, RowSet &rs) {
-  const int storage = sqlite3_column_type(st, i);
+// SQLite: no QVariant, texts stay UTF-8. The column's value is fetched once
+// and read through the value calls (the connection is used by one thread at a
+// time, under the engine's lock): a column call per read costs more than the
+// read.
+RowSet::Cell cellFor(sqlite3_value *v, const ColType &t, RowSet &rs) {
+  const int storage = sqlite3_value_type(v);
   if (storage == SQLITE_NULL)
     return RowSet::null();
   auto textOf = [&] {
-    return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i));
+    return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
   };
   switch (t.kind) {
   case ColType::Number: {
     const bool integral = t.scale == 0 && t.precision > 0;
     if (storage == SQLITE_INTEGER && integral)
-      return RowSet::integer(sqlite3_column_int64(st, i));
+      return RowSet::integer(sqlite3_value_int64(v));
     double d = 0;
     if (storage == SQLITE_TEXT) {
       if (!ora::parseNumber(textOf(), &d))
         return RowSet::null();
     } else {
-      d = sqlite3_column_double(st, i);
+      d = sqlite3_value_double(v);
     }
     return integral ? RowSet::integer(std::llround(d)) : RowSet::real(d);
   }
@@ -280,7 +283,7 @@ RowSet::Cell cellFor(sqlite3_stmt *st, int i, const ColType &t, RowSet &rs) {
       if (!ora::defaultToDate(textOf(), &d).ok())
         return RowSet::null();
     } else {
-      d = sqlite3_column_double(st, i);
+      d = sqlite3_value_double(v);
     }
     return momentFromDays(d);
   }
@@ -289,15 +292,15 @@ RowSet::Cell cellFor(sqlite3_stmt *st, int i, const ColType &t, RowSet &rs) {
   case ColType::Clob: {
     if (storage == SQLITE_INTEGER) {
       char buf[24];
-      const auto r = std::to_chars(buf, buf + sizeof buf, sqlite3_column_int64(st, i));
+      const auto r = std::to_chars(buf, buf + sizeof buf, sqlite3_value_int64(v));
       return rs.text(buf, size_t(r.ptr - buf));
     }
     if (storage == SQLITE_FLOAT) {
-      const QByteArray n = ora::numberText(sqlite3_column_double(st, i)).toUtf8();
+      const QByteArray n = ora::numberText(sqlite3_value_double(v)).toUtf8();
       return rs.text(n.constData(), size_t(n.size()));
     }
-    const char *p = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
-    const int n = sqlite3_column_bytes(st, i);
+    const char *p = reinterpret_cast<const char *>(sqlite3_value_text(v));
+    const int n = sqlite3_value_bytes(v);
     if (n == 0)
       return RowSet::null(); // '' is NULL
     RowSet::Cell c = rs.text(p, size_t(n));
@@ -311,22 +314,20 @@ RowSet::Cell cellFor(sqlite3_stmt *st, int i, const ColType &t, RowSet &rs) {
     return c;
   }
   case ColType::Blob:
-    return rs.text(static_cast<const char *>(sqlite3_column_blob(st, i)), size_t(sqlite3_column_bytes(st, i)),
-                   RowSet::Bytes);
+    return rs.text(static_cast<const char *>(sqlite3_value_blob(v)), size_t(sqlite3_value_bytes(v)), RowSet::Bytes);
   case ColType::Unknown:
     break;
   }
   switch (storage) {
   case SQLITE_INTEGER:
-    return RowSet::integer(sqlite3_column_int64(st, i));
+    return RowSet::integer(sqlite3_value_int64(v));
   case SQLITE_FLOAT:
-    return RowSet::real(sqlite3_column_double(st, i));
+    return RowSet::real(sqlite3_value_double(v));
   case SQLITE_BLOB:
-    return rs.text(static_cast<const char *>(sqlite3_column_blob(st, i)), size_t(sqlite3_column_bytes(st, i)),
-                   RowSet::Bytes);
+    return rs.text(static_cast<const char *>(sqlite3_value_blob(v)), size_t(sqlite3_value_bytes(v)), RowSet::Bytes);
   default: {
-    const char *p = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
-    const int n = sqlite3_column_bytes(st, i);
+    const char *p = reinterpret_cast<const char *>(sqlite3_value_text(v));
+    const int n = sqlite3_value_bytes(v);
     return n == 0 ? RowSet::null() : rs.text(p, size_t(n));
   }
   }
@@ -633,7 +634,7 @@ qint64 Engine::run(const Translation &t, const QString &sql, const QVector<Param
       continue;
     }
     for (int i = 0; i < cols; ++i)
-      answer->cells.push_back(cellFor(s.st, i, types[i], *answer));
+      answer->cells.push_back(cellFor(sqlite3_column_value(s.st, i), types[i], *answer));
   }
   if (rc != SQLITE_DONE)
     throw oraError(db_, dict_.get(), t.kind, sql);

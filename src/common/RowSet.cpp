@@ -1,6 +1,9 @@
 #include "common/RowSet.h"
 
+#include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <vector>
 
 namespace {
 QDateTime momentToDateTime(qint64 m) {
@@ -8,6 +11,62 @@ QDateTime momentToDateTime(qint64 m) {
   return makeDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(int(m - day * 86400000)));
 }
 } // namespace
+
+namespace spare {
+namespace {
+struct Kept {
+  std::mutex lock;
+  std::vector<std::pair<void *, size_t>> blocks;
+  size_t bytes = 0;
+};
+Kept &kept() {
+  static Kept *k = new Kept; // never destroyed: buffers may be given back at exit
+  return *k;
+}
+} // namespace
+
+void *take(size_t bytes, size_t *got) {
+  Kept &k = kept();
+  std::lock_guard g(k.lock);
+  // The smallest block that is large enough.
+  size_t best = k.blocks.size();
+  for (size_t i = 0; i < k.blocks.size(); ++i)
+    if (k.blocks[i].second >= bytes && (best == k.blocks.size() || k.blocks[i].second < k.blocks[best].second))
+      best = i;
+  if (best == k.blocks.size())
+    return nullptr;
+  void *p = k.blocks[best].first;
+  *got = k.blocks[best].second;
+  k.bytes -= *got;
+  k.blocks.erase(k.blocks.begin() + qsizetype(best));
+  return p;
+}
+
+void give(void *p, size_t bytes) {
+  if (!p)
+    return;
+  if (bytes >= kMinBlock) {
+    Kept &k = kept();
+    std::lock_guard g(k.lock);
+    // Room is made by dropping smaller blocks first.
+    while (k.bytes + bytes > kMaxSpareBytes && !k.blocks.empty()) {
+      auto smallest = std::min_element(k.blocks.begin(), k.blocks.end(),
+                                       [](const auto &a, const auto &b) { return a.second < b.second; });
+      if (smallest->second >= bytes)
+        break;
+      std::free(smallest->first);
+      k.bytes -= smallest->second;
+      k.blocks.erase(smallest);
+    }
+    if (k.bytes + bytes <= kMaxSpareBytes) {
+      k.blocks.emplace_back(p, bytes);
+      k.bytes += bytes;
+      return;
+    }
+  }
+  std::free(p);
+}
+} // namespace spare
 
 qsizetype utf16Length(QByteArrayView utf8) {
   qsizetype n = 0;

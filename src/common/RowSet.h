@@ -4,8 +4,100 @@
 // DATAPACKET without ever becoming a QVariant or a UTF-16 string.
 #include "common/DataPacket.h"
 
-#include <string>
-#include <vector>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <type_traits>
+#include <utility>
+
+// Large blocks given back by answers already sent, kept for the next large
+// answer: on a virtual machine, writing into memory never touched before
+// costs more than building the answer itself. At most kMaxSpareBytes are kept
+// (a server holds its largest answers' memory; nothing else uses these).
+namespace spare {
+constexpr size_t kMinBlock = size_t(1) << 20;
+constexpr size_t kMaxSpareBytes = size_t(256) << 20;
+// A kept block of at least `bytes` (its size in *got), or nullptr.
+void *take(size_t bytes, size_t *got);
+// Keeps the block, or frees it when it is small or there is no room.
+void give(void *p, size_t bytes);
+} // namespace spare
+
+// A growing array of plain values kept with realloc: a large one grows by
+// having its pages remapped instead of being copied into fresh memory, which
+// is what a std::vector of millions of cells spends most of its time on.
+template <class T>
+class PlainBuffer {
+  static_assert(std::is_trivially_copyable_v<T>);
+
+ public:
+  PlainBuffer() = default;
+  PlainBuffer(const PlainBuffer &o) { append(o.data(), o.size()); }
+  PlainBuffer(PlainBuffer &&o) noexcept
+      : p_(std::exchange(o.p_, nullptr)), n_(std::exchange(o.n_, 0)), cap_(std::exchange(o.cap_, 0)) {}
+  PlainBuffer &operator=(PlainBuffer o) noexcept {
+    std::swap(p_, o.p_);
+    std::swap(n_, o.n_);
+    std::swap(cap_, o.cap_);
+    return *this;
+  }
+  ~PlainBuffer() { spare::give(p_, cap_ * sizeof(T)); }
+
+  size_t size() const { return n_; }
+  bool empty() const { return n_ == 0; }
+  T *data() { return p_; }
+  const T *data() const { return p_; }
+  T &operator[](size_t i) { return p_[i]; }
+  const T &operator[](size_t i) const { return p_[i]; }
+  void reserve(size_t n) {
+    if (n > cap_)
+      grow(n);
+  }
+  void push_back(const T &v) {
+    if (n_ == cap_)
+      grow(n_ + 1);
+    p_[n_++] = v;
+  }
+  void append(const T *v, size_t k) {
+    if (k == 0)
+      return;
+    if (n_ + k > cap_)
+      grow(n_ + k);
+    std::memcpy(static_cast<void *>(p_ + n_), v, k * sizeof(T));
+    n_ += k;
+  }
+  void append(size_t k, const T &v) {
+    if (n_ + k > cap_)
+      grow(n_ + k);
+    for (size_t i = 0; i < k; ++i)
+      p_[n_ + i] = v;
+    n_ += k;
+  }
+  void clear() { n_ = 0; }
+
+ private:
+  void grow(size_t need) {
+    size_t c = cap_ ? cap_ * 2 : 256;
+    while (c < need)
+      c *= 2;
+    size_t got = 0;
+    if (void *kept = c * sizeof(T) >= spare::kMinBlock ? spare::take(c * sizeof(T), &got) : nullptr) {
+      if (n_)
+        std::memcpy(kept, static_cast<const void *>(p_), n_ * sizeof(T));
+      spare::give(p_, cap_ * sizeof(T));
+      p_ = static_cast<T *>(kept);
+      cap_ = got / sizeof(T);
+      return;
+    }
+    void *q = std::realloc(static_cast<void *>(p_), c * sizeof(T));
+    if (!q)
+      throw std::bad_alloc();
+    p_ = static_cast<T *>(q);
+    cap_ = c;
+  }
+  T *p_ = nullptr;
+  size_t n_ = 0, cap_ = 0;
+};
 
 struct RowSet {
   enum Kind : quint8 {
@@ -27,8 +119,8 @@ struct RowSet {
   };
 
   QVector<FieldDef> fields;
-  std::vector<Cell> cells; // row-major, fields.size() per row
-  std::string bytes;
+  PlainBuffer<Cell> cells; // row-major, fields.size() per row
+  PlainBuffer<char> bytes;
 
   int width() const { return int(fields.size()); }
   qsizetype rowCount() const { return fields.isEmpty() ? rows_ : qsizetype(cells.size()) / fields.size(); }
