@@ -1822,14 +1822,16 @@ void ClientDataSet::LoadFromPacket(DataPacket &&p) {
   s->cells.resize(rows * size_t(defs.size()));
   // Values read off the wire are already of their field's type; a packet
   // made by hand may hold others.
+  // One pass in memory order: a column at a time would walk the whole store
+  // once per field.
   const size_t nf = size_t(defs.size());
-  for (size_t f = 0; f < nf; ++f) {
-    const FieldType t = defs[int(f)].type;
-    for (size_t c = f; c < s->cells.size(); c += nf) {
-      QVariant &v = s->cells[c];
-      if (!v.isNull() && !hasValueType(t, v))
-        v = normalizeValue(t, v);
-    }
+  std::vector<FieldType> types;
+  for (const FieldDef &f : defs)
+    types.push_back(f.type);
+  for (size_t c = 0, f = 0; c < s->cells.size(); ++c, f = f + 1 == nf ? 0 : f + 1) {
+    QVariant &v = s->cells[c];
+    if (!v.isNull() && !hasValueType(types[f], v))
+      v = normalizeValue(types[f], v);
   }
   s->status.assign(rows, DataStore::Unmodified);
   s->order.resize(rows);
