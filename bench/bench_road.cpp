@@ -176,6 +176,7 @@ VOKE_BENCH(road_large_query) {
   e.open(dbPath);
   RowSet rows;
   const double engine = best(3, [&] {
+    rows = RowSet(); // as on the server, the previous answer is gone once sent
     QElapsedTimer t;
     t.start();
     rows = e.queryRows(QString::fromLatin1(kTable));
