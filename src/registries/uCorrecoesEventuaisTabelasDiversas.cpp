@@ -62,6 +62,18 @@ bool TabelaComExclusao(const QString &tabela) {
   return l.contains(tabela);
 }
 
+// Clears a status line when the scope ends, whatever happened in it.
+class LimpaAoSair {
+ public:
+  explicit LimpaAoSair(StatusLine *s) : s_(s) {}
+  ~LimpaAoSair() { MostraMensagem(s_, QString()); }
+  LimpaAoSair(const LimpaAoSair &) = delete;
+  LimpaAoSair &operator=(const LimpaAoSair &) = delete;
+
+ private:
+  StatusLine *s_;
+};
+
 void Executa(const QString &sql) {
   ClientDataSet *g = dm->cdsGenerico;
   LimpaClientDataSet(g);
@@ -527,10 +539,7 @@ void TfCorrecoesEventuaisTabelasDiversas::rgTabelasClick() {
   if (modelo.isEmpty())
     dlg().ShowMessage(QStringLiteral("Cláusula Where não definida!"));
 
-  struct Fim {
-    StatusLine *s;
-    ~Fim() { MostraMensagem(s, QString()); }
-  } fim{stMensagens};
+  const LimpaAoSair fim(stMensagens);
   MostraMensagem(stMensagens, QStringLiteral("Abrindo a tabela ") + nome + QStringLiteral(". Aguarde..."));
   Abre(cdsEstrutura, QStringLiteral("SELECT * from VAZORO.") + SqlNome(nome) + QStringLiteral(" WHERE ROWNUM = 0"));
   // The select lists of this table: its columns as the dictionary gives
@@ -628,13 +637,10 @@ void TfCorrecoesEventuaisTabelasDiversas::btPesquisarClick() {
   }
   struct Fim {
     TfCorrecoesEventuaisTabelasDiversas *f;
-    ~Fim() {
-      MostraMensagem(f->stMensagens, QString());
-      f->AtualizaControles();
-    }
-  } fim{this};
-  MostraMensagem(stMensagens,
-                 QStringLiteral("Executando pesquisa para a tabela ") + TabelaAtual + QStringLiteral(". Aguarde..."));
+    ~Fim() { f->AtualizaControles(); }
+  } controles{this};
+  const LimpaAoSair fim(stMensagens);
+  MostraPesquisando();
   if (cdsModificacao->RecordCount() > 0 &&
       !Pergunta(QStringLiteral("As modificações em andamento serão descartadas. Deseja continuar?"), this))
     return;
@@ -728,19 +734,24 @@ void TfCorrecoesEventuaisTabelasDiversas::PreencheLista() {
   btExcluir->setVisible(TabelaComExclusao(TabelaAtual));
 }
 
+bool TfCorrecoesEventuaisTabelasDiversas::TabelaEscolhida() {
+  if (TabelaAtual.isEmpty())
+    dlg().ShowMessage(QStringLiteral("Tabela não selecionada!"));
+  return !TabelaAtual.isEmpty();
+}
+
+void TfCorrecoesEventuaisTabelasDiversas::MostraPesquisando() {
+  MostraMensagem(stMensagens,
+                 QStringLiteral("Executando pesquisa para a tabela ") + TabelaAtual + QStringLiteral(". Aguarde..."));
+}
+
 void TfCorrecoesEventuaisTabelasDiversas::MostraResultado() { MostraVisualDados(cdsEstrutura, this); }
 
 void TfCorrecoesEventuaisTabelasDiversas::btExibirLimite1000Click() {
-  if (TabelaAtual.isEmpty()) {
-    dlg().ShowMessage(QStringLiteral("Tabela não selecionada!"));
+  if (!TabelaEscolhida())
     return;
-  }
-  struct Fim {
-    StatusLine *s;
-    ~Fim() { MostraMensagem(s, QString()); }
-  } fim{stMensagens};
-  MostraMensagem(stMensagens,
-                 QStringLiteral("Executando pesquisa para a tabela ") + TabelaAtual + QStringLiteral(". Aguarde..."));
+  const LimpaAoSair fim(stMensagens);
+  MostraPesquisando();
   Abre(cdsEstrutura, QStringLiteral("SELECT ") + ListaDeColunas() + QStringLiteral(" FROM VAZORO.") + TabelaAtual +
                          QStringLiteral(" WHERE ROWNUM <= 1000"));
   linhasDaUltima_ = cdsEstrutura->RecordCount();
@@ -769,10 +780,8 @@ QList<Alteracao> TfCorrecoesEventuaisTabelasDiversas::Alteracoes() const {
 }
 
 void TfCorrecoesEventuaisTabelasDiversas::GeraScript() {
-  if (TabelaAtual.isEmpty()) {
-    dlg().ShowMessage(QStringLiteral("Tabela não selecionada!"));
+  if (!TabelaEscolhida())
     return;
-  }
   if (!TabelasEditaveis().contains(TabelaAtual)) {
     dlg().ShowMessage(
         QStringLiteral("Esta tabela não pode ser alterada por este recurso!\nPermitido apenas consulta!"));
@@ -809,10 +818,7 @@ void TfCorrecoesEventuaisTabelasDiversas::btExecutarScriptClick() {
                       QStringLiteral(">"));
     return;
   }
-  struct Fim {
-    StatusLine *s;
-    ~Fim() { MostraMensagem(s, QString()); }
-  } fim{stMensagens};
+  const LimpaAoSair fim(stMensagens);
   MostraMensagem(stMensagens, QStringLiteral("Atualizando dados para o script acima. Aguarde..."));
   try {
     Executa(script);
@@ -897,16 +903,10 @@ void TfCorrecoesEventuaisTabelasDiversas::AnularaalteracaodestalinhaClick() {
 }
 
 void TfCorrecoesEventuaisTabelasDiversas::VisualizardadosdaautorizacaoClick() {
-  if (TabelaAtual.isEmpty()) {
-    dlg().ShowMessage(QStringLiteral("Tabela não selecionada!"));
+  if (!TabelaEscolhida())
     return;
-  }
-  struct Fim {
-    StatusLine *s;
-    ~Fim() { MostraMensagem(s, QString()); }
-  } fim{stMensagens};
-  MostraMensagem(stMensagens,
-                 QStringLiteral("Executando pesquisa para a tabela ") + TabelaAtual + QStringLiteral(". Aguarde..."));
+  const LimpaAoSair fim(stMensagens);
+  MostraPesquisando();
   // Read without moving the list's cursor.
   QString serie;
   bool achou = false;
@@ -944,10 +944,7 @@ void TfCorrecoesEventuaisTabelasDiversas::btExcluirClick() {
         QStringLiteral("Não é possível excluir este registro devido a retorno de mais de um registro na consulta!"));
     return;
   }
-  struct Fim {
-    StatusLine *s;
-    ~Fim() { MostraMensagem(s, QString()); }
-  } fim{stMensagens};
+  const LimpaAoSair fim(stMensagens);
   QString pergunta;
   if (TabelaAtual == QStringLiteral("TBECF")) {
     MostraMensagem(stMensagens, QStringLiteral("Validando operação. Aguarde..."));
@@ -1010,10 +1007,7 @@ void TfCorrecoesEventuaisTabelasDiversas::AlteraroNrSeriedoECFClick() {
   }
   if (!Pergunta(QStringLiteral("Confirma substituição de ") + velho + QStringLiteral(" por ") + novo + u'?', this))
     return;
-  struct Fim {
-    StatusLine *s;
-    ~Fim() { MostraMensagem(s, QString()); }
-  } fim{stMensagens};
+  const LimpaAoSair fim(stMensagens);
   MostraMensagem(stMensagens, QStringLiteral("Atualizando de ") + velho + QStringLiteral(" para ") + novo +
                                   QStringLiteral(" .Aguarde..."));
   const QString sql = QStringLiteral("UPDATE VAZORO.TBVOK_ARQ_MF  SET  NR_SERIE_EQUIPAMENTO=") + QuotedStr(novo) +
@@ -1040,10 +1034,7 @@ void TfCorrecoesEventuaisTabelasDiversas::btVerHistoricoClick() {
     dlg().ShowMessage(QStringLiteral("Arquivo de log não encontrado!"));
     return;
   }
-  struct Fim {
-    StatusLine *s;
-    ~Fim() { MostraMensagem(s, QString()); }
-  } fim{stMensagens};
+  const LimpaAoSair fim(stMensagens);
   MostraMensagem(stMensagens, QStringLiteral("Aguarde carga do arquivo..."));
   if (!f.open(QIODevice::ReadOnly)) {
     dlg().ShowMessage(QStringLiteral("Arquivo de log não encontrado!"));

@@ -190,6 +190,9 @@ class TfCorrecoesEventuaisTabelasDiversas : public QDialog {
   QList<CorrecoesEventuais::Alteracao> Alteracoes() const;
   QString ListaDeColunas() const;
   void MostraExcluir(bool sim);
+  // False, after saying so, while no table is chosen.
+  bool TabelaEscolhida();
+  void MostraPesquisando();
   void pintaCelula(int row, const class Field &f, struct CellStyle &st) const;
   QStringList todasColunas_;       // the table's columns in its order
   QStringList colunas_;            // the same without SN_ACESSO: every select list
