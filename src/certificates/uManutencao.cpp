@@ -2,6 +2,7 @@
 
 #include "certificates/uManutencaoInterno.h"
 #include "certificates/uManutencaoRegras.h"
+#include "certificates/uManutencaoValidacao.h"
 #include "certificates/uNavegador.h"
 #include "certificates/uPendentesCampos.h"
 #include "core/SqlQuote.h"
@@ -127,6 +128,7 @@ TfManutencao::TfManutencao(QWidget *parent) : QDialog(parent) {
   S::Parametros_Autorizacao_Subst_MFD = [this](const QString &ecf) { Parametros_Autorizacao_Subst_MFD(ecf); };
   S::Valida_ComboText = [this](const QStringList &l, const QString &t) { return Valida_ComboText(l, t); };
   S::ExisteInformacaoISSQN = [this] { return ExisteInformacaoISSQN(); };
+  TfAtestado::ContextoDaManutencao = [this] { return ContextoDaValidacaoDe(this); };
 
   connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
     if (isVisible() && !ativacaoPendente_)
@@ -169,6 +171,7 @@ TfManutencao::~TfManutencao() {
   S::Parametros_Autorizacao_Subst_MFD = nullptr;
   S::Valida_ComboText = nullptr;
   S::ExisteInformacaoISSQN = nullptr;
+  TfAtestado::ContextoDaManutencao = nullptr;
 }
 
 void TfManutencao::CriaComponentes() {
@@ -517,8 +520,9 @@ void TfManutencao::CriaBarra() {
   const auto indisponivel = [] {
     Dialogs::instance().ShowMessage(QStringLiteral("Função ainda não disponível nesta versão do sistema!"));
   };
-  for (QPushButton *b : {btValidarAtestado, btConfirmarDadosAtestado})
-    connect(b, &QPushButton::clicked, this, indisponivel);
+  connect(btConfirmarDadosAtestado, &QPushButton::clicked, this, indisponivel);
+  connect(btValidarAtestado, &QPushButton::clicked, this,
+          [this] { ExecutaNoDataSet([this] { ValidaAtestadoDaManutencao(this); }); });
   connect(btDadosComplementares, &QPushButton::clicked, this, [this] { btDadosComplementaresClick(); });
   connect(btPreVisualizarAtestado, &QPushButton::clicked, this, [this] { btPreVisualizarAtestadoClick(); });
   connect(btFechar, &QPushButton::clicked, this, [this] { btFecharClick(); });

@@ -297,6 +297,8 @@ void TfAtestado::EscreveTextoAtestado() {
 }
 
 void TfAtestado::FormShow() {
+  QtdeErros = -1;
+  QtdeAvisos = -1;
   EscreveTextoAtestado();
   const QString nome = NomeDoDataSet();
   if (nome != QLatin1String("cdsAutorizados") && nome != QLatin1String("cdsComunicacoes") &&

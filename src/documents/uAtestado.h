@@ -3,6 +3,7 @@
 // the documents derived from it, each a blank-form image with the record's
 // values written on it. From its popup menu the user prints, saves a PDF,
 // browses the folders of saved PDFs and changes the zoom.
+#include "documents/uValidaAtestado.h"
 #include "platform/print/PageCanvas.h"
 
 #include <QDialog>
@@ -68,6 +69,20 @@ class TfAtestado : public QDialog {
   bool DesenhoConcluido() const { return desenhoConcluido_; }
   QImage ImagemExibida() const;
 
+  // The validation report of the certificate being edited in the certificate
+  // form (dm->cdsPendentes): written into fVisualizacao->RichEdit1, shown
+  // when it holds errors or warnings. True when it holds no error line. The
+  // pending record is left in edit mode, with the report's corrections.
+  // Server errors propagate to the caller after the clean-up.
+  bool Valida_Atestado();
+  // Counters of the last report's errors and warnings (-1 before any).
+  int QtdeErros = -1;
+  int QtdeAvisos = -1;
+  const RelatorioDeValidacao &UltimoRelatorio() const { return relatorio_; }
+  // What the report reads from the certificate form; the form installs it.
+  // Without it the report sees empty controls.
+  static std::function<ContextoDaValidacao()> ContextoDaManutencao;
+
   // The re-send gate of the fiscal-memory file (uAtestadoReenvio.cpp): true
   // when the certificate shown may be printed or saved.
   bool ReTransmiteArquivoMF();
@@ -97,6 +112,7 @@ class TfAtestado : public QDialog {
   bool Impede(); // the gate before a print or a PDF; true when refused
 
   PageDocument documento_;
+  RelatorioDeValidacao relatorio_;
   QImage formulario_; // the loaded blank form (also when altered)
   bool desenhoConcluido_ = false;
   bool esticado_ = false;

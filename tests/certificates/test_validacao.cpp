@@ -1,0 +1,153 @@
+// "Validar ": the validation report run from the certificate form on the
+// certificate being edited, its closing message, the viewer and the result.
+#include "documents/uAtestado.h"
+#include "documents/uVisualizacao.h"
+#include "manutencao_fixture.h"
+
+#include "platform/ui/StatusLine.h"
+
+#include <QTextEdit>
+
+namespace {
+
+// The report's viewer as the validation sees it: records each showing.
+class VisualizacaoFalsa : public TfVisualizacao {
+ public:
+  int exec() override {
+    ++exibicoes;
+    texto = RichEdit1->toPlainText();
+    return QDialog::Accepted;
+  }
+  int exibicoes = 0;
+  QString texto;
+};
+
+class ValidacaoTest : public ManutencaoTest {
+ protected:
+  void SetUp() override {
+    ManutencaoTest::SetUp();
+    QFile demo(QStringLiteral(VOKE_SOURCE_DIR "/appserver/demo/985_demo_validacao.sql"));
+    ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
+    db.engine().runScript(QString::fromUtf8(demo.readAll()));
+    atestado = std::make_unique<TfAtestado>();
+    visualizacao = std::make_unique<VisualizacaoFalsa>();
+    fVisualizacao = visualizacao.get();
+  }
+  void TearDown() override {
+    fVisualizacao = nullptr;
+    visualizacao.reset();
+    atestado.reset();
+    ManutencaoTest::TearDown();
+  }
+
+  // A maintenance of the demo's "Erro & Aviso" ECF that every rule of the report accepts.
+  void preencheLimpo() {
+    abre(1);
+    navegador("nbInsert")->click();
+    preencheCompleto();
+    ClientDataSet *ds = dm->cdsPendentes;
+    const auto poe = [ds](const char *n, const QVariant &v) { ds->FieldByName(QString::fromLatin1(n))->setValue(v); };
+    poe("NM_EMPRESA", QStringLiteral("Erro & Aviso Comércio Ltda"));
+    poe("CD_EMPRESA_IE", QStringLiteral("1002003005061"));
+    poe("CD_EMPRESA_CNPJ", QStringLiteral("67382910000157"));
+    poe("DS_EMPRESA_ENDERECO", QStringLiteral("AVENIDA CENTRAL, 400"));
+    poe("DS_EMPRESA_BAIRRO", QStringLiteral("CENTRO"));
+    poe("CD_ECF_NUMFAB", QStringLiteral("FT0100000140"));
+    QComboBox *ecf = combo("DbComboNumFab");
+    ecf->clear();
+    ecf->setEditText(QStringLiteral("FT0100000140"));
+    poe("CD_ECF_ATO", QStringLiteral("001/2015"));
+    poe("CD_ECF_TIPO_EQUIP", QStringLiteral("ECF-IF"));
+    poe("CD_ECF_MARCA", QStringLiteral("FISCALTEC"));
+    poe("CD_ECF_MODELO", QStringLiteral("FT-2000"));
+    poe("CD_EMPRESA_CEP", QStringLiteral("70010400"));
+    poe("CD_EMPRESA_IM", QStringLiteral("0054321"));
+    poe("ID_INTERV_ATS_ANTERIOR", 985);
+    poe("NM_INTERV_EMP_ANTERIOR", QStringLiteral("ASSISTEC AUTOMAÇÃO COMERCIAL LTDA"));
+    poe("CD_TECNICO_IDENTIDADE", QStringLiteral("1234567"));
+    // The first service (code 101) replaces the SB seal.
+    poe("NR_LAC_INT_SB_REMOVIDA", QStringLiteral("4300"));
+    poe("NR_LAC_INT_SB_APLICADA", QStringLiteral("4301"));
+    poe("DT_INTERV_INICIO", QDateTime(QDate(2025, 3, 13), QTime(8, 0)));
+    poe("DT_INTERV_TERMINO", QDateTime(QDate(2025, 3, 14), QTime(0, 0)));
+    MotivoIntervencao = 2;
+  }
+  QString relatorio() const { return atestado->UltimoRelatorio().textos().join(u'\n'); }
+
+  std::unique_ptr<TfAtestado> atestado;
+  std::unique_ptr<VisualizacaoFalsa> visualizacao;
+};
+
+} // namespace
+
+TEST_F(ValidacaoTest, CleanCertificateFromTheButton) {
+  preencheLimpo();
+  form->btValidarAtestado->click();
+  EXPECT_EQ(dialogs.lastText(), QStringLiteral("Nenhuma inconsistência encontrada de acordo com os critérios atuais!"))
+      << relatorio().toStdString();
+  EXPECT_EQ(visualizacao->exibicoes, 0);
+  EXPECT_EQ(atestado->QtdeErros, 0);
+  EXPECT_EQ(atestado->QtdeAvisos, 0);
+  EXPECT_EQ(atestado->dsFonteDados.DataSet, dm->cdsPendentes);
+  // The record is left in edit mode; the connection closed, the status line clear.
+  EXPECT_EQ(dm->cdsPendentes->State(), DataSetState::Edit);
+  EXPECT_FALSE(conn->Connected());
+  EXPECT_TRUE(form->stMensagens->text().isEmpty());
+  // The report is in the viewer all the same, frames in order.
+  const QString texto = visualizacao->RichEdit1->toPlainText();
+  EXPECT_LT(texto.indexOf(QStringLiteral("Quadro 01 - ")), texto.indexOf(QStringLiteral("Quadro 04 - ")));
+  EXPECT_LT(texto.indexOf(QStringLiteral("Quadro 04 - ")), texto.indexOf(QStringLiteral("Quadro 13 - ")));
+
+  // The copy of the pending certificates reads back as the pending dataset.
+  ClientDataSet copia;
+  copia.LoadFromFile(PastaAplicativo + QStringLiteral("Pendentes.bin"));
+  ASSERT_EQ(copia.RecordCount(), dm->cdsPendentes->RecordCount());
+  EXPECT_EQ(copia.FieldByName(QStringLiteral("CD_ECF_NUMFAB"))->AsString(), QStringLiteral("FT0100000140"));
+}
+
+TEST_F(ValidacaoTest, ErrorsAndWarningsAreCountedAndShown) {
+  preencheLimpo();
+  ClientDataSet *ds = dm->cdsPendentes;
+  ds->FieldByName(QStringLiteral("CD_EMPRESA_CEP"))->Clear();
+  ds->FieldByName(QStringLiteral("CD_TECNICO_IDENTIDADE"))->Clear();
+  ds->FieldByName(QStringLiteral("DT_INTERV_INICIO"))->setValue(QDateTime(QDate(2025, 2, 2), QTime(0, 0)));
+  ds->FieldByName(QStringLiteral("DT_INTERV_TERMINO"))->setValue(QDateTime(QDate(2025, 2, 2), QTime(0, 0)));
+  EXPECT_FALSE(atestado->Valida_Atestado());
+  EXPECT_EQ(dialogs.lastText(), QStringLiteral("Há inconsistências nos dados da intervenção!\n\n2 erros encontrados\n1 "
+                                               "avisos encontrados (não impede o envio)\n\nClique OK para visualizar o "
+                                               "relatório."))
+      << relatorio().toStdString();
+  ASSERT_EQ(visualizacao->exibicoes, 1);
+  EXPECT_TRUE(visualizacao->texto.contains(QStringLiteral("\n  Erro - CEP não informado!\n")));
+  EXPECT_TRUE(visualizacao->texto.contains(
+      QStringLiteral("\n  Aviso - Data atual excede 40 dias da data de término do serviço!")));
+
+  // Warnings only: the viewer, and true.
+  ds->FieldByName(QStringLiteral("CD_EMPRESA_CEP"))->setValue(QStringLiteral("70010400"));
+  ds->FieldByName(QStringLiteral("CD_TECNICO_IDENTIDADE"))->setValue(QStringLiteral("1234567"));
+  EXPECT_TRUE(atestado->Valida_Atestado());
+  EXPECT_EQ(dialogs.lastText(), QStringLiteral("Há inconsistências nos dados da intervenção!\n\n1 avisos encontrados "
+                                               "(não impede o envio)\n\nClique OK para visualizar o relatório."));
+  EXPECT_EQ(visualizacao->exibicoes, 2);
+}
+
+TEST_F(ValidacaoTest, ServerDateOf2000GivesNoReport) {
+  preencheLimpo();
+  relogioDoServidor(QStringLiteral("2000-12-31 23:59:59"));
+  EXPECT_FALSE(atestado->Valida_Atestado());
+  EXPECT_EQ(dialogs.lastText(), QStringLiteral("Data do servidor não identificada!"));
+  EXPECT_EQ(visualizacao->exibicoes, 0);
+  EXPECT_TRUE(atestado->UltimoRelatorio().linhas().isEmpty());
+  EXPECT_FALSE(conn->Connected());
+  EXPECT_TRUE(form->stMensagens->text().isEmpty());
+}
+
+TEST_F(ValidacaoTest, AFailureWhileTheActsLoadReachesTheCallerAfterTheCleanUp) {
+  preencheLimpo();
+  dm->cdsAtoHomologatorio->Close();
+  dm->cdsAtoHomologatorio->CommandText = QStringLiteral("SELECT * FROM VAZORO.TBATO_INEXISTENTE");
+  EXPECT_ANY_THROW(atestado->Valida_Atestado());
+  EXPECT_FALSE(conn->Connected());
+  EXPECT_TRUE(form->stMensagens->text().isEmpty());
+  EXPECT_EQ(visualizacao->exibicoes, 0);
+}
