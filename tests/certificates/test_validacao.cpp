@@ -48,7 +48,7 @@ class ValidacaoTest : public ManutencaoTest {
     ClientDataSet *ds = dm->cdsPendentes;
     const auto poe = [ds](const char *n, const QVariant &v) { ds->FieldByName(QString::fromLatin1(n))->setValue(v); };
     poe("NM_EMPRESA", QStringLiteral("Erro & Aviso Comércio Ltda"));
-    poe("CD_EMPRESA_IE", QStringLiteral("1002003005061"));
+    poe("CD_EMPRESA_IE", QStringLiteral("1002003005142"));
     poe("CD_EMPRESA_CNPJ", QStringLiteral("67382910000157"));
     poe("DS_EMPRESA_ENDERECO", QStringLiteral("AVENIDA CENTRAL, 400"));
     poe("DS_EMPRESA_BAIRRO", QStringLiteral("CENTRO"));
