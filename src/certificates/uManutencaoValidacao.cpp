@@ -1,6 +1,7 @@
 #include "uManutencaoValidacao.h"
 
 #include "core/uFunString.h"
+#include "core/uPrincipalFormularios.h"
 #include "documents/uAtestado.h"
 #include "platform/ui/StatusLine.h"
 #include "uLacracaoInicial.h"
@@ -54,7 +55,8 @@ ContextoDaValidacao ContextoDaValidacaoDe(TfManutencao *f) {
   c.MostraMensagem = [f](const QString &t) { MostraMensagem(f->stMensagens, t); };
   c.IntervencaoAtiva = f->stIntervencaoAtiva->text();
   c.TagDadosComplementares = f->TagDadosComplementares();
-  if (const TfLacracaoInicial *d = fLacracaoInicial) {
+  if (const auto *d =
+          qobject_cast<TfLacracaoInicial *>(FormulariosDoMenu::InstanciaDe(QStringLiteral("TfLacracaoInicial")))) {
     // Confirmed counts 1; cancelled and never closed both read 0 here
     // (QDialog::exec starts every showing at 0), which the rules treat alike.
     c.LacracaoResultado = d->result() == QDialog::Accepted ? 1 : 0;
