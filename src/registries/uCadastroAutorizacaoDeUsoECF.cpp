@@ -17,6 +17,7 @@
 #include "registries/uCadastroMotivoCancelamentoECF.h"
 #include "registries/uGravacaoDeRegistro.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFormLayout>
@@ -169,6 +170,8 @@ TfCadastroAutorizacaoDeUsoECF::TfCadastroAutorizacaoDeUsoECF(QWidget *owner) : Q
   TabManutencao = moldura.abaManutencao;
   PageControl1->setTabText(1, QStringLiteral("Manutenção"));
   stMensagens = moldura.status;
+  // One line high, also while the pages are hidden.
+  stMensagens->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   auto *manut = moldura.manutencao;
   tbRegistro = new QToolBar(TabManutencao);
   tbRegistro->setObjectName(QStringLiteral("tbRegistro"));
@@ -378,6 +381,21 @@ TfCadastroAutorizacaoDeUsoECF::TfCadastroAutorizacaoDeUsoECF(QWidget *owner) : Q
                                                      cbInterventora, cbRecadastramento})
     w->installEventFilter(this);
   EnterPassaAoProximo(this);
+  // Entering the IE box returns the window to searching: the pages go, and so
+  // does a record half typed. Only a person's move counts, not the focus Qt
+  // passes on from a page being hidden.
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget *antes, QWidget *agora) {
+    if (agora != edIE)
+      return;
+    const bool tecla = razaoDoFocoNaIE_ == Qt::TabFocusReason || razaoDoFocoNaIE_ == Qt::BacktabFocusReason;
+    const bool pessoa = razaoDoFocoNaIE_ == Qt::MouseFocusReason || razaoDoFocoNaIE_ == Qt::ShortcutFocusReason ||
+                        (tecla && antes && antes->isVisible());
+    if (!pessoa)
+      return;
+    PageControl1->setVisible(false);
+    if (Editando())
+      btCancelarClick();
+  });
   estados_ = AcompanhaEstados(this, [this] { AtualizaControles(); });
 }
 
@@ -402,13 +420,8 @@ bool TfCadastroAutorizacaoDeUsoECF::eventFilter(QObject *o, QEvent *e) {
           Binder->refresh();
         return true;
       }
-  } else if (e->type() == QEvent::FocusIn && o == edIE &&
-             static_cast<QFocusEvent *>(e)->reason() != Qt::ActiveWindowFocusReason &&
-             static_cast<QFocusEvent *>(e)->reason() != Qt::PopupFocusReason) {
-    // Back to searching: the pages go, and so does a record half typed.
-    PageControl1->setVisible(false);
-    if (Editando())
-      btCancelarClick();
+  } else if (e->type() == QEvent::FocusIn && o == edIE) {
+    razaoDoFocoNaIE_ = static_cast<QFocusEvent *>(e)->reason();
   }
   return QDialog::eventFilter(o, e);
 }

@@ -111,6 +111,7 @@ class TfCadastroAutorizacaoDeUsoECF : public QDialog {
   void GravaHistorico(int ano, int numero, QString &resultado);
   QTimer *estados_;
   bool pesquisaFeita_ = false;
+  Qt::FocusReason razaoDoFocoNaIE_ = Qt::OtherFocusReason;
 };
 
 extern TfCadastroAutorizacaoDeUsoECF *fCadastroAutorizacaoDeUsoECF;

@@ -14,9 +14,11 @@
 #include <QComboBox>
 #include <QFile>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -323,6 +325,12 @@ TEST_F(AutorizacoesTest, MotivoDeUmaAutorizacaoCancelada) {
 
 TEST_F(AutorizacoesTest, EntrarNaCaixaDaIEEscondeAsPaginasECancela) {
   novaValida();
+  // The focus Qt passes on from the page being hidden is not the person's.
+  form->DBGrid1->setFocus();
+  form->PageControl1->setCurrentWidget(form->TabManutencao);
+  form->PageControl1->setCurrentWidget(form->TabGrade);
+  EXPECT_FALSE(form->PageControl1->isHidden());
+  EXPECT_EQ(ds()->State(), DataSetState::Insert);
   form->edIE->setFocus(Qt::MouseFocusReason);
   QCoreApplication::processEvents();
   EXPECT_TRUE(form->PageControl1->isHidden());
@@ -348,6 +356,36 @@ TEST_F(AutorizacoesTest, FecharFechaAsListasCompartilhadas) {
   EXPECT_FALSE(dm->cdsInterventoras->Active());
   EXPECT_FALSE(dm->cdsSituacoes->Active());
   EXPECT_FALSE(ds()->Active());
+}
+
+TEST_F(AutorizacoesTest, ListaQueNaoCarregaFechaAJanela) {
+  form.reset();
+  rec->recusa = [](const QString &sql) { return sql.contains(QStringLiteral("TP_ATO_HOMOLOGATORIO  = 'UAP'")); };
+  form = std::make_unique<TfCadastroAutorizacaoDeUsoECF>();
+  form->show();
+  EXPECT_EQ(dialogs.lastText(), QStringLiteral("Não foi possível carregar todas as tabelas\nnecessárias para este "
+                                               "módulo de cadastro!\n\nFavor tentar novamente."));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_TRUE(form->pnComandos->isEnabled());
+}
+
+TEST_F(AutorizacoesTest, DuploCliqueAnulaAData) {
+  pesquisa(QStringLiteral("1002003004804"));
+  campo("DT_CESSACAO")->DataSet()->Edit();
+  campo("DT_CESSACAO")->setAsString(QStringLiteral("01/03/2025 10:00:00"));
+  ds()->Post();
+  form->PageControl1->setCurrentWidget(form->TabManutencao);
+  QMouseEvent duplo(QEvent::MouseButtonDblClick, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  dialogs.no(QStringLiteral("Confirma anulação deste campo Data?"));
+  QCoreApplication::sendEvent(form->edDataCessacao, &duplo);
+  EXPECT_FALSE(campo("DT_CESSACAO")->IsNull());
+  dialogs.yes(QStringLiteral("Confirma anulação deste campo Data?"));
+  QCoreApplication::sendEvent(form->edDataCessacao, &duplo);
+  EXPECT_TRUE(campo("DT_CESSACAO")->IsNull());
+  EXPECT_EQ(ds()->State(), DataSetState::Edit);
+  EXPECT_TRUE(form->btConfirmar->isEnabled());
 }
 
 // --- the demo rows ----------------------------------------------------------------------------
