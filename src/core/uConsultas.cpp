@@ -237,15 +237,7 @@ void TfConsultas::FormShow() {
   btImprimirRecibo->setVisible(tem("SN_ACESSO") && UsuarioLogado.CodigoPerfil == perfilQAL);
   btLerSenha->setVisible(true);
   DefineCorDaGrade(DBGrid1, CorDaJanela());
-  // Column widths from the fields' display widths: sizing by contents would
-  // read every row of a large result.
-  const QFontMetrics fm = DBGrid1->fontMetrics();
-  for (int c = 0; c < dsConsultas->columnCount(); ++c)
-    if (Field *f = dsConsultas->fieldAt(c)) {
-      const int largura = std::clamp(f->DisplayWidth > 0 ? f->DisplayWidth : f->Size(), 4, 40);
-      DBGrid1->setColumnWidth(c, std::max(fm.horizontalAdvance(QLatin1Char('0')) * (largura + 1),
-                                          fm.horizontalAdvance(f->DisplayName()) + 12));
-    }
+  LarguraDasColunasPelosCampos(DBGrid1);
   fechado_ = false;
 }
 

@@ -20,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QTableView>
 #include <QTextEdit>
+#include <algorithm>
 
 // ===========================================================================
 // The grid behind the tools
@@ -47,6 +48,19 @@ void DefineCorDaGrade(QTableView *grade, const QColor &cor) {
   QPalette p = grade->palette();
   p.setColor(QPalette::Base, cor);
   grade->setPalette(p);
+}
+
+void LarguraDasColunasPelosCampos(QTableView *grade) {
+  DataSetModel *m = ModeloDaGrade(grade);
+  if (!m)
+    return;
+  const QFontMetrics fm = grade->fontMetrics();
+  for (int c = 0; c < m->columnCount(); ++c)
+    if (Field *f = m->fieldAt(c)) {
+      const int largura = std::clamp(f->DisplayWidth > 0 ? f->DisplayWidth : f->Size(), 4, 40);
+      grade->setColumnWidth(c, std::max(fm.horizontalAdvance(QLatin1Char('0')) * (largura + 1),
+                                        fm.horizontalAdvance(f->DisplayName()) + 12));
+    }
 }
 
 QColor CorDaJanela() { return QApplication::palette().color(QPalette::Base); }

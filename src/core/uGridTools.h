@@ -28,6 +28,9 @@ Field *CampoSelecionado(QTableView *grade);
 // The grid's background ("Color" of the grid): the view's base colour.
 QColor CorDaGrade(QTableView *grade);
 void DefineCorDaGrade(QTableView *grade, const QColor &cor);
+// Column widths from the fields' display widths (or sizes) and titles:
+// sizing by contents would read every row of a large result.
+void LarguraDasColunasPelosCampos(QTableView *grade);
 // The window colour the grids return to.
 QColor CorDaJanela();
 // Colour of a grid while a filter of the tools is on.

@@ -61,7 +61,10 @@ TfVisualDados::~TfVisualDados() {
     fVisualDados = nullptr;
 }
 
-void TfVisualDados::setDataSet(ClientDataSet *ds) { DataSource1->setDataSet(ds); }
+void TfVisualDados::setDataSet(ClientDataSet *ds) {
+  DataSource1->setDataSet(ds);
+  LarguraDasColunasPelosCampos(DBGrid1);
+}
 
 bool TfVisualDados::eventFilter(QObject *watched, QEvent *event) {
   if (watched == DBGrid1 && event->type() == QEvent::KeyPress &&

@@ -665,6 +665,10 @@ TEST_F(CorrecoesTest, VisaoDeMilLinhasSemSenha) {
     linhas = v.DataSource1->rowCount();
     semSenha = v.DataSource1->dataSet()->FindField(QStringLiteral("SN_ACESSO")) == nullptr;
     EXPECT_EQ(v.windowTitle(), QStringLiteral("Visualizador de resultados"));
+    // Every title reads whole.
+    for (int c = 0; c < v.DataSource1->columnCount(); ++c)
+      EXPECT_GT(v.DBGrid1->columnWidth(c),
+                v.DBGrid1->fontMetrics().horizontalAdvance(v.DataSource1->fieldAt(c)->DisplayName()));
     QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::ControlModifier);
     QApplication::sendEvent(v.DBGrid1, &del);
     EXPECT_EQ(dialogs.lastText(), QStringLiteral("Exclusão não permitida com esse recurso!"));
