@@ -186,13 +186,17 @@ VOKE_BENCH(road_large_query) {
   benchReport("ratio engine / SQLite", engine / raw, "x", "<= 1.5", engine / raw <= 1.5);
   SoapResponse resp;
   resp.answer = std::move(rows);
-  QByteArray xml;
+  // As the server writes it: large answers in parts, side by side.
+  QList<QByteArray> parts;
   const double encode = best(3, [&] {
+    parts.clear();
     QElapsedTimer t;
     t.start();
-    xml = encodeResponse(SoapOperation::GetRecords, resp);
+    parts = encodeResponseParts(SoapOperation::GetRecords, resp);
     return t.nsecsElapsed() / 1e9;
   });
+  QByteArray xml = parts.join();
+  parts.clear();
   benchReport("encode", encode, "s", "-", !xml.isEmpty());
   printf("  answer of %.1f MB\n", xml.size() / 1e6);
   SoapResponse back;

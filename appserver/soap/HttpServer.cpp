@@ -258,12 +258,19 @@ class HttpServer::Connection : public QObject {
     for (const auto &h : r.headers)
       head += h.first + ": " + h.second + "\r\n";
     const bool bodyless = r.status == 304 || r.status == 204;
+    qint64 length = r.body.size();
+    for (const QByteArray &part : r.more)
+      length += part.size();
     if (!bodyless)
-      head += "Content-Length: " + QByteArray::number(r.body.size()) + "\r\n";
+      head += "Content-Length: " + QByteArray::number(length) + "\r\n";
     head += close ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n";
-    // The head and the body go out as they are: a large answer is not copied.
-    outHead_ = head;
-    outBody_ = request_.method != "HEAD" && !bodyless ? r.body : QByteArray();
+    // The head and the body's parts go out as they are: a large answer is not copied.
+    out_ = {head};
+    if (request_.method != "HEAD" && !bodyless) {
+      out_ << r.body;
+      out_ << r.more;
+    }
+    outPart_ = 0;
     outPos_ = 0;
     state_ = Writing;
     timer_.start(server_->limits_.idleTimeoutMs);
@@ -278,15 +285,18 @@ class HttpServer::Connection : public QObject {
   void flush() {
     if (state_ != Writing)
       return;
-    const qsizetype total = outHead_.size() + outBody_.size();
-    while (outPos_ < total) {
-      iovec parts[2];
+    while (outPart_ < out_.size()) {
+      iovec parts[8];
       int count = 0;
-      if (outPos_ < outHead_.size())
-        parts[count++] = {const_cast<char *>(outHead_.constData()) + outPos_, size_t(outHead_.size() - outPos_)};
-      const qsizetype inBody = qMax<qsizetype>(0, outPos_ - outHead_.size());
-      if (inBody < outBody_.size())
-        parts[count++] = {const_cast<char *>(outBody_.constData()) + inBody, size_t(outBody_.size() - inBody)};
+      for (qsizetype i = outPart_; i < out_.size() && count < 8; ++i) {
+        const qsizetype skip = i == outPart_ ? outPos_ : 0;
+        if (out_.at(i).size() > skip)
+          parts[count++] = {const_cast<char *>(out_.at(i).constData()) + skip, size_t(out_.at(i).size() - skip)};
+      }
+      if (count == 0) { // only empty parts are left
+        outPart_ = out_.size();
+        break;
+      }
       msghdr msg = {};
       msg.msg_iov = parts;
       msg.msg_iovlen = size_t(count);
@@ -300,11 +310,18 @@ class HttpServer::Connection : public QObject {
         close();
         return;
       }
-      outPos_ += n;
+      // Past what was sent, part by part.
+      qsizetype sent = n;
+      while (outPart_ < out_.size() && sent >= out_.at(outPart_).size() - outPos_) {
+        sent -= out_.at(outPart_).size() - outPos_;
+        ++outPart_;
+        outPos_ = 0;
+      }
+      outPos_ += sent;
     }
     write_.setEnabled(false);
-    outHead_.clear();
-    outBody_.clear();
+    out_.clear();
+    outPart_ = 0;
     outPos_ = 0;
     if (closeAfter_) {
       drain();
@@ -376,9 +393,9 @@ class HttpServer::Connection : public QObject {
   HttpRequest request_;
   bool inValue_ = false, tooLarge_ = false;
   bool keepAlive_ = true, readClosed_ = false, closeAfter_ = false;
-  QByteArray pending_; // bytes after a complete request, kept while it is answered
-  QByteArray outHead_, outBody_;
-  qsizetype outPos_ = 0; // across the head, then the body
+  QByteArray pending_;    // bytes after a complete request, kept while it is answered
+  QList<QByteArray> out_; // the head, then the body's parts
+  qsizetype outPart_ = 0, outPos_ = 0;
 };
 
 QByteArray HttpRequest::header(const char *name) const {

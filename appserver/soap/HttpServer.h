@@ -44,6 +44,7 @@ struct HttpResponse {
   QByteArray contentType;
   QByteArray body;
   QList<QPair<QByteArray, QByteArray>> headers; // more headers (ETag, ...)
+  QList<QByteArray> more = {};                  // the body goes on with these, sent as they are
 };
 
 class HttpServer : public QTcpServer {

@@ -195,7 +195,8 @@ void SoapServer::soap(Ambiente a, const HttpRequest &httpReq, HttpServer::Respon
     side->worker->post([this, side, req, respond = std::move(respond)] {
       side->lastLine.clear();
       const SoapResponse resp = side->service->call(*req);
-      HttpResponse out{resp.fault ? 500 : 200, kXml, encodeResponse(req->operation, resp), {}};
+      QList<QByteArray> parts = encodeResponseParts(req->operation, resp);
+      HttpResponse out{resp.fault ? 500 : 200, kXml, parts.takeFirst(), {}, std::move(parts)};
       if (!side->lastLine.isEmpty())
         logLater(side->lastLine);
       respond(std::move(out));

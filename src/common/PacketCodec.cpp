@@ -722,18 +722,21 @@ void appendPacketXml(QByteArray &out, const DataPacket &p) {
   w.lit("</ROWDATA></DATAPACKET>");
 }
 
-void appendRowSetXml(QByteArray &out, const RowSet &rs) {
+void appendRowSetHead(QByteArray &out, const RowSet &rs) {
   Writer w(out);
   w.lit("<DATAPACKET Version=\"2.0\">");
   writeFields(w, rs.fields);
   w.lit("<ROWDATA>");
+}
+
+void appendRowSetRows(QByteArray &out, const RowSet &rs, qsizetype first, qsizetype last) {
+  Writer w(out);
   const int nf = rs.width();
   const ColumnNames names(nf);
   std::vector<FieldType> types;
   for (const FieldDef &f : rs.fields)
     types.push_back(f.type);
-  const qsizetype rows = rs.rowCount();
-  for (qsizetype r = 0; r < rows; ++r) {
+  for (qsizetype r = first; r < last; ++r) {
     w.lit("<ROW");
     const RowSet::Cell *row = rs.row(r);
     for (int i = 0; i < nf; ++i) {
@@ -745,7 +748,14 @@ void appendRowSetXml(QByteArray &out, const RowSet &rs) {
     }
     w.lit("/>");
   }
-  w.lit("</ROWDATA></DATAPACKET>");
+}
+
+void appendRowSetTail(QByteArray &out) { out.append("</ROWDATA></DATAPACKET>"); }
+
+void appendRowSetXml(QByteArray &out, const RowSet &rs) {
+  appendRowSetHead(out, rs);
+  appendRowSetRows(out, rs, 0, rs.rowCount());
+  appendRowSetTail(out);
 }
 
 void appendDeltaXml(QByteArray &out, const Delta &d) {

@@ -12,6 +12,11 @@
 
 void appendPacketXml(QByteArray &out, const DataPacket &p);
 void appendRowSetXml(QByteArray &out, const RowSet &rs);
+// The same in pieces, so that ranges of rows can be written side by side:
+// the head (up to <ROWDATA>), the rows [first, last), the tail.
+void appendRowSetHead(QByteArray &out, const RowSet &rs);
+void appendRowSetRows(QByteArray &out, const RowSet &rs, qsizetype first, qsizetype last);
+void appendRowSetTail(QByteArray &out);
 void appendDeltaXml(QByteArray &out, const Delta &d);
 
 // Reads one DATAPACKET element starting at or after begin. On success *stop

@@ -2,8 +2,11 @@
 
 #include "common/PacketCodec.h"
 
+#include <QThread>
 #include <QXmlStreamReader>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -233,6 +236,48 @@ bool decodeRequest(const QByteArray &body, SoapRequest *out, QString *error) {
   }
   *out = std::move(req);
   return true;
+}
+
+namespace {
+// Below this many cells one thread writes the answer faster than several
+// could be started.
+constexpr qsizetype kParallelCells = 400000;
+} // namespace
+
+QList<QByteArray> encodeResponseParts(SoapOperation op, const SoapResponse &resp) {
+  const RowSet &rs = resp.answer;
+  const qsizetype rows = rs.rowCount();
+  const int parts = qBound(1, QThread::idealThreadCount(), 4);
+  if (resp.fault || op != SoapOperation::GetRecords || rs.fields.isEmpty() || parts < 2 ||
+      rows * rs.width() < kParallelCells)
+    return {encodeResponse(op, resp)};
+  // Rows [first, last) of each part; the first part opens the envelope and the
+  // last one closes it.
+  QList<QByteArray> out(parts);
+  const qsizetype perCell = (qsizetype(rs.bytes.size()) + qsizetype(rs.cells.size()) * 12) / rows / rs.width() + 1;
+  auto write = [&](int i) {
+    const qsizetype first = rows * i / parts, last = rows * (i + 1) / parts;
+    QByteArray &o = out[i];
+    o.reserve((last - first) * rs.width() * perCell + 4096);
+    if (i == 0) {
+      o.append(kEnvelopeStart);
+      o.append("<NS1:AS_GetRecordsResponse xmlns:NS1=\"urn:Midas-IAppServer\"><return>");
+      appendRowSetHead(o, rs);
+    }
+    appendRowSetRows(o, rs, first, last);
+    if (i == parts - 1) {
+      appendRowSetTail(o);
+      o.append("</return><RecsOut>" + QByteArray::number(rows) + "</RecsOut></NS1:AS_GetRecordsResponse>");
+      o.append(kEnvelopeEnd);
+    }
+  };
+  std::vector<std::thread> helpers;
+  for (int i = 1; i < parts; ++i)
+    helpers.emplace_back(write, i);
+  write(0);
+  for (std::thread &t : helpers)
+    t.join();
+  return out;
 }
 
 QByteArray encodeResponse(SoapOperation op, const SoapResponse &resp) {

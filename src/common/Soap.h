@@ -65,6 +65,10 @@ QByteArray encodeRequest(const SoapRequest &req);
 bool decodeRequest(const QByteArray &xml, SoapRequest *req, QString *error);
 
 QByteArray encodeResponse(SoapOperation op, const SoapResponse &resp);
+// The same bytes as consecutive parts: a large answer's rows are written by
+// several threads at once, each into its own part (sent one after another,
+// never joined).
+QList<QByteArray> encodeResponseParts(SoapOperation op, const SoapResponse &resp);
 bool decodeResponse(const QByteArray &xml, SoapOperation op, SoapResponse *resp, QString *error);
 
 QByteArray encodeFault(const QString &faultString, const QString &faultCode = QStringLiteral("SOAP-ENV:Server"));

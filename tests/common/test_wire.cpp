@@ -1,5 +1,6 @@
 #include "common/Soap.h"
 
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -121,4 +122,53 @@ TEST(Wire, PacketTextsSurviveMarkupNewlinesAndAllOfUnicode) {
                                  "</FIELDS></METADATA><ROWDATA><ROW c0=\"unterminated",
                                  &bad, &err));
   EXPECT_FALSE(err.isEmpty());
+}
+
+// A large answer is written by several threads into consecutive parts: the
+// parts, one after another, are exactly the answer one thread writes, and the
+// client reads every row back.
+TEST(Wire, LargeAnswerWrittenInPartsIsTheSameBytes) {
+  for (const int rows : {1000, 45000}) { // below and above the size written in parts
+    SCOPED_TRACE(rows);
+    SoapResponse resp;
+    RowSet &rs = resp.answer;
+    for (const auto &[name, type] : {std::pair{"ID", FieldType::LargeInt}, std::pair{"NOME", FieldType::String},
+                                     std::pair{"VALOR", FieldType::Decimal}, std::pair{"DIA", FieldType::Date}}) {
+      FieldDef f;
+      f.name = QString::fromLatin1(name);
+      f.type = type;
+      rs.fields << f;
+    }
+    for (int i = 0; i < 5; ++i)
+      rs.fields << rs.fields[i % 4];
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < rs.width(); ++c) {
+        const QByteArray text = "Ação <" + QByteArray::number(r) + ">";
+        switch (rs.fields[c].type) {
+        case FieldType::LargeInt:
+          rs.cells.push_back(r % 7 == 0 ? RowSet::null() : RowSet::integer(r * 1000003LL));
+          break;
+        case FieldType::String:
+          rs.cells.push_back(rs.text(text.constData(), size_t(text.size())));
+          break;
+        case FieldType::Decimal:
+          rs.cells.push_back(RowSet::real(r * 0.1));
+          break;
+        default:
+          rs.cells.push_back(RowSet::moment(QDate(2025, 1, 1).addDays(r % 3000), QTime(0, 0)));
+          break;
+        }
+      }
+    const QByteArray whole = encodeResponse(SoapOperation::GetRecords, resp);
+    const QList<QByteArray> parts = encodeResponseParts(SoapOperation::GetRecords, resp);
+    EXPECT_EQ(parts.join(), whole);
+    if (rows > 40000 && QThread::idealThreadCount() > 1)
+      EXPECT_GT(parts.size(), 1);
+    SoapResponse back;
+    QString error;
+    ASSERT_TRUE(decodeResponse(parts.join(), SoapOperation::GetRecords, &back, &error)) << error.toStdString();
+    ASSERT_EQ(back.packet.rows.size(), rows);
+    EXPECT_EQ(back.packet.rows[rows - 1][1].toString(), QStringLiteral("Ação <%1>").arg(rows - 1));
+    EXPECT_EQ(back.packet.rows[rows - 1][2].toDouble(), (rows - 1) * 0.1);
+  }
 }
