@@ -129,6 +129,11 @@ class PacketRows {
     ++count_;
     return (*this)[count_ - 1];
   }
+  // n new rows of nulls at once (filled in place afterwards).
+  void appendNulls(qsizetype n) {
+    cells_.resize(cells_.size() + size_t(n) * size_t(width_));
+    count_ += n;
+  }
   void removeLast() {
     cells_.resize(cells_.size() - size_t(width_));
     --count_;

@@ -1,8 +1,12 @@
 #include "common/PacketCodec.h"
 
+#include <QThread>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -707,7 +711,96 @@ struct Scanner {
   }
 };
 
+// A large ROWDATA of the plain form (rows and blanks; no comments,
+// instructions or end tags) is read by several threads, each a run of whole
+// rows straight into its place, with the same strict rules; any other form is
+// left to the reader's one pass. Returns -1 when not split, else whether the
+// rows were read (on a refusal the error is the first one in the text).
+std::atomic<int> gSplitThreads{0};
+std::atomic<qsizetype> gSplitMinBytes{0};
+
+int readRowsInParallel(Scanner &s, const QVector<FieldDef> &fields, PacketRows &rows, qint64 maxRows) {
+  const qsizetype minBytes = gSplitMinBytes > 0 ? gSplitMinBytes.load() : qsizetype(2) << 20;
+  const int threads = gSplitThreads > 0 ? gSplitThreads.load() : qBound(1, QThread::idealThreadCount(), 4);
+  if (threads < 2 || s.end - s.p < minBytes)
+    return -1;
+  const qsizetype at = QByteArrayView(s.p, s.end - s.p).indexOf(QByteArrayView("</ROWDATA"));
+  if (at < 0)
+    return -1;
+  const char *close = s.p + at;
+  // Each '<' opens a row; the runs start at the first '<' past equal shares.
+  std::vector<const char *> starts{s.p};
+  std::vector<qint64> firstRow{0};
+  qint64 count = 0;
+  const qsizetype share = (close - s.p) / threads;
+  for (const char *q = s.p; q < close; ++q) {
+    q = static_cast<const char *>(memchr(q, '<', size_t(close - q)));
+    if (!q)
+      break;
+    if (q + 1 < close && (q[1] == '/' || q[1] == '!' || q[1] == '?'))
+      return -1;
+    if (int(starts.size()) < threads && q - s.p >= share * qsizetype(starts.size())) {
+      starts.push_back(q);
+      firstRow.push_back(count);
+    }
+    ++count;
+  }
+  if (count > maxRows)
+    return s.fail("pacote excede o limite de tamanho") ? 1 : 0;
+  starts.push_back(close);
+  firstRow.push_back(count);
+  const qsizetype base = rows.size();
+  rows.appendNulls(count);
+  const int runs = int(starts.size()) - 1;
+  std::vector<QString> errors(static_cast<size_t>(runs));
+  auto readRun = [&](int k) {
+    Scanner t{starts[size_t(k)], starts[size_t(k) + 1], &errors[size_t(k)], {}};
+    std::vector<qint64> seen(size_t(fields.size()), -1);
+    const qint64 expected = firstRow[size_t(k) + 1] - firstRow[size_t(k)];
+    qint64 j = 0;
+    for (;;) {
+      t.skipSpace();
+      if (t.p >= t.end)
+        break;
+      Scanner::TagKind kind;
+      QByteArrayView n;
+      if (!t.nextTag(&kind, &n))
+        return;
+      if (kind != Scanner::Open || n != "ROW") {
+        t.fail("elemento inesperado entre as linhas do pacote");
+        return;
+      }
+      if (j >= expected) {
+        t.fail("marcação inválida no pacote");
+        return;
+      }
+      int state = 0;
+      if (!t.readRow(fields, rows[base + firstRow[size_t(k)] + j].begin(), seen, j + 1, &state))
+        return;
+      ++j;
+    }
+    if (j != expected)
+      t.fail("marcação inválida no pacote");
+  };
+  std::vector<std::thread> helpers;
+  for (int k = 1; k < runs; ++k)
+    helpers.emplace_back(readRun, k);
+  readRun(0);
+  for (std::thread &h : helpers)
+    h.join();
+  for (const QString &e : errors)
+    if (!e.isEmpty())
+      return s.failWith(e) ? 1 : 0;
+  s.p = close;
+  return 1;
+}
+
 } // namespace
+
+void setPacketReaderSplit(int threads, qsizetype minBytes) {
+  gSplitThreads = threads;
+  gSplitMinBytes = minBytes;
+}
 
 qint64 packetCellBudget(qint64 inputBytes) { return qMax<qint64>(qint64(1) << 22, 2 * inputBytes); }
 
@@ -791,7 +884,11 @@ bool parsePacketXml(const char *begin, const char *end, DataPacket *out, QString
     pk.rows.reset(nf);
     seen.assign(size_t(nf), -1);
     const qint64 maxRows = nf ? budget / nf : budget;
-    pk.rows.reserve(qMin<qint64>(s.rowsAhead(), maxRows));
+    const int split = readRowsInParallel(s, pk.fields, pk.rows, maxRows);
+    if (split == 0)
+      return false;
+    if (split < 0)
+      pk.rows.reserve(qMin<qint64>(s.rowsAhead(), maxRows));
     return s.children("ROWDATA", [&](QByteArrayView n) {
       if (n != "ROW")
         return s.fail("elemento inesperado entre as linhas do pacote");

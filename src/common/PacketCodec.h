@@ -26,6 +26,11 @@ bool parsePacketXml(const char *begin, const char *end, DataPacket *p, QString *
 // The same for a delta: rows carry a RowState.
 bool parseDeltaXml(const char *begin, const char *end, Delta *d, QString *error, const char **stop = nullptr);
 
+// A large packet's rows are read by several threads (up to four, from 2 MB
+// of rows). Tests set other values to compare the two readings; 0 restores
+// the defaults.
+void setPacketReaderSplit(int threads, qsizetype minBytes);
+
 // Cells a decoder may create for an input of this many bytes: a row that
 // declares its fields by leaving them out must not make a few bytes cost
 // gigabytes.

@@ -3,6 +3,7 @@
 #include "common/PacketCodec.h"
 #include "common/Soap.h"
 
+#include <QRandomGenerator>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -175,4 +176,78 @@ TEST(Codec, ValuesAtTheEdgesOfTheirTypesRoundTripExactly) {
     }
   EXPECT_TRUE(std::signbit(back.rows[0][2].toDouble())); // negative zero keeps its sign
   EXPECT_FALSE(back.rows[0][0].isNull());                // empty text is not null
+}
+
+// A large packet's rows are read by several threads: on the whole packet, cut
+// short anywhere, or damaged, that reading accepts and refuses exactly what
+// one pass does, and what it accepts holds the same rows.
+TEST(Codec, RowsReadSideBySideAgreeWithOnePass) {
+  DataPacket p;
+  const std::pair<const char *, FieldType> defs[] = {{"ID", FieldType::LargeInt},      {"NOME", FieldType::String},
+                                                     {"VALOR", FieldType::Decimal},    {"DIA", FieldType::Date},
+                                                     {"MOMENTO", FieldType::DateTime}, {"ATIVO", FieldType::Boolean}};
+  for (const auto &[name, type] : defs) {
+    FieldDef f;
+    f.name = QString::fromLatin1(name);
+    f.type = type;
+    p.fields << f;
+  }
+  for (int r = 0; r < 400; ++r)
+    p.rows.append({r % 9 == 0 ? QVariant() : QVariant(qlonglong(r) * 7919),
+                   QStringLiteral("Ação \"%1\" <&> linha\n%1").arg(r), r * 0.1, QDate(2025, 1, 1).addDays(r),
+                   makeDateTime(QDate(2024, 2, 29), QTime(23, 59, 59, r % 1000)), r % 2 == 0});
+  QByteArray xml;
+  appendPacketXml(xml, p);
+
+  struct Reading {
+    bool ok;
+    DataPacket packet;
+    QString error;
+  };
+  auto read = [](const QByteArray &bytes, int threads) {
+    setPacketReaderSplit(threads, 1);
+    Reading r;
+    r.ok = parsePacketXml(bytes.constData(), bytes.constData() + bytes.size(), &r.packet, &r.error);
+    setPacketReaderSplit(0, 0);
+    return r;
+  };
+  auto agree = [&](const QByteArray &bytes, const std::string &what) {
+    const Reading one = read(bytes, 1), four = read(bytes, 4);
+    ASSERT_EQ(one.ok, four.ok) << what << ": " << one.error.toStdString() << " / " << four.error.toStdString();
+    if (!one.ok) {
+      EXPECT_FALSE(four.error.isEmpty()) << what;
+      return;
+    }
+    ASSERT_EQ(one.packet.rows.size(), four.packet.rows.size()) << what;
+    EXPECT_TRUE(one.packet.rows.cells() == four.packet.rows.cells()) << what;
+  };
+
+  const Reading whole = read(xml, 4);
+  ASSERT_TRUE(whole.ok) << whole.error.toStdString();
+  ASSERT_EQ(whole.packet.rows.size(), 400);
+  EXPECT_EQ(whole.packet.rows[399][1].toString(), QStringLiteral("Ação \"399\" <&> linha\n399"));
+  EXPECT_TRUE(whole.packet.rows.cells() == read(xml, 1).packet.rows.cells());
+
+  for (qsizetype cut = 0; cut < xml.size(); cut += 997)
+    agree(xml.left(cut), "cut at " + std::to_string(cut));
+  QRandomGenerator rng(20261214);
+  for (int i = 0; i < 1500; ++i) {
+    QByteArray a = xml;
+    const int pos = int(rng.bounded(int(a.size())));
+    switch (rng.bounded(4)) {
+    case 0:
+      a[pos] = char(rng.bounded(256));
+      break;
+    case 1:
+      a.remove(pos, 1 + int(rng.bounded(40)));
+      break;
+    case 2:
+      a.insert(pos, char(rng.bounded(256)));
+      break;
+    default: // the forms read in one pass only, anywhere among the rows
+      a.insert(pos, rng.bounded(2) ? QByteArray("<!-- x -->") : QByteArray("</ROW>"));
+      break;
+    }
+    agree(a, "mutation " + std::to_string(i));
+  }
 }

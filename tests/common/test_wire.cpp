@@ -162,8 +162,9 @@ TEST(Wire, LargeAnswerWrittenInPartsIsTheSameBytes) {
     const QByteArray whole = encodeResponse(SoapOperation::GetRecords, resp);
     const QList<QByteArray> parts = encodeResponseParts(SoapOperation::GetRecords, resp);
     EXPECT_EQ(parts.join(), whole);
-    if (rows > 40000 && QThread::idealThreadCount() > 1)
+    if (rows > 40000 && QThread::idealThreadCount() > 1) {
       EXPECT_GT(parts.size(), 1);
+    }
     SoapResponse back;
     QString error;
     ASSERT_TRUE(decodeResponse(parts.join(), SoapOperation::GetRecords, &back, &error)) << error.toStdString();
