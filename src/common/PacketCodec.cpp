@@ -1,11 +1,12 @@
 #include "common/PacketCodec.h"
 
+#include "common/SideBySide.h"
+
 #include <QThread>
 #include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -782,12 +783,7 @@ int readRowsInParallel(Scanner &s, const QVector<FieldDef> &fields, PacketRows &
     if (j != expected)
       t.fail("marcação inválida no pacote");
   };
-  std::vector<std::thread> helpers;
-  for (int k = 1; k < runs; ++k)
-    helpers.emplace_back(readRun, k);
-  readRun(0);
-  for (std::thread &h : helpers)
-    h.join();
+  sideBySide(runs, readRun);
   for (const QString &e : errors)
     if (!e.isEmpty())
       return s.failWith(e) ? 1 : 0;

@@ -1,11 +1,11 @@
 #include "common/Soap.h"
 
 #include "common/PacketCodec.h"
+#include "common/SideBySide.h"
 
 #include <QThread>
 #include <QXmlStreamReader>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -271,12 +271,7 @@ QList<QByteArray> encodeResponseParts(SoapOperation op, const SoapResponse &resp
       o.append(kEnvelopeEnd);
     }
   };
-  std::vector<std::thread> helpers;
-  for (int i = 1; i < parts; ++i)
-    helpers.emplace_back(write, i);
-  write(0);
-  for (std::thread &t : helpers)
-    t.join();
+  sideBySide(parts, write);
   return out;
 }
 
