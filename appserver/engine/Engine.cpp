@@ -625,6 +625,12 @@ qint64 Engine::run(const Translation &t, const QString &sql, const QVector<Param
       answer->fields << fieldDefFor(c.name, c.type);
     }
   }
+  enum Shape { Other, Whole, Fraction, Varying };
+  std::vector<Shape> shapes;
+  for (const ColType &c : types)
+    shapes.push_back(c.kind == ColType::Number ? (c.scale == 0 && c.precision > 0 ? Whole : Fraction)
+                     : c.kind == ColType::Text || c.kind == ColType::Clob ? Varying
+                                                                          : Other);
   int rc;
   while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
     if (!answer)
@@ -633,8 +639,26 @@ qint64 Engine::run(const Translation &t, const QString &sql, const QVector<Param
       answer->addEmptyRow();
       continue;
     }
-    for (int i = 0; i < cols; ++i)
-      answer->cells.push_back(cellFor(sqlite3_column_value(s.st, i), types[i], *answer));
+    answer->cells.reserve(answer->cells.size() + size_t(cols));
+    for (int i = 0; i < cols; ++i) {
+      sqlite3_value *v = sqlite3_column_value(s.st, i);
+      // The common shapes inline; everything else through cellFor.
+      const int storage = sqlite3_value_type(v);
+      RowSet::Cell c;
+      if (storage == SQLITE_NULL)
+        c = RowSet::null();
+      else if (storage == SQLITE_INTEGER && shapes[i] == Whole)
+        c = RowSet::integer(sqlite3_value_int64(v));
+      else if (storage == SQLITE_FLOAT && shapes[i] == Fraction)
+        c = RowSet::real(sqlite3_value_double(v));
+      else if (storage == SQLITE_TEXT && shapes[i] == Varying) {
+        const char *p = reinterpret_cast<const char *>(sqlite3_value_text(v));
+        const int n = sqlite3_value_bytes(v);
+        c = n == 0 ? RowSet::null() : answer->text(p, size_t(n)); // '' is NULL
+      } else
+        c = cellFor(v, types[i], *answer);
+      answer->cells.push_back(c);
+    }
   }
   if (rc != SQLITE_DONE)
     throw oraError(db_, dict_.get(), t.kind, sql);
