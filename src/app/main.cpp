@@ -6,6 +6,7 @@
 #include "certificates/uFlagDialogos.h"
 #include "certificates/uLacracaoInicial.h"
 #include "certificates/uManutencao.h"
+#include "certificates/uMotivosBaixaECF.h"
 #include "certificates/uRecadastro.h"
 #include "certificates/uRetificaAtoFabricante.h"
 #include "common/HugePages.h"
@@ -104,7 +105,7 @@ std::vector<FormularioAutoCriado> FormulariosAutoCriados() {
       {"fIntervalo_Tempo", nullptr},
       {"fAlteracoesPAFUAP", nullptr},
       {"fDlgComunicacaoAlteracao", nullptr},
-      {"fMotivosBaixaECF", nullptr},
+      {"fMotivosBaixaECF", [] { return new TfMotivosBaixaECF; }},
       {"fSelecionaData", [] { return Compartilhado(fSelecionaData, "TfSelecionaData"); }},
       {"fLacracaoInicial", [] { return new TfLacracaoInicial; }},
       {"fNovaSenha", [] { return Compartilhado(fNovaSenha, "TfNovaSenha"); }},

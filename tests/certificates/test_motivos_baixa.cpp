@@ -1,0 +1,197 @@
+// The cessation declaration and the check of its TDM file.
+#include "certificates/uMotivosBaixaECF.h"
+#include "certificates/uVerificaTDM.h"
+#include "core/uControles.h"
+#include "core/uLoginState.h"
+#include "platform/ui/ScriptedDialogs.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+// Every type once (EAD only when asked), CR LF lines, plus `extra` lines.
+QByteArray Tdm(bool ead, const QByteArray &extra = {}) {
+  QByteArray t = "E01FT0100000123 cabecalho\r\nE02dados\r\n";
+  for (const char *tipo : {"E05", "E06", "E08", "E12", "E13", "E14", "E15", "E18", "E21"})
+    t += QByteArray(tipo) + "000001\r\n";
+  t += extra;
+  if (ead)
+    t += "EAD0123456789ABCDEF\r\n";
+  return t;
+}
+
+// A device that fails after `limite` bytes.
+class Falha : public QBuffer {
+ public:
+  Falha(QByteArray dados, qint64 limite) : limite_(limite) {
+    setData(dados);
+    open(QIODevice::ReadOnly);
+  }
+
+ protected:
+  qint64 readData(char *d, qint64 n) override {
+    if (pos() >= limite_)
+      return -1;
+    return QBuffer::readData(d, std::min(n, limite_ - pos()));
+  }
+
+ private:
+  qint64 limite_;
+};
+
+class MotivosBaixaTest : public ::testing::Test {
+ protected:
+  void SetUp() override { TipoFormularioAuxiliar = 1; }
+  void TearDown() override {
+    TipoFormularioAuxiliar = 0;
+    MantemMotivoBaixa = false;
+  }
+  QString arquivo(const QString &nome, const QByteArray &conteudo) {
+    const QString f = pasta.filePath(nome);
+    QFile a(f);
+    a.open(QIODevice::WriteOnly);
+    a.write(conteudo);
+    return f;
+  }
+  QTemporaryDir pasta;
+  ScriptedDialogs dialogs;
+  TfMotivosBaixaECF form;
+};
+} // namespace
+
+TEST(VerificaTDM, CountsTypesAndDigestsInOnePass) {
+  QByteArray dados = Tdm(true, "e05 minusculo\nE02outro\nX\nE0\n");
+  QBuffer b(&dados);
+  b.open(QIODevice::ReadOnly);
+  const ResultadoTDM r = LeTDM(b);
+  EXPECT_EQ(r.contagem[0], 1);
+  EXPECT_EQ(r.contagem[1], 2);
+  EXPECT_EQ(r.contagem[2], 2) << "e05 counts as E05";
+  EXPECT_EQ(r.lidos, dados.size());
+  EXPECT_EQ(r.md5, QString::fromLatin1(QCryptographicHash::hash(dados, QCryptographicHash::Md5).toHex().toUpper()));
+  EXPECT_EQ(InconsistenciasTDM(r, true), QStringLiteral("Tipo E02 deve conter apenas 1 registro (2)\n"));
+
+  const struct {
+    QByteArray conteudo;
+    bool ead;
+    const char *texto;
+  } casos[] = {
+      {Tdm(false), true, "Tipo EAD não encontrado"},
+      {Tdm(false), false, ""},
+      {Tdm(true, "EAD2\r\n"), true, "Tipo EAD deve conter apenas 1 registro (2)"},
+      {"E01\nE02\nE05\n", false,
+       "Tipo E06 deve conter pelo menos 1 registro (0)\nTipo E08 deve conter pelo menos 1 registro (0)\nTipo E12 deve "
+       "conter pelo menos 1 registro (0)\nTipo E13 deve conter pelo menos 1 registro (0)\nTipo E14 deve conter pelo "
+       "menos 1 registro (0)\nTipo E15 deve conter pelo menos 1 registro (0)\nTipo E18 deve conter pelo menos 1 "
+       "registro (0)\nTipo E21 deve conter pelo menos 1 registro (0)\n"},
+  };
+  for (const auto &c : casos) {
+    QByteArray d = c.conteudo;
+    QBuffer bb(&d);
+    bb.open(QIODevice::ReadOnly);
+    EXPECT_EQ(InconsistenciasTDM(LeTDM(bb), c.ead), QString::fromUtf8(c.texto));
+  }
+}
+
+TEST(VerificaTDM, TypesAcrossBlockBoundariesAndAReadFailure) {
+  // A line start split by the 1 MiB block boundary still counts.
+  QByteArray d = Tdm(true);
+  d += QByteArray((1 << 20) - d.size() - 2, 'x');
+  d += "\nE";
+  d += "21 depois da fronteira\r\n";
+  QBuffer b(&d);
+  b.open(QIODevice::ReadOnly);
+  EXPECT_EQ(LeTDM(b).contagem[10], 2);
+
+  Falha f(d, 1 << 20);
+  const ResultadoTDM r = LeTDM(f);
+  EXPECT_TRUE(r.erroDeLeitura);
+  EXPECT_TRUE(r.md5.isEmpty());
+  EXPECT_EQ(MinutosEstimadosTDM(1300000000), 6);
+  EXPECT_EQ(MinutosEstimadosTDM(1000000000), 4);
+}
+
+TEST_F(MotivosBaixaTest, FileChecksOfTheForm) {
+  form.FormShow();
+  form.FormActivate();
+  EXPECT_FALSE(form.btConfirmar->isEnabled());
+  form.RadioGroup1->setItemIndex(1);
+  EXPECT_TRUE(form.btConfirmar->isEnabled());
+
+  const QString nome43 = QString(39, u'A') + QStringLiteral(".txt");
+  form.VerificaArquivo(arquivo(QString(40, u'A') + QStringLiteral(".txt"), Tdm(false)));
+  EXPECT_EQ(dialogs.lastText(),
+            QStringLiteral("Nome do arquivo, incluindo extensão deve conter no máximo 43 caracteres!"));
+  dialogs.clearShown();
+  const QString bom = arquivo(nome43, Tdm(false));
+  form.VerificaArquivo(bom);
+  EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(u'|').toStdString();
+  EXPECT_EQ(form.labNomeArquivo->text(), nome43);
+  QFile a(bom);
+  a.open(QIODevice::ReadOnly);
+  EXPECT_EQ(form.labMD5->text(),
+            QString::fromLatin1(QCryptographicHash::hash(a.readAll(), QCryptographicHash::Md5).toHex().toUpper()));
+  EXPECT_TRUE(form.stValida->text().startsWith(QStringLiteral("Concluído!  Atenção:")));
+
+  form.VerificaArquivo(arquivo(QStringLiteral("FT0100000123_E02.txt"), "E02primeiro\r\n" + Tdm(true)));
+  EXPECT_EQ(dialogs.lastText(), QStringLiteral("Arquivo inválido!\nConteúdo não atende a um formato TDM esperado."));
+  EXPECT_TRUE(form.labNomeArquivo->text().isEmpty());
+  EXPECT_TRUE(form.labMD5->text().isEmpty());
+
+  form.RadioGroup1->setItemIndex(0);
+  dialogs.clearShown();
+  form.VerificaArquivo(arquivo(QStringLiteral("FT0100000123_SEM_EAD.txt"), Tdm(false)));
+  EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Concluído!\n\nInconsistências:\nTipo EAD não encontrado")});
+  EXPECT_TRUE(form.labMD5->text().isEmpty());
+
+  // A big file asks first; No leaves it unread.
+  const QString grande = pasta.filePath(QStringLiteral("FT0100000123_GRANDE.txt"));
+  {
+    QFile g(grande);
+    g.open(QIODevice::WriteOnly);
+    g.write(Tdm(true));
+    ASSERT_TRUE(g.resize(1300000000));
+  }
+  dialogs.clearShown();
+  dialogs.no(QStringLiteral("Tempo estimado: 6,0 minutos"));
+  form.VerificaArquivo(grande);
+  EXPECT_EQ(dialogs.remaining(), 0);
+  EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("Arquivo com grande volume de dados: (tamanho = "
+                                                           "1.300.000.000 bytes )")));
+  EXPECT_TRUE(form.labNomeArquivo->text().isEmpty());
+}
+
+TEST_F(MotivosBaixaTest, ClosingChecksAndNotices) {
+  form.FormShow();
+  form.FormActivate();
+  form.btConfirmar->setEnabled(true);
+  form.btConfirmar->click();
+  EXPECT_EQ(dialogs.lastText(), QStringLiteral("Motivo do procedimento realizado não informado!"));
+  form.RadioGroup1->setItemIndex(0);
+  form.labNomeArquivo->setText(QStringLiteral("curto.txt"));
+  form.btConfirmar->click();
+  EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("Exigido um mínimo de 10 caracteres")));
+
+  // Option 3 needs no file, and hides the file group.
+  form.RadioGroup1->setItemIndex(2);
+  EXPECT_TRUE(form.gbInformacoesComplementares->isHidden());
+  EXPECT_TRUE(form.labNomeArquivo->text().isEmpty());
+  TipoFormularioAuxiliar = 2;
+  dialogs.yes(QStringLiteral("Confirma as informações"));
+  form.btConfirmar->click();
+  EXPECT_EQ(dialogs.lastText(), QStringLiteral("Senhor interventor,\n\nPara a situação assinalada não é possível a "
+                                               "substituição do dispositivo MFD!"));
+  EXPECT_EQ(form.result(), 0) << "stays open";
+  TipoFormularioAuxiliar = 1;
+  dialogs.yes(QStringLiteral("Confirma as informações"));
+  form.btConfirmar->click();
+  EXPECT_TRUE(dialogs.lastText().contains(QStringLiteral("Certidão de Cancelamento da Autorização de Uso")));
+  EXPECT_EQ(form.result(), QDialog::Accepted);
+}
