@@ -50,6 +50,8 @@ echo "voke-appserver em 127.0.0.1:$PORT (log em $DEMO/appserver.log)"
 cp -f "$BUILD/voke" "$DEMO/client/voke"
 # Fiscal-memory files of the demo's ECFs, for the finalisation of a certificate.
 python3 scripts/mf_demo.py "$DEMO/client/Amostras_MF"
+# TDM files, good and faulty, for the cessation declaration.
+python3 scripts/tdm_demo.py "$DEMO/client/Amostras_TDM"
 if [ -f config/demo/deployment.ini ]; then
   sed -e "s/^port=.*/port=$PORT/" -e "s#^banco=.*#banco=$DEMO/branov/branov.fdb#" config/demo/deployment.ini \
     >"$DEMO/client/deployment.ini"
