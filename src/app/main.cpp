@@ -4,6 +4,7 @@
 #include "admin/uGerente.h"
 #include "admin/uOcorrencias.h"
 #include "certificates/uFlagDialogos.h"
+#include "certificates/uImpedimentos.h"
 #include "certificates/uLacracaoInicial.h"
 #include "certificates/uManutencao.h"
 #include "certificates/uMotivosBaixaECF.h"
@@ -114,7 +115,7 @@ std::vector<FormularioAutoCriado> FormulariosAutoCriados() {
       {"fSubstituicaoMFD", nullptr},
       {"fArquivoBinario", [] { return new TfArquivoBinario; }},
       {"fSelecionarDiretorio", [] { return Compartilhado(fSelecionarDiretorio, "TfSelecionarDiretorio"); }},
-      {"fImpedimentos", nullptr},
+      {"fImpedimentos", [] { return new TfImpedimentos; }},
       {"fFormularioSerieECF", [] { return Compartilhado(fFormularioSerieECF, "TfFormularioSerieECF"); }},
       {"fRetificaAtoFabricante", [] { return new TfRetificaAtoFabricante; }},
       {"fSelecionaDatasDeEnvioFabricante",
