@@ -56,7 +56,7 @@ TEST_F(ImpedimentosTest, EquipmentImpediments) {
   const struct {
     const char *ato, *serie, *mensagem;
   } casos[] = {
-      {"001/2015", "FT0100000301", ""},
+      {"001/2015", "FT0100000311", ""},
       {"003/2018", "FT0300000001", "ECF FT0300000001 não disponibilizado pelo fabricante!"},
       {"001/2015", "FT0100000305", "ECF FT0100000305 já autorizado!"},
       {"001/2015", "FT0100000302", "ECF FT0100000302 encontra-se <Cancelado>!"},
@@ -65,7 +65,7 @@ TEST_F(ImpedimentosTest, EquipmentImpediments) {
       {"002/2016", "FT020000000501", "Interventora não credenciada para ECF tipo MFB"},
       {"008/2016", "FT0800000001",
        "Ato de Registro ECF  a partir de 31/12/2030,\nnão podendo ser autorizado para uso!\n"},
-      {"", "FT0100000301", "Ato de Registro ECF não informado!\n"},
+      {"", "FT0100000311", "Ato de Registro ECF não informado!\n"},
   };
   for (const auto &c : casos) {
     SCOPED_TRACE(c.serie);
@@ -99,7 +99,7 @@ TEST_F(ImpedimentosTest, TaxpayerStepAndTheFinalReview) {
   imp->btConcluir->click();
   EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("Clique <OK> e confirme a inscrição")));
 
-  ASSERT_EQ(equipamento("001/2015", "FT0100000301"), QString());
+  ASSERT_EQ(equipamento("001/2015", "FT0100000311"), QString());
   EXPECT_EQ(imp->GroupBoxAcessorios->title(), QStringLiteral("Acessórios ECF-IF"));
   EXPECT_EQ(imp->labMarca->text(), QStringLiteral("FISCALTEC"));
   dialogs.clearShown();
@@ -115,7 +115,7 @@ TEST_F(ImpedimentosTest, TaxpayerStepAndTheFinalReview) {
   imp->btConcluir->click();
   const QString resumo = dialogs.lastText();
   EXPECT_TRUE(resumo.startsWith(QStringLiteral("Situação cadastral do contribuinte ")));
-  EXPECT_TRUE(resumo.contains(QStringLiteral("Nr.Série Equipamento ECF FT0100000301 -> OK")));
+  EXPECT_TRUE(resumo.contains(QStringLiteral("Nr.Série Equipamento ECF FT0100000311 -> OK")));
   EXPECT_TRUE(resumo.contains(QStringLiteral("MD5 A1B2C3D4E5F60718293A4B5C6D7E8F90 Versão")));
   EXPECT_TRUE(resumo.contains(QStringLiteral("Data da consulta: 15/01/2020 09:00")));
   // Yes keeps the IE and hides the other steps.
@@ -125,5 +125,5 @@ TEST_F(ImpedimentosTest, TaxpayerStepAndTheFinalReview) {
 
   imp->btCancelar->click();
   EXPECT_EQ(ConfigIni->ReadString(QStringLiteral("IMPEDIMENTOS"), QStringLiteral("labECF")),
-            QStringLiteral("FT0100000301"));
+            QStringLiteral("FT0100000311"));
 }
