@@ -39,7 +39,7 @@ class ImpedimentosTest : public ManutencaoTest {
   }
   // EMPÓRIO confirmed; `ato` and `serie` confirmed; the message of the equipment step.
   QString equipamento(const char *ato, const char *serie) {
-    imp->labIE->setText(QStringLiteral("1002003005223"));
+    imp->labIE->setText(QStringLiteral("1002003007790"));
     dialogs.clearShown();
     imp->btConfirmaIE->click();
     EXPECT_FALSE(imp->GroupBoxEquipamento->isHidden()) << dialogs.texts().join(u'|').toStdString();
@@ -119,7 +119,7 @@ TEST_F(ImpedimentosTest, TaxpayerStepAndTheFinalReview) {
   EXPECT_TRUE(resumo.contains(QStringLiteral("MD5 A1B2C3D4E5F60718293A4B5C6D7E8F90 Versão")));
   EXPECT_TRUE(resumo.contains(QStringLiteral("Data da consulta: 15/01/2020 09:00")));
   // Yes keeps the IE and hides the other steps.
-  EXPECT_EQ(imp->labIE->text(), QStringLiteral("1002003005223"));
+  EXPECT_EQ(imp->labIE->text(), QStringLiteral("1002003007790"));
   EXPECT_TRUE(imp->GroupBoxEquipamento->isHidden());
   EXPECT_NE(imp->result(), QDialog::Accepted);
 
