@@ -32,46 +32,12 @@ TfImpedimentos *fImpedimentos = nullptr;
 namespace {
 const QString kSecao = QStringLiteral("IMPEDIMENTOS");
 
-ClientDataSet *Atos() {
-  ClientDataSet *a = dm->cdsAtoHomologatorio;
-  if (!a->Active()) {
-    if (fLogin)
-      fLogin->AbreTabelaAtos();
-    if (!a->Active()) {
-      ScopedConnection conexao(dm->spc());
-      a->Open();
-    }
-  }
-  return a;
-}
-bool LocalizaAto(const QString &ato) {
-  return !ato.trimmed().isEmpty() &&
-         Atos()->Locate(QStringLiteral("CD_ATO_HOMOLOGATORIO"), {ato.trimmed()}, int(LocateOption::CaseInsensitive));
-}
-QString DoAto(const char *c) {
-  Field *f = dm->cdsAtoHomologatorio->FindField(QString::fromLatin1(c));
-  return f ? f->AsString() : QString();
-}
 QString StatusDoAto() {
   if (dm->cdsAtoHomologatorio->FindField(QStringLiteral("DS_STATUS")))
     return DoAto("DS_STATUS");
   static const char *nomes[] = {"", "ATIVO", "SUSPENSO", "", "CANCELADO", "BLOQUEADO", "REVOGADO"};
   const int s = DoAto("ID_STATUS").toInt();
   return s >= 0 && s < 7 ? QString::fromLatin1(nomes[s]) : QString();
-}
-void Cor(QWidget *w, const QColor &c) {
-  QPalette p = w->palette();
-  p.setColor(QPalette::Base, c);
-  w->setPalette(p);
-}
-QComboBox *NovoCombo(QWidget *pai, const char *nome, bool courier) {
-  auto *c = new QComboBox(pai);
-  c->setObjectName(QString::fromLatin1(nome));
-  c->setEditable(true);
-  c->setInsertPolicy(QComboBox::NoInsert);
-  if (courier)
-    c->setFont(QFont(QStringLiteral("Courier New"), 9));
-  return c;
 }
 } // namespace
 
@@ -99,7 +65,7 @@ TfImpedimentos::TfImpedimentos(QWidget *parent) : QDialog(parent) {
   GroupBoxEquipamento->setObjectName(QStringLiteral("GroupBoxEquipamento"));
   auto *ge = new QGridLayout(GroupBoxEquipamento);
   ge->setVerticalSpacing(18);
-  ComboAtoRegistro_ECF = NovoCombo(GroupBoxEquipamento, "ComboAtoRegistro_ECF", true);
+  ComboAtoRegistro_ECF = NovaCaixaDeLista(GroupBoxEquipamento, "ComboAtoRegistro_ECF", true);
   labECF = new TLabeledEdit(QStringLiteral("labECF"), QStringLiteral("Número Série do ECF:"), GroupBoxEquipamento);
   labECF->setMaxLength(20);
   btConfirmaEquipamento = new QPushButton(QStringLiteral("OK"), GroupBoxEquipamento);
@@ -115,7 +81,7 @@ TfImpedimentos::TfImpedimentos(QWidget *parent) : QDialog(parent) {
   const auto espec = [&](const char *nome, const char *rotulo, int i) {
     auto *e = new TLabeledEdit(QString::fromLatin1(nome), QString::fromUtf8(rotulo), GroupBox1);
     e->setReadOnly(true);
-    Cor(e, kPrata);
+    CorDeFundo(e, kPrata);
     gs->addWidget(e, 1 + i / 4 * 2, i % 4);
     return e;
   };
@@ -133,13 +99,13 @@ TfImpedimentos::TfImpedimentos(QWidget *parent) : QDialog(parent) {
   GroupBoxAcessorios = new QGroupBox(QStringLiteral("Acessórios: "), this);
   GroupBoxAcessorios->setObjectName(QStringLiteral("GroupBoxAcessorios"));
   auto *ga = new QGridLayout(GroupBoxAcessorios);
-  ComboTipoAcessorio = NovoCombo(GroupBoxAcessorios, "ComboTipoAcessorio", false);
+  ComboTipoAcessorio = NovaCaixaDeLista(GroupBoxAcessorios, "ComboTipoAcessorio", false);
   ComboTipoAcessorio->addItems({QString(), QStringLiteral("PAF"), QStringLiteral("UAP")});
-  Combo_MD5 = NovoCombo(GroupBoxAcessorios, "Combo_MD5", true);
+  Combo_MD5 = NovaCaixaDeLista(GroupBoxAcessorios, "Combo_MD5", true);
   btBuscaMD5 = new QPushButton(QStringLiteral("..."), GroupBoxAcessorios);
   btBuscaMD5->setObjectName(QStringLiteral("btBuscaMD5"));
   btBuscaMD5->setFixedWidth(30);
-  Combo_UAP = NovoCombo(GroupBoxAcessorios, "Combo_UAP", true);
+  Combo_UAP = NovaCaixaDeLista(GroupBoxAcessorios, "Combo_UAP", true);
   auto *labMD5 = new QLabel(QStringLiteral("MD-5"), GroupBoxAcessorios);
   labMD5->setObjectName(QStringLiteral("labMD5"));
   ga->addWidget(new QLabel(QStringLiteral("Tipo Acessório:"), GroupBoxAcessorios), 0, 0);
@@ -190,15 +156,17 @@ TfImpedimentos::TfImpedimentos(QWidget *parent) : QDialog(parent) {
     GroupBoxAcessorios->setVisible(false);
     btConfirmaIE->setEnabled(true);
   });
+  // A failing step leaves the status line reset.
   const auto protegido = [this](const std::function<void()> &f) {
     return [this, f] {
-      try {
-        f();
-      } catch (...) {
-        dm->spc()->Close();
-        MostraMensagem(stMensagens, QString());
-        TrataExcecoes(std::current_exception());
-      }
+      Protegido([this, f] {
+        try {
+          f();
+        } catch (...) {
+          MostraMensagem(stMensagens, QString());
+          throw;
+        }
+      });
     };
   };
   connect(btConfirmaIE, &QPushButton::clicked, this, protegido([this] { btConfirmaIEClick(); }));
@@ -223,12 +191,7 @@ void TfImpedimentos::showEvent(QShowEvent *e) {
   QDialog::showEvent(e);
   if (e->spontaneous())
     return;
-  try {
-    FormShow();
-  } catch (...) {
-    dm->spc()->Close();
-    TrataExcecoes(std::current_exception());
-  }
+  Protegido([this] { FormShow(); });
 }
 
 void TfImpedimentos::FormShow() {
@@ -254,7 +217,6 @@ void TfImpedimentos::FormShow() {
   GroupBoxEquipamento->setVisible(false);
   if (ComboTipoAcessorio->currentText() == QStringLiteral("UAP"))
     Preenche_ComboUAP(Combo_UAP, ComboTipoAcessorio->currentText(), stMensagens);
-  Atos();
   PreencheEspecificacoesECF();
   if (fPrincipal)
     MostraMensagem(fPrincipal->stMensagens, QString());
@@ -457,7 +419,7 @@ void TfImpedimentos::AplicaRegras() {
   const QString tipo = ComboTipoAcessorio->currentText().trimmed();
   const auto aplica = [](QComboBox *c, bool habilitado, bool esvazia) {
     c->setEnabled(habilitado);
-    Cor(c, habilitado ? kBranco : kPrata);
+    CorDeFundo(c, habilitado ? kBranco : kPrata);
     if (!habilitado && esvazia) {
       c->setCurrentIndex(-1);
       c->setEditText(QString());

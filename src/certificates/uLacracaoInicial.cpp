@@ -32,25 +32,6 @@ const QString kRemovivelLacrada = QStringLiteral("REMOVÍVEL LACRADA");
 Field *Campo(const QString &nome) { return dm->cdsPendentes->FieldByName(nome); }
 QString Valor(const char *nome) { return Campo(QString::fromLatin1(nome))->AsString(); }
 
-void Cor(QWidget *w, const QColor &c) {
-  QPalette p = w->palette();
-  p.setColor(QPalette::Base, c);
-  w->setPalette(p);
-}
-
-// Finds an act of the acts table (letter case ignored); the row stays current.
-bool LocalizaAto(const QString &ato) {
-  ClientDataSet *a = dm->cdsAtoHomologatorio;
-  if (!a->Active()) {
-    ScopedConnection conexao(dm->spc());
-    a->Open();
-  }
-  return !ato.trimmed().isEmpty() &&
-         a->Locate(QStringLiteral("CD_ATO_HOMOLOGATORIO"), {ato.trimmed()}, int(LocateOption::CaseInsensitive));
-}
-QString DoAto(const char *coluna) {
-  return dm->cdsAtoHomologatorio->FieldByName(QString::fromLatin1(coluna))->AsString();
-}
 } // namespace
 
 TfLacracaoInicial::TfLacracaoInicial(QWidget *parent) : QDialog(parent) {
@@ -134,21 +115,9 @@ TfLacracaoInicial::TfLacracaoInicial(QWidget *parent) : QDialog(parent) {
   stMensagens->setBackground(kAmarelo);
   lay->addWidget(stMensagens);
 
-  connect(DBComboTipoAcessorio, &QComboBox::currentTextChanged, this, [this] {
-    try {
-      DBComboTipoAcessorioChange();
-    } catch (...) {
-      dm->spc()->Close();
-      TrataExcecoes(std::current_exception());
-    }
-  });
-  connect(btBuscaMD5, &QPushButton::clicked, this, [this] {
-    try {
-      btBuscaMD5Click();
-    } catch (...) {
-      TrataExcecoes(std::current_exception());
-    }
-  });
+  connect(DBComboTipoAcessorio, &QComboBox::currentTextChanged, this,
+          [this] { Protegido([this] { DBComboTipoAcessorioChange(); }); });
+  connect(btBuscaMD5, &QPushButton::clicked, this, [this] { Protegido([this] { btBuscaMD5Click(); }); });
   connect(btOk, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
   connect(btCancelar, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
 }
@@ -157,12 +126,7 @@ void TfLacracaoInicial::showEvent(QShowEvent *e) {
   QDialog::showEvent(e);
   if (e->spontaneous())
     return;
-  try {
-    FormShow();
-  } catch (...) {
-    dm->spc()->Close();
-    TrataExcecoes(std::current_exception());
-  }
+  Protegido([this] { FormShow(); });
 }
 
 void TfLacracaoInicial::FormShow() {
@@ -203,10 +167,10 @@ void TfLacracaoInicial::Habilita(QWidget *w, bool habilitado) {
   w->setEnabled(habilitado);
   if (habilitado) {
     if (!w->hasFocus())
-      Cor(w, kBranco);
+      CorDeFundo(w, kBranco);
     return;
   }
-  Cor(w, kPrata);
+  CorDeFundo(w, kPrata);
   const QString campo = w == DBComboTipoAcessorio ? QStringLiteral("TP_ACESSORIO")
                         : w == dbComboMD5         ? QStringLiteral("CD_MD5")
                         : w == dbComboUAP         ? QStringLiteral("CD_ATO_REGISTRO_UAP")
@@ -427,12 +391,12 @@ bool TfLacracaoInicial::eventFilter(QObject *watched, QEvent *event) {
   const bool colorido =
       lista || w == DBComboTipoAcessorio || w == NR_LAC_INT_SB_APLICADA || w == NR_LAC_INT_MFD_APLICADA;
   if (event->type() == QEvent::FocusIn && colorido && w->isEnabled() && !SomenteLeitura(w))
-    Cor(w, kAmarelo);
+    CorDeFundo(w, kAmarelo);
   if (event->type() == QEvent::FocusOut && colorido && w->isEnabled() && !SomenteLeitura(w))
-    Cor(w, kBranco);
+    CorDeFundo(w, kBranco);
   if (event->type() == QEvent::FocusOut && w == NM_FABRICAO_UAP && isActiveWindow() && NM_FABRICAO_UAP->isEnabled()) {
     if (ValidaSomenteDigitos(NM_FABRICAO_UAP->text()))
-      Cor(NM_FABRICAO_UAP, kBranco);
+      CorDeFundo(NM_FABRICAO_UAP, kBranco);
     else if (!SomenteLeitura(NM_FABRICAO_UAP))
       QTimer::singleShot(0, NM_FABRICAO_UAP, [this] { NM_FABRICAO_UAP->setFocus(); });
   }

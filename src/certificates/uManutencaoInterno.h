@@ -7,7 +7,9 @@
 #include "platform/ui/StatusLine.h"
 
 #include <QColor>
+#include <QComboBox>
 #include <QThread>
+#include <functional>
 
 namespace manutencao {
 
@@ -38,5 +40,25 @@ inline void PoeEmEdicao(ClientDataSet *ds) {
   if (!Editando(ds))
     ds->Edit();
 }
+
+} // namespace manutencao
+
+namespace manutencao {
+
+// The acts table of the data module, opened when closed; `LocalizaAto` makes
+// the act (letter case ignored) its current row.
+bool LocalizaAto(const QString &ato);
+QString DoAto(const char *coluna);
+
+// A list box of the dialogs: typing allowed, nothing added to the list,
+// Courier New when its items are columns.
+QComboBox *NovaCaixaDeLista(QWidget *pai, const char *nome, bool colunas);
+
+// Paints an edit's or a box's background.
+void CorDeFundo(QWidget *w, const QColor &c);
+
+// Runs a handler of a dialog: any failure closes the connection and goes to
+// the application's error handler.
+void Protegido(const std::function<void()> &acao);
 
 } // namespace manutencao

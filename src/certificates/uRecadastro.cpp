@@ -31,22 +31,6 @@ namespace {
 const QString kFalhaGravacao = QStringLiteral(
     "Gravação não pode ser realizada\n\nTente novamente ou contate o fornecedor\nse o problema persistir.");
 
-void Cor(QWidget *w, const QColor &c) {
-  QPalette p = w->palette();
-  p.setColor(QPalette::Base, c);
-  w->setPalette(p);
-}
-
-bool LocalizaAto(const QString &ato) {
-  ClientDataSet *a = dm->cdsAtoHomologatorio;
-  if (!a->Active())
-    a->Open();
-  return !ato.trimmed().isEmpty() &&
-         a->Locate(QStringLiteral("CD_ATO_HOMOLOGATORIO"), {ato.trimmed()}, int(LocateOption::CaseInsensitive));
-}
-QString DoAto(const char *coluna) {
-  return dm->cdsAtoHomologatorio->FieldByName(QString::fromLatin1(coluna))->AsString();
-}
 QString TextoDaManutencao(const char *campo) {
   return fManutencao ? fManutencao->Edit(QString::fromLatin1(campo))->text() : QString();
 }
@@ -78,18 +62,10 @@ TfRecadastro::TfRecadastro(QWidget *parent) : QDialog(parent) {
     e->setObjectName(QString::fromLatin1(nome));
     e->setReadOnly(somenteLeitura);
     if (somenteLeitura)
-      Cor(e, kPrata);
+      CorDeFundo(e, kPrata);
     return e;
   };
-  const auto combo = [&](const char *nome, bool courier) {
-    auto *c = new QComboBox(this);
-    c->setObjectName(QString::fromLatin1(nome));
-    c->setEditable(true);
-    c->setInsertPolicy(QComboBox::NoInsert);
-    if (courier)
-      c->setFont(QFont(QStringLiteral("Courier New"), 9));
-    return c;
-  };
+  const auto combo = [this](const char *nome, bool colunas) { return NovaCaixaDeLista(this, nome, colunas); };
   NR_ANO_AUTORIZACAO = edit("NR_ANO_AUTORIZACAO", true);
   NR_PROCESSAMENTO = edit("NR_PROCESSAMENTO", true);
   DT_AUTORIZACAO = edit("DT_AUTORIZACAO", true);
@@ -161,16 +137,7 @@ TfRecadastro::TfRecadastro(QWidget *parent) : QDialog(parent) {
   for (QWidget *w : findChildren<QWidget *>())
     w->installEventFilter(this);
 
-  const auto protegido = [this](const std::function<void()> &f) {
-    return [this, f] {
-      try {
-        f();
-      } catch (...) {
-        dm->spc()->Close();
-        TrataExcecoes(std::current_exception());
-      }
-    };
-  };
+  const auto protegido = [](const std::function<void()> &f) { return [f] { Protegido(f); }; };
   connect(ComboAtoRegistro, &QComboBox::currentTextChanged, this, protegido([this] { ComboAtoRegistroChange(); }));
   connect(ComboTipoAcessorio, &QComboBox::activated, this, [this] { ComboTipoAcessorioClick(); });
   connect(ComboTipoAcessorio, &QComboBox::currentTextChanged, this, protegido([this] {
@@ -186,12 +153,7 @@ void TfRecadastro::showEvent(QShowEvent *e) {
   QDialog::showEvent(e);
   if (e->spontaneous())
     return;
-  try {
-    FormShow();
-  } catch (...) {
-    dm->spc()->Close();
-    TrataExcecoes(std::current_exception());
-  }
+  Protegido([this] { FormShow(); });
   if (fManutencao)
     MostraMensagem(fManutencao->stMensagens, QString());
 }
@@ -261,7 +223,7 @@ void TfRecadastro::Habilita(QWidget *w, bool habilitado) {
   w->setEnabled(habilitado);
   if (habilitado) {
     if (!w->hasFocus())
-      Cor(w, kBranco);
+      CorDeFundo(w, kBranco);
     return;
   }
   if (auto *c = qobject_cast<QComboBox *>(w)) {
@@ -270,7 +232,7 @@ void TfRecadastro::Habilita(QWidget *w, bool habilitado) {
   } else if (auto *e = qobject_cast<QLineEdit *>(w)) {
     e->clear();
   }
-  Cor(w, kPrata);
+  CorDeFundo(w, kPrata);
 }
 
 void TfRecadastro::AplicaEventos() {
@@ -537,7 +499,8 @@ bool TfRecadastro::eventFilter(QObject *watched, QEvent *event) {
   }
   if (event->type() == QEvent::FocusOut &&
       (watched == ComboAtoRegistro || watched == ComboAtoRegistro->lineEdit() || watched == EDIT_NR_SERIE_EQUIPAMENTO))
-    Cor(watched == EDIT_NR_SERIE_EQUIPAMENTO ? static_cast<QWidget *>(EDIT_NR_SERIE_EQUIPAMENTO) : ComboAtoRegistro,
-        kBranco);
+    CorDeFundo(watched == EDIT_NR_SERIE_EQUIPAMENTO ? static_cast<QWidget *>(EDIT_NR_SERIE_EQUIPAMENTO)
+                                                    : ComboAtoRegistro,
+               kBranco);
   return QDialog::eventFilter(watched, event);
 }

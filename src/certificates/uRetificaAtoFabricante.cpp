@@ -64,12 +64,7 @@ void TfRetificaAtoFabricante::showEvent(QShowEvent *e) {
   if (e->spontaneous())
     return;
   FormShow();
-  try {
-    FormActivate();
-  } catch (...) {
-    dm->spc()->Close();
-    TrataExcecoes(std::current_exception());
-  }
+  Protegido([this] { FormActivate(); });
 }
 
 void TfRetificaAtoFabricante::FormShow() {

@@ -1,0 +1,50 @@
+#include "certificates/uManutencaoInterno.h"
+
+#include "core/uLogin.h"
+
+#include <QComboBox>
+#include <QWidget>
+
+namespace manutencao {
+
+bool LocalizaAto(const QString &ato) {
+  ClientDataSet *a = dm->cdsAtoHomologatorio;
+  if (!a->Active()) {
+    ScopedConnection conexao(dm->spc());
+    a->Open();
+  }
+  return !ato.trimmed().isEmpty() &&
+         a->Locate(QStringLiteral("CD_ATO_HOMOLOGATORIO"), {ato.trimmed()}, int(LocateOption::CaseInsensitive));
+}
+
+QString DoAto(const char *coluna) {
+  Field *f = dm->cdsAtoHomologatorio->FindField(QString::fromLatin1(coluna));
+  return f ? f->AsString() : QString();
+}
+
+QComboBox *NovaCaixaDeLista(QWidget *pai, const char *nome, bool colunas) {
+  auto *c = new QComboBox(pai);
+  c->setObjectName(QString::fromLatin1(nome));
+  c->setEditable(true);
+  c->setInsertPolicy(QComboBox::NoInsert);
+  if (colunas)
+    c->setFont(QFont(QStringLiteral("Courier New"), 9));
+  return c;
+}
+
+void CorDeFundo(QWidget *w, const QColor &c) {
+  QPalette p = w->palette();
+  p.setColor(QPalette::Base, c);
+  w->setPalette(p);
+}
+
+void Protegido(const std::function<void()> &acao) {
+  try {
+    acao();
+  } catch (...) {
+    dm->spc()->Close();
+    TrataExcecoes(std::current_exception());
+  }
+}
+
+} // namespace manutencao
