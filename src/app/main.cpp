@@ -36,6 +36,7 @@
 #include "platform/ui/QtTranslations.h"
 #include "platform/ui/SingleInstance.h"
 #include "registries/uCadastroAutorizacaoDeUsoECF.h"
+#include "registries/uCadastroDeMarcasECF.h"
 #include "registries/uCadastroEmpresasDesenvolvedorasPAF.h"
 #include "registries/uCadastroEmpresasInterventoras.h"
 #include "registries/uCadastroMotivoCancelamentoECF.h"
@@ -201,6 +202,8 @@ int main(int argc, char **argv) {
   FormulariosDoMenu::Registra(QStringLiteral("TfFabricante"), [](QWidget *dono) { return new TfFabricante(dono); });
   FormulariosDoMenu::Registra(QStringLiteral("TfCorrecoesEventuaisTabelasDiversas"),
                               [](QWidget *dono) { return new TfCorrecoesEventuaisTabelasDiversas(dono); });
+  FormulariosDoMenu::Registra(QStringLiteral("TfCadastroDeMarcasECF"),
+                              [](QWidget *dono) { return new TfCadastroDeMarcasECF(dono); });
   FormulariosDoMenu::Registra(QStringLiteral("TfFabricante_Lacres"),
                               [](QWidget *dono) { return new TfFabricante_Lacres(dono); });
 

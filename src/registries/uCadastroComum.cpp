@@ -311,3 +311,41 @@ void LigaItensAoCampo(QComboBox *lista, ClientDataSet *ds, const QString &campo,
     MostraItemDoCampo(lista, ds, campo);
   });
 }
+
+ClientDataSet *NovoDataSetDoCadastro(QObject *dono, const QString &nome) {
+  auto *ds = new ClientDataSet(dono, nome);
+  ds->setObjectName(nome);
+  ds->setRemoteServer(dm->spc());
+  ds->ProviderName = QStringLiteral("dspConsulta");
+  ds->BeforeOpen = [](ClientDataSet &) { dm->spc()->Open(); };
+  ds->AfterOpen = [](ClientDataSet &) { dm->spc()->Close(); };
+  return ds;
+}
+
+qint64 ProximoIdentificador(const QString &tabela, const QString &coluna) {
+  // The data module's routine leaves the first closed scratch dataset open
+  // on its answer: closed again here, so that every save finds one free.
+  QList<ClientDataSet *> fechados;
+  for (ClientDataSet *c : {dm->cdsTempo1, dm->cdsTempo2, dm->cdsTempo3, dm->cdsTempo4})
+    if (!c->Active())
+      fechados << c;
+  struct Fecha {
+    QList<ClientDataSet *> &l;
+    ~Fecha() {
+      for (ClientDataSet *c : l)
+        if (c->Active())
+          c->Close();
+    }
+  } fecha{fechados};
+  return dm->ProximoCodigo(tabela, coluna);
+}
+
+bool VoltaAoRegistro(ClientDataSet *ds, const QString &campo, const QString &valor) {
+  if (!ds->Active() || valor.isEmpty())
+    return false;
+  for (ds->First(); !ds->Eof(); ds->Next())
+    if (ds->FieldByName(campo)->AsString().trimmed() == valor)
+      return true;
+  ds->First();
+  return false;
+}

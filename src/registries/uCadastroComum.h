@@ -116,3 +116,12 @@ QTimer *AcompanhaEstados(QObject *dono, std::function<void()> atualiza);
 // the dataset into edit state.
 void LigaItensAoCampo(QComboBox *lista, ClientDataSet *ds, const QString &campo, int caracteres);
 void MostraItemDoCampo(QComboBox *lista, ClientDataSet *ds, const QString &campo);
+
+// A dataset of the form's own on the login's connection, connected just for
+// each request.
+ClientDataSet *NovoDataSetDoCadastro(QObject *dono, const QString &nome);
+// The next identifier of a column (the greatest plus one, 1 on an empty
+// table) through the data module, without leaving its scratch dataset open.
+qint64 ProximoIdentificador(const QString &tabela, const QString &coluna);
+// The row whose `campo` holds `valor` made current; false when none does.
+bool VoltaAoRegistro(ClientDataSet *ds, const QString &campo, const QString &valor);
