@@ -36,6 +36,7 @@
 #include "platform/ui/QtTranslations.h"
 #include "platform/ui/SingleInstance.h"
 #include "registries/uCadastroAutorizacaoDeUsoECF.h"
+#include "registries/uCadastroDeAtosHomologatorios.h"
 #include "registries/uCadastroDeMarcasECF.h"
 #include "registries/uCadastroEmpresasDesenvolvedorasPAF.h"
 #include "registries/uCadastroEmpresasInterventoras.h"
@@ -125,7 +126,8 @@ std::vector<FormularioAutoCriado> FormulariosAutoCriados() {
       {"fSelecionaPrefixoFabricante",
        [] { return Compartilhado(fSelecionaPrefixoFabricante, "TfSelecionaPrefixoFabricante"); }},
       {"fCadastro_PAF_perfil_QAL", nullptr},
-      {"fCadastroDeAtosHomologatorios", nullptr},
+      {"fCadastroDeAtosHomologatorios",
+       [] { return fCadastroDeAtosHomologatorios = new TfCadastroDeAtosHomologatorios; }},
       {"fRetornaItemDeUmaTabela", [] { return fRetornaItemDeUmaTabela = new TfRetornaItemDeUmaTabela; }},
       {"fCadastroMotivoCancelamentoECF",
        [] { return Compartilhado(fCadastroMotivoCancelamentoECF, "TfCadastroMotivoCancelamentoECF"); }},
@@ -177,7 +179,8 @@ int main(int argc, char **argv) {
   instancia.setWindow(fLogin);
   fPrincipal = new TfPrincipal;
   dm = new Tdm(&fLogin->spc);
-  std::vector<QWidget *> formularios{static_cast<QWidget *>(fPrincipal)};
+  // Guarded: a start-up form the console frees (the act register) is gone by the end.
+  std::vector<QPointer<QWidget>> formularios{static_cast<QWidget *>(fPrincipal)};
   for (const auto &f : FormulariosAutoCriados())
     formularios.push_back(f.cria ? f.cria() : Substituto(f.instancia));
   RegistraFormulariosDosMenus();
@@ -202,6 +205,9 @@ int main(int argc, char **argv) {
   FormulariosDoMenu::Registra(QStringLiteral("TfFabricante"), [](QWidget *dono) { return new TfFabricante(dono); });
   FormulariosDoMenu::Registra(QStringLiteral("TfCorrecoesEventuaisTabelasDiversas"),
                               [](QWidget *dono) { return new TfCorrecoesEventuaisTabelasDiversas(dono); });
+  // Made at start-up; once the console freed it, made again when chosen.
+  FormulariosDoMenu::Registra(QStringLiteral("TfCadastroDeAtosHomologatorios"),
+                              [](QWidget *dono) { return new TfCadastroDeAtosHomologatorios(dono); });
   FormulariosDoMenu::Registra(QStringLiteral("TfCadastroDeMarcasECF"),
                               [](QWidget *dono) { return new TfCadastroDeMarcasECF(dono); });
   FormulariosDoMenu::Registra(QStringLiteral("TfFabricante_Lacres"),
@@ -215,7 +221,7 @@ int main(int argc, char **argv) {
 
   // 6. The end.
   for (auto it = formularios.rbegin(); it != formularios.rend(); ++it)
-    delete *it;
+    delete it->data();
   delete dm;
   delete fLogin;
   return resultado;

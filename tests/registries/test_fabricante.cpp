@@ -9,6 +9,9 @@
 #include "registries/uFabricante.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -200,6 +203,62 @@ TEST_F(FabricanteTest, NomeEUfEmMaiusculas) {
   EXPECT_EQ(ds()->FieldByName(QStringLiteral("NM_EMPRESA"))->AsString(), QStringLiteral("IMPRESSORAS LTDA"));
   EXPECT_EQ(ds()->FieldByName(QStringLiteral("DS_UF"))->AsString().trimmed(), QStringLiteral("QZ"));
   EXPECT_EQ(form->cbPrefixo->count(), 21);
+}
+
+} // namespace
+
+namespace {
+
+// The demo as the demo script sends it: every statement of appserver/demo
+// in order; then what the manufacturer, brand and act registers show.
+TEST(DemoDosFabricantes, CarregaECobreOsCasosDosCadastros) {
+  TestDb db;
+  const QDir demo(sourcePath(QStringLiteral("appserver/demo")));
+  for (const QString &nome : demo.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name)) {
+    QFile f(demo.filePath(nome));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QStringList linhas;
+    for (const QString &l : QString::fromUtf8(f.readAll()).split(u'\n'))
+      if (!l.startsWith(QStringLiteral("--")))
+        linhas << l;
+    static const QRegularExpression fim(QStringLiteral(";[ \\t]*\\n"));
+    static const QRegularExpression destes(
+        QStringLiteral("TBVOK_FABRICANTE|TBMARCA_ECF|TBATO_HOMOLOGATORIO"));
+    for (const QString &s : (linhas.join(u'\n') + u'\n').split(fim)) {
+      if (s.trimmed().isEmpty())
+        continue;
+      // The script goes on past a refused statement; these registers' rows must all get in.
+      try {
+        db.engine().execute(s);
+      } catch (const std::exception &e) {
+        EXPECT_FALSE(s.contains(destes)) << nome.toStdString() << ": " << e.what();
+      }
+    }
+  }
+  const auto valores = [&](const char *sql) {
+    QStringList r;
+    for (const auto &linha : db.engine().query(QString::fromUtf8(sql)).rows)
+      r << linha[0].toString();
+    return r;
+  };
+  const QStringList prefixos = valores("SELECT CD_PREFIXO_FAB FROM VAZORO.TBVOK_FABRICANTE");
+  EXPECT_TRUE(prefixos.contains(QStringLiteral("ST")));
+  EXPECT_TRUE(prefixos.contains(QStringLiteral("FT")));
+  int listados = 0;
+  for (const QString &p : prefixos)
+    for (const QString &item : TfFabricante::Prefixos())
+      listados += item.startsWith(p) && p != QLatin1String("ST");
+  EXPECT_GE(listados, 1);
+  EXPECT_EQ(valores("SELECT DISTINCT ID_SITUACAO FROM VAZORO.TBVOK_FABRICANTE_LACRE ORDER BY ID_SITUACAO"),
+            (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+  EXPECT_FALSE(valores("SELECT ID_MARCA_ECF FROM VAZORO.TBMARCA_ECF M WHERE NOT EXISTS (SELECT 1 FROM "
+                       "VAZORO.TBVOK_FABRICANTE F WHERE F.CD_CNPJ=M.CD_CNPJ)")
+                   .isEmpty());
+  EXPECT_EQ(valores("SELECT DISTINCT TP_ATO_HOMOLOGATORIO FROM VAZORO.TBATO_HOMOLOGATORIO ORDER BY 1"),
+            (QStringList{QStringLiteral("ECF-IF"), QStringLiteral("ECF-MFB"), QStringLiteral("ECF-MR"),
+                         QStringLiteral("ECF-PDV"), QStringLiteral("UAP")}));
+  EXPECT_FALSE(valores("SELECT 1 FROM VAZORO.TBATO_HOMOLOGATORIO WHERE CD_FORMATO_NUM_FABRICACAO='INDEFINIDO'").isEmpty());
+  EXPECT_FALSE(valores("SELECT 1 FROM VAZORO.TBATO_HOMOLOGATORIO WHERE DT_FINAL_CESSACAO IS NOT NULL").isEmpty());
 }
 
 } // namespace
