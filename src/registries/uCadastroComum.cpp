@@ -13,6 +13,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
 #include "platform/ui/StatusLine.h"
+#include "registries/uGravacaoDeRegistro.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -179,11 +180,33 @@ BotoesDeManutencao AcrescentaBotoesDeManutencao(QWidget *pai, QBoxLayout *onde) 
   return b;
 }
 
+BotoesDeManutencao AcrescentaBarraDeManutencao(const MolduraDoCadastro &m, QDialog *janela, bool comFechar) {
+  auto *barra = new QHBoxLayout;
+  BotoesDeManutencao b = AcrescentaBotoesDeManutencao(m.abaManutencao, barra);
+  if (comFechar) {
+    b.fechar = new QPushButton(QStringLiteral("&Fechar"), m.abaManutencao);
+    b.fechar->setObjectName(QStringLiteral("btFechar"));
+    barra->addWidget(b.fechar);
+    QObject::connect(b.fechar, &QPushButton::clicked, janela, [janela] { janela->close(); });
+  }
+  barra->addStretch(1);
+  m.manutencao->addLayout(barra);
+  return b;
+}
+
+void TextosDaMolduraSemAtalhos(const MolduraDoCadastro &m) {
+  m.fechar->setText(QStringLiteral("&Fechar formulário"));
+  m.paginas->setTabText(m.paginas->indexOf(m.abaGrade), QStringLiteral("Grade"));
+  m.paginas->setTabText(m.paginas->indexOf(m.abaManutencao), QStringLiteral("Manutenção"));
+}
+
 void HabilitaBotoesDeManutencao(const BotoesDeManutencao &b, ClientDataSet *ds) {
   const bool editando = EmEdicao(ds);
   b.novo->setEnabled(!editando);
   b.cancelar->setEnabled(editando);
   b.confirmar->setEnabled(editando);
+  if (b.fechar)
+    b.fechar->setEnabled(!editando);
 }
 
 QHash<QString, QLineEdit *> AcrescentaEdicoes(QFormLayout *onde, QWidget *pai, DataBinder *binder,
@@ -267,6 +290,33 @@ QTimer *AcompanhaEstados(QObject *dono, std::function<void()> atualiza) {
   t->setInterval(100);
   QObject::connect(t, &QTimer::timeout, dono, std::move(atualiza));
   return t;
+}
+
+GravacaoDeRegistro GravacaoComVerificacoesProprias(ClientDataSet *ds, const QString &tabela, QLabel *status,
+                                                   QWidget *dono, std::function<QStringList()> verificacoes) {
+  GravacaoDeRegistro g;
+  g.ds = ds;
+  g.tabela = tabela;
+  g.status = status;
+  g.dono = dono;
+  g.leDataDoServidor = false;
+  g.aguarde.clear();
+  for (Field *f : ds->Fields())
+    g.verificadosPelaForma << f->FieldName();
+  g.verificacoes = std::move(verificacoes);
+  return g;
+}
+
+std::function<void()> AvisoDeSucesso(const QString &texto, StatusLine *status) {
+  return [texto, status] {
+    if (status)
+      status->clearMessage();
+    Dialogs::instance().ShowMessage(texto);
+  };
+}
+
+std::function<void(const QString &)> AvisoDeFalha(const QString &texto) {
+  return [texto](const QString &) { Dialogs::instance().ShowMessage(texto); };
 }
 
 void MostraItemDoCampo(QComboBox *lista, ClientDataSet *ds, const QString &campo) {

@@ -83,9 +83,16 @@ struct BotoesDeManutencao {
   QPushButton *novo = nullptr;
   QPushButton *cancelar = nullptr;
   QPushButton *confirmar = nullptr;
+  QPushButton *fechar = nullptr; // "&Fechar" (btFechar), closing the window; on some forms only
 };
 BotoesDeManutencao AcrescentaBotoesDeManutencao(QWidget *pai, QBoxLayout *onde);
-// "Novo " while browsing; "Cancelar" and "&Confirmar" while inserting or editing.
+// The row of the three buttons, and "&Fechar" when asked, at the top of the
+// maintenance page.
+BotoesDeManutencao AcrescentaBarraDeManutencao(const MolduraDoCadastro &m, QDialog *janela, bool comFechar);
+// The captions of the windows whose toolbar and pages carry no accelerator
+// of their own: "&Fechar formulário", "Grade", "Manutenção".
+void TextosDaMolduraSemAtalhos(const MolduraDoCadastro &m);
+// "Novo " (and "&Fechar") while browsing; "Cancelar" and "&Confirmar" while inserting or editing.
 void HabilitaBotoesDeManutencao(const BotoesDeManutencao &b, ClientDataSet *ds);
 
 // One labelled data-aware edit per field, named after the field, bound to it.
@@ -109,6 +116,15 @@ void EnterPassaAoProximo(QWidget *janela);
 // The states of the buttons and edits follow the dataset between events too
 // (a grid edit, a reread): `atualiza` every tenth of a second once started.
 QTimer *AcompanhaEstados(QObject *dono, std::function<void()> atualiza);
+
+// The save of a form that checks every field itself, in the fields' order,
+// with the clock as last read: the general rule stays out.
+struct GravacaoDeRegistro;
+GravacaoDeRegistro GravacaoComVerificacoesProprias(ClientDataSet *ds, const QString &tabela, QLabel *status,
+                                                   QWidget *dono, std::function<QStringList()> verificacoes);
+// A save's outcome told in a box: `texto` shown (the status line cleared first when given).
+std::function<void()> AvisoDeSucesso(const QString &texto, StatusLine *status = nullptr);
+std::function<void(const QString &)> AvisoDeFalha(const QString &texto);
 
 // A text column offered as a list of items ("ST-STRATEMA"): the list shows
 // the item that begins with the stored value (the value itself when none

@@ -108,26 +108,19 @@ TfCadastroDeAtosHomologatorios::TfCadastroDeAtosHomologatorios(QWidget *owner) :
   const MolduraDoCadastro moldura = MontaMolduraDoCadastro(this);
   ToolBar1 = moldura.barra;
   btFecharFormulario = moldura.fechar;
-  btFecharFormulario->setText(QStringLiteral("&Fechar formulário"));
   PageControl1 = moldura.paginas;
   TabGrade = moldura.abaGrade;
   DBGrid1 = moldura.tabela;
   TabManutencao = moldura.abaManutencao;
-  PageControl1->setTabText(PageControl1->indexOf(TabGrade), QStringLiteral("Grade"));
-  PageControl1->setTabText(PageControl1->indexOf(TabManutencao), QStringLiteral("Manutenção"));
+  TextosDaMolduraSemAtalhos(moldura);
   stMensagens = moldura.status;
 
   cdsAtosHomologatorios = NovoDataSetDoCadastro(this, QStringLiteral("cdsAtosHomologatorios"));
-  auto *barra = new QHBoxLayout;
-  Botoes = AcrescentaBotoesDeManutencao(TabManutencao, barra);
+  Botoes = AcrescentaBarraDeManutencao(moldura, this, true);
   btNovo = Botoes.novo;
   btCancelar = Botoes.cancelar;
   btConfirmarDados = Botoes.confirmar;
-  btFechar = new QPushButton(QStringLiteral("&Fechar"), TabManutencao);
-  btFechar->setObjectName(QStringLiteral("btFechar"));
-  barra->addWidget(btFechar);
-  barra->addStretch(1);
-  moldura.manutencao->addLayout(barra);
+  btFechar = Botoes.fechar;
 
   Binder = new DataBinder(cdsAtosHomologatorios, this);
   auto *campos = new QFormLayout;
@@ -171,7 +164,6 @@ TfCadastroDeAtosHomologatorios::TfCadastroDeAtosHomologatorios(QWidget *owner) :
   connect(btNovo, &QPushButton::clicked, this, [this] { btNovoClick(); });
   connect(btCancelar, &QPushButton::clicked, this, [this] { btCancelarClick(); });
   connect(btConfirmarDados, &QPushButton::clicked, this, [this] { btConfirmarDadosClick(); });
-  connect(btFechar, &QPushButton::clicked, this, [this] { close(); });
   connect(cdsAtosHomologatorios, &ClientDataSet::stateChanged, this, [this] {
     if (cdsAtosHomologatorios->State() == DataSetState::Edit)
       codigoLido_ = cdsAtosHomologatorios->FieldByName(kCodigo)->AsString().trimmed();
@@ -262,7 +254,6 @@ void TfCadastroDeAtosHomologatorios::FormClose() {
 void TfCadastroDeAtosHomologatorios::AtualizaControles() {
   ClientDataSet *d = cdsAtosHomologatorios;
   HabilitaBotoesDeManutencao(Botoes, d);
-  btFechar->setEnabled(!EmEdicao(d));
   // The code of a stored act is its key: typed only while the act is new.
   DefineChaveEditavel(d, Edits.value(kCodigo), kCodigo, d->State() == DataSetState::Insert, CorCinzaClaro);
 }
@@ -345,16 +336,8 @@ QString TfCadastroDeAtosHomologatorios::SqlDosValores(bool insercao) {
 GravacaoDeRegistro TfCadastroDeAtosHomologatorios::Parametros() {
   ClientDataSet *d = cdsAtosHomologatorios;
   const bool insercao = d->State() == DataSetState::Insert;
-  GravacaoDeRegistro g;
-  g.ds = d;
-  g.tabela = kTabela;
-  g.status = stMensagens;
-  g.dono = this;
-  g.leDataDoServidor = false;
-  g.aguarde.clear();
-  for (Field *f : d->Fields())
-    g.verificadosPelaForma << f->FieldName();
-  g.verificacoes = [this] { return Verificacoes(); };
+  GravacaoDeRegistro g =
+      GravacaoComVerificacoesProprias(d, kTabela, stMensagens, this, [this] { return Verificacoes(); });
   g.cabecalho = QStringLiteral("Informe ou corrija as informações dos campos abaixo:\n\n");
   g.pergunta = insercao ? QStringLiteral("Confirma gravação deste Ato de Registro?")
                         : QStringLiteral("Confirma alteração deste Ato de Registro?");
@@ -362,18 +345,11 @@ GravacaoDeRegistro TfCadastroDeAtosHomologatorios::Parametros() {
       insercao ? QStringLiteral("Inclusão de Ato de Registro") : QStringLiteral("Atualização de Ato de Registro");
   g.sqlDaInsercao = [this] { return SqlDosValores(true); };
   g.sqlDaAtualizacao = [this] { return SqlDosValores(false); };
-  g.sucessoDaInsercao = [] {
-    Dialogs::instance().ShowMessage(QStringLiteral("Ato Homologatório gravado com sucesso!"));
-  };
-  g.sucessoDaAtualizacao = [] {
-    Dialogs::instance().ShowMessage(QStringLiteral("Ato Homologatório atualizado com sucesso!"));
-  };
-  g.falhaDaInsercao = [](const QString &) {
-    Dialogs::instance().ShowMessage(QStringLiteral("Erro ao tentar gravar os dados da tabela de Atos de Registro"));
-  };
-  g.falhaDaAtualizacao = [](const QString &) {
-    Dialogs::instance().ShowMessage(QStringLiteral("Erro ao tentar atualizar os dados da tabela de Atos de Registro"));
-  };
+  g.sucessoDaInsercao = AvisoDeSucesso(QStringLiteral("Ato Homologatório gravado com sucesso!"));
+  g.sucessoDaAtualizacao = AvisoDeSucesso(QStringLiteral("Ato Homologatório atualizado com sucesso!"));
+  g.falhaDaInsercao = AvisoDeFalha(QStringLiteral("Erro ao tentar gravar os dados da tabela de Atos de Registro"));
+  g.falhaDaAtualizacao =
+      AvisoDeFalha(QStringLiteral("Erro ao tentar atualizar os dados da tabela de Atos de Registro"));
   // A refused act stays as typed.
   g.releAposFalhaDaInsercao = false;
   g.releitura = [this] {

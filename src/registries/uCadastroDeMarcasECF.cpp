@@ -47,26 +47,19 @@ TfCadastroDeMarcasECF::TfCadastroDeMarcasECF(QWidget *owner) : QDialog(owner) {
   const MolduraDoCadastro moldura = MontaMolduraDoCadastro(this);
   ToolBar1 = moldura.barra;
   btFecharFormulario = moldura.fechar;
-  btFecharFormulario->setText(QStringLiteral("&Fechar formulário"));
   PageControl1 = moldura.paginas;
   TabGrade = moldura.abaGrade;
   DBGrid1 = moldura.tabela;
   TabManutencao = moldura.abaManutencao;
-  PageControl1->setTabText(PageControl1->indexOf(TabGrade), QStringLiteral("Grade"));
-  PageControl1->setTabText(PageControl1->indexOf(TabManutencao), QStringLiteral("Manutenção"));
+  TextosDaMolduraSemAtalhos(moldura);
   stMensagens = moldura.status;
 
   cdsMarcasECF = NovoDataSetDoCadastro(this, QStringLiteral("cdsMarcasECF"));
-  auto *barra = new QHBoxLayout;
-  Botoes = AcrescentaBotoesDeManutencao(TabManutencao, barra);
+  Botoes = AcrescentaBarraDeManutencao(moldura, this, true);
   btNovo = Botoes.novo;
   btCancelar = Botoes.cancelar;
   btConfirmarDados = Botoes.confirmar;
-  btFechar = new QPushButton(QStringLiteral("&Fechar"), TabManutencao);
-  btFechar->setObjectName(QStringLiteral("btFechar"));
-  barra->addWidget(btFechar);
-  barra->addStretch(1);
-  moldura.manutencao->addLayout(barra);
+  btFechar = Botoes.fechar;
   Binder = new DataBinder(cdsMarcasECF, this);
   auto *campos = new QFormLayout;
   Edits = AcrescentaEdicoes(
@@ -84,7 +77,6 @@ TfCadastroDeMarcasECF::TfCadastroDeMarcasECF(QWidget *owner) : QDialog(owner) {
   connect(btNovo, &QPushButton::clicked, this, [this] { btNovoClick(); });
   connect(btCancelar, &QPushButton::clicked, this, [this] { btCancelarClick(); });
   connect(btConfirmarDados, &QPushButton::clicked, this, [this] { btConfirmarDadosClick(); });
-  connect(btFechar, &QPushButton::clicked, this, [this] { close(); });
   connect(cdsMarcasECF, &ClientDataSet::stateChanged, this, [this] {
     if (cdsMarcasECF->State() == DataSetState::Edit)
       idLido_ = Texto(cdsMarcasECF, kId);
@@ -129,10 +121,7 @@ void TfCadastroDeMarcasECF::done(int r) {
   QDialog::done(r);
 }
 
-void TfCadastroDeMarcasECF::AtualizaControles() {
-  HabilitaBotoesDeManutencao(Botoes, cdsMarcasECF);
-  btFechar->setEnabled(!EmEdicao(cdsMarcasECF));
-}
+void TfCadastroDeMarcasECF::AtualizaControles() { HabilitaBotoesDeManutencao(Botoes, cdsMarcasECF); }
 
 void TfCadastroDeMarcasECF::btNovoClick() {
   cdsMarcasECF->Append();
@@ -198,16 +187,10 @@ GravacaoDeRegistro TfCadastroDeMarcasECF::Parametros() {
            QuotedStr(Texto(d, QStringLiteral("Fabricante_CNPJ"))) + QStringLiteral(" WHERE ID_MARCA_ECF= ") +
            SqlNumero(idLido_);
   };
-  g.sucessoDaInsercao = [] { Dialogs::instance().ShowMessage(QStringLiteral("Marca de ECF gravada com sucesso!")); };
-  g.sucessoDaAtualizacao = [] {
-    Dialogs::instance().ShowMessage(QStringLiteral("Marca de ECF atualizada com sucesso!"));
-  };
-  g.falhaDaInsercao = [](const QString &) {
-    Dialogs::instance().ShowMessage(QStringLiteral("Erro ao tentar gravar os dados da tabela de Marcas ECF"));
-  };
-  g.falhaDaAtualizacao = [](const QString &) {
-    Dialogs::instance().ShowMessage(QStringLiteral("Erro ao tentar atualizar os dados da tabela Marcas ECF"));
-  };
+  g.sucessoDaInsercao = AvisoDeSucesso(QStringLiteral("Marca de ECF gravada com sucesso!"));
+  g.sucessoDaAtualizacao = AvisoDeSucesso(QStringLiteral("Marca de ECF atualizada com sucesso!"));
+  g.falhaDaInsercao = AvisoDeFalha(QStringLiteral("Erro ao tentar gravar os dados da tabela de Marcas ECF"));
+  g.falhaDaAtualizacao = AvisoDeFalha(QStringLiteral("Erro ao tentar atualizar os dados da tabela Marcas ECF"));
   // A refused row stays as typed.
   g.releAposFalhaDaInsercao = false;
   g.releitura = [this] {

@@ -265,17 +265,9 @@ QStringList TfFabricante::Verificacoes() {
 }
 
 GravacaoDeRegistro TfFabricante::Parametros() {
-  GravacaoDeRegistro g;
-  g.ds = ds();
-  g.tabela = kTabela;
-  g.status = stMensagens;
-  g.dono = this;
   // The checks use the clock as last read, and go in the fields' order.
-  g.leDataDoServidor = false;
-  g.aguarde.clear();
-  for (Field *f : ds()->Fields())
-    g.verificadosPelaForma << f->FieldName();
-  g.verificacoes = [this] { return Verificacoes(); };
+  GravacaoDeRegistro g =
+      GravacaoComVerificacoesProprias(ds(), kTabela, stMensagens, this, [this] { return Verificacoes(); });
   g.pergunta = QStringLiteral("Confirma os dados cadastrais desta empresa fabricante de ECF?");
   g.tituloDaPergunta = QStringLiteral("Manutenção Empresa Fabricante");
   g.ignoradosNaInsercao =
@@ -294,19 +286,12 @@ GravacaoDeRegistro TfFabricante::Parametros() {
   };
   g.progressoDaInsercao = [] { return QStringLiteral("Gravando dados. Aguarde..."); };
   g.progressoDaAtualizacao = [] { return QStringLiteral("Atualizando dados. Aguarde..."); };
-  g.sucessoDaInsercao = [this] {
-    stMensagens->clearMessage();
-    Dialogs::instance().ShowMessage(QStringLiteral("Dados gravados com sucesso!"));
-  };
-  g.sucessoDaAtualizacao = [] { Dialogs::instance().ShowMessage(QStringLiteral("Registro atualizados com sucesso")); };
-  g.falhaDaInsercao = [](const QString &) {
-    Dialogs::instance().ShowMessage(QStringLiteral("Ocorreu um erro ao tentar gravar estes dados!") +
-                                    FimDaMensagemDeFalha());
-  };
-  g.falhaDaAtualizacao = [](const QString &) {
-    Dialogs::instance().ShowMessage(QStringLiteral("Ocorreu um erro ao tentar atualizar estes dados!") +
-                                    FimDaMensagemDeFalha());
-  };
+  g.sucessoDaInsercao = AvisoDeSucesso(QStringLiteral("Dados gravados com sucesso!"), stMensagens);
+  g.sucessoDaAtualizacao = AvisoDeSucesso(QStringLiteral("Registro atualizados com sucesso"));
+  g.falhaDaInsercao =
+      AvisoDeFalha(QStringLiteral("Ocorreu um erro ao tentar gravar estes dados!") + FimDaMensagemDeFalha());
+  g.falhaDaAtualizacao =
+      AvisoDeFalha(QStringLiteral("Ocorreu um erro ao tentar atualizar estes dados!") + FimDaMensagemDeFalha());
   // A refused row stays as typed; a stored one is listed (and no longer new).
   g.releAposFalhaDaInsercao = false;
   g.releitura = [this] { ReleLista(); };

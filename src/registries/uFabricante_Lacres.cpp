@@ -233,17 +233,9 @@ QStringList TfFabricante_Lacres::Verificacoes() {
 }
 
 GravacaoDeRegistro TfFabricante_Lacres::Parametros() {
-  GravacaoDeRegistro g;
-  g.ds = ds();
-  g.tabela = kTabela;
-  g.status = stMensagens;
-  g.dono = this;
   // The clock is read once the user confirmed: it is the save's moment.
-  g.leDataDoServidor = false;
-  g.aguarde.clear();
-  for (Field *f : ds()->Fields())
-    g.verificadosPelaForma << f->FieldName();
-  g.verificacoes = [this] { return Verificacoes(); };
+  GravacaoDeRegistro g =
+      GravacaoComVerificacoesProprias(ds(), kTabela, stMensagens, this, [this] { return Verificacoes(); });
   g.pergunta = QStringLiteral("Confirma os dados cadastrais deste fabricante de lacres?");
   g.tituloDaPergunta = QStringLiteral("Fabricante Lacres");
   g.aposConfirmar = QStringLiteral("Preparando script. Aguarde...");
@@ -281,20 +273,10 @@ GravacaoDeRegistro TfFabricante_Lacres::Parametros() {
   };
   g.progressoDaInsercao = [] { return QStringLiteral("Gravando registro. Aguarde..."); };
   g.progressoDaAtualizacao = [] { return QStringLiteral("Atualizando registro. Aguarde..."); };
-  g.sucessoDaInsercao = [this] {
-    stMensagens->clearMessage();
-    Dialogs::instance().ShowMessage(QStringLiteral("Gravação realizada com sucesso!"));
-  };
-  g.sucessoDaAtualizacao = [this] {
-    stMensagens->clearMessage();
-    Dialogs::instance().ShowMessage(QStringLiteral("Atualização realizada com sucesso!"));
-  };
-  g.falhaDaInsercao = [](const QString &) {
-    Dialogs::instance().ShowMessage(QStringLiteral("Ocorreu um erro ao tentar gravar este registro!"));
-  };
-  g.falhaDaAtualizacao = [](const QString &) {
-    Dialogs::instance().ShowMessage(QStringLiteral("Ocorreu um erro ao tentar atualizar este registro!"));
-  };
+  g.sucessoDaInsercao = AvisoDeSucesso(QStringLiteral("Gravação realizada com sucesso!"), stMensagens);
+  g.sucessoDaAtualizacao = AvisoDeSucesso(QStringLiteral("Atualização realizada com sucesso!"), stMensagens);
+  g.falhaDaInsercao = AvisoDeFalha(QStringLiteral("Ocorreu um erro ao tentar gravar este registro!"));
+  g.falhaDaAtualizacao = AvisoDeFalha(QStringLiteral("Ocorreu um erro ao tentar atualizar este registro!"));
   g.releitura = [this] { ReleLista(); };
   return g;
 }
