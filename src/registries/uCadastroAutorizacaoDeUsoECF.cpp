@@ -156,12 +156,14 @@ TfCadastroAutorizacaoDeUsoECF::TfCadastroAutorizacaoDeUsoECF(QWidget *owner) : Q
   edIE = new QLineEdit(caixaIE);
   edIE->setObjectName(QStringLiteral("edIE"));
   edIE->setInputMask(QStringLiteral("999999999-9999;_"));
+  edIE->setFixedWidth(edIE->fontMetrics().horizontalAdvance(QStringLiteral("0000000000-00000")));
   linhaIE->addWidget(edIE);
   btPesquisar = new QPushButton(QStringLiteral("Pesquisar"), caixaIE);
   btPesquisar->setObjectName(QStringLiteral("btPesquisar"));
   btPesquisar->setDefault(true);
   btPesquisar->setEnabled(false);
   linhaIE->addWidget(btPesquisar);
+  linhaIE->addStretch(1);
   moldura.barra->addWidget(caixaIE);
   PageControl1 = moldura.paginas;
   TabGrade = moldura.abaGrade;
@@ -170,8 +172,11 @@ TfCadastroAutorizacaoDeUsoECF::TfCadastroAutorizacaoDeUsoECF(QWidget *owner) : Q
   TabManutencao = moldura.abaManutencao;
   PageControl1->setTabText(1, QStringLiteral("Manutenção"));
   stMensagens = moldura.status;
-  // One line high, also while the pages are hidden.
+  // While the pages are hidden, the command panel stays on top and the
+  // status line one line high at the bottom.
   stMensagens->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  if (auto *janela = qobject_cast<QBoxLayout *>(layout()))
+    janela->insertStretch(janela->indexOf(stMensagens), 0);
   auto *manut = moldura.manutencao;
   tbRegistro = new QToolBar(TabManutencao);
   tbRegistro->setObjectName(QStringLiteral("tbRegistro"));

@@ -9,6 +9,7 @@
 #include "platform/remote/ServerConnection.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/StatusLine.h"
+#include "registries/uCadastroAutorizacaoDeUsoECF.h"
 #include "registries/uCadastroComum.h"
 #include "registries/uGravacaoDeRegistro.h"
 
@@ -210,6 +211,9 @@ QString TfCadastroMotivoCancelamentoECF::SqlDoMotivo() const {
 }
 
 void TfCadastroMotivoCancelamentoECF::FormShow() {
+  // The register that opened this window has said what it had to.
+  if (fCadastroAutorizacaoDeUsoECF)
+    fCadastroAutorizacaoDeUsoECF->stMensagens->clearMessage();
   const QRect tela = (screen() ? screen() : QGuiApplication::primaryScreen())->availableGeometry();
   resize(int(tela.width() * 0.7), int(tela.height() * 0.8));
   if (!cdsTabMotivos->Active())

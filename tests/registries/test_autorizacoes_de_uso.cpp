@@ -7,6 +7,7 @@
 #include "core/uControles.h"
 #include "core/uValidaFormato.h"
 #include "platform/dataset/widgets/DataBinder.h"
+#include "platform/ui/StatusLine.h"
 #include "registries/uCadastroAutorizacaoDeUsoECF.h"
 #include "registries/uCadastroMotivoCancelamentoECF.h"
 #include "support/Modal.h"
@@ -295,8 +296,10 @@ TEST_F(AutorizacoesTest, MotivoDeUmaAutorizacaoCancelada) {
   EXPECT_TRUE(form->btMotivo->isEnabled());
 
   int ano = 0, numero = 0;
+  QString statusAoAbrir = QStringLiteral("?");
   DataSetState estado = DataSetState::Browse;
   aoAbrirModal<TfCadastroMotivoCancelamentoECF>([&](TfCadastroMotivoCancelamentoECF &m) {
+    statusAoAbrir = form->stMensagens->text();
     ano = m.AnoAutorizacao;
     numero = m.NumProcessamento;
     estado = m.cdsMotivosCancelamento->State();
@@ -309,6 +312,7 @@ TEST_F(AutorizacoesTest, MotivoDeUmaAutorizacaoCancelada) {
   form->btMotivo->click();
   EXPECT_EQ(ano, 2024);
   EXPECT_EQ(numero, 1);
+  EXPECT_EQ(statusAoAbrir, QString()); // "Carregando formulário" gone once the reasons show
   EXPECT_EQ(estado, DataSetState::Insert);
   EXPECT_EQ(Valor(QStringLiteral("SELECT CD_MOTIVO FROM VAZORO.TBVOKCANCELAMENTO_ECF_MOTIVO WHERE "
                                  "NR_ANO_AUTORIZACAO=2024 AND NR_PROCESSAMENTO=1")),
