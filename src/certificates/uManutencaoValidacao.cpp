@@ -68,7 +68,10 @@ ContextoDaValidacao ContextoDaValidacaoDe(TfManutencao *f) {
   c.Valida_ComboText = [f](const QStringList &l, const QString &t) { return f->Valida_ComboText(l, t); };
   c.ExisteInformacaoISSQN = [f] { return f->ExisteInformacaoISSQN(); };
   c.fQtdeLacresExterno = [f](const QString &ato) { return f->fQtdeLacresExterno(ato); };
-  c.Parametros_Autorizacao_Subst_MFD = [f](const QString &ecf) { f->Parametros_Autorizacao_Subst_MFD(ecf); };
+  c.Parametros_Autorizacao_Subst_MFD = [f](const QString &ecf) {
+    f->Parametros_Autorizacao_Subst_MFD(ecf);
+    return IdSubstMFDPendente;
+  };
   return c;
 }
 

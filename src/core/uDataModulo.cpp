@@ -8,7 +8,30 @@
 #include "platform/ui/ErrorHandler.h"
 #include "platform/ui/SystemServices.h"
 
+#include <QRegularExpression>
+
 Tdm *dm = nullptr;
+
+QString TituloDaAliquotaTransmitida(const QString &campo) {
+  static const QRegularExpression icms(
+      QStringLiteral("^ALIQ_(?:PERC_ICMS_ALIQUOTA(\\d+)|ICMS_ALIQ(\\d+)_(ANTES|APOS))$"));
+  static const QRegularExpression issqn(QStringLiteral("^ALIQ_ISSQN_(?:ALIQUOTA(\\d+)|ALIQ(\\d+)_(ANTES|APOS))$"));
+  const auto momento = [](const QString &m) {
+    return m == QLatin1String("ANTES") ? QStringLiteral(" - Antes") : QStringLiteral(" - Apos");
+  };
+  if (const auto m = icms.match(campo); m.hasMatch()) {
+    if (!m.captured(1).isEmpty())
+      return QStringLiteral("Perc.Aliquota %1").arg(m.captured(1).toInt(), 2, 10, QLatin1Char('0'));
+    return QStringLiteral("Vr.Aliquota %1").arg(m.captured(2).toInt(), 2, 10, QLatin1Char('0')) +
+           momento(m.captured(3));
+  }
+  if (const auto m = issqn.match(campo); m.hasMatch()) {
+    if (!m.captured(1).isEmpty())
+      return QStringLiteral("Perc_Aliquota_ISSQN_") + m.captured(1);
+    return QStringLiteral("Vr_Aliquota_ISSQN_") + m.captured(2) + momento(m.captured(3));
+  }
+  return QString();
+}
 
 namespace {
 struct CampoPersistente {
@@ -135,6 +158,13 @@ Tdm::Tdm(ServerConnection *spc, QObject *parent) : QObject(parent), spc_(spc) {
       campos(d);
     };
   };
+  comCampos(cdsIntervencoes, [](ClientDataSet &d) {
+    for (Field *f : d.Fields()) {
+      const QString t = TituloDaAliquotaTransmitida(f->FieldName());
+      if (!t.isEmpty())
+        f->DisplayLabel = t;
+    }
+  });
   comCampos(cdsInterventoras, [](ClientDataSet &d) {
     aplicaCampos(d, {{"CD_TCR", nullptr, true, true},
                      {"NM_EMPRESA_INTERVENTORA", nullptr, true, true},

@@ -89,3 +89,8 @@ class Tdm : public QObject {
 };
 
 extern Tdm *dm;
+
+// The titles the transmitted certificates' dataset gives its rate columns
+// ("Perc.Aliquota 01", "Vr.Aliquota 01 - Antes", "Perc_Aliquota_ISSQN_1",
+// "Vr_Aliquota_ISSQN_1 - Apos", ...); empty for any other column.
+QString TituloDaAliquotaTransmitida(const QString &campo);

@@ -79,6 +79,9 @@ class TfAtestado : public QDialog {
   int QtdeErros = -1;
   int QtdeAvisos = -1;
   const RelatorioDeValidacao &UltimoRelatorio() const { return relatorio_; }
+  // Whether an external seal may be used by the certificate's company (the
+  // pending record's TCR): blank, or inside one of its "FABRICADO" batches.
+  static bool LacreAutorizado(const QString &lacre);
   // What the report reads from the certificate form; the form installs it.
   // Without it the report sees empty controls.
   static std::function<ContextoDaValidacao()> ContextoDaManutencao;

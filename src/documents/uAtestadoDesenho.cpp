@@ -4,6 +4,7 @@
 #include "core/uFunString.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Formats.h"
+#include "platform/remote/ServerConnection.h"
 
 #include <QDateTime>
 #include <cmath>
@@ -83,6 +84,9 @@ struct Escrita {
 };
 
 } // namespace
+
+QString TextoDoRegistro(const Registro &r, const QString &campo) { return texto(r, campo); }
+double NumeroDoRegistro(const Registro &r, const QString &campo) { return numero(r, campo); }
 
 Registro RegistroDe(const ClientDataSet *ds) {
   return [ds](const QString &campo) -> QVariant {
@@ -359,14 +363,7 @@ struct LacreAnterior {
 
 // Both seals given and, read as numbers, different. Seals that are not
 // numbers are not compared.
-bool Difere(const LacreAnterior &anterior, const QString &removido) {
-  if (EstaEmBranco(anterior.lacre) || EstaEmBranco(removido))
-    return false;
-  bool ok1 = false, ok2 = false;
-  const qint64 a = anterior.lacre.trimmed().toLongLong(&ok1);
-  const qint64 b = removido.trimmed().toLongLong(&ok2);
-  return ok1 && ok2 && a != b;
-}
+bool Difere(const LacreAnterior &anterior, const QString &removido) { return LacresDiferem(anterior.lacre, removido); }
 
 QString MensagemSB(const LacreAnterior &s) {
   return QStringLiteral("<Lacre SB Aplicado: ") + s.lacre + QStringLiteral("> informado no atestado anterior (") +
@@ -374,6 +371,64 @@ QString MensagemSB(const LacreAnterior &s) {
 }
 
 } // namespace
+
+bool LacresDiferem(const QString &anterior, const QString &removido) {
+  if (EstaEmBranco(anterior) || EstaEmBranco(removido))
+    return false;
+  bool ok1 = false, ok2 = false;
+  const qint64 a = anterior.trimmed().toLongLong(&ok1);
+  const qint64 b = removido.trimmed().toLongLong(&ok2);
+  return ok1 && ok2 && a != b;
+}
+
+LacresInternosAnteriores LeLacresInternosAnteriores(const QString &ieEmpresa, const QString &ecf, qint64 antesDe,
+                                                    ClientDataSet *ds) {
+  LimpaClientDataSet(ds);
+  ds->CommandText =
+      QStringLiteral(" SELECT   max(ID_ATESTADO) as ID_ATESTADO,  DS_ECF_MFD_PROTECAO,  NR_LAC_INT_SB_APLICADA,  "
+                     "NR_LAC_INT_MFD_APLICADA FROM VazORO.TBVOK_INTERVENCOES  WHERE CD_EMPRESA_IE=") +
+      QuotedStr(ieEmpresa) + QStringLiteral("   AND CD_ECF_NUMFAB=") + QuotedStr(ecf) +
+      QStringLiteral("   AND DS_ECF_MFD_PROTECAO in ('LACRE EXCLUSIVO','LACRE COMPARTILHADO COM O','NÃO POSSUI')"
+                     "   AND ( LENGTH(TRIM(NR_LAC_INT_SB_APLICADA))>0 OR LENGTH(TRIM(NR_LAC_INT_MFD_APLICADA))>0 )") +
+      (antesDe == 0 ? QString() : QStringLiteral(" AND ID_ATESTADO < ") + SqlNumero(antesDe)) +
+      QStringLiteral("   GROUP BY DS_ECF_MFD_PROTECAO,NR_LAC_INT_SB_APLICADA,NR_LAC_INT_MFD_APLICADA"
+                     "   ORDER BY ID_ATESTADO DESC");
+  {
+    ScopedConnection aberta(ds->RemoteServer());
+    ds->Open();
+  }
+  LacresInternosAnteriores r;
+  if (ds->IsEmpty())
+    return r;
+  r.encontrado = true;
+  ds->First();
+  const Registro R = RegistroDe(ds);
+  const QString primeira = texto(R, QStringLiteral("DS_ECF_MFD_PROTECAO"));
+  const auto numeroDe = [&R] { return QString::number(inteiro(R, QStringLiteral("ID_ATESTADO"))); };
+  r.protecao = primeira;
+  if (Contido(primeira, kExclusivoOuSem)) {
+    for (; !ds->Eof(); ds->Next()) {
+      r.protecao = texto(R, QStringLiteral("DS_ECF_MFD_PROTECAO"));
+      if (EstaEmBranco(r.sb)) {
+        r.sb = texto(R, QStringLiteral("NR_LAC_INT_SB_APLICADA"));
+        r.atestadoSB = numeroDe();
+      }
+      if (EstaEmBranco(r.mfd)) {
+        r.mfd = texto(R, QStringLiteral("NR_LAC_INT_MFD_APLICADA"));
+        r.atestadoMFD = numeroDe();
+      }
+      if (!EstaEmBranco(r.sb) && !EstaEmBranco(r.mfd))
+        break;
+    }
+  } else if (primeira == kCompartilhado) {
+    const QString sb = texto(R, QStringLiteral("NR_LAC_INT_SB_APLICADA"));
+    const QString mfd = texto(R, QStringLiteral("NR_LAC_INT_MFD_APLICADA"));
+    r.sb = EstaEmBranco(sb) ? mfd : sb;
+    r.mfd = EstaEmBranco(mfd) ? sb : mfd;
+    r.atestadoSB = r.atestadoMFD = numeroDe();
+  }
+  return r;
+}
 
 TObservacoes Gera_Observacoes(const Registro &C, bool pendente, bool anteriorDigitado, ClientDataSet *ds,
                               const std::function<void(const QString &)> &status) {
@@ -436,40 +491,9 @@ TObservacoes Gera_Observacoes(const Registro &C, bool pendente, bool anteriorDig
   }
 
   mostra(QStringLiteral("Identificando Lacre MFD aplicado  - Atestado anterior..."));
-  LimpaClientDataSet(ds);
-  ds->CommandText =
-      QStringLiteral(" SELECT   max(ID_ATESTADO) as ID_ATESTADO,  DS_ECF_MFD_PROTECAO,  NR_LAC_INT_SB_APLICADA,  "
-                     "NR_LAC_INT_MFD_APLICADA FROM VazORO.TBVOK_INTERVENCOES  WHERE CD_EMPRESA_IE=") +
-      QuotedStr(s("CD_EMPRESA_IE")) + QStringLiteral("   AND CD_ECF_NUMFAB=") + QuotedStr(s("CD_ECF_NUMFAB")) +
-      QStringLiteral("   AND DS_ECF_MFD_PROTECAO in ('LACRE EXCLUSIVO','LACRE COMPARTILHADO COM O','NÃO POSSUI')"
-                     "   AND ( LENGTH(TRIM(NR_LAC_INT_SB_APLICADA))>0 OR LENGTH(TRIM(NR_LAC_INT_MFD_APLICADA))>0 )") +
-      (pendente ? QString()
-                : QStringLiteral(" AND ID_ATESTADO < ") + SqlNumero(inteiro(C, QStringLiteral("ID_ATESTADO")))) +
-      QStringLiteral("   GROUP BY DS_ECF_MFD_PROTECAO,NR_LAC_INT_SB_APLICADA,NR_LAC_INT_MFD_APLICADA"
-                     "   ORDER BY ID_ATESTADO DESC");
-  ds->Open();
-  LacreAnterior S, M;
-  if (!ds->IsEmpty()) {
-    ds->First();
-    const Registro R = RegistroDe(ds);
-    const QString protecao = texto(R, QStringLiteral("DS_ECF_MFD_PROTECAO"));
-    const auto numeroDe = [](const Registro &x) { return QString::number(inteiro(x, QStringLiteral("ID_ATESTADO"))); };
-    if (Contido(protecao, kExclusivoOuSem)) {
-      for (; !ds->Eof(); ds->Next()) {
-        if (EstaEmBranco(S.lacre))
-          S = {texto(R, QStringLiteral("NR_LAC_INT_SB_APLICADA")), numeroDe(R)};
-        if (EstaEmBranco(M.lacre))
-          M = {texto(R, QStringLiteral("NR_LAC_INT_MFD_APLICADA")), numeroDe(R)};
-        if (!EstaEmBranco(S.lacre) && !EstaEmBranco(M.lacre))
-          break;
-      }
-    } else if (protecao == kCompartilhado) {
-      const QString sb = texto(R, QStringLiteral("NR_LAC_INT_SB_APLICADA"));
-      const QString mfd = texto(R, QStringLiteral("NR_LAC_INT_MFD_APLICADA"));
-      S = {EstaEmBranco(sb) ? mfd : sb, numeroDe(R)};
-      M = {EstaEmBranco(mfd) ? sb : mfd, numeroDe(R)};
-    }
-  }
+  const LacresInternosAnteriores anteriores = LeLacresInternosAnteriores(
+      s("CD_EMPRESA_IE"), s("CD_ECF_NUMFAB"), pendente ? 0 : inteiro(C, QStringLiteral("ID_ATESTADO")), ds);
+  const LacreAnterior S{anteriores.sb, anteriores.atestadoSB}, M{anteriores.mfd, anteriores.atestadoMFD};
 
   const QString protecaoC = s("DS_ECF_MFD_PROTECAO");
   const QString sbRem = s("NR_LAC_INT_SB_REMOVIDA"), mfdRem = s("NR_LAC_INT_MFD_REMOVIDA");

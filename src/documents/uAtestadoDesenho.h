@@ -19,6 +19,10 @@ class ClientDataSet;
 using Registro = std::function<QVariant(const QString &campo)>;
 // The current record of a dataset.
 Registro RegistroDe(const ClientDataSet *ds);
+// A value as text (dates and numbers written as the program writes them),
+// and as a number (null and text that is no number read 0).
+QString TextoDoRegistro(const Registro &r, const QString &campo);
+double NumeroDoRegistro(const Registro &r, const QString &campo);
 
 // One text on the form: its cell's top-left corner in image pixels.
 struct TextoNoFormulario {
@@ -58,6 +62,23 @@ PageDocument PaginaParaImpressao(const PageDocument &pagina);
 QString LinhaDeAutenticacao(const Registro &r);
 // The sum alone (exposed for its precision rules).
 double SomaDeAutenticacao(const Registro &r);
+
+// The internal seals the ECF's last certificates applied (one row per
+// protection and seal pair, newest first): under exclusive seals or none,
+// the first SB and the first MFD seal met walking down the rows; under a
+// shared seal, the first row's pair, each standing in for the other when
+// blank. `antesDe` other than 0 keeps certificates numbered below it.
+struct LacresInternosAnteriores {
+  bool encontrado = false;         // any row
+  QString sb, mfd;                 // the previous SB and MFD seals (blank: none)
+  QString atestadoSB, atestadoMFD; // the certificates that applied them
+  QString protecao;                // protection of the row where the walk stopped
+};
+LacresInternosAnteriores LeLacresInternosAnteriores(const QString &ieEmpresa, const QString &ecf, qint64 antesDe,
+                                                    ClientDataSet *ds);
+// Both seals given and, read as numbers, different. Seals that are not
+// numbers are not compared.
+bool LacresDiferem(const QString &anterior, const QString &removido);
 
 // The observations of a certificate. `pendente`: the record is the
 // certificate in progress; `anteriorDigitado`: its previous-company box is

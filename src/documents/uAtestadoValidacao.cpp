@@ -32,6 +32,13 @@ TfVisualizacao *Visualizador(QWidget *dono) {
 
 } // namespace
 
+bool TfAtestado::LacreAutorizado(const QString &lacre) {
+  const QString tcr = dm->cdsPendentes->Active()
+                          ? dm->cdsPendentes->FieldByName(QStringLiteral("CD_EMITENTE_TCR"))->AsString()
+                          : QString();
+  return ::LacreAutorizado(lacre, tcr, dm->cdsTempo4);
+}
+
 bool TfAtestado::Valida_Atestado() {
   ContextoDaValidacao c = ContextoDaManutencao ? ContextoDaManutencao() : ContextoDaValidacao{};
   c.TipoDeUso = TipoDeUso;
@@ -94,12 +101,7 @@ bool TfAtestado::Valida_Atestado() {
   if (!Editando(ds))
     ds->Edit();
 
-  AtestadoEmValidacao a;
-  a.le = RegistroDe(ds);
-  a.grava = [ds](const QString &campo, const QVariant &valor) {
-    if (Field *f = ds->FindField(campo))
-      f->setValue(valor);
-  };
+  const AtestadoEmValidacao a = AtestadoDe(ds);
   RelatorioDeValidacao r;
   const bool fiscal = c.TipoDeUso == 1;
   CabecalhoDaValidacao(a, c, r);
@@ -108,18 +110,28 @@ bool TfAtestado::Valida_Atestado() {
   Quadro03(a, c, dm->cdsAtoHomologatorio, r);
   Quadro04(a, c, r);
   if (fiscal) {
-    // negative values; frames 05 to 08 (counters, general, ICMS and ISSQN totalizers)
+    NegativosDaValidacao(a, r);
+    Quadro05(a, r);
+    Quadro06(a, r);
+    Quadro07(a, r);
+    Quadro08(a, r);
   }
-  // frame 09 (devices)
+  Quadro09(a, c, r);
   if (fiscal || c.MotivoIntervencao == 4) {
-    // frame 10 (external seals)
+    const QString tcr = a.texto(QStringLiteral("CD_EMITENTE_TCR"));
+    Quadro10(
+        a, c, LacresExternosDoAto(c, dm->cdsAtoHomologatorio),
+        [tcr](const QString &lacre) { return ::LacreAutorizado(lacre, tcr, dm->cdsTempo4); }, r);
   }
-  // frame 11 (internal seals): banner always, rules for fiscal use only
+  Quadro11(a, c, r);
   Quadro13(a, r);
   if (fiscal) {
-    // reused external seals; external seals removed against the previous certificate's
+    LacresReutilizados(a, c, dm->cdsTempo1, r);
+    LacresExternosDoAnterior(a, c, dm->cdsTempo1, r);
+    if (dm->spc())
+      dm->spc()->Close();
   }
-  // internal seals removed against earlier certificates'
+  LacresInternosDosAnteriores(a, c, dm->cdsTempo2, r);
 
   relatorio_ = r;
   EscreveRelatorio(r, visualizador->RichEdit1);

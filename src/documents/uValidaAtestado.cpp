@@ -1,5 +1,6 @@
 #include "uValidaAtestado.h"
 
+#include "core/uDataModulo.h"
 #include "core/uFunString.h"
 #include "core/uLoginState.h"
 #include "core/uValidaFormato.h"
@@ -85,17 +86,42 @@ void EscreveRelatorio(const RelatorioDeValidacao &r, QTextEdit *editor) {
 // --- the certificate --------------------------------------------------------------
 
 QString AtestadoEmValidacao::texto(const QString &campo) const {
-  const QVariant v = le(campo);
-  if (v.isNull())
-    return QString();
-  if (v.typeId() == QMetaType::QDateTime)
-    return DateTimeToStr(v.toDateTime());
-  if (v.typeId() == QMetaType::Double)
-    return FloatToStr(v.toDouble());
-  return v.toString();
+  return textoDe ? textoDe(campo) : TextoDoRegistro(le, campo);
 }
 
 bool AtestadoEmValidacao::emBranco(const QString &campo) const { return EstaEmBranco(texto(campo)); }
+
+double AtestadoEmValidacao::numero(const QString &campo) const { return NumeroDoRegistro(le, campo); }
+
+qint64 AtestadoEmValidacao::inteiro(const QString &campo) const { return qint64(numero(campo)); }
+
+QString AtestadoEmValidacao::rotulo(const QString &campo) const {
+  for (const CampoDoAtestado &f : campos)
+    if (f.nome == campo)
+      return f.rotulo;
+  return campo;
+}
+
+QString AtestadoEmValidacao::rotuloTransmitido(const QString &campo) const {
+  const QString t = TituloDaAliquotaTransmitida(campo);
+  return t.isEmpty() ? rotulo(campo) : t;
+}
+
+AtestadoEmValidacao AtestadoDe(ClientDataSet *ds) {
+  AtestadoEmValidacao a;
+  a.le = RegistroDe(ds);
+  a.grava = [ds](const QString &campo, const QVariant &valor) {
+    if (Field *f = ds->FindField(campo))
+      f->setValue(valor);
+  };
+  a.textoDe = [ds](const QString &campo) {
+    const Field *f = ds->FindField(campo);
+    return f ? f->AsString() : QString();
+  };
+  for (const Field *f : ds->Fields())
+    a.campos.append({f->FieldName(), f->DisplayName(), f->IsNumericField()});
+  return a;
+}
 
 QDateTime DataDoCampo(const QVariant &v, bool *ok) {
   *ok = true;

@@ -88,11 +88,19 @@ struct ContextoDaValidacao {
   std::function<bool(const QStringList &lista, const QString &Texto)> Valida_ComboText;
   std::function<bool()> ExisteInformacaoISSQN;
   std::function<int(const QString &Ato)> fQtdeLacresExterno;
-  std::function<void(const QString &ECF)> Parametros_Autorizacao_Subst_MFD;
+  // The open MFD replacement request of an ECF; 0 when there is none.
+  std::function<int(const QString &ECF)> Parametros_Autorizacao_Subst_MFD;
   // Globals of the session and the server's date and time ("today").
   int TipoDeUso = 0;
   int MotivoIntervencao = 0;
   QDateTime DataServidor;
+};
+
+// A field of the certificate: its name, its label and whether it holds a number.
+struct CampoDoAtestado {
+  QString nome;
+  QString rotulo;
+  bool numerico = false;
 };
 
 // The certificate under check: its values and the way a correction is
@@ -100,10 +108,24 @@ struct ContextoDaValidacao {
 struct AtestadoEmValidacao {
   Registro le;
   std::function<void(const QString &campo, const QVariant &valor)> grava;
+  // A field's text as its dataset shows it; without it the value's own text.
+  std::function<QString(const QString &campo)> textoDe;
+  // The record's fields in their order, with their labels.
+  QList<CampoDoAtestado> campos;
 
   QString texto(const QString &campo) const;
   bool emBranco(const QString &campo) const;
+  // Null and text that is no number read 0.
+  double numero(const QString &campo) const;
+  qint64 inteiro(const QString &campo) const;
+  // The field's label in the pending record (its name when untitled).
+  QString rotulo(const QString &campo) const;
+  // The label the transmitted certificates' dataset gives the column.
+  QString rotuloTransmitido(const QString &campo) const;
 };
+
+// The fields of a dataset's current record as the report reads them.
+AtestadoEmValidacao AtestadoDe(ClientDataSet *ds);
 
 // The report's sections. Each writes its banner and its lines.
 void CabecalhoDaValidacao(const AtestadoEmValidacao &a, const ContextoDaValidacao &c, RelatorioDeValidacao &r);
@@ -114,6 +136,36 @@ void Quadro02(const AtestadoEmValidacao &a, const ContextoDaValidacao &c, Relato
 void Quadro03(const AtestadoEmValidacao &a, const ContextoDaValidacao &c, ClientDataSet *atos, RelatorioDeValidacao &r);
 void Quadro04(const AtestadoEmValidacao &a, const ContextoDaValidacao &c, RelatorioDeValidacao &r);
 void Quadro13(const AtestadoEmValidacao &a, RelatorioDeValidacao &r);
+
+// Counters, totalizers and devices.
+void NegativosDaValidacao(const AtestadoEmValidacao &a, RelatorioDeValidacao &r);
+void Quadro05(const AtestadoEmValidacao &a, RelatorioDeValidacao &r);
+void Quadro06(const AtestadoEmValidacao &a, RelatorioDeValidacao &r);
+void Quadro07(const AtestadoEmValidacao &a, RelatorioDeValidacao &r);
+void Quadro08(const AtestadoEmValidacao &a, RelatorioDeValidacao &r);
+void Quadro09(const AtestadoEmValidacao &a, const ContextoDaValidacao &c, RelatorioDeValidacao &r);
+
+// Seals. `autorizado` answers whether an applied seal lies in one of the
+// company's manufactured batches (LacreAutorizado).
+// External seals the act prescribes: the form's count, or the act's row when
+// `atos` has it.
+int LacresExternosDoAto(const ContextoDaValidacao &c, ClientDataSet *atos);
+void Quadro10(const AtestadoEmValidacao &a, const ContextoDaValidacao &c, int n,
+              const std::function<bool(const QString &)> &autorizado, RelatorioDeValidacao &r);
+void Quadro11(const AtestadoEmValidacao &a, const ContextoDaValidacao &c, RelatorioDeValidacao &r);
+// The comparisons with other certificates, each on the scratch dataset `ds`.
+void LacresReutilizados(const AtestadoEmValidacao &a, const ContextoDaValidacao &c, ClientDataSet *ds,
+                        RelatorioDeValidacao &r);
+void LacresExternosDoAnterior(const AtestadoEmValidacao &a, const ContextoDaValidacao &c, ClientDataSet *ds,
+                              RelatorioDeValidacao &r);
+void LacresInternosDosAnteriores(const AtestadoEmValidacao &a, const ContextoDaValidacao &c, ClientDataSet *ds,
+                                 RelatorioDeValidacao &r);
+
+// Whether an external seal may be used by the company of TCR `tcr`: blank
+// seals may; otherwise its last six characters must be a number inside a
+// "FABRICADO" batch of that company (asked on `ds`). Anything else that is
+// not a number is refused without asking the server.
+bool LacreAutorizado(const QString &lacre, const QString &tcr, ClientDataSet *ds);
 
 // A date column as the program's short date format reads it: a date-time
 // value as it is, a text "dd/MM/yyyy" (with or without time); `ok` false when

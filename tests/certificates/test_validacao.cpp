@@ -26,9 +26,11 @@ class ValidacaoTest : public ManutencaoTest {
  protected:
   void SetUp() override {
     ManutencaoTest::SetUp();
-    QFile demo(QStringLiteral(VOKE_SOURCE_DIR "/appserver/demo/985_demo_validacao.sql"));
-    ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
-    db.engine().runScript(QString::fromUtf8(demo.readAll()));
+    for (const char *arquivo : {"985_demo_validacao.sql", "986_demo_lacres.sql"}) {
+      QFile demo(QStringLiteral(VOKE_SOURCE_DIR "/appserver/demo/") + QString::fromLatin1(arquivo));
+      ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
+      db.engine().runScript(QString::fromUtf8(demo.readAll()));
+    }
     atestado = std::make_unique<TfAtestado>();
     visualizacao = std::make_unique<VisualizacaoFalsa>();
     fVisualizacao = visualizacao.get();
@@ -66,10 +68,29 @@ class ValidacaoTest : public ManutencaoTest {
     poe("NM_INTERV_EMP_ANTERIOR", QStringLiteral("ASSISTEC AUTOMAÇÃO COMERCIAL LTDA"));
     poe("CD_TECNICO_IDENTIDADE", QStringLiteral("1234567"));
     // The first service (code 101) replaces the SB seal.
-    poe("NR_LAC_INT_SB_REMOVIDA", QStringLiteral("4300"));
-    poe("NR_LAC_INT_SB_APLICADA", QStringLiteral("4301"));
-    poe("DT_INTERV_INICIO", QDateTime(QDate(2025, 3, 13), QTime(8, 0)));
+    poe("NR_LAC_INT_SB_REMOVIDA", QStringLiteral("140"));
+    poe("NR_LAC_INT_SB_APLICADA", QStringLiteral("141"));
+    poe("DT_INTERV_INICIO", QDateTime(QDate(2025, 3, 14), QTime(0, 0)));
     poe("DT_INTERV_TERMINO", QDateTime(QDate(2025, 3, 14), QTime(0, 0)));
+    // Counters and totals read before and after, one ICMS rate.
+    for (const char *c : {"QT_COO", "QT_CRO", "QT_CRZ", "QT_CCF", "VLR_GT", "VLR_VBD", "VLR_CANCEL", "VLR_DESC",
+                          "VLR_ACRESC", "VLR_ISENTO", "VLR_NI", "VLR_ST"}) {
+      poe((QByteArray(c) + "_ANTES").constData(), 10);
+      poe((QByteArray(c) + "_APOS").constData(), 12);
+    }
+    poe("ALIQ_PERC_ICMS_ALIQUOTA1", 18);
+    poe("ALIQ_ICMS_ALIQ1_ANTES", 50);
+    poe("ALIQ_ICMS_ALIQ1_APOS", 60);
+    poe("NR_MFD_ANTES", QStringLiteral("MFD0000140"));
+    poe("NR_MFD_APOS", QStringLiteral("MFD0000140"));
+    // The seals the initial sealing applied come off; new ones of ASSISTEC's batch go on.
+    poe("QT_LACRES_EXT", 2);
+    poe("NR_LAC_EXT_REMOV_ANTES1", QStringLiteral("000018000401"));
+    poe("NR_LAC_EXT_REMOV_ANTES2", QStringLiteral("000018000402"));
+    poe("NR_LAC_EXT_APLIC_APOS1", QStringLiteral("000018000411"));
+    poe("NR_LAC_EXT_APLIC_APOS2", QStringLiteral("000018000412"));
+    poe("NR_LAC_INT_MFD_REMOVIDA", QStringLiteral("240"));
+    poe("NR_LAC_INT_MFD_APLICADA", QStringLiteral("241"));
     MotivoIntervencao = 2;
   }
   QString relatorio() const { return atestado->UltimoRelatorio().textos().join(u'\n'); }
@@ -150,4 +171,46 @@ TEST_F(ValidacaoTest, AFailureWhileTheActsLoadReachesTheCallerAfterTheCleanUp) {
   EXPECT_FALSE(conn->Connected());
   EXPECT_TRUE(form->stMensagens->text().isEmpty());
   EXPECT_EQ(visualizacao->exibicoes, 0);
+}
+
+TEST_F(ValidacaoTest, RatesByTheirLabelsAndSealsAlreadyUsedOrNotManufactured) {
+  preencheLimpo();
+  ClientDataSet *ds = dm->cdsPendentes;
+  // Slot 3 decreasing without a Z reduction: the pending record's labels, its
+  // slot-3 titles included.
+  ds->FieldByName(QStringLiteral("QT_CRZ_ANTES"))->setValue(12);
+  ds->FieldByName(QStringLiteral("ALIQ_PERC_ICMS_ALIQUOTA3"))->setValue(7);
+  ds->FieldByName(QStringLiteral("ALIQ_ICMS_ALIQ3_ANTES"))->setValue(100);
+  ds->FieldByName(QStringLiteral("ALIQ_ICMS_ALIQ3_APOS"))->setValue(50);
+  // A seal of ASSISTEC's pending batch, and one the initial sealing applied.
+  ds->FieldByName(QStringLiteral("NR_LAC_EXT_APLIC_APOS1"))->setValue(QStringLiteral("000018001001"));
+  ds->FieldByName(QStringLiteral("NR_LAC_EXT_REMOV_ANTES2"))->setValue(QStringLiteral("000018000403"));
+  ds->FieldByName(QStringLiteral("NR_LAC_EXT_APLIC_APOS2"))->setValue(QStringLiteral("000018000402"));
+  EXPECT_FALSE(atestado->Valida_Atestado());
+  QStringList erros;
+  for (const LinhaDoRelatorio &l : atestado->UltimoRelatorio().linhas())
+    if (l.tipo == TipoDeLinha::Erro)
+      erros << l.texto;
+  EXPECT_EQ(erros,
+            (QStringList{QStringLiteral("  Erro - campo Vr.Aliquota 03 - Antes menor que ALIQ_ICMS_ALIQ3_ANTES"),
+                         QStringLiteral("  Erro - Lacre: <Lacre Externo-1  Aplicado Apos: 001001 > não contido no "
+                                        "intervalo de lacres autorizados!"),
+                         QStringLiteral("Erro - Lacre 00001-8/000402 já aplicado conforme atestado número: 985 de "
+                                        "10/09/2024 09:40:00")}))
+      << relatorio().toStdString();
+  // The previous certificate's seals are not all among those removed now.
+  EXPECT_TRUE(relatorio().contains(QStringLiteral("Aviso - <Lacres Externos aplicados no final da intervenção> "
+                                                  "informados no atestado anterior: (985 - 00001-8/000401  "
+                                                  "00001-8/000402  )")));
+
+  // The transmitted certificates' dataset titles its rate columns the same way.
+  dm->cdsIntervencoes->Close();
+  dm->cdsIntervencoes->CommandText = QStringLiteral("SELECT * FROM VAZORO.TBVOK_INTERVENCOES WHERE ID_ATESTADO=985");
+  dm->cdsIntervencoes->Open();
+  EXPECT_EQ(dm->cdsIntervencoes->FieldByName(QStringLiteral("ALIQ_PERC_ICMS_ALIQUOTA1"))->DisplayName(),
+            QStringLiteral("Perc.Aliquota 01"));
+  EXPECT_EQ(dm->cdsIntervencoes->FieldByName(QStringLiteral("ALIQ_ICMS_ALIQ3_ANTES"))->DisplayName(),
+            QStringLiteral("Vr.Aliquota 03 - Antes"));
+  EXPECT_EQ(dm->cdsIntervencoes->FieldByName(QStringLiteral("ALIQ_ISSQN_ALIQ2_APOS"))->DisplayName(),
+            QStringLiteral("Vr_Aliquota_ISSQN_2 - Apos"));
 }

@@ -724,3 +724,21 @@ TEST_F(SqlTest, GroupedMaxOrderedByItsAliasInAnySchemaCase) {
                                                {1, QStringLiteral("ana")}};
   EXPECT_EQ(linhas, esperado);
 }
+
+// The seal checks' statements: a number between two columns, NOT IN and a
+// prefix LIKE (case-sensitive, as Oracle's).
+TEST_F(SqlTest, NumberBetweenTwoColumnsNotInAndPrefixLike) {
+  const auto ids = [this](const char *sql) {
+    QList<qint64> r;
+    for (const auto &row : q(QString::fromUtf8(sql)).rows)
+      r << row[0].toLongLong();
+    return r;
+  };
+  EXPECT_EQ(ids("SELECT ID FROM VAZORO.TBT WHERE 2 BETWEEN  QT AND ID ORDER BY ID"), QList<qint64>{2});
+  EXPECT_EQ(ids("SELECT ID FROM VAZORO.TBT WHERE 3 BETWEEN  QT AND ID ORDER BY ID"), QList<qint64>{});
+  EXPECT_EQ(ids("SELECT ID FROM VAZORO.TBT WHERE 1 BETWEEN ID AND QT ORDER BY ID"), QList<qint64>{1});
+  EXPECT_EQ(ids("SELECT ID FROM VAZORO.TBT WHERE NOME NOT IN ('ana','bruno') ORDER BY ID"), QList<qint64>{3});
+  EXPECT_EQ(ids("SELECT ID FROM VAZORO.TBT WHERE (NOME LIKE 'b%' OR NOME LIKE 'C%') ORDER BY ID"),
+            (QList<qint64>{2, 3}));
+  EXPECT_EQ(ids("SELECT ID FROM VAZORO.TBT WHERE NOME LIKE 'B%'"), QList<qint64>{});
+}
