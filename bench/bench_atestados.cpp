@@ -4,11 +4,14 @@
 // and, for comparison, over loopback HTTP.
 #include "Bench.h"
 #include "admin/uAtestadosConcluidos.h"
+#include "certificates/uPendentesCampos.h"
 #include "common/Endpoints.h"
 #include "core/uDataModulo.h"
 #include "core/uLogin.h"
 #include "core/uLoginState.h"
+#include "core/uPrincipal.h"
 #include "documents/uAtestado.h"
+#include "documents/uVisualizacao.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/remote/HttpTransport.h"
 #include "platform/remote/ServerConnection.h"
@@ -23,6 +26,7 @@
 #include <QProcess>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <algorithm>
 #include <sqlite3.h>
 
@@ -134,44 +138,183 @@ void mede(ServerConnection *conn, const char *estrada) {
   dm = nullptr;
 }
 
+// The application server over a temporary folder, its production database
+// holding the certificates; each measurement runs on the in-process road
+// (every packet still encoded and decoded) and over loopback HTTP.
+struct Servidor {
+  QTemporaryDir tmp;
+  std::unique_ptr<SoapServer> server;
+  quint16 porta = 0;
+  Servidor() {
+    QDir(tmp.path()).mkpath(QStringLiteral("files"));
+    QDir(tmp.path()).mkpath(QStringLiteral("app"));
+    for (int i = 0; i < 3; ++i)
+      Engine::createDatabase(QDir(tmp.path()).filePath(SoapServer::databaseFileName(Ambiente(i))),
+                             QStringLiteral(VOKE_SOURCE_DIR "/appserver/schema"));
+    SoapServerConfig cfg;
+    cfg.dataDir = tmp.path();
+    cfg.filesDir = QDir(tmp.path()).filePath(QStringLiteral("files"));
+    server = std::make_unique<SoapServer>(cfg);
+    porta = server->listen(QHostAddress::LocalHost, 0);
+    povoa(engine());
+  }
+  Engine *engine() { return server->engine(Ambiente::Producao); }
+  QString pastaDoAplicativo() const { return QDir(tmp.path()).filePath(QStringLiteral("app")) + u'/'; }
+  void nasDuasEstradas(void (*mede)(ServerConnection *, const char *)) {
+    {
+      AppService servico(engine());
+      ServerConnection conn(std::make_unique<InProcessTransport>(&servico, true));
+      conn.setURL(QStringLiteral("inprocess://bench"));
+      mede(&conn, "in-process");
+    }
+    ServerConnection conn(std::make_unique<HttpTransport>());
+    conn.setURL(QStringLiteral("http://127.0.0.1:%1%2").arg(porta).arg(endpointPath(Ambiente::Producao)));
+    mede(&conn, "loopback");
+  }
+};
+
+// The report's viewer without its modal loop.
+class VisualizacaoDoBench : public TfVisualizacao {
+ public:
+  int exec() override { return QDialog::Accepted; }
+};
+
+// 5,000 seal batches of 1,000 companies; the issuer's own are manufactured.
+void povoaLotes(Engine *e) {
+  sqlite3_exec(e->handle(), "BEGIN", nullptr, nullptr, nullptr);
+  sqlite3_stmt *ins = nullptr;
+  sqlite3_prepare_v2(e->handle(),
+                     "INSERT INTO VAZORO.TBLAC_EXT_INTERVENTORA (AFAL, DT_EMISSAO, NM_LACRE_INICIAL, NM_LACRE_FINAL, "
+                     "QT_LACRE, CD_TCR_INTERVENTORA, DS_MARCA_LACRE, DS_SITUACAO) VALUES (?, julianday('2020-01-01'), "
+                     "?, ?, 1000, ?, 'SEGURLAC', ?)",
+                     -1, &ins, nullptr);
+  for (int i = 0; i < 5000; ++i) {
+    const QByteArray afal = QByteArray::number(100000 + i);
+    const QByteArray tcr = QByteArray::number(100000 + i % 1000).right(6);
+    const QByteArray situacao = i % 7 == 0 ? "PENDENTE" : "FABRICADO";
+    sqlite3_bind_text(ins, 1, afal.constData(), int(afal.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(ins, 2, (i / 1000) * 1000 + 1);
+    sqlite3_bind_int64(ins, 3, (i / 1000) * 1000 + 1000);
+    sqlite3_bind_text(ins, 4, tcr.constData(), int(tcr.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(ins, 5, situacao.constData(), int(situacao.size()), SQLITE_TRANSIENT);
+    sqlite3_step(ins);
+    sqlite3_reset(ins);
+  }
+  sqlite3_finalize(ins);
+  const char *doEmitente = "INSERT INTO VAZORO.TBLAC_EXT_INTERVENTORA (AFAL, DT_EMISSAO, NM_LACRE_INICIAL, "
+                           "NM_LACRE_FINAL, QT_LACRE, CD_TCR_INTERVENTORA, DS_MARCA_LACRE, DS_SITUACAO) VALUES "
+                           "('999999', julianday('2020-01-01'), 1, 999999, 5000, '000018', 'SEGURLAC', 'FABRICADO')";
+  sqlite3_exec(e->handle(), doEmitente, nullptr, nullptr, nullptr);
+  sqlite3_exec(e->handle(), "COMMIT", nullptr, nullptr, nullptr);
+}
+
+// A maintenance of an ECF of the first issuer with every seal slot filled.
+void preenchePendente(ClientDataSet *ds) {
+  CriaDataSetPendentes(ds);
+  for (Field *f : ds->Fields())
+    f->Required = false;
+  ds->Append();
+  const auto poe = [ds](const char *c, const QVariant &v) { ds->FieldByName(QString::fromLatin1(c))->setValue(v); };
+  poe("ID_ATESTADO", 0);
+  poe("CD_EMITENTE_IE", QStringLiteral("1002003004003"));
+  poe("CD_EMITENTE_TCR", QStringLiteral("000018"));
+  poe("CD_EMPRESA_IE", QStringLiteral("1002003000003"));
+  poe("CD_ECF_NUMFAB", QStringLiteral("FT0110000003"));
+  poe("CD_ECF_ATO", QStringLiteral("001/2015"));
+  poe("DS_ECF_MFD", QStringLiteral("MFD INTERNA"));
+  poe("DS_ECF_MFD_PROTECAO", QStringLiteral("LACRE EXCLUSIVO"));
+  poe("DS_INTERV_MOTIVO", QStringLiteral("02 - MANUTENÇÃO"));
+  poe("ID_INTERV_ATS_ANTERIOR", kBase + 180003);
+  poe("QT_LACRES_EXT", 3);
+  poe("NR_MFD_ANTES", QStringLiteral("MFD1"));
+  poe("NR_MFD_APOS", QStringLiteral("MFD1"));
+  for (int k = 1; k <= 3; ++k) {
+    poe(QStringLiteral("NR_LAC_EXT_REMOV_ANTES%1").arg(k).toLatin1().constData(),
+        QStringLiteral("00001800010%1").arg(k));
+    poe(QStringLiteral("NR_LAC_EXT_APLIC_APOS%1").arg(k).toLatin1().constData(),
+        QStringLiteral("00001800020%1").arg(k));
+  }
+  for (int k = 1; k <= 6; ++k)
+    poe(QStringLiteral("NR_LAC_EXT_DURANTE%1").arg(k).toLatin1().constData(), QStringLiteral("00001800030%1").arg(k));
+  poe("NR_LAC_INT_SB_REMOVIDA", QStringLiteral("140"));
+  poe("NR_LAC_INT_SB_APLICADA", QStringLiteral("141"));
+  poe("DT_INTERV_INICIO", QDateTime(QDate(2025, 3, 13), QTime(8, 0)));
+  poe("DT_INTERV_TERMINO", QDateTime(QDate(2025, 3, 14), QTime(0, 0)));
+  ds->Post();
+}
+
+// Worst of three whole validations on one connection, and the requests of one.
+void medeValidacao(ServerConnection *conn, const char *estrada) {
+  Tdm modulo(conn);
+  dm = &modulo;
+  preenchePendente(dm->cdsPendentes);
+  ClientDataSet *ds = dm->cdsPendentes;
+  TfAtestado::ContextoDaManutencao = [ds] {
+    ContextoDaValidacao c;
+    // The form's boxes show the record's values.
+    c.Texto = [ds](const QString &nome) {
+      static const QHash<QString, QString> campo{{QStringLiteral("DbComboNumFab"), QStringLiteral("CD_ECF_NUMFAB")},
+                                                 {QStringLiteral("DbComboMotivo"), QStringLiteral("DS_INTERV_MOTIVO")}};
+      const Field *f = ds->FindField(campo.value(nome, nome));
+      return f ? f->AsString() : QString();
+    };
+    c.fQtdeLacresExterno = [](const QString &) { return 3; };
+    return c;
+  };
+  TfAtestado atestado;
+  double pior = 0;
+  int requisicoes = 0;
+  for (int vez = 0; vez < 3; ++vez) {
+    dm->cdsAtoHomologatorio->Close();
+    const int antes = conn->requestCount();
+    QElapsedTimer t;
+    t.start();
+    atestado.Valida_Atestado();
+    pior = std::max(pior, segundos(t));
+    requisicoes = conn->requestCount() - antes;
+  }
+  benchReport(
+      qPrintable(QStringLiteral("%1: whole validation, 9 seals applied (worst of 3)").arg(QLatin1String(estrada))),
+      pior, "s", "<= 1", pior <= 1.0);
+  benchReport(qPrintable(QStringLiteral("%1:   of which: requests").arg(QLatin1String(estrada))), requisicoes, "",
+              "<= 16", requisicoes <= 16);
+  TfAtestado::ContextoDaManutencao = nullptr;
+  dm = nullptr;
+}
+
 } // namespace
 
 VOKE_BENCH(atestados_lista_e_desenho) {
-  QTemporaryDir tmp;
-  QDir(tmp.path()).mkpath(QStringLiteral("files"));
-  QDir(tmp.path()).mkpath(QStringLiteral("app"));
-  for (int i = 0; i < 3; ++i)
-    Engine::createDatabase(QDir(tmp.path()).filePath(SoapServer::databaseFileName(Ambiente(i))),
-                           QStringLiteral(VOKE_SOURCE_DIR "/appserver/schema"));
-  SoapServerConfig cfg;
-  cfg.dataDir = tmp.path();
-  cfg.filesDir = QDir(tmp.path()).filePath(QStringLiteral("files"));
-  SoapServer server(cfg);
-  const quint16 porta = server.listen(QHostAddress::LocalHost, 0);
-  povoa(server.engine(Ambiente::Producao));
+  Servidor servidor;
 
   DeploymentSettings implantacao;
   QString erro;
   implantacao.load(QStringLiteral(VOKE_SOURCE_DIR "/config/demo/deployment.ini"), &erro);
   DeploymentSettings::setInstance(&implantacao);
-  PastaAplicativo = QDir(tmp.path()).filePath(QStringLiteral("app")) + u'/';
+  PastaAplicativo = servidor.pastaDoAplicativo();
   QProcess::execute(QStringLiteral("python3"),
                     {QStringLiteral(VOKE_SOURCE_DIR "/scripts/formularios_demo.py"), PastaAplicativo});
   ArqFormularioAtestado = QStringLiteral("Formulario_060757.bmp");
   ScriptedDialogs dialogs;
   dialogs.onUnexpected = [](const QString &t) { printf("  unexpected message: %s\n", qPrintable(t)); };
 
-  {
-    AppService servico(server.engine(Ambiente::Producao));
-    ServerConnection conn(std::make_unique<InProcessTransport>(&servico, true));
-    conn.setURL(QStringLiteral("inprocess://bench"));
-    mede(&conn, "in-process");
-  }
-  {
-    ServerConnection conn(std::make_unique<HttpTransport>());
-    conn.setURL(QStringLiteral("http://127.0.0.1:%1%2").arg(porta).arg(endpointPath(Ambiente::Producao)));
-    mede(&conn, "loopback");
-  }
+  servidor.nasDuasEstradas(mede);
   DeploymentSettings::setInstance(nullptr);
   UsuarioLogado = TUsuarioLogado();
+}
+
+VOKE_BENCH(atestados_validacao) {
+  Servidor servidor;
+  povoaLotes(servidor.engine());
+  PastaAplicativo = servidor.pastaDoAplicativo();
+  ScriptedDialogs dialogs;
+  dialogs.onUnexpected = [](const QString &) {};
+  VisualizacaoDoBench visualizacao;
+  fVisualizacao = &visualizacao;
+  TipoDeUso = 1;
+  MotivoIntervencao = 2;
+  servidor.nasDuasEstradas(medeValidacao);
+  fVisualizacao = nullptr;
+  TipoDeUso = 0;
+  MotivoIntervencao = 0;
 }
