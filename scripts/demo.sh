@@ -16,12 +16,20 @@ mkdir -p "$DEMO/server" "$DEMO/files" "$DEMO/client"
 for db in producao treinamento desenvolvimento; do
   f="$DEMO/server/$db.db"
   if [ ! -f "$f" ] || [ -n "$(find appserver/schema appserver/demo scripts -newer "$f" -print -quit)" ]; then
+    # Training runs on a clock that starts at 01/07/2021 when its database is
+    # made (before the resolutions refuse every initial sealing); its demo rows
+    # are written under that clock, so their relative dates hold there too.
+    clock=
+    if [ "$db" = treinamento ]; then
+      clock=$(($(date -d '2021-07-01 09:00:00' +%s) - $(date +%s)))
+      echo "$clock" >"$DEMO/server/treinamento.clock"
+    fi
     "$BUILD/voke-appserver" --create-db "$f" --schema appserver/schema
     # One statement at a time: each ends with ";" at the end of a line.
     for s in appserver/demo/*.sql; do
       grep -v '^--' "$s" | awk 'BEGIN { RS = ";[ \t]*\n"; ORS = "\0" } NF { print }' |
         while IFS= read -r -d '' stmt; do
-          "$BUILD/voke-appserver" --db "$f" --sql "$stmt" >/dev/null
+          "$BUILD/voke-appserver" --db "$f" --sql "$stmt" --clock "$clock" >/dev/null
         done
     done
   fi
@@ -36,7 +44,8 @@ cp -a appserver/files/. "$DEMO/files/"
 if [ -x scripts/demo-files.sh ]; then bash scripts/demo-files.sh "$DEMO/files"; fi
 
 "$BUILD/voke-appserver" --listen 127.0.0.1 --port "$PORT" --data "$DEMO/server" --files "$DEMO/files" \
-  --clock-treinamento "${VOKE_CLOCK_TREINAMENTO:-}" 2>"$DEMO/appserver.log" &
+  --clock-treinamento "${VOKE_CLOCK_TREINAMENTO:-$(cat "$DEMO/server/treinamento.clock" 2>/dev/null)}" \
+  2>"$DEMO/appserver.log" &
 SERVER=$!
 trap 'kill $SERVER 2>/dev/null || true' EXIT
 for _ in $(seq 50); do
