@@ -1784,6 +1784,37 @@ DataPacket ClientDataSet::ToPacket() const {
   return p;
 }
 
+namespace {
+// The type whose values need no look beyond their id (date-times are also
+// checked for their time spec, so they have none).
+int plainTypeId(FieldType t) {
+  switch (t) {
+  case FieldType::String:
+  case FieldType::WideString:
+  case FieldType::Memo:
+    return QMetaType::QString;
+  case FieldType::Integer:
+  case FieldType::LargeInt:
+    return QMetaType::LongLong;
+  case FieldType::Float:
+  case FieldType::Decimal:
+    return QMetaType::Double;
+  case FieldType::Boolean:
+    return QMetaType::Bool;
+  case FieldType::Blob:
+    return QMetaType::QByteArray;
+  case FieldType::Date:
+    return QMetaType::QDate;
+  case FieldType::Time:
+    return QMetaType::QTime;
+  case FieldType::DateTime:
+  case FieldType::Timestamp:
+    break;
+  }
+  return -1;
+}
+} // namespace
+
 void ClientDataSet::LoadFromPacket(const DataPacket &p) {
   DataPacket copy = p;
   LoadFromPacket(std::move(copy));
@@ -1824,12 +1855,20 @@ void ClientDataSet::LoadFromPacket(DataPacket &&p) {
   // made by hand may hold others.
   // One pass in memory order: a column at a time would walk the whole store
   // once per field.
+  // The common cases (a null, a value of the type the reader makes) are told
+  // by the type's id alone.
   const size_t nf = size_t(defs.size());
   std::vector<FieldType> types;
-  for (const FieldDef &f : defs)
+  std::vector<int> plain;
+  for (const FieldDef &f : defs) {
     types.push_back(f.type);
+    plain.push_back(plainTypeId(f.type));
+  }
   for (size_t c = 0, f = 0; c < s->cells.size(); ++c, f = f + 1 == nf ? 0 : f + 1) {
     QVariant &v = s->cells[c];
+    const int id = v.typeId();
+    if (id == plain[f] || id == QMetaType::UnknownType)
+      continue;
     if (!v.isNull() && !hasValueType(types[f], v))
       v = normalizeValue(types[f], v);
   }
