@@ -83,31 +83,37 @@ QVariant normalizeValue(FieldType t, const QVariant &v) {
   return v;
 }
 
-bool hasValueType(FieldType t, const QVariant &v) {
+int plainTypeId(FieldType t) {
   switch (t) {
   case FieldType::String:
   case FieldType::WideString:
   case FieldType::Memo:
-    return v.typeId() == QMetaType::QString;
+    return QMetaType::QString;
   case FieldType::Integer:
   case FieldType::LargeInt:
-    return v.typeId() == QMetaType::LongLong;
+    return QMetaType::LongLong;
   case FieldType::Float:
   case FieldType::Decimal:
-    return v.typeId() == QMetaType::Double;
+    return QMetaType::Double;
   case FieldType::Boolean:
-    return v.typeId() == QMetaType::Bool;
+    return QMetaType::Bool;
   case FieldType::Blob:
-    return v.typeId() == QMetaType::QByteArray;
+    return QMetaType::QByteArray;
   case FieldType::Date:
-    return v.typeId() == QMetaType::QDate;
+    return QMetaType::QDate;
   case FieldType::Time:
-    return v.typeId() == QMetaType::QTime;
+    return QMetaType::QTime;
   case FieldType::DateTime:
   case FieldType::Timestamp:
-    return v.typeId() == QMetaType::QDateTime && static_cast<const QDateTime *>(v.constData())->timeSpec() == Qt::UTC;
+    break;
   }
-  return false;
+  return -1;
+}
+
+bool hasValueType(FieldType t, const QVariant &v) {
+  if (t == FieldType::DateTime || t == FieldType::Timestamp)
+    return v.typeId() == QMetaType::QDateTime && static_cast<const QDateTime *>(v.constData())->timeSpec() == Qt::UTC;
+  return v.typeId() == plainTypeId(t);
 }
 
 QString valueToWire(FieldType t, const QVariant &v) {

@@ -165,6 +165,9 @@ struct DataPacket {
 QVariant normalizeValue(FieldType t, const QVariant &v);
 // True when v already is what normalizeValue would make of it.
 bool hasValueType(FieldType t, const QVariant &v);
+// The type id of the values of a field type when that id alone says they are
+// of it (-1 for date-times, which must also be wall-clock).
+int plainTypeId(FieldType t);
 
 // The value as it is written on the wire (attribute text), and back.
 QString valueToWire(FieldType t, const QVariant &v);

@@ -1784,37 +1784,6 @@ DataPacket ClientDataSet::ToPacket() const {
   return p;
 }
 
-namespace {
-// The type whose values need no look beyond their id (date-times are also
-// checked for their time spec, so they have none).
-int plainTypeId(FieldType t) {
-  switch (t) {
-  case FieldType::String:
-  case FieldType::WideString:
-  case FieldType::Memo:
-    return QMetaType::QString;
-  case FieldType::Integer:
-  case FieldType::LargeInt:
-    return QMetaType::LongLong;
-  case FieldType::Float:
-  case FieldType::Decimal:
-    return QMetaType::Double;
-  case FieldType::Boolean:
-    return QMetaType::Bool;
-  case FieldType::Blob:
-    return QMetaType::QByteArray;
-  case FieldType::Date:
-    return QMetaType::QDate;
-  case FieldType::Time:
-    return QMetaType::QTime;
-  case FieldType::DateTime:
-  case FieldType::Timestamp:
-    break;
-  }
-  return -1;
-}
-} // namespace
-
 void ClientDataSet::LoadFromPacket(const DataPacket &p) {
   DataPacket copy = p;
   LoadFromPacket(std::move(copy));
