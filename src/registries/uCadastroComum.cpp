@@ -194,6 +194,28 @@ BotoesDeManutencao AcrescentaBarraDeManutencao(const MolduraDoCadastro &m, QDial
   return b;
 }
 
+void LigaBotoesDeManutencao(const BotoesDeManutencao &b, QObject *dono, std::function<void()> novo,
+                            std::function<void()> cancelar, std::function<void()> confirmar) {
+  QObject::connect(b.novo, &QPushButton::clicked, dono, std::move(novo));
+  QObject::connect(b.cancelar, &QPushButton::clicked, dono, std::move(cancelar));
+  QObject::connect(b.confirmar, &QPushButton::clicked, dono, std::move(confirmar));
+}
+
+void AcompanhaChaveLida(ClientDataSet *ds, QObject *dono, const QString &campo, QString *lido,
+                        std::function<void()> atualiza) {
+  QObject::connect(ds, &ClientDataSet::stateChanged, dono, [ds, campo, lido, atualiza] {
+    if (ds->State() == DataSetState::Edit)
+      *lido = ds->FieldByName(campo)->AsString().trimmed();
+    atualiza();
+  });
+}
+
+void CancelaEdicao(ClientDataSet *ds, DataBinder *binder) {
+  if (EmEdicao(ds))
+    ds->Cancel();
+  binder->refresh();
+}
+
 void TextosDaMolduraSemAtalhos(const MolduraDoCadastro &m) {
   m.fechar->setText(QStringLiteral("&Fechar formulário"));
   m.paginas->setTabText(m.paginas->indexOf(m.abaGrade), QStringLiteral("Grade"));

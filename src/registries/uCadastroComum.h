@@ -92,6 +92,15 @@ BotoesDeManutencao AcrescentaBarraDeManutencao(const MolduraDoCadastro &m, QDial
 // The captions of the windows whose toolbar and pages carry no accelerator
 // of their own: "&Fechar formulário", "Grade", "Manutenção".
 void TextosDaMolduraSemAtalhos(const MolduraDoCadastro &m);
+// The three buttons to the form's handlers.
+void LigaBotoesDeManutencao(const BotoesDeManutencao &b, QObject *dono, std::function<void()> novo,
+                            std::function<void()> cancelar, std::function<void()> confirmar);
+// Every change of the dataset's state runs `atualiza`; as an edit begins, the
+// key `campo` as read (trimmed) goes to `*lido`: the condition of its UPDATE.
+void AcompanhaChaveLida(ClientDataSet *ds, QObject *dono, const QString &campo, QString *lido,
+                        std::function<void()> atualiza);
+// "Cancelar": the insert or edit dropped, the edits shown from the record again.
+void CancelaEdicao(ClientDataSet *ds, DataBinder *binder);
 // "Novo " (and "&Fechar") while browsing; "Cancelar" and "&Confirmar" while inserting or editing.
 void HabilitaBotoesDeManutencao(const BotoesDeManutencao &b, ClientDataSet *ds);
 

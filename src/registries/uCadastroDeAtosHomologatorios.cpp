@@ -161,14 +161,9 @@ TfCadastroDeAtosHomologatorios::TfCadastroDeAtosHomologatorios(QWidget *owner) :
   dsAtosHomologatorios->setReadOnly(true);
   dsAtosHomologatorios->attachView(DBGrid1);
 
-  connect(btNovo, &QPushButton::clicked, this, [this] { btNovoClick(); });
-  connect(btCancelar, &QPushButton::clicked, this, [this] { btCancelarClick(); });
-  connect(btConfirmarDados, &QPushButton::clicked, this, [this] { btConfirmarDadosClick(); });
-  connect(cdsAtosHomologatorios, &ClientDataSet::stateChanged, this, [this] {
-    if (cdsAtosHomologatorios->State() == DataSetState::Edit)
-      codigoLido_ = cdsAtosHomologatorios->FieldByName(kCodigo)->AsString().trimmed();
-    AtualizaControles();
-  });
+  LigaBotoesDeManutencao(
+      Botoes, this, [this] { btNovoClick(); }, [this] { btCancelarClick(); }, [this] { btConfirmarDadosClick(); });
+  AcompanhaChaveLida(cdsAtosHomologatorios, this, kCodigo, &codigoLido_, [this] { AtualizaControles(); });
   estados_ = AcompanhaEstados(this, [this] { AtualizaControles(); });
 }
 
@@ -220,9 +215,11 @@ void TfCadastroDeAtosHomologatorios::FormActivate() {
     ~Limpa() { s->clearMessage(); }
   } limpa{stMensagens};
   stMensagens->showMessage(QStringLiteral("Carregando informações. Aguarde..."));
-  for (ClientDataSet *l : ListasDoAto())
-    if (!l->Active())
-      l->Open();
+  // Read afresh: a brand added since shows in the list.
+  for (ClientDataSet *l : ListasDoAto()) {
+    l->Close();
+    l->Open();
+  }
   PreencheListas();
   try {
     AbreLista();
@@ -270,9 +267,7 @@ void TfCadastroDeAtosHomologatorios::btNovoClick() {
 }
 
 void TfCadastroDeAtosHomologatorios::btCancelarClick() {
-  if (EmEdicao(cdsAtosHomologatorios))
-    cdsAtosHomologatorios->Cancel();
-  Binder->refresh();
+  CancelaEdicao(cdsAtosHomologatorios, Binder);
   AtualizaControles();
 }
 

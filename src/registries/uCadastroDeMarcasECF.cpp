@@ -74,14 +74,9 @@ TfCadastroDeMarcasECF::TfCadastroDeMarcasECF(QWidget *owner) : QDialog(owner) {
   dsMarcasECF->setReadOnly(true);
   dsMarcasECF->attachView(DBGrid1);
 
-  connect(btNovo, &QPushButton::clicked, this, [this] { btNovoClick(); });
-  connect(btCancelar, &QPushButton::clicked, this, [this] { btCancelarClick(); });
-  connect(btConfirmarDados, &QPushButton::clicked, this, [this] { btConfirmarDadosClick(); });
-  connect(cdsMarcasECF, &ClientDataSet::stateChanged, this, [this] {
-    if (cdsMarcasECF->State() == DataSetState::Edit)
-      idLido_ = Texto(cdsMarcasECF, kId);
-    AtualizaControles();
-  });
+  LigaBotoesDeManutencao(
+      Botoes, this, [this] { btNovoClick(); }, [this] { btCancelarClick(); }, [this] { btConfirmarDadosClick(); });
+  AcompanhaChaveLida(cdsMarcasECF, this, kId, &idLido_, [this] { AtualizaControles(); });
   estados_ = AcompanhaEstados(this, [this] { AtualizaControles(); });
 }
 
@@ -131,9 +126,7 @@ void TfCadastroDeMarcasECF::btNovoClick() {
 }
 
 void TfCadastroDeMarcasECF::btCancelarClick() {
-  if (EmEdicao(cdsMarcasECF))
-    cdsMarcasECF->Cancel();
-  Binder->refresh();
+  CancelaEdicao(cdsMarcasECF, Binder);
   AtualizaControles();
 }
 

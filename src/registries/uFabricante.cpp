@@ -27,9 +27,6 @@
 
 namespace {
 const QString kTabela = QStringLiteral("TBVOK_FABRICANTE");
-QString Texto(ClientDataSet *ds, const char *campo) {
-  return ds->FieldByName(QString::fromLatin1(campo))->AsString().trimmed();
-}
 } // namespace
 
 QString TfFabricante::SqlDaLista() {
@@ -111,18 +108,13 @@ TfFabricante::TfFabricante(QWidget *owner) : QDialog(owner) {
   ColoreEstadoDeAcesso(dsFabricante);
   PopupGrade = MenuDaListaDoCadastro(DBGrid1, [this] { ExportaListaDoCadastro(ds(), stMensagens); });
 
-  connect(btNovo, &QPushButton::clicked, this, [this] { btNovoClick(); });
-  connect(btCancelar, &QPushButton::clicked, this, [this] { btCancelarClick(); });
-  connect(btConfirmarDados, &QPushButton::clicked, this, [this] { btConfirmarDadosClick(); });
+  LigaBotoesDeManutencao(
+      Botoes, this, [this] { btNovoClick(); }, [this] { btCancelarClick(); }, [this] { btConfirmarDadosClick(); });
   connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
     ColoreDBEditsSomenteLeitura(this);
     AtualizaControles();
   });
-  connect(dm->cdsFabricante, &ClientDataSet::stateChanged, this, [this] {
-    if (ds()->State() == DataSetState::Edit)
-      cnpjLido_ = Texto(ds(), "CD_CNPJ");
-    AtualizaControles();
-  });
+  AcompanhaChaveLida(dm->cdsFabricante, this, QStringLiteral("CD_CNPJ"), &cnpjLido_, [this] { AtualizaControles(); });
   estados_ = AcompanhaEstados(this, [this] { AtualizaControles(); });
 }
 
@@ -195,9 +187,7 @@ void TfFabricante::btNovoClick() {
 }
 
 void TfFabricante::btCancelarClick() {
-  if (EmEdicao(ds()))
-    ds()->Cancel();
-  Binder->refresh();
+  CancelaEdicao(ds(), Binder);
   AtualizaControles();
 }
 

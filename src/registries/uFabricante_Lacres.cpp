@@ -100,18 +100,14 @@ TfFabricante_Lacres::TfFabricante_Lacres(QWidget *owner) : QDialog(owner) {
   dsFabricantes->setReadOnly(true);
   dsFabricantes->attachView(DBGrid1);
 
-  connect(btNovo, &QPushButton::clicked, this, [this] { btNovoClick(); });
-  connect(btCancelar, &QPushButton::clicked, this, [this] { btCancelarClick(); });
-  connect(btConfirmarDados, &QPushButton::clicked, this, [this] { btConfirmarDadosClick(); });
+  LigaBotoesDeManutencao(
+      Botoes, this, [this] { btNovoClick(); }, [this] { btCancelarClick(); }, [this] { btConfirmarDadosClick(); });
   connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
     ColoreDBEditsSomenteLeitura(this);
     AtualizaControles();
   });
-  connect(dm->cdsFabricantes_Lacre, &ClientDataSet::stateChanged, this, [this] {
-    if (ds()->State() == DataSetState::Edit)
-      cnpjLido_ = ds()->FieldByName(QStringLiteral("CD_CNPJ"))->AsString().trimmed();
-    AtualizaControles();
-  });
+  AcompanhaChaveLida(dm->cdsFabricantes_Lacre, this, QStringLiteral("CD_CNPJ"), &cnpjLido_,
+                     [this] { AtualizaControles(); });
   estados_ = AcompanhaEstados(this, [this] { AtualizaControles(); });
 }
 
@@ -176,9 +172,7 @@ void TfFabricante_Lacres::btNovoClick() {
 }
 
 void TfFabricante_Lacres::btCancelarClick() {
-  if (EmEdicao(ds()))
-    ds()->Cancel();
-  Binder->refresh();
+  CancelaEdicao(ds(), Binder);
   AtualizaControles();
 }
 
