@@ -437,7 +437,7 @@ TEST(DemoAutorizacoes, CadaSituacaoEAcessorio) {
   // The next authorization of 2025 follows the demo's.
   db.engine().execute(QStringLiteral(
       "INSERT INTO VAZORO.TBECF (NR_ANO_AUTORIZACAO, NR_PROCESSAMENTO, CD_IE, NR_SERIE_EQUIPAMENTO, DT_AUTORIZACAO, "
-      "FL_CONFIRMADO) VALUES (2025, -1, '1002003005223', 'X1', TO_DATE('01/03/2025', 'dd/mm/yyyy'), 'S')"));
+      "FL_CONFIRMADO) VALUES (2025, -1, '1002003006130', 'X1', TO_DATE('01/03/2025', 'dd/mm/yyyy'), 'S')"));
   EXPECT_EQ(conta("NR_ANO_AUTORIZACAO = 2025 AND NR_PROCESSAMENTO = 5"), 1);
 }
 
