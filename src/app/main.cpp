@@ -45,6 +45,7 @@
 #include "registries/uCadastroUsuariosQAL.h"
 #include "registries/uCadastroVersoes_ER_PAF.h"
 #include "registries/uConsultaDesenvolvedoraDetalhada.h"
+#include "registries/uConsultaInterventoraDetalhada.h"
 #include "registries/uCorrecoesEventuaisTabelasDiversas.h"
 #include "registries/uFabricante.h"
 #include "registries/uFabricante_Lacres.h"
@@ -193,6 +194,8 @@ int main(int argc, char **argv) {
                               [](QWidget *dono) { return new TfCadastroEmpresasDesenvolvedorasPAF(dono); });
   FormulariosDoMenu::Registra(QStringLiteral("TfConsultaDesenvolvedoraDetalhada"),
                               [](QWidget *dono) { return new TfConsultaDesenvolvedoraDetalhada(dono); });
+  FormulariosDoMenu::Registra(QStringLiteral("TfConsultaInterventoraDetalhada"),
+                              [](QWidget *dono) { return new TfConsultaInterventoraDetalhada(dono); });
   FormulariosDoMenu::Registra(QStringLiteral("TfCadastroVersoes_ER_PAF"),
                               [](QWidget *dono) { return new TfCadastroVersoes_ER_PAF(dono); });
   FormulariosDoMenu::Registra(QStringLiteral("TfAtestadosConcluidos"),
