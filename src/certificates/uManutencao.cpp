@@ -521,8 +521,14 @@ void TfManutencao::CriaBarra() {
     Dialogs::instance().ShowMessage(QStringLiteral("Função ainda não disponível nesta versão do sistema!"));
   };
   connect(btConfirmarDadosAtestado, &QPushButton::clicked, this, indisponivel);
-  connect(btValidarAtestado, &QPushButton::clicked, this,
-          [this] { ExecutaNoDataSet([this] { ValidaAtestadoDaManutencao(this); }); });
+  connect(btValidarAtestado, &QPushButton::clicked, this, [this] {
+    ExecutaNoDataSet([this] {
+      // A fiscal-use initial sealing is judged by the phase-out rule first; a refusal ends here.
+      if (TipoDeUso == 1 && MotivoIntervencao == 1 && !TrataResolucao_5234_2019(Texto("CD_EMPRESA_IE").trimmed()))
+        return;
+      ValidaAtestadoDaManutencao(this);
+    });
+  });
   connect(btDadosComplementares, &QPushButton::clicked, this, [this] { btDadosComplementaresClick(); });
   connect(btPreVisualizarAtestado, &QPushButton::clicked, this, [this] { btPreVisualizarAtestadoClick(); });
   connect(btFechar, &QPushButton::clicked, this, [this] { btFecharClick(); });

@@ -151,3 +151,16 @@ TEST_F(ResolucaoTest, DesignatedAccountsGetTheTestRecordAndTheRuleIsRegistered) 
   EXPECT_EQ(ConfigIni->ReadString(s, QStringLiteral("CNAEF")), QStringLiteral("1091-1/02"));
   EXPECT_TRUE(ConfigIni->ReadString(s, QStringLiteral("Observação")).startsWith(QStringLiteral("A data de fim")));
 }
+
+TEST_F(ResolucaoTest, ValidarJudgesAFiscalInitialSealingByTheRuleFirst) {
+  DataHoraServidor = QDateTime(QDate(2025, 3, 14), QTime(10, 15));
+  abre(1);
+  edit("DT_INTERV_INICIO")->setFocus();
+  navegador("nbInsert")->click();
+  campo("CD_EMPRESA_IE")->setAsString(QStringLiteral("1002003004723"));
+  MotivoIntervencao = 1;
+  dialogs.clearShown();
+  emit form->btValidarAtestado->clicked();
+  EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Autorização de uso de ECF negada para este contribuinte nos "
+                                                        "termos do Art. 2º da Resolução 5.234/2019")});
+}
