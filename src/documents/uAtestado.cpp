@@ -7,6 +7,7 @@
 #include "core/uLogin.h"
 #include "core/uLoginState.h"
 #include "core/uPerfis.h"
+#include "core/uPrincipal.h"
 #include "core/uPrincipalFormularios.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Formats.h"
@@ -172,8 +173,23 @@ void TfAtestado::CriaComponentes() {
   const QList<QAction *> itens = PopupAtestado->actions();
   connect(itens[0], &QAction::triggered, this, [this] { btImprimirClick(); });
   connect(itens[2], &QAction::triggered, this, [this] { ImprimirAtestadoTeste1Click(); });
-  for (int i : {5, 8, 11, 14})
-    connect(itens[i], &QAction::triggered, this, [] { dlg().ShowMessage(kIndisponivel); });
+  // The documents derived from a certificate need it transmitted.
+  const auto emAndamento = [this] {
+    if (NomeDoDataSet() != QLatin1String("cdsPendentes"))
+      return false;
+    dlg().ShowMessage(QStringLiteral("Não aplicável a atestado em andamento!"));
+    return true;
+  };
+  connect(itens[5], &QAction::triggered, this, [this, emAndamento] {
+    if (!emAndamento())
+      GeraAutorizacaoECF(TipoDeUso);
+  });
+  for (int i : {8, 11})
+    connect(itens[i], &QAction::triggered, this, [emAndamento] {
+      if (!emAndamento())
+        dlg().ShowMessage(kIndisponivel);
+    });
+  connect(itens[14], &QAction::triggered, this, [] { dlg().ShowMessage(kIndisponivel); });
   for (const Pasta &p : kPastas)
     connect(itens[p.indice], &QAction::triggered, this, [this, i = p.indice] { AbrePastaDoItem(i); });
   connect(itens[17], &QAction::triggered, this, [this] { Ajustaraotamanhodatela1Click(); });

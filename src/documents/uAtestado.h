@@ -92,6 +92,15 @@ class TfAtestado : public QDialog {
   // Its first checks, on the record's values: a version that sorts before
   // "3003" without its points, or no file declared as sent, passes at once.
   static bool ReenvioDispensado(const QString &versaoSoft, const QString &flags);
+  // The use authorization of the certificate shown (an initial sealing):
+  // checks its authorization row, draws it and saves its PDF. `Tipo` is the
+  // caller's usage type, named in the message of a missing row.
+  void GeraAutorizacaoECF(int Tipo);
+  // Draws the authorization into Image1; false after a message.
+  bool PreencheAutorizacao();
+  // The recovery of a lost authorization (its dialog, then the recovery);
+  // true when the authorization row is back. Unset: no recovery offered.
+  static std::function<bool()> RecuperaAutorizacao;
   // Download of a blank form into the program folder (the login's).
   static std::function<bool(const QString &)> BaixaFormulario;
 

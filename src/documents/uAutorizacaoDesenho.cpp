@@ -1,0 +1,185 @@
+#include "uAutorizacaoDesenho.h"
+
+#include "core/uFunString.h"
+#include "platform/dataset/Formats.h"
+
+namespace {
+
+QString txt(const Registro &r, const char *campo) {
+  return r ? TextoDoRegistro(r, QString::fromLatin1(campo)) : QString();
+}
+
+struct Escreve {
+  QList<TextoNoFormulario> &lista;
+  QString fonte = QStringLiteral("Arial");
+  int pontos = 12;
+  void operator()(int left, int top, const QString &t) {
+    TextoNoFormulario x;
+    x.left = left;
+    x.top = top;
+    x.texto = t;
+    x.fonte = fonte;
+    x.pontos = pontos;
+    lista << x;
+  }
+  void fonteDe(const char *f, int p) {
+    fonte = QString::fromLatin1(f);
+    pontos = p;
+  }
+};
+
+QString numero7(const Registro &r, const char *campo) {
+  return FormatFloat(QStringLiteral("0000000"), NumeroDoRegistro(r, QString::fromLatin1(campo)));
+}
+
+QString transmissao(const Registro &r) {
+  const QVariant v = r(QStringLiteral("DT_TRANSMISSAO"));
+  return v.isNull() ? QString() : FormatDateTime(QStringLiteral("dd/mm/yyyy-hh:mm:ss"), v.toDateTime());
+}
+
+} // namespace
+
+int TipoDeUsoDoFlag(const QString &flag) {
+  const QChar c = flag.size() >= 6 ? flag[5] : QChar();
+  if (c == u'2')
+    return 2;
+  if (c == u'3')
+    return 3;
+  return 1;
+}
+
+QString FalhasDaAutorizacao(const Registro &ecf, const QString &flag, const QString &tipoEquipamento) {
+  QString m;
+  if (EstaEmBranco(txt(ecf, "CD_ATO_HOMOLOGATORIO")))
+    return QStringLiteral("Ato de Registro do ECF não encontrado para esta autorização!\n");
+  const QChar uso = flag.size() >= 6 ? flag[5] : QChar();
+  const bool fiscal = uso != u'2' && uso != u'3';
+  // A blank equipment type names no fiscal printer kind: no accessory check.
+  if (!fiscal || tipoEquipamento.isEmpty() || !QStringLiteral("ECF-IF/ECF-MFB").contains(tipoEquipamento))
+    return m;
+  const QString tipo = txt(ecf, "TP_ACESSORIO").trimmed();
+  if (tipo.isEmpty())
+    m += QStringLiteral("Tipo de acessório PAF/UAP não encontrado no registro de autorização!\n");
+  else if (tipo == QLatin1String("PAF")) {
+    if (EstaEmBranco(txt(ecf, "CD_MD5")))
+      m += QStringLiteral("Código MD5 do PAF não encontrado no registro de autorização!\n");
+  } else if (tipo == QLatin1String("UAP")) {
+    if (EstaEmBranco(txt(ecf, "NM_FABRICAO_UAP")))
+      m += QStringLiteral("Número de fabricação UAP não encontrado no registro de autorização!\n");
+    if (EstaEmBranco(txt(ecf, "CD_ATO_REGISTRO_UAP")))
+      m += QStringLiteral("Ato de Registro da UAP não encontrado no registro de autorização!\n");
+  }
+  return m;
+}
+
+AcessorioDaAutorizacao EscolheAcessorio(const Registro &ecf, const Registro &historico, int tipoDeUso) {
+  AcessorioDaAutorizacao a{txt(ecf, "TP_ACESSORIO"), txt(ecf, "CD_MD5"), txt(ecf, "CD_ATO_REGISTRO_UAP"),
+                           txt(ecf, "NM_FABRICAO_UAP")};
+  if (historico && (tipoDeUso != 1 || !EstaEmBranco(txt(historico, "CD_MD5"))))
+    a = {txt(historico, "TP_ACESSORIO"), txt(historico, "CD_MD5"), txt(historico, "CD_ATO_REGISTRO_UAP"),
+         txt(historico, "NM_FABRICACAO_UAP")};
+  return a;
+}
+
+QString CodigoDaAutorizacao(const Registro &r) {
+  return MD5DoTexto(numero7(r, "ID_ATESTADO") + u' ' + txt(r, "CD_ECF_ATO") + u' ' + txt(r, "CD_ECF_NUMFAB"));
+}
+
+QList<TextoNoFormulario> TextosDaAutorizacao(const Registro &r, const DadosDaAutorizacao &d, int tipoDeUso,
+                                             const ContextoDoAtestado &c) {
+  QList<TextoNoFormulario> lista;
+  Escreve w{lista};
+  const auto s = [&r](const char *campo) { return txt(r, campo); };
+  const QString ano =
+      FormatFloat(QStringLiteral("0000"), NumeroDoRegistro(d.ecf, QStringLiteral("NR_ANO_AUTORIZACAO")));
+  const QString nr = QStringLiteral("NR.") + numero7(d.ecf, "NR_PROCESSAMENTO");
+  const AcessorioDaAutorizacao &a = d.acessorio;
+  if (tipoDeUso == 1) {
+    w.fonteDe("Courier New", 11);
+    w(1015, 80, nr);
+    w(1015, 105, QStringLiteral("ANO   ") + ano);
+    w.fonteDe("Arial", 12);
+    w(135, 186, s("NM_EMPRESA"));
+    w(135, 225, FormataIEQZ(s("CD_EMPRESA_IE"), QStringLiteral("QZ")));
+    w(500, 225, FormataCNPJ(s("CD_EMPRESA_IM")));
+    w(860, 225, FormataCNPJ(s("CD_EMPRESA_CNPJ")));
+    w(135, 265, s("DS_EMPRESA_ENDERECO"));
+    w(135, 303, s("DS_EMPRESA_BAIRRO"));
+    w(490, 303, s("DS_EMPRESA_MUNICIPIO"));
+    w(925, 303, FormataCEP(s("CD_EMPRESA_CEP")));
+    w(1060, 303, s("SG_EMPRESA_UF"));
+    w(140, 365, s("CD_ECF_ATO"));
+    w(310, 365, s("CD_ECF_TIPO_EQUIP"));
+    w(400, 365, s("CD_ECF_MARCA"));
+    w(540, 365, s("CD_ECF_MODELO"));
+    w(710, 365, s("DS_ECF_VERSAO_SB").trimmed());
+    w(875, 365, s("CD_ECF_NUMFAB"));
+    w.fonteDe("Arial", 10);
+    w(120, 430, a.tipo.trimmed());
+    w(210, 430, a.atoUap);
+    w(390, 430, txt(d.atoUap, "DS_MARCA_ECF"));
+    w(540, 430, txt(d.atoUap, "DS_MODELO_ECF"));
+    w(740, 430, txt(d.atoUap, "DS_VERSAO_SOFTWARE_BASICO"));
+    w(870, 430, a.serieUap);
+    w.fonteDe("Arial", 13);
+    w(120, 465, a.md5);
+    w.fonteDe("Arial", 12);
+    w(550, 465, txt(d.paf, "DS_APLICATIVO"));
+    w(120, 503, txt(d.paf, "DS_ARQ_EXEC_PRINC"));
+    w(470, 503, txt(d.paf, "CD_VERSAO"));
+    w(810, 503, txt(d.paf, "TP_DESENVOLVIMENTO"));
+    w(135, 542, FormataCodigoComDigito(txt(d.paf, "CD_TCR_EMP_DES")));
+    w(370, 542, txt(d.desenvolvedora, "NM_EMPRESA"));
+    w(140, 605, FormataCodigoComDigito(s("CD_EMITENTE_TCR")));
+    w(400, 605, s("NM_EMITENTE"));
+    w(990, 605, numero7(r, "ID_ATESTADO"));
+    w(150, 665, s("NM_TECNICO_NOME"));
+    w(690, 665, s("CD_TECNICO_IDENTIDADE"));
+    w(910, 665, FormataCPF(s("CD_TECNICO_CPF")));
+    w(330, 700, transmissao(r));
+    w.fonteDe("Arial", 14);
+    w(160, 758, CodigoDaAutorizacao(r));
+  } else {
+    const bool testes = tipoDeUso == 2;
+    w.fonteDe("Arial", 12);
+    w(965, 90, nr);
+    w(967, 115, QStringLiteral("ANO    ") + ano);
+    w.fonteDe("Arial", 14);
+    w(120, 213, s("NM_EMPRESA"));
+    w(120, 254, FormataCNPJ(s("CD_EMPRESA_CNPJ")));
+    w(580, 254, FormataIEQZ(s("CD_EMPRESA_IE"), QStringLiteral("QZ")));
+    if (testes)
+      w(980, 252, FormataCodigoComDigito(txt(d.desenvolvedora, "CD_TCR")));
+    w(120, 295, s("DS_EMPRESA_ENDERECO"));
+    w(120, 335, s("DS_EMPRESA_BAIRRO"));
+    w(580, 335, s("DS_EMPRESA_MUNICIPIO"));
+    w(110, 377, s("SG_EMPRESA_UF"));
+    if (testes)
+      w(240, 377, txt(d.desenvolvedora, "DS_FONE"));
+    w(955, 377, FormataCEP(s("CD_EMPRESA_CEP")));
+    if (testes)
+      w(120, 412, txt(d.desenvolvedora, "DS_EMAIL"));
+    w(120, 488, s("CD_ECF_ATO"));
+    w.fonteDe("Arial", 10);
+    w(285, 488, s("CD_ECF_TIPO_EQUIP"));
+    w(360, 488, s("CD_ECF_MARCA"));
+    w(490, 488, s("CD_ECF_MODELO"));
+    w(705, 488, s("DS_ECF_VERSAO_SB").trimmed());
+    w.fonteDe("Arial", 14);
+    w(835, 488, s("CD_ECF_NUMFAB"));
+    w(120, 525, a.md5.trimmed());
+    w(150, 595, FormataCodigoComDigito(s("CD_EMITENTE_TCR")));
+    w.fonteDe("Arial", 12);
+    w(360, 598, s("NM_EMITENTE"));
+    w.fonteDe("Arial", 14);
+    w(960, 595, numero7(r, "ID_ATESTADO"));
+    w(120, 660, s("NM_TECNICO_NOME"));
+    w(660, 660, s("CD_TECNICO_IDENTIDADE"));
+    w(920, 660, FormataCPF(s("CD_TECNICO_CPF")));
+    w(320, 695, transmissao(r));
+    w(120, 758, CodigoDaAutorizacao(r));
+  }
+  if (LevaMarcaSemValorLegal(c.ambiente, c.dataset))
+    lista << TextoDiagonal(TextoSemValorLegal, 40, c.alturaDoVisualizador, 2);
+  return lista;
+}

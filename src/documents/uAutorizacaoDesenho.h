@@ -1,0 +1,40 @@
+#pragma once
+// The ECF's use authorization as a picture: the checks of its TBECF row, the
+// accessory shown, and the texts of the two forms (fiscal use; PAF tests and
+// demonstration), all pure functions so the viewer, the PDF and the tests
+// get the same page.
+#include "uAtestadoDesenho.h"
+
+#include <QString>
+
+// Usage type from the certificate's control flags: 6th character "2" or "3",
+// anything else (a shorter string too) is fiscal use, 1.
+int TipoDeUsoDoFlag(const QString &flag);
+
+// The failures of an authorization row, each followed by a line break; empty
+// when the row is complete. `flag` and `tipoEquipamento` are the certificate's.
+QString FalhasDaAutorizacao(const Registro &ecf, const QString &flag, const QString &tipoEquipamento);
+
+// The accessory written on the document.
+struct AcessorioDaAutorizacao {
+  QString tipo, md5, atoUap, serieUap;
+};
+// As registered in TBECF, replaced by the first history row: for fiscal use
+// only when that row names an MD5, for the other types whenever it exists.
+// `historico` null: no history row.
+AcessorioDaAutorizacao EscolheAcessorio(const Registro &ecf, const Registro &historico, int tipoDeUso);
+
+// What the document reads besides the certificate: the TBECF row, the PAF
+// program, the UAP's act and the developer company (null: no row).
+struct DadosDaAutorizacao {
+  Registro ecf;
+  AcessorioDaAutorizacao acessorio;
+  Registro paf, atoUap, desenvolvedora;
+};
+
+// MD5 of the certificate number ("0000000"), its ECF act and serial.
+QString CodigoDaAutorizacao(const Registro &atestado);
+
+// Texts of the authorization, in drawing order, the mark last when due.
+QList<TextoNoFormulario> TextosDaAutorizacao(const Registro &atestado, const DadosDaAutorizacao &d, int tipoDeUso,
+                                             const ContextoDoAtestado &c);

@@ -1,0 +1,288 @@
+#include "atestado_fixture.h"
+
+#include "core/uFunString.h"
+#include "core/uPrincipal.h"
+#include "documents/uAutorizacaoDesenho.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QMenu>
+
+namespace {
+
+using Valores = QHash<QString, QVariant>;
+
+Registro De(const Valores &v) {
+  return [v](const QString &c) { return v.value(c); };
+}
+
+const TextoNoFormulario *Em(const QList<TextoNoFormulario> &l, int left, int top) {
+  for (const TextoNoFormulario &t : l)
+    if (t.left == left && t.top == top)
+      return &t;
+  return nullptr;
+}
+QString TextoEm(const QList<TextoNoFormulario> &l, int left, int top) {
+  const TextoNoFormulario *t = Em(l, left, top);
+  return t ? t->texto : QStringLiteral("<none>");
+}
+
+QString Executa(const QString &programa, const QStringList &args) {
+  QProcess p;
+  p.start(programa, args);
+  p.waitForFinished(30000);
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+Valores Atestado(const char *flag) {
+  return {{"ID_ATESTADO", 1234.0},
+          {"CD_ECF_ATO", "QZ0101"},
+          {"CD_ECF_NUMFAB", "AB0123456789"},
+          {"FL_FLAG_CONTROLE", flag},
+          {"NM_EMPRESA", "MERCADINHO BOA VISTA LTDA"},
+          {"CD_EMPRESA_CNPJ", "12345678000195"},
+          {"DT_TRANSMISSAO", QDateTime(QDate(2012, 5, 3), QTime(9, 8, 7))}};
+}
+
+DadosDaAutorizacao Dados() {
+  DadosDaAutorizacao d;
+  d.ecf = De({{"NR_ANO_AUTORIZACAO", 2012.0}, {"NR_PROCESSAMENTO", 42.0}});
+  d.acessorio = {QStringLiteral("PAF"), QStringLiteral("0123456789ABCDEF0123456789ABCDEF"), QString(), QString()};
+  d.paf = De({{"DS_APLICATIVO", "CAIXA FACIL"}, {"CD_TCR_EMP_DES", "000077"}});
+  d.desenvolvedora = De({{"NM_EMPRESA", "SOFT PAF LTDA"},
+                         {"CD_TCR", "000077"},
+                         {"DS_FONE", "(61) 3333-4444"},
+                         {"DS_EMAIL", "paf@soft.example"}});
+  return d;
+}
+
+} // namespace
+
+TEST(AutorizacaoDesenho, UsageTypeComesFromTheSixthFlagCharacter) {
+  const struct {
+    const char *flag;
+    int tipo;
+  } casos[] = {{"S0001 ", 1}, {"S00011", 1}, {"S00012--", 2}, {"S00013--", 3}, {"S0001", 1}, {"", 1}, {"S0001-", 1}};
+  for (const auto &k : casos)
+    EXPECT_EQ(TipoDeUsoDoFlag(QString::fromLatin1(k.flag)), k.tipo) << k.flag;
+}
+
+TEST(AutorizacaoDesenho, LayoutsPlaceNumberYearDeveloperAndCode) {
+  const ContextoDoAtestado c;
+  const auto t1 = TextosDaAutorizacao(De(Atestado("S0001 ")), Dados(), 1, c);
+  const TextoNoFormulario *nr = Em(t1, 1015, 80);
+  ASSERT_TRUE(nr);
+  EXPECT_EQ(nr->texto, QStringLiteral("NR.0000042"));
+  EXPECT_EQ(nr->fonte, QStringLiteral("Courier New"));
+  EXPECT_EQ(nr->pontos, 11);
+  EXPECT_TRUE(nr->negrito);
+  EXPECT_EQ(TextoEm(t1, 1015, 105), QStringLiteral("ANO   2012"));
+  EXPECT_EQ(Em(t1, 135, 186)->fonte, QStringLiteral("Arial"));
+  EXPECT_EQ(TextoEm(t1, 120, 430), QStringLiteral("PAF"));
+  EXPECT_EQ(Em(t1, 120, 465)->pontos, 13);
+  EXPECT_EQ(TextoEm(t1, 550, 465), QStringLiteral("CAIXA FACIL"));
+  EXPECT_EQ(TextoEm(t1, 370, 542), QStringLiteral("SOFT PAF LTDA"));
+  EXPECT_EQ(TextoEm(t1, 330, 700), QStringLiteral("03/05/2012-09:08:07"));
+  EXPECT_EQ(TextoEm(t1, 160, 758), QStringLiteral("8482031CC90778CF23BF7A46F43FD28F"));
+  EXPECT_EQ(Em(t1, 160, 758)->pontos, 14);
+  EXPECT_EQ(TextoEm(t1, 980, 252), QStringLiteral("<none>"));
+
+  for (int tipo : {2, 3}) {
+    const auto t = TextosDaAutorizacao(De(Atestado(tipo == 2 ? "S00012" : "S00013")), Dados(), tipo, c);
+    EXPECT_EQ(TextoEm(t, 967, 115), QStringLiteral("ANO    2012")) << tipo;
+    EXPECT_EQ(TextoEm(t, 965, 90), QStringLiteral("NR.0000042")) << tipo;
+    EXPECT_EQ(TextoEm(t, 120, 758), QStringLiteral("8482031CC90778CF23BF7A46F43FD28F")) << tipo;
+    EXPECT_EQ(TextoEm(t, 120, 525), QStringLiteral("0123456789ABCDEF0123456789ABCDEF")) << tipo;
+    // The developer company's TCR, phone and e-mail only on a PAF-test ECF.
+    const bool testes = tipo == 2;
+    EXPECT_EQ(TextoEm(t, 980, 252),
+              testes ? FormataCodigoComDigito(QStringLiteral("000077")) : QStringLiteral("<none>"));
+    EXPECT_EQ(TextoEm(t, 240, 377), testes ? QStringLiteral("(61) 3333-4444") : QStringLiteral("<none>"));
+    EXPECT_EQ(TextoEm(t, 120, 412), testes ? QStringLiteral("paf@soft.example") : QStringLiteral("<none>"));
+    EXPECT_EQ(TextoEm(t, 120, 488), QStringLiteral("QZ0101"));
+    EXPECT_EQ(Em(t, 285, 488)->pontos, 10);
+  }
+  // Training draws the mark last; production none.
+  ContextoDoAtestado treino;
+  treino.ambiente = 1;
+  treino.alturaDoVisualizador = 600;
+  const auto tm = TextosDaAutorizacao(De(Atestado("S0001 ")), Dados(), 1, treino);
+  EXPECT_EQ(tm.last().texto, TextoSemValorLegal);
+  EXPECT_NE(t1.last().texto, TextoSemValorLegal);
+}
+
+TEST(AutorizacaoDesenho, RowChecksByAccessoryEquipmentAndUsage) {
+  const QString ato = QStringLiteral("Ato de Registro do ECF não encontrado para esta autorização!\n");
+  const QString tipo = QStringLiteral("Tipo de acessório PAF/UAP não encontrado no registro de autorização!\n");
+  const QString md5 = QStringLiteral("Código MD5 do PAF não encontrado no registro de autorização!\n");
+  const QString serie = QStringLiteral("Número de fabricação UAP não encontrado no registro de autorização!\n");
+  const QString atoUap = QStringLiteral("Ato de Registro da UAP não encontrado no registro de autorização!\n");
+  const struct {
+    Valores ecf;
+    const char *flag;
+    const char *equip;
+    QString esperado;
+  } casos[] = {
+      {{{"TP_ACESSORIO", "PAF"}}, "S0001-", "ECF-IF", ato},
+      {{{"CD_ATO_HOMOLOGATORIO", "QZ0101"}, {"TP_ACESSORIO", "PAF"}}, "S0001-", "ECF-IF", md5},
+      {{{"CD_ATO_HOMOLOGATORIO", "QZ0101"}, {"TP_ACESSORIO", "PAF"}, {"CD_MD5", "AB"}}, "S0001-", "ECF-IF", ""},
+      {{{"CD_ATO_HOMOLOGATORIO", "QZ0101"}, {"TP_ACESSORIO", "UAP"}}, "S0001-", "ECF-MFB", serie + atoUap},
+      {{{"CD_ATO_HOMOLOGATORIO", "QZ0101"}, {"TP_ACESSORIO", "UAP"}, {"NM_FABRICAO_UAP", 77.0}},
+       "S0001-",
+       "ECF-IF",
+       atoUap},
+      {{{"CD_ATO_HOMOLOGATORIO", "QZ0101"}}, "S0001-", "ECF-IF", tipo},
+      {{{"CD_ATO_HOMOLOGATORIO", "QZ0101"}}, "S0001-", "ECF-PDV", ""},
+      {{{"CD_ATO_HOMOLOGATORIO", "QZ0101"}}, "S00012", "ECF-IF", ""},
+      {{{"CD_ATO_HOMOLOGATORIO", "QZ0101"}}, "S00013", "ECF-IF", ""},
+      {{}, "S00012", "ECF-IF", ato},
+  };
+  for (const auto &k : casos)
+    EXPECT_EQ(FalhasDaAutorizacao(De(k.ecf), QString::fromLatin1(k.flag), QString::fromLatin1(k.equip)), k.esperado)
+        << k.flag << " " << k.equip;
+}
+
+TEST(AutorizacaoDesenho, HistoryReplacesTheAccessoryByUsageType) {
+  const Registro ecf = De({{"TP_ACESSORIO", "UAP"}, {"CD_ATO_REGISTRO_UAP", "UA01"}, {"NM_FABRICAO_UAP", 5.0}});
+  const Registro semMd5 = De({{"TP_ACESSORIO", "UAP"}, {"CD_ATO_REGISTRO_UAP", "UA02"}});
+  const Registro comMd5 = De({{"TP_ACESSORIO", "PAF"}, {"CD_MD5", "FF"}});
+  EXPECT_EQ(EscolheAcessorio(ecf, semMd5, 1).atoUap, QStringLiteral("UA01"));
+  EXPECT_EQ(EscolheAcessorio(ecf, comMd5, 1).md5, QStringLiteral("FF"));
+  EXPECT_EQ(EscolheAcessorio(ecf, semMd5, 2).atoUap, QStringLiteral("UA02"));
+  EXPECT_EQ(EscolheAcessorio(ecf, semMd5, 3).atoUap, QStringLiteral("UA02"));
+  EXPECT_EQ(EscolheAcessorio(ecf, nullptr, 2).serieUap, QStringLiteral("5"));
+}
+
+class AutorizacaoTest : public AtestadoTest {
+ protected:
+  void SetUp() override {
+    AtestadoTest::SetUp();
+    ArqFormularioAutorizacao = QStringLiteral("Formulario_0607131.bmp");
+    ArqFormularioAutorizacaoTipo2 = QStringLiteral("Formulario_0607115.bmp");
+  }
+  // An initial sealing of ASSISTEC for the ECF FT0100000123, transmitted at
+  // 14/03/2025 10:00:00, with the given control flags.
+  void insereSelagem(qint64 id, const QString &flag) {
+    insereAtestado(id, QStringLiteral("CD_EMPRESA_CNPJ, CD_ECF_ATO, CD_ECF_TIPO_EQUIP, NM_EMPRESA, NM_TECNICO_NOME"),
+                   QStringLiteral("'12345678000195', 'QZ0101', 'ECF-IF', 'MERCADINHO BOA VISTA LTDA', 'JOSE'"));
+    db.engine().execute(QStringLiteral("UPDATE VAZORO.TBVOK_INTERVENCOES SET FL_FLAG_CONTROLE='%1', "
+                                       "DS_INTERV_MOTIVO='01 - INICIO' WHERE ID_ATESTADO=%2")
+                            .arg(flag)
+                            .arg(id));
+  }
+  void insereEcf(int ano, int nr, const QString &quando, const QString &ato, const QString &acessorio,
+                 const QString &md5) {
+    db.engine().execute(
+        QStringLiteral("INSERT INTO VAZORO.TBECF (NR_ANO_AUTORIZACAO, NR_PROCESSAMENTO, CD_IE, CD_CNPJ, "
+                       "CD_ATO_HOMOLOGATORIO, NR_SERIE_EQUIPAMENTO, DT_AUTORIZACAO, FL_CONFIRMADO, TP_ACESSORIO, "
+                       "CD_MD5) VALUES (%1, %2, '1002003004642', '12345678000195', %3, 'FT0100000123', "
+                       "TO_DATE('%4','dd/mm/yyyy hh24:mi:ss'), 'S', %5, %6)")
+            .arg(ano)
+            .arg(nr)
+            .arg(ato.isEmpty() ? QStringLiteral("NULL") : u'\'' + ato + u'\'')
+            .arg(quando)
+            .arg(acessorio.isEmpty() ? QStringLiteral("NULL") : u'\'' + acessorio + u'\'')
+            .arg(md5.isEmpty() ? QStringLiteral("NULL") : u'\'' + md5 + u'\''));
+  }
+  QString pdf(qint64 id, int tipo) const {
+    return PastaAplicativo + QStringLiteral("Autorizacoes_PDF_Geradas/Autorizacao_Ref_Atestado_%1_Tipo_%2_IE"
+                                            "1002003004154.PDF")
+                                 .arg(id, 7, 10, QChar(u'0'))
+                                 .arg(tipo);
+  }
+};
+
+TEST_F(AutorizacaoTest, AuthorizationInForceDrawsAndSavesItsPdf) {
+  insereSelagem(1234, QStringLiteral("S0001 -1------"));
+  // An older, incomplete authorization of the ECF and a later one: neither
+  // is the one the certificate was transmitted under.
+  insereEcf(2011, 7, QStringLiteral("01/02/2011 08:00:00"), QString(), QString(), QString());
+  insereEcf(2025, 42, QStringLiteral("14/03/2025 10:00:00"), QStringLiteral("QZ0101"), QStringLiteral("PAF"),
+            QStringLiteral("0123456789ABCDEF0123456789ABCDEF"));
+  insereEcf(2026, 3, QStringLiteral("01/01/2026 08:00:00"), QString(), QString(), QString());
+  abreIntervencao(1234);
+  viewer->dsFonteDados.DataSet = dm->cdsIntervencoes;
+  viewer->FormShow();
+  ASSERT_TRUE(viewer->DesenhoConcluido());
+  TipoDeUso = 3;
+  viewer->PopupAtestado->actions()[5]->trigger();
+  const QString arquivo = pdf(1234, 1);
+  ASSERT_TRUE(QFileInfo::exists(arquivo)) << dialogs.texts().join(u'|').toStdString();
+  EXPECT_EQ(TipoDeUso, 1);
+  EXPECT_EQ(ArqFormularioAtual, QStringLiteral("Formulario_0607131.bmp"));
+  EXPECT_TRUE(dialogs.lastText().endsWith(QStringLiteral("como: ") + QFileInfo(arquivo).fileName()));
+  const QString texto = Executa(QStringLiteral("pdftotext"), {arquivo, QStringLiteral("-")});
+  EXPECT_TRUE(texto.contains(QStringLiteral("NR.0000042"))) << texto.toStdString();
+  EXPECT_TRUE(texto.contains(QStringLiteral("MERCADINHO BOA VISTA LTDA")));
+  EXPECT_TRUE(texto.contains(CodigoDaAutorizacao(RegistroDe(dm->cdsIntervencoes))));
+  // The picture is no longer the certificate.
+  viewer->PopupAtestadoPopup(viewer->PopupAtestado);
+  EXPECT_FALSE(viewer->PopupAtestado->actions()[2]->isEnabled());
+}
+
+TEST_F(AutorizacaoTest, IncompleteRowGivesItsLinesAndTheSupportMailbox) {
+  insereSelagem(1235, QStringLiteral("S0001 -1------"));
+  insereEcf(2025, 43, QStringLiteral("14/03/2025 10:00:00"), QStringLiteral("QZ0101"), QStringLiteral("PAF"),
+            QString());
+  abreIntervencao(1235);
+  viewer->dsFonteDados.DataSet = dm->cdsIntervencoes;
+  viewer->GeraAutorizacaoECF(1);
+  EXPECT_EQ(dialogs.lastText(), QStringLiteral("Código MD5 do PAF não encontrado no registro de autorização!\n\n\n"
+                                               "Contate o serviço de suporte técnico pelo email: "
+                                               "suporte.voke@sefaz.qz.gov.example"));
+  EXPECT_TRUE(MensagemRetorno.isEmpty());
+  EXPECT_FALSE(QFileInfo::exists(pdf(1235, 1)));
+}
+
+TEST_F(AutorizacaoTest, MissingRowByProfileAndPendingCertificate) {
+  insereSelagem(1236, QStringLiteral("S00012-1------"));
+  abreIntervencao(1236);
+  viewer->dsFonteDados.DataSet = dm->cdsIntervencoes;
+  UsuarioLogado.CodigoPerfil = 2;
+  viewer->GeraAutorizacaoECF(2);
+  EXPECT_TRUE(dialogs.lastText().startsWith(
+      QStringLiteral("Autorização de uso Tipo: 2, não encontrada para este ECF (FT0100000123)\n\nAtestado de "
+                     "Inicialização (nr.1236)\ntransmitido em: ")))
+      << dialogs.lastText().toStdString();
+  EXPECT_TRUE(dialogs.lastText().endsWith(QStringLiteral(
+      "por:JOSE\n\nA recuperação dessa Autorização é permitida somente para os perfis <Interventora> ou <Técnico>")));
+
+  UsuarioLogado.CodigoPerfil = 1;
+  int recuperacoes = 0;
+  TfAtestado::RecuperaAutorizacao = [&] {
+    ++recuperacoes;
+    return false;
+  };
+  viewer->GeraAutorizacaoECF(2);
+  TfAtestado::RecuperaAutorizacao = nullptr;
+  EXPECT_EQ(recuperacoes, 1);
+  EXPECT_TRUE(dialogs.lastText().startsWith(
+      QStringLiteral("Autorização de uso não encontrada para este ECF (FT0100000123)\n\nClique OK")));
+  EXPECT_FALSE(QDir(PastaAplicativo + QStringLiteral("Autorizacoes_PDF_Geradas")).exists());
+
+  // A certificate in progress has no authorization yet.
+  ClientDataSet pend(nullptr, QStringLiteral("cdsPendentes"));
+  pend.setObjectName(QStringLiteral("cdsPendentes"));
+  viewer->dsFonteDados.DataSet = &pend;
+  for (int i : {5, 8, 11}) {
+    viewer->PopupAtestado->actions()[i]->trigger();
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("Não aplicável a atestado em andamento!")) << i;
+  }
+}
+
+TEST_F(AutorizacaoTest, PafTestEcfDrawsTheSecondFormWithItsDeveloper) {
+  insereSelagem(1237, QStringLiteral("S00012-1------"));
+  insereEcf(2025, 44, QStringLiteral("14/03/2025 10:00:00"), QStringLiteral("QZ0101"), QString(), QString());
+  abreIntervencao(1237);
+  viewer->dsFonteDados.DataSet = dm->cdsIntervencoes;
+  // No developer company with the user's CNPJ: its places stay empty.
+  ASSERT_TRUE(viewer->PreencheAutorizacao()) << dialogs.texts().join(u'|').toStdString();
+  EXPECT_EQ(TipoDeUso, 2);
+  EXPECT_EQ(ArqFormularioAtual, QStringLiteral("Formulario_0607115.bmp"));
+  // Another transmission time: no authorization for it.
+  db.engine().execute(QStringLiteral("UPDATE VAZORO.TBVOK_INTERVENCOES SET DT_TRANSMISSAO=TO_DATE('15/03/2025',"
+                                     "'dd/mm/yyyy') WHERE ID_ATESTADO=1237"));
+  abreIntervencao(1237);
+  EXPECT_FALSE(viewer->PreencheAutorizacao());
+  EXPECT_EQ(dialogs.lastText(), QStringLiteral("Autorização não localizada para o ECF FT0100000123!"));
+}
