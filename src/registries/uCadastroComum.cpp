@@ -1,6 +1,7 @@
 #include "registries/uCadastroComum.h"
 
 #include "core/uDataModulo.h"
+#include "core/uFunString.h"
 #include "core/uGridTools.h"
 #include "core/uLogin.h"
 #include "core/uLoginState.h"
@@ -161,6 +162,35 @@ void ColoreEstadoDeAcesso(DataSetModel *modelo) {
     else if (v == QLatin1String("Gerada"))
       st.background = CorAzulClaro;
   });
+}
+
+QString RegistroEmLinhasPontilhadas(ClientDataSet *ds) {
+  QStringList linhas;
+  for (Field *f : ds->Fields())
+    linhas << Esquerda(f->DisplayName() + ReplicaCaractere(u'.', 30), 30) + QStringLiteral(": ") + f->DisplayText();
+  return linhas.join(u'\n');
+}
+
+void ExportaGradeDaConsulta(ClientDataSet *ds, QWidget *dono, StatusLine *status) {
+  const QString arquivo = Dialogs::instance().SaveFileName(QStringLiteral("Exportar"), PastaDeConsultasSalvas(),
+                                                           QStringLiteral("Planilha (*.xlsx);;Texto CSV (*.csv)"));
+  if (arquivo.isEmpty())
+    return;
+  try {
+    QString escrito = arquivo;
+    if (arquivo.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive)) {
+      if (!ExportaDataSetParaCSV(ds, arquivo, dono, status))
+        return;
+    } else {
+      escrito = ExportaParaExcelComCancelamento(ds, arquivo, status);
+      if (escrito.isEmpty())
+        return;
+    }
+    Dialogs::instance().ShowMessage(QStringLiteral("Arquivo Exportado para ") + escrito);
+  } catch (...) {
+    status->clearMessage();
+    Dialogs::instance().ShowMessage(QStringLiteral("Erro ao exportar para CSV/Excel"));
+  }
 }
 
 bool EmEdicao(ClientDataSet *ds) { return ds->State() == DataSetState::Edit || ds->State() == DataSetState::Insert; }

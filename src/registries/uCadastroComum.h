@@ -73,6 +73,14 @@ void ExportaListaDoCadastro(ClientDataSet *ds, QLabel *status);
 // light blue); the other cells keep the grid's colours.
 void ColoreEstadoDeAcesso(DataSetModel *modelo);
 
+// A detailed query's record as text: one line per field, its label padded
+// with dots and cut to 30, ": ", its display text.
+QString RegistroEmLinhasPontilhadas(ClientDataSet *ds);
+// A detailed query's grid export: a name asked for, .csv or .xlsx written,
+// "Arquivo Exportado para " + the name, or "Erro ao exportar para CSV/Excel".
+class StatusLine;
+void ExportaGradeDaConsulta(ClientDataSet *ds, QWidget *dono, StatusLine *status);
+
 // --- the maintenance page ------------------------------------------------------
 
 bool EmEdicao(ClientDataSet *ds); // inserting or editing

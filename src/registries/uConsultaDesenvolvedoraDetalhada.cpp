@@ -9,6 +9,7 @@
 #include "platform/dataset/widgets/DataSetModel.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/StatusLine.h"
+#include "registries/uCadastroComum.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -246,10 +247,7 @@ void TfConsultaDesenvolvedoraDetalhada::btProsseguirClick() {
     return;
   }
 
-  QStringList linhas;
-  for (Field *f : empresa->Fields())
-    linhas << Esquerda(f->FieldName() + ReplicaCaractere(u'.', 30), 30) + QStringLiteral(": ") + f->DisplayText();
-  RichEdit1->setPlainText(linhas.join(u'\n'));
+  RichEdit1->setPlainText(RegistroEmLinhasPontilhadas(empresa));
   PageControl1->setVisible(true);
 
   ClientDataSet *programas = dm->cdsTempo2;
@@ -260,24 +258,4 @@ void TfConsultaDesenvolvedoraDetalhada::btProsseguirClick() {
   dsProgramas->refreshColumns();
 }
 
-void TfConsultaDesenvolvedoraDetalhada::ExportaProgramas() {
-  const QString arquivo = Dialogs::instance().SaveFileName(QStringLiteral("Exportar"), PastaDeConsultasSalvas(),
-                                                           QStringLiteral("Planilha (*.xlsx);;Texto CSV (*.csv)"));
-  if (arquivo.isEmpty())
-    return;
-  try {
-    QString escrito = arquivo;
-    if (arquivo.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive)) {
-      if (!ExportaDataSetParaCSV(dm->cdsTempo2, arquivo, this, stMensagens))
-        return;
-    } else {
-      escrito = ExportaParaExcelComCancelamento(dm->cdsTempo2, arquivo, stMensagens);
-      if (escrito.isEmpty())
-        return;
-    }
-    Dialogs::instance().ShowMessage(QStringLiteral("Arquivo Exportado para ") + escrito);
-  } catch (...) {
-    stMensagens->clearMessage();
-    Dialogs::instance().ShowMessage(QStringLiteral("Erro ao exportar para CSV/Excel"));
-  }
-}
+void TfConsultaDesenvolvedoraDetalhada::ExportaProgramas() { ExportaGradeDaConsulta(dm->cdsTempo2, this, stMensagens); }

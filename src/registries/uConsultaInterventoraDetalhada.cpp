@@ -281,10 +281,7 @@ void TfConsultaInterventoraDetalhada::btProsseguirClick() {
     return;
   }
 
-  QStringList linhas;
-  for (Field *f : empresa->Fields())
-    linhas << Esquerda(f->DisplayName() + ReplicaCaractere(u'.', 30), 30) + QStringLiteral(": ") + f->DisplayText();
-  RichEdit1->setPlainText(linhas.join(u'\n'));
+  RichEdit1->setPlainText(RegistroEmLinhasPontilhadas(empresa));
   PageControl1->setVisible(true);
 
   const QString tcr = empresa->FieldByName(QStringLiteral("CD_TCR"))->AsString();
@@ -310,24 +307,5 @@ void TfConsultaInterventoraDetalhada::Exporta(QTableView *grade) {
   auto *modelo = qobject_cast<DataSetModel *>(grade->model());
   if (!modelo)
     return;
-  ClientDataSet *ds = modelo->dataSet();
-  const QString arquivo = Dialogs::instance().SaveFileName(QStringLiteral("Exportar"), PastaDeConsultasSalvas(),
-                                                           QStringLiteral("Planilha (*.xlsx);;Texto CSV (*.csv)"));
-  if (arquivo.isEmpty())
-    return;
-  try {
-    QString escrito = arquivo;
-    if (arquivo.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive)) {
-      if (!ExportaDataSetParaCSV(ds, arquivo, this, stMensagens))
-        return;
-    } else {
-      escrito = ExportaParaExcelComCancelamento(ds, arquivo, stMensagens);
-      if (escrito.isEmpty())
-        return;
-    }
-    Dialogs::instance().ShowMessage(QStringLiteral("Arquivo Exportado para ") + escrito);
-  } catch (...) {
-    stMensagens->clearMessage();
-    Dialogs::instance().ShowMessage(QStringLiteral("Erro ao exportar para CSV/Excel"));
-  }
+  ExportaGradeDaConsulta(modelo->dataSet(), this, stMensagens);
 }
