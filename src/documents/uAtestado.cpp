@@ -173,22 +173,12 @@ void TfAtestado::CriaComponentes() {
   const QList<QAction *> itens = PopupAtestado->actions();
   connect(itens[0], &QAction::triggered, this, [this] { btImprimirClick(); });
   connect(itens[2], &QAction::triggered, this, [this] { ImprimirAtestadoTeste1Click(); });
-  // The documents derived from a certificate need it transmitted.
-  const auto emAndamento = [this] {
-    if (NomeDoDataSet() != QLatin1String("cdsPendentes"))
-      return false;
-    dlg().ShowMessage(QStringLiteral("Não aplicável a atestado em andamento!"));
-    return true;
-  };
-  connect(itens[5], &QAction::triggered, this, [this, emAndamento] {
-    if (!emAndamento())
+  connect(itens[5], &QAction::triggered, this, [this] {
+    if (!EmAndamento())
       GeraAutorizacaoECF(TipoDeUso);
   });
-  for (int i : {8, 11})
-    connect(itens[i], &QAction::triggered, this, [emAndamento] {
-      if (!emAndamento())
-        dlg().ShowMessage(kIndisponivel);
-    });
+  connect(itens[8], &QAction::triggered, this, [this] { GerarAutorizaodeCessaodeUso1Click(); });
+  connect(itens[11], &QAction::triggered, this, [this] { GerarCertidodeCancelamentodeUsodeECF1Click(); });
   connect(itens[14], &QAction::triggered, this, [] { dlg().ShowMessage(kIndisponivel); });
   for (const Pasta &p : kPastas)
     connect(itens[p.indice], &QAction::triggered, this, [this, i = p.indice] { AbrePastaDoItem(i); });

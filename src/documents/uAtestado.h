@@ -101,6 +101,20 @@ class TfAtestado : public QDialog {
   // The recovery of a lost authorization (its dialog, then the recovery);
   // true when the authorization row is back. Unset: no recovery offered.
   static std::function<bool()> RecuperaAutorizacao;
+  // The documents that end an ECF's use, from a transmitted certificate:
+  // the TBECF row completed first (date, and for a cessation the TDM file),
+  // then drawn and saved as PDF.
+  void GerarAutorizaodeCessaodeUso1Click();
+  void GerarCertidodeCancelamentodeUsodeECF1Click();
+  void GeraCessacaoECF();
+  void GeraCancelamentoECF();
+  bool PreencheCessacao();
+  bool PreencheCancelamento();
+  // The cessation declaration preset with its reason digit: true when
+  // confirmed, with the TDM file's name and MD5.
+  static std::function<bool(int motivo, QString *arquivo, QString *md5)> DeclaraArquivoTDM;
+  // Pause after a cessation date is written, before it is read back (ms).
+  static int PausaAposGravacao;
   // Download of a blank form into the program folder (the login's).
   static std::function<bool(const QString &)> BaixaFormulario;
 
@@ -121,7 +135,10 @@ class TfAtestado : public QDialog {
   QString NomeDoDataSet() const;
   QSize TamanhoDaManutencao() const;
   void MostraPicture();
-  bool Impede(); // the gate before a print or a PDF; true when refused
+  bool Impede();      // the gate before a print or a PDF; true when refused
+  bool EmAndamento(); // a certificate in progress: told so, true
+  void GeraBaixa(bool cessacao);
+  bool PreencheBaixa(bool cessacao);
 
   PageDocument documento_;
   RelatorioDeValidacao relatorio_;

@@ -20,7 +20,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
+#include <QThread>
 
 std::function<bool()> TfAtestado::RecuperaAutorizacao;
 
@@ -61,7 +64,24 @@ QString DataOracle(const QVariant &v) {
          QStringLiteral(", 'dd/mm/yyyy hh24:mi:ss')");
 }
 
+// The ECF's authorization in force when the certificate was transmitted: an
+// ECF keeps the rows of its earlier authorizations.
+void LeAutorizacaoEmVigor(ClientDataSet *ds, const Registro &c, const QString &colunas) {
+  Abre(ds, QStringLiteral("SELECT ") + colunas + QStringLiteral(" FROM VAZORO.TBECF  WHERE NR_SERIE_EQUIPAMENTO=") +
+               QuotedStr(TextoDoRegistro(c, QStringLiteral("CD_ECF_NUMFAB"))) + QStringLiteral("   AND CD_CNPJ=") +
+               QuotedStr(TextoDoRegistro(c, QStringLiteral("CD_EMPRESA_CNPJ"))) +
+               QStringLiteral("   AND DT_AUTORIZACAO <= ") + DataOracle(c(QStringLiteral("DT_TRANSMISSAO"))) +
+               QStringLiteral(" ORDER BY DT_AUTORIZACAO DESC"));
+}
+
 } // namespace
+
+bool TfAtestado::EmAndamento() {
+  if (NomeDoDataSet() != QLatin1String("cdsPendentes"))
+    return false;
+  dlg().ShowMessage(QStringLiteral("Não aplicável a atestado em andamento!"));
+  return true;
+}
 
 void TfAtestado::GeraAutorizacaoECF(int Tipo) {
   StatusLine *manutencao = StatusDaManutencao();
@@ -77,15 +97,9 @@ void TfAtestado::GeraAutorizacaoECF(int Tipo) {
   const Registro c = RegistroDe(dsFonteDados.DataSet);
   const auto s = [&c](const char *campo) { return TextoDoRegistro(c, QString::fromLatin1(campo)); };
   ScopedConnection conexao(dm->spc());
-  // The authorization in force when the certificate was transmitted: an ECF
-  // keeps the rows of its earlier authorizations.
-  Abre(dm->cdsTempo1, QStringLiteral("SELECT    NR_SERIE_EQUIPAMENTO,   CD_MD5,   CD_ATO_HOMOLOGATORIO,   TP_ACESSORIO,"
-                                     "   NM_FABRICAO_UAP,   CD_ATO_REGISTRO_UAP  FROM VAZORO.TBECF "
-                                     " WHERE NR_SERIE_EQUIPAMENTO=") +
-                          QuotedStr(s("CD_ECF_NUMFAB")) + QStringLiteral("   AND CD_CNPJ=") +
-                          QuotedStr(s("CD_EMPRESA_CNPJ")) + QStringLiteral("   AND DT_AUTORIZACAO <= ") +
-                          DataOracle(c(QStringLiteral("DT_TRANSMISSAO"))) +
-                          QStringLiteral(" ORDER BY DT_AUTORIZACAO DESC"));
+  LeAutorizacaoEmVigor(dm->cdsTempo1, c,
+                       QStringLiteral("NR_SERIE_EQUIPAMENTO,   CD_MD5,   CD_ATO_HOMOLOGATORIO,   TP_ACESSORIO,"
+                                      "   NM_FABRICAO_UAP,   CD_ATO_REGISTRO_UAP"));
   const QString quando = QStringLiteral("Atestado de Inicialização (nr.") + s("ID_ATESTADO") +
                          QStringLiteral(")\ntransmitido em: ") + s("DT_TRANSMISSAO") + QStringLiteral("\npor:") +
                          s("NM_TECNICO_NOME");
@@ -215,6 +229,210 @@ bool TfAtestado::PreencheAutorizacao() {
   ctx.dataset = dsFonteDados.DataSet ? dsFonteDados.DataSet->objectName() : QString();
   ctx.alturaDoVisualizador = height();
   ExibeDocumento(PaginaDoFormulario(img, TextosDaAutorizacao(c, d, TipoDeUso, ctx)));
+  desenhoConcluido_ = true;
+  return true;
+}
+
+// --- cessation authorization and cancellation certificate ----------------------------
+
+int TfAtestado::PausaAposGravacao = 1000;
+
+std::function<bool(int, QString *, QString *)> TfAtestado::DeclaraArquivoTDM = [](int motivo, QString *arquivo,
+                                                                                  QString *md5) {
+  QDialog *f = FormulariosDoMenu::InstanciaDe(QStringLiteral("TfMotivosBaixaECF"));
+  if (!f)
+    return false;
+  auto *grupo = f->findChild<TRadioGroup *>(QStringLiteral("RadioGroup1"));
+  if (grupo) {
+    grupo->setEnabled(true);
+    grupo->setItemIndex(motivo - 1);
+    grupo->setEnabled(false);
+  }
+  struct Volta {
+    TRadioGroup *g;
+    ~Volta() {
+      MantemMotivoBaixa = false;
+      if (g)
+        g->setEnabled(true);
+    }
+  } volta{grupo};
+  MantemMotivoBaixa = true;
+  if (f->exec() != QDialog::Accepted)
+    return false;
+  const auto texto = [f](const char *nome) {
+    auto *e = f->findChild<QLineEdit *>(QString::fromLatin1(nome));
+    return e ? e->text().trimmed() : QString();
+  };
+  *arquivo = texto("labNomeArquivo");
+  *md5 = texto("labMD5");
+  return true;
+};
+
+void TfAtestado::GerarAutorizaodeCessaodeUso1Click() {
+  if (!EmAndamento())
+    GeraCessacaoECF();
+}
+
+void TfAtestado::GerarCertidodeCancelamentodeUsodeECF1Click() {
+  if (!EmAndamento())
+    GeraCancelamentoECF();
+}
+
+void TfAtestado::GeraCessacaoECF() { GeraBaixa(true); }
+void TfAtestado::GeraCancelamentoECF() { GeraBaixa(false); }
+bool TfAtestado::PreencheCessacao() { return PreencheBaixa(true); }
+bool TfAtestado::PreencheCancelamento() { return PreencheBaixa(false); }
+
+void TfAtestado::GeraBaixa(bool cessacao) {
+  struct Limpa {
+    StatusLine *s;
+    ~Limpa() { Mostra(s, QString()); }
+  } limpa{stMensagens};
+  if (cessacao)
+    Mostra(StatusDaManutencao(), QStringLiteral("Gerando Autorização de Cessação PDF. Aguarde..."));
+  if (!PreencheBaixa(cessacao))
+    return;
+  const Registro c = RegistroDe(dsFonteDados.DataSet);
+  const QString pasta = PastaAplicativo + (cessacao ? QStringLiteral("Autorizacoes_Cessacao_PDF_Geradas/")
+                                                    : QStringLiteral("Certidoes_Cancelamento_PDF_Geradas/"));
+  QDir().mkpath(pasta);
+  const QString nome = (cessacao ? QStringLiteral("Autorizacao_Cessacao_Ref_Atestado_")
+                                 : QStringLiteral("Certidao_Cancelamento_Ref_Atestado_")) +
+                       FormatFloat(QStringLiteral("0000000"), NumeroDoRegistro(c, QStringLiteral("ID_ATESTADO"))) +
+                       QStringLiteral("_IE") + ParaNomeDeArquivo(TextoDoRegistro(c, QStringLiteral("CD_EMITENTE_IE"))) +
+                       QStringLiteral(".PDF");
+  QString erro;
+  if (!GeraPDF(pasta + nome, &erro)) {
+    dlg().ShowMessage(erro);
+    return;
+  }
+  dlg().ShowMessage(QStringLiteral("Arquivo salvo na pasta: \n\n") + pasta + QStringLiteral("\n\ncomo: ") + nome);
+}
+
+bool TfAtestado::PreencheBaixa(bool cessacao) {
+  const Registro c = RegistroDe(dsFonteDados.DataSet);
+  const auto s = [&c](const char *campo) { return TextoDoRegistro(c, QString::fromLatin1(campo)); };
+  StatusLine *manutencao = StatusDaManutencao();
+  const QString formulario = cessacao ? ArqFormularioCessacao : ArqFormularioCancelamento;
+  if (cessacao)
+    Mostra(manutencao, QStringLiteral("Gerando Autorização de Cessação de Uso de ECF. Aguarde..."));
+  QImage img;
+  if (!ConfereFormulario(formulario, QStringLiteral("Arquivo <") + formulario + QStringLiteral("> não está presente!"),
+                         cessacao ? QStringLiteral("Não foi possível preencher o formulário de Cessação\ndevido a "
+                                                   "alterações detectadas no seu formato original\n\nClique OK e "
+                                                   "aguarde download do formulário padrão")
+                                  : QStringLiteral("Não foi possível preencher o formulário de Cancelamento de Uso\nde "
+                                                   "ECF, devido a alterações detectadas no seu formato original\n\n"
+                                                   "Clique OK e aguarde download do formulário padrão"),
+                         &img)) {
+    Mostra(manutencao, QString());
+    Mostra(stMensagens, QString());
+    return false;
+  }
+  struct Fim {
+    TfAtestado *v;
+    StatusLine *manutencao;
+    ~Fim() {
+      if (v->PopupMenu == v->PopupAtestado)
+        v->PopupAtestado->actions()[2]->setEnabled(false);
+      Mostra(manutencao, QString());
+      Mostra(v->stMensagens, QString());
+      QApplication::restoreOverrideCursor();
+    }
+  } fim{this, manutencao};
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  ServerConnection *spc = dm->spc();
+  ScopedConnection conexao(spc);
+
+  const QString flag = s("FL_FLAG_CONTROLE");
+  const QChar motivo = flag.size() >= 2 ? flag[1] : QChar();
+  const QString data = DataOracle(c(QStringLiteral("DT_TRANSMISSAO")));
+  Registro ecf;
+  for (int i = 1;;) {
+    LeAutorizacaoEmVigor(dm->cdsTempo1, c, QStringLiteral("*"));
+    ecf = Retrato(dm->cdsTempo1);
+    if (!ecf) {
+      const QString pendente = PastaAplicativo +
+                               QStringLiteral("Autorizacoes_nao_confirmadas/Autorizacao_ECF_Atestado_") +
+                               s("ID_ATESTADO") + QStringLiteral(".txt");
+      QString m = QStringLiteral("ECF ") + s("CD_ECF_NUMFAB") + QStringLiteral(" não localizado!");
+      if (QFileInfo::exists(pendente))
+        m += QStringLiteral("\n\nFavor enviar o arquivo ") + pendente + QStringLiteral("\n\npara <") +
+             DeploymentSettings::instance().supportMailbox();
+      dlg().ShowMessage(m);
+      return false;
+    }
+    // Writes go to this authorization alone, never to the ECF's older ones.
+    const QString chave = QStringLiteral(" WHERE NR_ANO_AUTORIZACAO=") +
+                          QString::number(qint64(NumeroDoRegistro(ecf, QStringLiteral("NR_ANO_AUTORIZACAO")))) +
+                          QStringLiteral(" AND NR_PROCESSAMENTO=") +
+                          QString::number(qint64(NumeroDoRegistro(ecf, QStringLiteral("NR_PROCESSAMENTO"))));
+    const auto nulo = [&ecf](const char *campo) { return ecf(QString::fromLatin1(campo)).isNull(); };
+    bool gravou = false;
+    if (cessacao) {
+      const bool comArquivo = motivo == u'1' || motivo == u'2';
+      if (comArquivo && nulo("DT_CESSACAO")) {
+        try {
+          LimpaClientDataSet(dm->cdsTempo1);
+          dm->cdsTempo1->CommandText = QStringLiteral("UPDATE VAZORO.TBECF  SET  DT_CESSACAO=") + data + chave;
+          withConnection(spc, [] { dm->cdsTempo1->Execute(); });
+        } catch (const std::exception &) {
+          dlg().ShowMessage(QStringLiteral("Ocorreu um erro ao tentar gravar informações desta Cessação"));
+          return false;
+        }
+        QThread::msleep(PausaAposGravacao);
+        gravou = true;
+      } else if (comArquivo && (nulo("CD_NM_ARQUIVO") || nulo("CD_MD5_ARQUIVO"))) {
+        const QString falha = QStringLiteral("Detectada falha no registro desta CESSAÇÃO impedindo\na emissão do "
+                                             "formulário correspondente!\n\n");
+        if (UsuarioLogado.CodigoPerfil >= 2) {
+          dlg().ShowMessage(falha + QStringLiteral("Contate a empresa interventora emitente do atestado para "
+                                                   "regularização."));
+          return false;
+        }
+        dlg().ShowMessage(falha + QStringLiteral("Clique OK e localize o arquivo TDM para validação e registro."));
+        Mostra(stMensagens, QStringLiteral("Aguarde..."));
+        QString arquivo, md5;
+        if (!DeclaraArquivoTDM || !DeclaraArquivoTDM(motivo.digitValue(), &arquivo, &md5))
+          return false;
+        try {
+          LimpaClientDataSet(dm->cdsGenerico);
+          dm->cdsGenerico->CommandText = QStringLiteral("UPDATE VAZORO.TBECF SET  CD_NM_ARQUIVO=") +
+                                         QuotedStr(arquivo) + QStringLiteral(",  CD_MD5_ARQUIVO=") + QuotedStr(md5) +
+                                         chave;
+          withConnection(spc, [] { dm->cdsGenerico->Execute(); });
+        } catch (const std::exception &) {
+          dlg().ShowMessage(QStringLiteral("Ocorreu um erro ao tentar gravar esta complementação!"));
+          return false;
+        }
+        dlg().ShowMessage(QStringLiteral("Clique OK e aguarde a geração do formulário de Cessação"));
+        gravou = true;
+      }
+    } else if (motivo == u'3' && nulo("DT_CANCELAMENTO")) {
+      // Errors of this write reach the application-wide handler.
+      LimpaClientDataSet(dm->cdsGenerico);
+      dm->cdsGenerico->CommandText = QStringLiteral("UPDATE VAZORO.TBECF  SET  DT_CANCELAMENTO=") + data + chave;
+      withConnection(spc, [] { dm->cdsGenerico->Execute(); });
+      gravou = true;
+    }
+    if (!gravou)
+      break;
+    if (++i >= 4) {
+      dlg().ShowMessage(QStringLiteral("Ocorreu uma falha ao tentar resolver um problema de\ncomplementação de "
+                                       "informação do cancelamento deste ECF!\n\nFavor notificar o responsável pelo "
+                                       "email ") +
+                        DeploymentSettings::instance().supportMailbox());
+      return false;
+    }
+    if (spc)
+      spc->Open(); // the write's bracket closed it
+  }
+  ContextoDoAtestado ctx;
+  ctx.ambiente = fLogin && fLogin->rgConexoes ? fLogin->rgConexoes->ItemIndex() : 0;
+  ctx.dataset = NomeDoDataSet();
+  ctx.alturaDoVisualizador = height();
+  ExibeDocumento(PaginaDoFormulario(
+      img, TextosDaBaixa(cessacao ? DocumentoDeBaixa::Cessacao : DocumentoDeBaixa::Cancelamento, c, ecf, ctx)));
   desenhoConcluido_ = true;
   return true;
 }

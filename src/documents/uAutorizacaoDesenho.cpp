@@ -183,3 +183,75 @@ QList<TextoNoFormulario> TextosDaAutorizacao(const Registro &r, const DadosDaAut
     lista << TextoDiagonal(TextoSemValorLegal, 40, c.alturaDoVisualizador, 2);
   return lista;
 }
+
+QString CodigoDaBaixa(const Registro &r) {
+  QString t;
+  for (const char *campo :
+       {"CD_EMPRESA_IE", "CD_EMPRESA_IM", "CD_EMPRESA_CNPJ", "CD_EMPRESA_CEP", "SG_EMPRESA_UF", "CD_ECF_ATO",
+        "CD_ECF_TIPO_EQUIP", "CD_ECF_MARCA", "CD_ECF_MODELO", "DS_ECF_VERSAO_SB", "CD_ECF_NUMFAB", "CD_EMITENTE_TCR"})
+    t += txt(r, campo).trimmed() + u'/';
+  const QString id = numero7(r, "ID_ATESTADO");
+  return MD5DoTexto(t + id) + QStringLiteral("-VOKe") + id;
+}
+
+QList<TextoNoFormulario> TextosDaBaixa(DocumentoDeBaixa doc, const Registro &r, const Registro &ecf,
+                                       const ContextoDoAtestado &c) {
+  QList<TextoNoFormulario> lista;
+  Escreve w{lista};
+  const auto s = [&r](const char *campo) { return txt(r, campo); };
+  const bool cessacao = doc == DocumentoDeBaixa::Cessacao;
+  const QString nr = QStringLiteral("NR.") + numero7(ecf, "NR_PROCESSAMENTO");
+  const QString ano = QStringLiteral("ANO   ") +
+                      FormatFloat(QStringLiteral("0000"), NumeroDoRegistro(ecf, QStringLiteral("NR_ANO_AUTORIZACAO")));
+  // The blanks cover the form's own number there.
+  if (cessacao) {
+    w.fonteDe("Courier New", 11);
+    w(1040, 58, Espacos(10));
+    w(1050, 75, nr);
+    w(1050, 100, ano);
+  } else {
+    w.fonteDe("Courier New", 12);
+    w(1020, 68, Espacos(10));
+    w(1030, 85, nr);
+    w(1030, 104, ano);
+  }
+  w.fonteDe("Arial", 12);
+  w(180, 178, s("NM_EMPRESA"));
+  const int linhaIe = cessacao ? 230 : 228;
+  w(180, linhaIe, FormataIEQZ(s("CD_EMPRESA_IE"), QStringLiteral("QZ")));
+  w(cessacao ? 530 : 440, linhaIe, FormataCNPJ(s("CD_EMPRESA_IM")));
+  w(cessacao ? 890 : 920, linhaIe, FormataCNPJ(s("CD_EMPRESA_CNPJ")));
+  w(180, cessacao ? 280 : 275, s("DS_EMPRESA_ENDERECO"));
+  w(180, 325, s("DS_EMPRESA_BAIRRO"));
+  w(510, 325, s("DS_EMPRESA_MUNICIPIO"));
+  w(930, 325, FormataCEP(s("CD_EMPRESA_CEP")));
+  w(1110, 325, s("SG_EMPRESA_UF"));
+  w(180, 400, s("CD_ECF_ATO"));
+  w(310, 400, s("CD_ECF_TIPO_EQUIP"));
+  w(410, 400, s("CD_ECF_MARCA"));
+  w(575, 400, s("CD_ECF_MODELO"));
+  w(810, 400, s("DS_ECF_VERSAO_SB").trimmed());
+  w(940, 400, s("CD_ECF_NUMFAB"));
+  if (cessacao) {
+    w(180, 470, txt(ecf, "CD_NM_ARQUIVO"));
+    w(700, 470, txt(ecf, "CD_MD5_ARQUIVO"));
+    w(180, 545, FormataCodigoComDigito(s("CD_EMITENTE_TCR")));
+    w(420, 545, s("NM_EMITENTE"));
+    w(370, 585, transmissao(r));
+    w.fonteDe("Arial", 14);
+    w(180, 650, CodigoDaBaixa(r));
+  } else {
+    w(180, 470, FormataCodigoComDigito(s("CD_EMITENTE_TCR")));
+    w(420, 470, s("NM_EMITENTE"));
+    w(1000, 470, numero7(r, "ID_ATESTADO"));
+    w(180, 520, s("NM_TECNICO_NOME"));
+    w(720, 520, s("CD_TECNICO_IDENTIDADE"));
+    w(1000, 520, FormataCPF(s("CD_TECNICO_CPF")));
+    w(370, 560, transmissao(r));
+    w.fonteDe("Arial", 14);
+    w(180, 625, CodigoDaBaixa(r));
+  }
+  if (LevaMarcaSemValorLegal(c.ambiente, c.dataset))
+    lista << TextoDiagonal(TextoSemValorLegal, 40, c.alturaDoVisualizador, 2);
+  return lista;
+}

@@ -38,3 +38,13 @@ QString CodigoDaAutorizacao(const Registro &atestado);
 // Texts of the authorization, in drawing order, the mark last when due.
 QList<TextoNoFormulario> TextosDaAutorizacao(const Registro &atestado, const DadosDaAutorizacao &d, int tipoDeUso,
                                              const ContextoDoAtestado &c);
+
+// The documents that end an ECF's use: the cessation authorization (its
+// fiscal data saved to a TDM file) and the cancellation certificate.
+enum class DocumentoDeBaixa { Cessacao, Cancelamento };
+// MD5 of the certificate's company and ECF values, each trimmed and followed
+// by "/", then its number; "-VOKe" and the number again.
+QString CodigoDaBaixa(const Registro &atestado);
+// Texts of either document; `ecf` is the completed TBECF row.
+QList<TextoNoFormulario> TextosDaBaixa(DocumentoDeBaixa doc, const Registro &atestado, const Registro &ecf,
+                                       const ContextoDoAtestado &c);

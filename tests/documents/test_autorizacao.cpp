@@ -3,6 +3,7 @@
 #include "core/uFunString.h"
 #include "core/uPrincipal.h"
 #include "documents/uAutorizacaoDesenho.h"
+#include "platform/remote/ServerConnection.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -285,4 +286,144 @@ TEST_F(AutorizacaoTest, PafTestEcfDrawsTheSecondFormWithItsDeveloper) {
   abreIntervencao(1237);
   EXPECT_FALSE(viewer->PreencheAutorizacao());
   EXPECT_EQ(dialogs.lastText(), QStringLiteral("Autorização não localizada para o ECF FT0100000123!"));
+}
+
+TEST(AutorizacaoDesenho, EndOfUseDocumentsCoverTheFormNumberAndCarryTheirCode) {
+  Valores v = Atestado("S1001 ");
+  v.insert(QStringLiteral("CD_EMPRESA_IE"), QStringLiteral("1002003004642"));
+  const Registro r = De(v);
+  const Registro ecf = De({{"NR_ANO_AUTORIZACAO", 2012.0},
+                           {"NR_PROCESSAMENTO", 42.0},
+                           {"CD_NM_ARQUIVO", "TDM.TXT"},
+                           {"CD_MD5_ARQUIVO", "AB"}});
+  const QString codigo = CodigoDaBaixa(r);
+  EXPECT_EQ(codigo, MD5DoTexto(QStringLiteral("1002003004642//12345678000195///QZ0101/////AB0123456789//0001234")) +
+                        QStringLiteral("-VOKe0001234"));
+  const auto ces = TextosDaBaixa(DocumentoDeBaixa::Cessacao, r, ecf, ContextoDoAtestado());
+  EXPECT_EQ(TextoEm(ces, 1040, 58), Espacos(10));
+  EXPECT_EQ(TextoEm(ces, 1050, 75), QStringLiteral("NR.0000042"));
+  EXPECT_EQ(TextoEm(ces, 1050, 100), QStringLiteral("ANO   2012"));
+  EXPECT_EQ(TextoEm(ces, 180, 470), QStringLiteral("TDM.TXT"));
+  EXPECT_EQ(TextoEm(ces, 180, 650), codigo);
+  const auto can = TextosDaBaixa(DocumentoDeBaixa::Cancelamento, r, ecf, ContextoDoAtestado());
+  EXPECT_EQ(TextoEm(can, 1020, 68), Espacos(10));
+  EXPECT_EQ(Em(can, 1020, 68)->pontos, 12);
+  EXPECT_EQ(TextoEm(can, 1030, 104), QStringLiteral("ANO   2012"));
+  EXPECT_EQ(TextoEm(can, 1000, 470), QStringLiteral("0001234"));
+  EXPECT_EQ(TextoEm(can, 180, 625), codigo);
+  EXPECT_EQ(TextoEm(can, 180, 470), FormataCodigoComDigito(QString()));
+}
+
+class BaixaTest : public AutorizacaoTest {
+ protected:
+  void SetUp() override {
+    AutorizacaoTest::SetUp();
+    ArqFormularioCessacao = QStringLiteral("Formulario_0607133.bmp");
+    ArqFormularioCancelamento = QStringLiteral("Formulario_0607134.bmp");
+    TfAtestado::PausaAposGravacao = 0;
+    declaracaoAnterior = TfAtestado::DeclaraArquivoTDM;
+    TfAtestado::DeclaraArquivoTDM = [this](int motivo, QString *arquivo, QString *md5) {
+      motivos << motivo;
+      *arquivo = QStringLiteral("ECF_FT0100000123.TXT");
+      *md5 = QStringLiteral("0123456789ABCDEF0123456789ABCDEF");
+      return declara;
+    };
+  }
+  void TearDown() override {
+    TfAtestado::DeclaraArquivoTDM = declaracaoAnterior;
+    TfAtestado::PausaAposGravacao = 1000;
+    AutorizacaoTest::TearDown();
+  }
+  // The certificate 1234 taking the ECF out of use with the reason digit.
+  void prepara(QChar motivo) {
+    insereSelagem(1234, QStringLiteral("S%10011-1------").arg(motivo));
+    // An older authorization of the same ECF and CNPJ, already ceased.
+    insereEcf(2011, 7, QStringLiteral("01/02/2011 08:00:00"), QStringLiteral("QZ0101"), QStringLiteral("PAF"),
+              QStringLiteral("0123"));
+    db.engine().execute(QStringLiteral("UPDATE VAZORO.TBECF SET DT_CESSACAO=TO_DATE('05/05/2012','dd/mm/yyyy'), "
+                                       "CD_NM_ARQUIVO='VELHO.TXT', CD_MD5_ARQUIVO='11' WHERE NR_PROCESSAMENTO=7"));
+    insereEcf(2024, 42, QStringLiteral("01/02/2024 08:00:00"), QStringLiteral("QZ0101"), QStringLiteral("PAF"),
+              QStringLiteral("0123"));
+    abreIntervencao(1234);
+    viewer->dsFonteDados.DataSet = dm->cdsIntervencoes;
+  }
+  QVariant coluna(int nr, const char *campo) {
+    ClientDataSet *t = dm->cdsTempo5;
+    LimpaClientDataSet(t);
+    t->CommandText =
+        QStringLiteral("SELECT %1 FROM VAZORO.TBECF WHERE NR_PROCESSAMENTO=%2").arg(QString::fromLatin1(campo)).arg(nr);
+    withConnection(dm->spc(), [t] { t->Open(); });
+    return t->Fields().first()->IsNull() ? QVariant() : t->Fields().first()->Value();
+  }
+  bool declara = true;
+  QList<int> motivos;
+  std::function<bool(int, QString *, QString *)> declaracaoAnterior;
+};
+
+TEST_F(BaixaTest, CessationCompletesDateAndTdmOfTheAuthorizationInForceThenSavesItsPdf) {
+  prepara(u'1');
+  viewer->PopupAtestado->actions()[8]->trigger();
+  const QString arquivo =
+      PastaAplicativo + QStringLiteral("Autorizacoes_Cessacao_PDF_Geradas/"
+                                       "Autorizacao_Cessacao_Ref_Atestado_0001234_IE1002003004154.PDF");
+  ASSERT_TRUE(QFileInfo::exists(arquivo)) << dialogs.texts().join(u'|').toStdString();
+  EXPECT_EQ(motivos, QList<int>{1});
+  EXPECT_EQ(coluna(42, "DT_CESSACAO").toDateTime(), QDateTime(QDate(2025, 3, 14), QTime(10, 0)));
+  EXPECT_EQ(coluna(42, "CD_NM_ARQUIVO").toString(), QStringLiteral("ECF_FT0100000123.TXT"));
+  // The older authorization keeps its own cessation.
+  EXPECT_EQ(coluna(7, "CD_NM_ARQUIVO").toString(), QStringLiteral("VELHO.TXT"));
+  EXPECT_EQ(coluna(7, "DT_CESSACAO").toDateTime().date(), QDate(2012, 5, 5));
+  const QString texto = Executa(QStringLiteral("pdftotext"), {arquivo, QStringLiteral("-")});
+  EXPECT_TRUE(texto.contains(QStringLiteral("ECF_FT0100000123.TXT"))) << texto.toStdString();
+  EXPECT_TRUE(texto.contains(QStringLiteral("-VOKe0001234")));
+  // Complete now: drawn again without asking.
+  viewer->GeraCessacaoECF();
+  EXPECT_EQ(motivos.size(), 1);
+}
+
+TEST_F(BaixaTest, CessationWithoutTdmDataByProfileAndCancel) {
+  prepara(u'0');
+  ASSERT_TRUE(viewer->PreencheCessacao()) << dialogs.texts().join(u'|').toStdString();
+  EXPECT_TRUE(coluna(42, "DT_CESSACAO").isNull()); // reason 0: nothing to complete
+
+  db.engine().execute(QStringLiteral("UPDATE VAZORO.TBVOK_INTERVENCOES SET FL_FLAG_CONTROLE='S2001--1------' "
+                                     "WHERE ID_ATESTADO=1234"));
+  abreIntervencao(1234);
+  UsuarioLogado.CodigoPerfil = 2;
+  EXPECT_FALSE(viewer->PreencheCessacao());
+  EXPECT_TRUE(dialogs.lastText().endsWith(
+      QStringLiteral("Contate a empresa interventora emitente do atestado para regularização.")));
+  EXPECT_TRUE(motivos.isEmpty());
+
+  UsuarioLogado.CodigoPerfil = 1;
+  declara = false;
+  EXPECT_FALSE(viewer->PreencheCessacao());
+  EXPECT_EQ(motivos, QList<int>{2});
+  EXPECT_TRUE(coluna(42, "CD_NM_ARQUIVO").isNull());
+}
+
+TEST_F(BaixaTest, CancellationFillsItsDateAndAMissingEcfIsNamed) {
+  prepara(u'3');
+  viewer->PopupAtestado->actions()[11]->trigger();
+  const QString arquivo =
+      PastaAplicativo + QStringLiteral("Certidoes_Cancelamento_PDF_Geradas/"
+                                       "Certidao_Cancelamento_Ref_Atestado_0001234_IE1002003004154.PDF");
+  ASSERT_TRUE(QFileInfo::exists(arquivo)) << dialogs.texts().join(u'|').toStdString();
+  EXPECT_EQ(coluna(42, "DT_CANCELAMENTO").toDateTime(), QDateTime(QDate(2025, 3, 14), QTime(10, 0)));
+  EXPECT_TRUE(coluna(7, "DT_CANCELAMENTO").isNull());
+  viewer->PopupAtestadoPopup(viewer->PopupAtestado);
+  EXPECT_FALSE(viewer->PopupAtestado->actions()[2]->isEnabled());
+
+  db.engine().execute(QStringLiteral("DELETE FROM VAZORO.TBECF"));
+  EXPECT_FALSE(viewer->PreencheCancelamento());
+  EXPECT_EQ(dialogs.lastText(), QStringLiteral("ECF FT0100000123 não localizado!"));
+  QDir().mkpath(PastaAplicativo + QStringLiteral("Autorizacoes_nao_confirmadas"));
+  const QString pendente =
+      PastaAplicativo + QStringLiteral("Autorizacoes_nao_confirmadas/Autorizacao_ECF_Atestado_1234.txt");
+  QFile f(pendente);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.close();
+  EXPECT_FALSE(viewer->PreencheCancelamento());
+  EXPECT_EQ(dialogs.lastText(), QStringLiteral("ECF FT0100000123 não localizado!\n\nFavor enviar o arquivo ") +
+                                    pendente + QStringLiteral("\n\npara <suporte.voke@sefaz.qz.gov.example"));
 }
