@@ -64,6 +64,28 @@ QString DataOracle(const QVariant &v) {
          QStringLiteral(", 'dd/mm/yyyy hh24:mi:ss')");
 }
 
+// The end of every derived drawing, however it ends: the picture no longer
+// holds the certificate, status lines cleared, default cursor.
+struct FimDoDerivado {
+  TfAtestado *v;
+  StatusLine *manutencao;
+  ~FimDoDerivado() {
+    if (v->PopupMenu == v->PopupAtestado)
+      v->PopupAtestado->actions()[2]->setEnabled(false);
+    Mostra(manutencao, QString());
+    Mostra(v->stMensagens, QString());
+    QApplication::restoreOverrideCursor();
+  }
+};
+
+ContextoDoAtestado ContextoDe(const TfAtestado *v) {
+  ContextoDoAtestado ctx;
+  ctx.ambiente = fLogin && fLogin->rgConexoes ? fLogin->rgConexoes->ItemIndex() : 0;
+  ctx.dataset = v->dsFonteDados.DataSet ? v->dsFonteDados.DataSet->objectName() : QString();
+  ctx.alturaDoVisualizador = v->height();
+  return ctx;
+}
+
 // The ECF's authorization in force when the certificate was transmitted: an
 // ECF keeps the rows of its earlier authorizations.
 void LeAutorizacaoEmVigor(ClientDataSet *ds, const Registro &c, const QString &colunas) {
@@ -164,18 +186,7 @@ bool TfAtestado::PreencheAutorizacao() {
     Mostra(stMensagens, QString());
     return false;
   }
-  struct Fim {
-    TfAtestado *v;
-    StatusLine *manutencao;
-    ~Fim() {
-      // The picture no longer holds the certificate.
-      if (v->PopupMenu == v->PopupAtestado)
-        v->PopupAtestado->actions()[2]->setEnabled(false);
-      Mostra(manutencao, QString());
-      Mostra(v->stMensagens, QString());
-      QApplication::restoreOverrideCursor();
-    }
-  } fim{this, manutencao};
+  FimDoDerivado fim{this, manutencao};
   Mostra(manutencao, QString());
   QApplication::setOverrideCursor(Qt::WaitCursor);
   ScopedConnection conexao(dm->spc());
@@ -224,10 +235,7 @@ bool TfAtestado::PreencheAutorizacao() {
     Abre(dm->cdsTempo4, QStringLiteral("SELECT *  FROM VAZORO.TBEMPRESA_DESENVOLVEDORA WHERE CD_CNPJ=") + cnpj);
     d.desenvolvedora = Retrato(dm->cdsTempo4);
   }
-  ContextoDoAtestado ctx;
-  ctx.ambiente = fLogin && fLogin->rgConexoes ? fLogin->rgConexoes->ItemIndex() : 0;
-  ctx.dataset = dsFonteDados.DataSet ? dsFonteDados.DataSet->objectName() : QString();
-  ctx.alturaDoVisualizador = height();
+  const ContextoDoAtestado ctx = ContextoDe(this);
   ExibeDocumento(PaginaDoFormulario(img, TextosDaAutorizacao(c, d, TipoDeUso, ctx)));
   desenhoConcluido_ = true;
   return true;
@@ -329,17 +337,7 @@ bool TfAtestado::PreencheBaixa(bool cessacao) {
     Mostra(stMensagens, QString());
     return false;
   }
-  struct Fim {
-    TfAtestado *v;
-    StatusLine *manutencao;
-    ~Fim() {
-      if (v->PopupMenu == v->PopupAtestado)
-        v->PopupAtestado->actions()[2]->setEnabled(false);
-      Mostra(manutencao, QString());
-      Mostra(v->stMensagens, QString());
-      QApplication::restoreOverrideCursor();
-    }
-  } fim{this, manutencao};
+  FimDoDerivado fim{this, manutencao};
   QApplication::setOverrideCursor(Qt::WaitCursor);
   ServerConnection *spc = dm->spc();
   ScopedConnection conexao(spc);
@@ -427,10 +425,7 @@ bool TfAtestado::PreencheBaixa(bool cessacao) {
     if (spc)
       spc->Open(); // the write's bracket closed it
   }
-  ContextoDoAtestado ctx;
-  ctx.ambiente = fLogin && fLogin->rgConexoes ? fLogin->rgConexoes->ItemIndex() : 0;
-  ctx.dataset = NomeDoDataSet();
-  ctx.alturaDoVisualizador = height();
+  const ContextoDoAtestado ctx = ContextoDe(this);
   ExibeDocumento(PaginaDoFormulario(
       img, TextosDaBaixa(cessacao ? DocumentoDeBaixa::Cessacao : DocumentoDeBaixa::Cancelamento, c, ecf, ctx)));
   desenhoConcluido_ = true;
