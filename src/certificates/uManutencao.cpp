@@ -517,10 +517,8 @@ void TfManutencao::CriaBarra() {
                   QStringLiteral("Alternar filtro dos registros pendentes"), 30);
   btTodos->setVisible(false);
 
-  const auto indisponivel = [] {
-    Dialogs::instance().ShowMessage(QStringLiteral("Função ainda não disponível nesta versão do sistema!"));
-  };
-  connect(btConfirmarDadosAtestado, &QPushButton::clicked, this, indisponivel);
+  connect(btConfirmarDadosAtestado, &QPushButton::clicked, this,
+          [this] { ExecutaNoDataSet([this] { btConfirmarDadosAtestadoClick(); }); });
   connect(btValidarAtestado, &QPushButton::clicked, this, [this] {
     ExecutaNoDataSet([this] {
       // A fiscal-use initial sealing is judged by the phase-out rule first; a refusal ends here.

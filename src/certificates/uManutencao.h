@@ -99,6 +99,8 @@ class TfManutencao : public QDialog {
   bool GravaArquivoBinario(const QString &ECF, const QString &Arquivo);
   // Whether the interventor's declarations are asked.
   bool AbrirDialogos() const;
+  // "Finalizar Atestado" (uManutencaoFinaliza.cpp).
+  void btConfirmarDadosAtestadoClick();
   static QStringList ItensDe(const QComboBox *combo);
   // Index of the box's text among its items (letter case ignored), -1 when none.
   static int ItemIndex(const QComboBox *combo);

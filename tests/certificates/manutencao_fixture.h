@@ -142,6 +142,60 @@ class ManutencaoTest : public ::testing::Test {
     poe("DS_INTERV_SERVICO", combo("DBComboServico")->itemText(0));
   }
 
+  // A maintenance (02) of the validation demo's "Erro & Aviso" ECF that every
+  // rule of the report accepts (appserver/demo/985_demo_validacao.sql and
+  // 986_demo_lacres.sql loaded).
+  void preencheManutencaoValida() {
+    abre(1);
+    navegador("nbInsert")->click();
+    preencheCompleto();
+    ClientDataSet *ds = dm->cdsPendentes;
+    const auto poe = [ds](const char *n, const QVariant &v) { ds->FieldByName(QString::fromLatin1(n))->setValue(v); };
+    poe("NM_EMPRESA", QStringLiteral("Erro & Aviso Comércio Ltda"));
+    poe("CD_EMPRESA_IE", QStringLiteral("1002003005142"));
+    poe("CD_EMPRESA_CNPJ", QStringLiteral("67382910000157"));
+    poe("DS_EMPRESA_ENDERECO", QStringLiteral("AVENIDA CENTRAL, 400"));
+    poe("DS_EMPRESA_BAIRRO", QStringLiteral("CENTRO"));
+    poe("CD_ECF_NUMFAB", QStringLiteral("FT0100000140"));
+    QComboBox *ecf = combo("DbComboNumFab");
+    ecf->clear();
+    ecf->setEditText(QStringLiteral("FT0100000140"));
+    poe("CD_ECF_ATO", QStringLiteral("001/2015"));
+    poe("CD_ECF_TIPO_EQUIP", QStringLiteral("ECF-IF"));
+    poe("CD_ECF_MARCA", QStringLiteral("FISCALTEC"));
+    poe("CD_ECF_MODELO", QStringLiteral("FT-2000"));
+    poe("CD_EMPRESA_CEP", QStringLiteral("70010400"));
+    poe("CD_EMPRESA_IM", QStringLiteral("0054321"));
+    poe("ID_INTERV_ATS_ANTERIOR", 985);
+    poe("NM_INTERV_EMP_ANTERIOR", QStringLiteral("ASSISTEC AUTOMAÇÃO COMERCIAL LTDA"));
+    poe("CD_TECNICO_IDENTIDADE", QStringLiteral("1234567"));
+    // The first service (code 101) replaces the SB seal.
+    poe("NR_LAC_INT_SB_REMOVIDA", QStringLiteral("140"));
+    poe("NR_LAC_INT_SB_APLICADA", QStringLiteral("141"));
+    poe("DT_INTERV_INICIO", QDateTime(QDate(2025, 3, 14), QTime(0, 0)));
+    poe("DT_INTERV_TERMINO", QDateTime(QDate(2025, 3, 14), QTime(0, 0)));
+    // Counters and totals read before and after, one ICMS rate.
+    for (const char *c : {"QT_COO", "QT_CRO", "QT_CRZ", "QT_CCF", "VLR_GT", "VLR_VBD", "VLR_CANCEL", "VLR_DESC",
+                          "VLR_ACRESC", "VLR_ISENTO", "VLR_NI", "VLR_ST"}) {
+      poe((QByteArray(c) + "_ANTES").constData(), 10);
+      poe((QByteArray(c) + "_APOS").constData(), 12);
+    }
+    poe("ALIQ_PERC_ICMS_ALIQUOTA1", 18);
+    poe("ALIQ_ICMS_ALIQ1_ANTES", 50);
+    poe("ALIQ_ICMS_ALIQ1_APOS", 60);
+    poe("NR_MFD_ANTES", QStringLiteral("MFD0000140"));
+    poe("NR_MFD_APOS", QStringLiteral("MFD0000140"));
+    // The seals the initial sealing applied come off; new ones of ASSISTEC's batch go on.
+    poe("QT_LACRES_EXT", 2);
+    poe("NR_LAC_EXT_REMOV_ANTES1", QStringLiteral("000018000401"));
+    poe("NR_LAC_EXT_REMOV_ANTES2", QStringLiteral("000018000402"));
+    poe("NR_LAC_EXT_APLIC_APOS1", QStringLiteral("000018000411"));
+    poe("NR_LAC_EXT_APLIC_APOS2", QStringLiteral("000018000412"));
+    poe("NR_LAC_INT_MFD_REMOVIDA", QStringLiteral("240"));
+    poe("NR_LAC_INT_MFD_APLICADA", QStringLiteral("241"));
+    MotivoIntervencao = 2;
+  }
+
   QTemporaryDir pasta;
   DeploymentSettings cfg;
   FixedClock relogio{QDateTime(QDate(2025, 3, 14), QTime(11, 0, 5))};
