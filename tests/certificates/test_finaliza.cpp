@@ -169,8 +169,8 @@ TEST_F(FinalizaTest, MaintenanceIsTransmittedWithItsFileAndLeavesTheLocalList) {
                                  "NR_SERIE_EQUIPAMENTO='FT0100000140'"))
                 .toLongLong(),
             id);
-  EXPECT_EQ(valor(QStringLiteral("SELECT DS_RECADASTRAMENTO FROM VAZORO.TBECF WHERE NR_ANO_AUTORIZACAO=2024 AND "
-                                 "NR_PROCESSAMENTO=25"))
+  EXPECT_EQ(valor(QStringLiteral("SELECT DS_RECADASTRAMENTO FROM VAZORO.TBECF WHERE "
+                                 "NR_SERIE_EQUIPAMENTO='FT0100000140'"))
                 .toString(),
             QStringLiteral("RECADASTRADO"));
   // The pending record is gone, from the list and from its file.
@@ -272,7 +272,7 @@ TEST_F(FinalizaTest, CessationOfAnEcfWithoutMfdAsksNoDeclarationNorFile) {
   EXPECT_TRUE(dialogs.lastText().contains(QStringLiteral("Cessação/Cancelamento de uso do ECF: OK\n")));
   const DataPacket e = db.engine().query(QStringLiteral(
       "SELECT TO_CHAR(DT_CESSACAO,'dd/mm/yyyy hh24:mi'), DT_CANCELAMENTO, DS_RECADASTRAMENTO FROM VAZORO.TBECF "
-      "WHERE NR_ANO_AUTORIZACAO=2024 AND NR_PROCESSAMENTO=25"));
+      "WHERE NR_SERIE_EQUIPAMENTO='FT0100000140'"));
   ASSERT_EQ(e.rows.size(), 1);
   EXPECT_EQ(e.rows[0][0].toString(), QStringLiteral("14/03/2025 11:30"));
   EXPECT_TRUE(e.rows[0][1].isNull());
@@ -432,13 +432,14 @@ TEST_F(FinalizaTest, CancellationDeclaredWithoutTdmCancelsTheCurrentAuthorizatio
   EXPECT_EQ(TipoFormularioAuxiliar, 1);
   const DataPacket e = db.engine().query(
       QStringLiteral("SELECT DT_CESSACAO, TO_CHAR(DT_CANCELAMENTO,'dd/mm/yyyy'), DS_RECADASTRAMENTO FROM VAZORO.TBECF "
-                     "WHERE NR_ANO_AUTORIZACAO=2024 AND NR_PROCESSAMENTO=25"));
+                     "WHERE NR_SERIE_EQUIPAMENTO='FT0100000140'"));
   ASSERT_EQ(e.rows.size(), 1);
   EXPECT_TRUE(e.rows[0][0].isNull());
   EXPECT_EQ(e.rows[0][1].toString(), QStringLiteral("14/03/2025"));
   EXPECT_EQ(e.rows[0][2].toString(), QStringLiteral("DISPENSADO"));
-  EXPECT_EQ(valor(QStringLiteral("SELECT CD_MOTIVO FROM VAZORO.TBVOKCANCELAMENTO_ECF_MOTIVO WHERE "
-                                 "NR_ANO_AUTORIZACAO=2024 AND NR_PROCESSAMENTO=25"))
+  EXPECT_EQ(valor(QStringLiteral("SELECT CD_MOTIVO FROM VAZORO.TBVOKCANCELAMENTO_ECF_MOTIVO M, "
+                                 "VAZORO.TBECF E WHERE M.NR_ANO_AUTORIZACAO=E.NR_ANO_AUTORIZACAO AND "
+                                 "M.NR_PROCESSAMENTO=E.NR_PROCESSAMENTO AND E.NR_SERIE_EQUIPAMENTO='FT0100000140'"))
                 .toInt(),
             1);
   EXPECT_EQ(valor(QStringLiteral("SELECT FL_FLAG_CONTROLE FROM VAZORO.TBVOK_INTERVENCOES WHERE ID_ATESTADO=(SELECT "
