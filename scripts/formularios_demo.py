@@ -124,6 +124,15 @@ TITULOS = {
 AZUL = (0, 84, 168)
 CINZA = (110, 110, 110)
 
+# The form's own number, top right, where the program writes ten blanks in
+# Courier New (left, top and em in pixels): the blanks' cell (0.6 em a
+# character, 1.2 em high) must cover it whole, and no frame may reach into
+# that cell.
+NUMERO_DO_FORMULARIO = {
+    'Formulario_0607133.bmp': (1040, 58, 15),
+    'Formulario_0607134.bmp': (1020, 68, 16),
+}
+
 
 def desenha(nome, campos):
     t = Tela(LARGURA, ALTURA)
@@ -143,6 +152,12 @@ def desenha(nome, campos):
     # within 3 pixels make one row; a row close under the one above (the
     # 20-pixel tables) gets no label or line above it, but its first value's
     # label in the left margin when there is room.
+    numero = NUMERO_DO_FORMULARIO.get(nome)
+    if numero:
+        nx, ny, em = numero
+        reservado = (nx, ny, nx + 6 * em, ny + (6 * em + 4) // 5 + 1)
+    else:
+        reservado = None
     tops = sorted({y for _, y, _ in campos})
     grupos = []
     for y in tops:
@@ -161,6 +176,9 @@ def desenha(nome, campos):
         topo_cel = min(g)
         fundo_cel = fundo_do_grupo(g)
         anterior = fundo_do_grupo(grupos[i - 1]) if i > 0 else 0
+        sob_o_numero = reservado is not None and reservado[1] < topo_cel and anterior < reservado[3]
+        if sob_o_numero:
+            anterior = reservado[3]
         apertado = topo_cel - anterior < 14
         proximo = min(grupos[i + 1]) if i + 1 < len(grupos) else ALTURA - 60
         proximo_apertado = i + 1 < len(grupos) and proximo - fundo_cel < 14
@@ -173,6 +191,8 @@ def desenha(nome, campos):
             dir_ = itens[j + 1][0] - 8 if j + 1 < len(itens) else min(LARGURA - 40, x + 300)
             esq = x - 6
             alto = topo if topo is not None else topo_cel - 1
+            if sob_o_numero and esq < reservado[2]:
+                alto = max(alto, reservado[3])
             baixo = fundo if fundo is not None else fundo_cel
             if topo is not None:
                 t.hlinha(esq, dir_, topo, CINZA)
@@ -186,6 +206,9 @@ def desenha(nome, campos):
             elif j == 0 and esq - 44 >= 6 * min(len(rotulo), 4):
                 caber = (esq - 44) // 6
                 t.texto(esq - 4 - 6 * len(rotulo[:caber]), topo_cel + 3, rotulo[:caber], 1, AZUL)
+    if reservado:
+        t.retangulo_cheio(reservado[0], reservado[1], reservado[2], reservado[3], (255, 255, 255))
+        t.texto(reservado[0] + 6, reservado[1] + 5, 'Nº 000000', 1, CINZA)
     return t.bmp()
 
 

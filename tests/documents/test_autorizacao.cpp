@@ -3,6 +3,7 @@
 #include "core/uFunString.h"
 #include "core/uPrincipal.h"
 #include "documents/uAutorizacaoDesenho.h"
+#include "platform/print/PageCanvas.h"
 #include "platform/remote/ServerConnection.h"
 
 #include <QAction>
@@ -314,6 +315,45 @@ TEST(AutorizacaoDesenho, EndOfUseDocumentsCoverTheFormNumberAndCarryTheirCode) {
   EXPECT_EQ(TextoEm(can, 180, 470), FormataCodigoComDigito(QString()));
 }
 
+// The demo forms print their own number where the end-of-use documents write
+// ten blanks: drawn on the page, the number is gone and the frames of the
+// authorization's number and year below it are whole.
+TEST(AutorizacaoDesenho, TenBlanksPaintOverTheDemoFormsNumber) {
+  const struct {
+    DocumentoDeBaixa doc;
+    const char *formulario;
+    QRect numero;   // the printed number, in form pixels
+    QPoint moldura; // a pixel of the left frame line of the authorization's number
+  } casos[] = {
+      {DocumentoDeBaixa::Cessacao, "Formulario_0607133.bmp", QRect(1046, 63, 54, 7), QPoint(1044, 85)},
+      {DocumentoDeBaixa::Cancelamento, "Formulario_0607134.bmp", QRect(1026, 73, 54, 7), QPoint(1024, 95)},
+  };
+  const auto tinta = [](const QImage &img, const QRect &r) {
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left(); x <= r.right(); ++x)
+        n += qGray(img.pixel(x, y)) < 200;
+    return n;
+  };
+  for (const auto &k : casos) {
+    const QImage form(PastaDosFormulariosDemo() + QString::fromLatin1(k.formulario));
+    ASSERT_EQ(form.width(), 1240) << k.formulario;
+    ASSERT_GT(tinta(form, k.numero), 20) << k.formulario;
+    ASSERT_EQ(tinta(form, QRect(k.moldura, QSize(1, 1))), 1) << k.formulario;
+    const Registro ecf = De({{"NR_ANO_AUTORIZACAO", 2012.0}, {"NR_PROCESSAMENTO", 42.0}});
+    const QList<TextoNoFormulario> textos = TextosDaBaixa(k.doc, De(Atestado("S3001 ")), ecf, ContextoDoAtestado());
+    // One form pixel to one picture pixel.
+    const QImage pagina = renderPage(PaginaDoFormulario(form, textos), 0, 150);
+    ASSERT_EQ(pagina.width(), 1240) << k.formulario;
+    EXPECT_EQ(tinta(pagina, k.numero), 0) << k.formulario;
+    EXPECT_EQ(tinta(pagina, QRect(k.moldura, QSize(1, 1))), 1) << k.formulario;
+    // Without the blanks the number would still show.
+    QList<TextoNoFormulario> semBrancos = textos;
+    semBrancos.removeFirst();
+    EXPECT_GT(tinta(renderPage(PaginaDoFormulario(form, semBrancos), 0, 150), k.numero), 20) << k.formulario;
+  }
+}
+
 class BaixaTest : public AutorizacaoTest {
  protected:
   void SetUp() override {
@@ -415,8 +455,16 @@ TEST_F(BaixaTest, CancellationFillsItsDateAndAMissingEcfIsNamed) {
   EXPECT_FALSE(viewer->PopupAtestado->actions()[2]->isEnabled());
 
   db.engine().execute(QStringLiteral("DELETE FROM VAZORO.TBECF"));
+  ASSERT_TRUE(viewer->DesenhoConcluido());
   EXPECT_FALSE(viewer->PreencheCancelamento());
   EXPECT_EQ(dialogs.lastText(), QStringLiteral("ECF FT0100000123 não localizado!"));
+  // The failed drawing leaves nothing to print or save.
+  EXPECT_FALSE(viewer->DesenhoConcluido());
+  dialogs.clearShown();
+  viewer->ImprimeAuto();
+  viewer->ImprimirAtestadoTeste1Click();
+  EXPECT_TRUE(dialogs.shown().isEmpty());
+  EXPECT_FALSE(QDir(PastaAplicativo + QStringLiteral("Atestados_PDF_Salvos")).exists());
   QDir().mkpath(PastaAplicativo + QStringLiteral("Autorizacoes_nao_confirmadas"));
   const QString pendente =
       PastaAplicativo + QStringLiteral("Autorizacoes_nao_confirmadas/Autorizacao_ECF_Atestado_1234.txt");
