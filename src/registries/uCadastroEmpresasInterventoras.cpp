@@ -5,7 +5,6 @@
 #include "core/uLogin.h"
 #include "core/uLoginState.h"
 #include "core/uPrincipal.h"
-#include "core/uPrincipalFormularios.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/widgets/DataBinder.h"
 #include "platform/dataset/widgets/DataSetModel.h"
@@ -13,6 +12,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/StatusLine.h"
 #include "registries/uCadastroComum.h"
+#include "registries/uCadastroTabelasAssociadas.h"
 #include "registries/uGravacaoDeRegistro.h"
 
 #include <QApplication>
@@ -329,14 +329,7 @@ void TfCadastroEmpresasInterventoras::btConfirmarDadosClick() {
 }
 
 void TfCadastroEmpresasInterventoras::btTabelasDependentesClick() {
-  const QString classe = QStringLiteral("TfCadastroTabelasAssociadas");
-  if (!FormulariosDoMenu::Disponivel(classe)) {
-    Dialogs::instance().ShowMessage(QStringLiteral("Função ainda não disponível nesta versão do sistema!"));
-    return;
-  }
-  QDialog *f = FormulariosDoMenu::Cria(classe, this);
-  if (!f)
-    return;
+  auto *f = new TfCadastroTabelasAssociadas(this);
   struct Libera {
     QDialog *f;
     ~Libera() { delete f; }

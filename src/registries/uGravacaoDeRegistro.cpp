@@ -168,6 +168,10 @@ ResultadoDaGravacao GravaRegistro(const GravacaoDeRegistro &g) {
       return ResultadoDaGravacao::Desistiu;
     if (!g.aposConfirmar.isEmpty())
       Status(g.status, g.aposConfirmar);
+    if (g.antesDaSentenca && !g.antesDaSentenca()) {
+      Status(g.status, QString());
+      return ResultadoDaGravacao::Desistiu;
+    }
 
     // 5, 6. The statement; an UPDATE without a condition never runs.
     if (insercao) {
@@ -193,7 +197,7 @@ ResultadoDaGravacao GravaRegistro(const GravacaoDeRegistro &g) {
   const auto progresso = insercao ? g.progressoDaInsercao : g.progressoDaAtualizacao;
   if (progresso)
     Status(g.status, progresso());
-  ClientDataSet *cmd = dm->cdsGenerico;
+  ClientDataSet *cmd = g.comando ? g.comando : dm->cdsGenerico;
   try {
     LimpaClientDataSet(cmd);
     cmd->CommandText = sql;

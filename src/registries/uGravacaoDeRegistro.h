@@ -64,6 +64,9 @@ struct GravacaoDeRegistro {
   QString pergunta;
   QString tituloDaPergunta;
   QString aposConfirmar; // status after "Yes"
+  // Runs after "Yes", before the statement is composed (a duplicate looked
+  // for); false ends the save with the record as typed.
+  std::function<bool()> antesDaSentenca;
 
   // Statements: INSERT while inserting, UPDATE otherwise (or as `inserindo` says).
   std::function<bool()> inserindo;
@@ -86,6 +89,8 @@ struct GravacaoDeRegistro {
   std::function<void(const QString &erro)> falhaDaInsercao;
   std::function<void(const QString &erro)> falhaDaAtualizacao;
   bool releAposFalhaDaInsercao = true;
+  // The command dataset that runs the statement (the data module's by default).
+  ClientDataSet *comando = nullptr;
   // Reads the list again (closing and reopening the dataset by default).
   std::function<void()> releitura;
 };

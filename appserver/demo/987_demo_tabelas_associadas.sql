@@ -1,0 +1,4 @@
+-- A technician who left ASSISTEC: the company's technicians show an ended link
+-- beside its two active ones.
+INSERT INTO VAZORO.TBTECNICO_INTERVENTOR (CD_CPF, DS_NOME, CD_DOC_IDENTIDADE, CD_TCR_INTERVENTORA, DT_INICIO, DT_FIM, SN_ACESSO, FL_ACESSO_INICIAL, DT_ACESSO_VALIDADE, FL_BLOQUEIO_USR, DT_ALT_REGISTRO)
+VALUES ('32165498791', 'MARCOS VINICIUS TEIXEIRA', '5566778 SSP/QZ', '000018', TO_DATE('03/04/2017 08:30:00', 'dd/mm/yyyy hh24:mi:ss'), TO_DATE('28/02/2022 17:00:00', 'dd/mm/yyyy hh24:mi:ss'), NULL, 'X', NULL, 'N', TO_DATE('28/02/2022 17:00:00', 'dd/mm/yyyy hh24:mi:ss'));
