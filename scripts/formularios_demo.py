@@ -188,7 +188,7 @@ def desenha(nome, campos):
             fundo = None
         itens = sorted((x, y, rotulo) for x, y, rotulo in campos if y in g)
         for j, (x, y, rotulo) in enumerate(itens):
-            dir_ = itens[j + 1][0] - 8 if j + 1 < len(itens) else min(LARGURA - 40, x + 300)
+            dir_ = itens[j + 1][0] - 8 if j + 1 < len(itens) else LARGURA - 40
             esq = x - 6
             alto = topo if topo is not None else topo_cel - 1
             if sob_o_numero and esq < reservado[2]:

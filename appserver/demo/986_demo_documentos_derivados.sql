@@ -1,7 +1,7 @@
--- Demo authorizations behind MERCADINHO's certificates 901, 902 (FT0100000123) and
--- 903 (FT0100000124), so their use authorization, cessation authorization and
--- cancellation certificate can be drawn. Each use authorization is dated with
--- its certificate's transmission (901 and 903). FT0100000123 also has an older
+-- Demo authorizations behind MERCADINHO's maintenance certificates 901, 902
+-- (FT0100000123) and 903 (FT0100000124), whose cessation authorization (reason 0)
+-- can be drawn. Each authorization is dated with a certificate's transmission
+-- (901 and 903). FT0100000123 also has an older
 -- ceased authorization, and its PAF was replaced after 901 (the earlier program
 -- cancelled, the later one active); FT0100000124 has a UAP authorization whose
 -- cancellation date is still blank.
