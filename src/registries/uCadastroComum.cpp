@@ -371,6 +371,13 @@ std::function<void(const QString &)> AvisoDeFalha(const QString &texto) {
   return [texto](const QString &) { Dialogs::instance().ShowMessage(texto); };
 }
 
+void AvisosDeFalhaDosDados(GravacaoDeRegistro &g) {
+  g.falhaDaInsercao =
+      AvisoDeFalha(QStringLiteral("Ocorreu um erro ao tentar gravar estes dados!") + FimDaMensagemDeFalha());
+  g.falhaDaAtualizacao =
+      AvisoDeFalha(QStringLiteral("Ocorreu um erro ao tentar atualizar estes dados!") + FimDaMensagemDeFalha());
+}
+
 void MostraItemDoCampo(QComboBox *lista, ClientDataSet *ds, const QString &campo) {
   QString valor;
   if (ds->Active() && !(ds->IsEmpty() && ds->State() == DataSetState::Browse))

@@ -128,7 +128,7 @@ void MaiusculasNaDigitacao(QLineEdit *e);
 // A key of the row: typed only while `editavel`; the field says so too, so
 // that the binder keeps it on every refresh. Painted `cinza` when read-only.
 void DefineChaveEditavel(ClientDataSet *ds, QLineEdit *e, const QString &campo, bool editavel, const QColor &cinza);
-// Enter in an edit or list of the window moves on to the next control.
+// Enter in an edit or list within `janela` moves on to the next control.
 void EnterPassaAoProximo(QWidget *janela);
 // The states of the buttons and edits follow the dataset between events too
 // (a grid edit, a reread): `atualiza` every tenth of a second once started.
@@ -142,6 +142,10 @@ GravacaoDeRegistro GravacaoComVerificacoesProprias(ClientDataSet *ds, const QStr
 // A save's outcome told in a box: `texto` shown (the status line cleared first when given).
 std::function<void()> AvisoDeSucesso(const QString &texto, StatusLine *status = nullptr);
 std::function<void(const QString &)> AvisoDeFalha(const QString &texto);
+// The failure boxes most registers show: "Ocorreu um erro ao tentar gravar
+// estes dados!" after an INSERT, "... atualizar estes dados!" after an UPDATE,
+// each with the support mailbox's ending.
+void AvisosDeFalhaDosDados(GravacaoDeRegistro &g);
 
 // A text column offered as a list of items ("ST-STRATEMA"): the list shows
 // the item that begins with the stored value (the value itself when none

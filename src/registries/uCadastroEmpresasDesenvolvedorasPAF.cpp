@@ -8,7 +8,6 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/widgets/DataBinder.h"
 #include "platform/dataset/widgets/DataSetModel.h"
-#include "platform/ui/Dialogs.h"
 #include "platform/ui/StatusLine.h"
 #include "registries/uCadastroComum.h"
 #include "registries/uGravacaoDeRegistro.h"
@@ -17,7 +16,6 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -31,27 +29,7 @@
 
 namespace {
 
-struct Edicao {
-  const char *campo;
-  const char *rotulo;
-};
-const Edicao kEdicoes[] = {
-    {"CD_TCR", "TCR"},
-    {"CD_CNPJ", "CNPJ"},
-    {"NM_EMPRESA", "Empresa"},
-    {"DS_ENDERECO", "Endereço"},
-    {"DS_BAIRRO", "Bairro"},
-    {"DS_CIDADE", "Cidade"},
-    {"CD_CEP", "CEP"},
-    {"DS_UF", "UF"},
-    {"DS_FONE", "Telefone"},
-    {"DS_EMAIL", "email"},
-    {"DT_SITUACAO", "Data Situação"},
-};
-
 const QString kTabela = QStringLiteral("TBEMPRESA_DESENVOLVEDORA");
-
-bool Editando(ClientDataSet *ds) { return ds->State() == DataSetState::Edit || ds->State() == DataSetState::Insert; }
 
 QStringList Nomes(const char *lista) { return QString::fromLatin1(lista).split(u' '); }
 
@@ -83,35 +61,35 @@ TfCadastroEmpresasDesenvolvedorasPAF::TfCadastroEmpresasDesenvolvedorasPAF(QWidg
   TabManutencao = moldura.abaManutencao;
   stMensagens = moldura.status;
   auto *manut = moldura.manutencao;
+  Binder = new DataBinder(dm->cdsDesenvolvedores_PAF, this);
   GroupBox1 = new QGroupBox(QStringLiteral("Dados cadastrais de Desenvolvedor de PAF:"), TabManutencao);
   GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
   auto *campos = new QFormLayout(GroupBox1);
-  for (const Edicao &e : kEdicoes) {
-    auto *ed = new QLineEdit(GroupBox1);
-    ed->setObjectName(QString::fromLatin1(e.campo));
-    ed->installEventFilter(this);
-    campos->addRow(QString::fromUtf8(e.rotulo), ed);
-    Edits.insert(QString::fromLatin1(e.campo), ed);
-  }
-  cbSituacao = new QComboBox(GroupBox1);
-  cbSituacao->setObjectName(QStringLiteral("ID_SITUACAO"));
-  cbSituacao->installEventFilter(this);
-  campos->addRow(QStringLiteral("Situação"), cbSituacao);
+  Edits = AcrescentaEdicoes(campos, GroupBox1, Binder,
+                            {{"CD_TCR", "TCR"},
+                             {"CD_CNPJ", "CNPJ"},
+                             {"NM_EMPRESA", "Empresa"},
+                             {"DS_ENDERECO", "Endereço"},
+                             {"DS_BAIRRO", "Bairro"},
+                             {"DS_CIDADE", "Cidade"},
+                             {"CD_CEP", "CEP"},
+                             {"DS_UF", "UF"},
+                             {"DS_FONE", "Telefone"},
+                             {"DS_EMAIL", "email"},
+                             {"DT_SITUACAO", "Data Situação"}});
+  cbSituacao = AcrescentaListaDeSituacoes(campos, GroupBox1, Binder, QStringLiteral("Situação"));
   manut->addWidget(GroupBox1);
   auto *botoes = new QHBoxLayout;
-  const auto botao = [&](const QString &nome, const QString &texto) {
-    auto *b = new QPushButton(texto, TabManutencao);
-    b->setObjectName(nome);
-    botoes->addWidget(b);
-    return b;
-  };
-  btNovo = botao(QStringLiteral("btNovo"), QStringLiteral("Novo "));
-  btCancelar = botao(QStringLiteral("btCancelar"), QStringLiteral("Cancelar"));
-  btConfirmarDados = botao(QStringLiteral("btConfirmarDados"), QStringLiteral("&Confirmar"));
-  btConfirmarDados->setToolTip(QStringLiteral("Aplicar efetivamente as alterações no banco de dados"));
+  Botoes = AcrescentaBotoesDeManutencao(TabManutencao, botoes);
+  btNovo = Botoes.novo;
+  btCancelar = Botoes.cancelar;
+  btConfirmarDados = Botoes.confirmar;
   botoes->addStretch(1);
   manut->addLayout(botoes);
   manut->addStretch(1);
+  // Enter in the company's fields goes on to the next one.
+  EnterPassaAoProximo(GroupBox1);
+  MostraValoresRecusados(Binder);
 
   dsDesenvolvedores = new DataSetModel(dm->cdsDesenvolvedores_PAF, this);
   dsDesenvolvedores->setReadOnly(true);
@@ -119,33 +97,16 @@ TfCadastroEmpresasDesenvolvedorasPAF::TfCadastroEmpresasDesenvolvedorasPAF(QWidg
   ColoreEstadoDeAcesso(dsDesenvolvedores);
   PopupGrade = MenuDaListaDoCadastro(DBGrid1, [this] { ExportaListaDoCadastro(ds(), stMensagens); });
 
-  Binder = new DataBinder(dm->cdsDesenvolvedores_PAF, this);
-  for (auto it = Edits.cbegin(); it != Edits.cend(); ++it)
-    Binder->bind(it.value(), it.key());
-  Binder->bindLookup(cbSituacao, QStringLiteral("ID_SITUACAO"), dm->cdsSituacoes, QStringLiteral("DS_SITUACAO"),
-                     QStringLiteral("ID_SITUACAO"));
-  MostraValoresRecusados(Binder);
-  connect(Binder, &DataBinder::error, this, [](const QString &m) {
-    if (m.startsWith(QStringLiteral("Informação não digitável")))
-      Dialogs::instance().ShowMessage(m);
-  });
-
-  connect(btNovo, &QPushButton::clicked, this, [this] { btNovoClick(); });
-  connect(btCancelar, &QPushButton::clicked, this, [this] { btCancelarClick(); });
-  connect(btConfirmarDados, &QPushButton::clicked, this, [this] { btConfirmarDadosClick(); });
+  LigaBotoesDeManutencao(
+      Botoes, this, [this] { btNovoClick(); }, [this] { btCancelarClick(); }, [this] { btConfirmarDadosClick(); });
   connect(edLocaliza, &QLineEdit::textEdited, this, [this] { edLocalizaChange(); });
   connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
     ColoreDBEditsSomenteLeitura(this);
     AtualizaControles();
   });
-  connect(dm->cdsDesenvolvedores_PAF, &ClientDataSet::stateChanged, this, [this] {
-    if (ds()->State() == DataSetState::Edit)
-      cnpjLido_ = ds()->FieldByName(QStringLiteral("CD_CNPJ"))->AsString().trimmed();
-    AtualizaControles();
-  });
-  estados_ = new QTimer(this);
-  estados_->setInterval(100);
-  connect(estados_, &QTimer::timeout, this, [this] { AtualizaControles(); });
+  AcompanhaChaveLida(dm->cdsDesenvolvedores_PAF, this, QStringLiteral("CD_CNPJ"), &cnpjLido_,
+                     [this] { AtualizaControles(); });
+  estados_ = AcompanhaEstados(this, [this] { AtualizaControles(); });
 }
 
 TfCadastroEmpresasDesenvolvedorasPAF::~TfCadastroEmpresasDesenvolvedorasPAF() = default;
@@ -158,18 +119,6 @@ void TfCadastroEmpresasDesenvolvedorasPAF::showEvent(QShowEvent *e) {
     return;
   FormShow();
   FormActivate();
-}
-
-bool TfCadastroEmpresasDesenvolvedorasPAF::eventFilter(QObject *o, QEvent *e) {
-  // Enter goes on to the next field.
-  if (e->type() == QEvent::KeyPress) {
-    const int k = static_cast<QKeyEvent *>(e)->key();
-    if (k == Qt::Key_Return || k == Qt::Key_Enter) {
-      focusNextChild();
-      return true;
-    }
-  }
-  return QDialog::eventFilter(o, e);
 }
 
 void TfCadastroEmpresasDesenvolvedorasPAF::FormShow() {
@@ -196,7 +145,7 @@ void TfCadastroEmpresasDesenvolvedorasPAF::FormActivate() {
 
 void TfCadastroEmpresasDesenvolvedorasPAF::done(int r) {
   estados_->stop();
-  if (Editando(ds()))
+  if (EmEdicao(ds()))
     ds()->Cancel();
   for (const char *c : {"CD_TCR", "CD_CNPJ"})
     if (Field *f = ds()->Active() ? ds()->FindField(QString::fromLatin1(c)) : nullptr)
@@ -208,7 +157,6 @@ void TfCadastroEmpresasDesenvolvedorasPAF::done(int r) {
 void TfCadastroEmpresasDesenvolvedorasPAF::AtualizaControles() {
   ClientDataSet *d = ds();
   const bool inserindo = d->State() == DataSetState::Insert;
-  const bool editando = Editando(d);
   // The TCR is drawn, never typed; the CNPJ only while the company is new.
   // The fields say so, so that the edits keep it on every refresh.
   const struct {
@@ -225,9 +173,7 @@ void TfCadastroEmpresasDesenvolvedorasPAF::AtualizaControles() {
     p.setColor(QPalette::Base, c.somenteLeitura ? CorCinzaClaro : CorBranca);
     e->setPalette(p);
   }
-  btNovo->setEnabled(!editando);
-  btCancelar->setEnabled(editando);
-  btConfirmarDados->setEnabled(editando);
+  HabilitaBotoesDeManutencao(Botoes, d);
 }
 
 void TfCadastroEmpresasDesenvolvedorasPAF::btNovoClick() {
@@ -253,9 +199,7 @@ void TfCadastroEmpresasDesenvolvedorasPAF::btNovoClick() {
 }
 
 void TfCadastroEmpresasDesenvolvedorasPAF::btCancelarClick() {
-  if (Editando(ds()))
-    ds()->Cancel();
-  Binder->refresh();
+  CancelaEdicao(ds(), Binder);
   AtualizaControles();
 }
 
@@ -323,20 +267,11 @@ GravacaoDeRegistro TfCadastroEmpresasDesenvolvedorasPAF::Parametros() {
   g.progressoDaAtualizacao = [nome] {
     return QStringLiteral("Gravando dados da empresa desenvolvedora ") + nome() + QStringLiteral(" .Aguarde...");
   };
-  g.sucessoDaInsercao = [this] {
-    stMensagens->clearMessage();
-    Dialogs::instance().ShowMessage(QStringLiteral("Dados gravados com sucesso!"));
-  };
-  g.sucessoDaAtualizacao = [this] {
-    stMensagens->clearMessage();
-    Dialogs::instance().ShowMessage(QStringLiteral("Dados atualizados com sucesso!"));
-  };
-  const auto falha = [](const QString &) {
-    Dialogs::instance().ShowMessage(QStringLiteral("Ocorreu um erro ao tentar gravar estes dados!") +
-                                    FimDaMensagemDeFalha());
-  };
-  g.falhaDaInsercao = falha;
-  g.falhaDaAtualizacao = falha;
+  g.sucessoDaInsercao = AvisoDeSucesso(QStringLiteral("Dados gravados com sucesso!"), stMensagens);
+  g.sucessoDaAtualizacao = AvisoDeSucesso(QStringLiteral("Dados atualizados com sucesso!"), stMensagens);
+  g.falhaDaInsercao =
+      AvisoDeFalha(QStringLiteral("Ocorreu um erro ao tentar gravar estes dados!") + FimDaMensagemDeFalha());
+  g.falhaDaAtualizacao = g.falhaDaInsercao;
   // A refused row stays as typed, in its state.
   g.releAposFalhaDaInsercao = false;
   g.releitura = [this] { ReleLista(); };

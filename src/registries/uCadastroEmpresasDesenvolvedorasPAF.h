@@ -2,6 +2,7 @@
 // The register of the companies that develop PAF-ECF programs: the list, and
 // one company's data added or changed through the registries' save.
 #include "core/uGridTools.h"
+#include "registries/uCadastroComum.h"
 
 #include <QDialog>
 #include <QHash>
@@ -42,6 +43,7 @@ class TfCadastroEmpresasDesenvolvedorasPAF : public QDialog {
   QGroupBox *GroupBox1;
   QHash<QString, QLineEdit *> Edits; // by field name
   QComboBox *cbSituacao;
+  BotoesDeManutencao Botoes;
   QPushButton *btNovo;
   QPushButton *btCancelar;
   QPushButton *btConfirmarDados;
@@ -63,7 +65,6 @@ class TfCadastroEmpresasDesenvolvedorasPAF : public QDialog {
  protected:
   void showEvent(QShowEvent *e) override;
   void done(int r) override;
-  bool eventFilter(QObject *o, QEvent *e) override;
 
  private:
   ClientDataSet *ds() const;

@@ -54,8 +54,6 @@ void Rotula(ClientDataSet &ds, std::initializer_list<Rotulo> rotulos) {
     }
 }
 
-const QString kFalha = QStringLiteral("Ocorreu um erro ao tentar gravar estes dados!");
-
 } // namespace
 
 TfCadastroMotivoCancelamentoECF::TfCadastroMotivoCancelamentoECF(QWidget *owner) : QDialog(owner) {
@@ -188,9 +186,7 @@ TfCadastroMotivoCancelamentoECF::TfCadastroMotivoCancelamentoECF(QWidget *owner)
     AtualizaControles();
   });
   connect(cdsMotivosCancelamento, &ClientDataSet::stateChanged, this, [this] { AtualizaControles(); });
-  estados_ = new QTimer(this);
-  estados_->setInterval(100);
-  connect(estados_, &QTimer::timeout, this, [this] { AtualizaControles(); });
+  estados_ = AcompanhaEstados(this, [this] { AtualizaControles(); });
 }
 
 TfCadastroMotivoCancelamentoECF::~TfCadastroMotivoCancelamentoECF() {
@@ -282,15 +278,12 @@ GravacaoDeRegistro TfCadastroMotivoCancelamentoECF::ParametrosDoMotivo() {
   g.progressoDaAtualizacao = [] {
     return QStringLiteral("Registrando dados do ECF Motivo do cancelamento de ECF. Aguarde...");
   };
-  g.sucessoDaInsercao = [] {
-    Dialogs::instance().ShowMessage(QStringLiteral("Dados do Motivo de cancelamento do ECF gravados com sucesso!"));
-  };
-  g.sucessoDaAtualizacao = [] {
-    Dialogs::instance().ShowMessage(QStringLiteral("Dados do Motivo de cancelamento do ECF atualizados com sucesso!"));
-  };
-  const auto falha = [](const QString &) { Dialogs::instance().ShowMessage(kFalha + FimDaMensagemDeFalha()); };
-  g.falhaDaInsercao = falha;
-  g.falhaDaAtualizacao = falha;
+  g.sucessoDaInsercao = AvisoDeSucesso(QStringLiteral("Dados do Motivo de cancelamento do ECF gravados com sucesso!"));
+  g.sucessoDaAtualizacao =
+      AvisoDeSucesso(QStringLiteral("Dados do Motivo de cancelamento do ECF atualizados com sucesso!"));
+  g.falhaDaInsercao =
+      AvisoDeFalha(QStringLiteral("Ocorreu um erro ao tentar gravar estes dados!") + FimDaMensagemDeFalha());
+  g.falhaDaAtualizacao = g.falhaDaInsercao;
   g.releAposFalhaDaInsercao = false;
   g.releitura = [this] { ReleMotivo(); };
   return g;

@@ -44,8 +44,6 @@ const QString kTabela = QStringLiteral("TBVOK_USUARIOS_QAL");
 const QString kGerada = QStringLiteral("Gerada");
 const QString kIniciada = QStringLiteral("Iniciada");
 
-bool Editando(ClientDataSet *ds) { return ds->State() == DataSetState::Edit || ds->State() == DataSetState::Insert; }
-
 QString Texto(ClientDataSet *ds, const char *campo) {
   Field *f = ds->Active() ? ds->FindField(QString::fromLatin1(campo)) : nullptr;
   return f ? f->AsString() : QString();
@@ -130,10 +128,11 @@ TfCadastroUsuariosQAL::TfCadastroUsuariosQAL(QWidget *owner) : QDialog(owner) {
   campos->addRow(QStringLiteral("Perfil:"), DBComboBoxPerfis);
   manut->addWidget(GroupBox1);
   auto *botoes = new QHBoxLayout;
-  btNovoRegistro = botao(TabManutencao, botoes, QStringLiteral("btNovoRegistro"), QStringLiteral("Novo "));
-  btCancelar = botao(TabManutencao, botoes, QStringLiteral("btCancelar"), QStringLiteral("Cancelar"));
-  btConfirmarDados = botao(TabManutencao, botoes, QStringLiteral("btConfirmarDados"), QStringLiteral("&Confirmar"));
-  btConfirmarDados->setToolTip(QStringLiteral("Aplicar efetivamente as alterações no banco de dados"));
+  Botoes = AcrescentaBotoesDeManutencao(TabManutencao, botoes);
+  btNovoRegistro = Botoes.novo;
+  btNovoRegistro->setObjectName(QStringLiteral("btNovoRegistro"));
+  btCancelar = Botoes.cancelar;
+  btConfirmarDados = Botoes.confirmar;
   botoes->addStretch(1);
   manut->addLayout(botoes);
   manut->addStretch(1);
@@ -269,9 +268,9 @@ TfCadastroUsuariosQAL::TfCadastroUsuariosQAL(QWidget *owner) : QDialog(owner) {
 
   connect(btFecharFormulario, &QToolButton::clicked, this, [this] { close(); });
   connect(btFechar, &QPushButton::clicked, this, [this] { close(); });
-  connect(btNovoRegistro, &QPushButton::clicked, this, [this] { btNovoRegistroClick(); });
-  connect(btCancelar, &QPushButton::clicked, this, [this] { btCancelarClick(); });
-  connect(btConfirmarDados, &QPushButton::clicked, this, [this] { btConfirmarDadosClick(); });
+  LigaBotoesDeManutencao(
+      Botoes, this, [this] { btNovoRegistroClick(); }, [this] { btCancelarClick(); },
+      [this] { btConfirmarDadosClick(); });
   connect(btGerarSenhaInicial, &QPushButton::clicked, this, [this] { btGerarSenhaInicialClick(); });
   connect(btLerSenhaInicial, &QPushButton::clicked, this, [this] { btLerSenhaInicialClick(); });
   connect(btPesquisar, &QPushButton::clicked, this, [this] { btPesquisarClick(); });
@@ -283,14 +282,8 @@ TfCadastroUsuariosQAL::TfCadastroUsuariosQAL(QWidget *owner) : QDialog(owner) {
     TextoDaAba();
     AtualizaControles();
   });
-  connect(dm->cdsUsuariosQAL, &ClientDataSet::stateChanged, this, [this] {
-    if (ds()->State() == DataSetState::Edit)
-      nirtLido_ = Texto(ds(), "CD_NIRT").trimmed();
-    AtualizaControles();
-  });
-  estados_ = new QTimer(this);
-  estados_->setInterval(100);
-  connect(estados_, &QTimer::timeout, this, [this] { AtualizaControles(); });
+  AcompanhaChaveLida(dm->cdsUsuariosQAL, this, QStringLiteral("CD_NIRT"), &nirtLido_, [this] { AtualizaControles(); });
+  estados_ = AcompanhaEstados(this, [this] { AtualizaControles(); });
 }
 
 TfCadastroUsuariosQAL::~TfCadastroUsuariosQAL() {
@@ -347,7 +340,7 @@ void TfCadastroUsuariosQAL::done(int r) {
 
 void TfCadastroUsuariosQAL::FormClose() {
   estados_->stop();
-  if (Editando(ds()))
+  if (EmEdicao(ds()))
     ds()->Cancel();
   if (Field *f = ds()->Active() ? ds()->FindField(QStringLiteral("CD_NIRT")) : nullptr)
     f->ReadOnly = false;
@@ -365,7 +358,7 @@ void TfCadastroUsuariosQAL::LimpaSituacao() {
 void TfCadastroUsuariosQAL::AtualizaControles() {
   ClientDataSet *d = ds();
   const bool inserindo = d->State() == DataSetState::Insert;
-  const bool editando = Editando(d);
+  const bool editando = EmEdicao(d);
   // The number is typed only for a new user; the field says so, so that the
   // binder keeps the edit read-only on every refresh.
   if (Field *f = d->Active() ? d->FindField(QStringLiteral("CD_NIRT")) : nullptr)
@@ -374,9 +367,7 @@ void TfCadastroUsuariosQAL::AtualizaControles() {
   QPalette p = edNIRT->palette();
   p.setColor(QPalette::Base, inserindo ? QColor(Qt::white) : QColor(192, 192, 192));
   edNIRT->setPalette(p);
-  btNovoRegistro->setEnabled(!editando);
-  btCancelar->setEnabled(editando);
-  btConfirmarDados->setEnabled(editando);
+  HabilitaBotoesDeManutencao(Botoes, d);
   // Moving away from a row being typed would post it past the save's checks.
   DBGrid1->setEnabled(!editando);
   btLerSenhaInicial->setEnabled(d->Active() && !editando && Texto(d, "FL_ACESSO_INICIAL").trimmed() == kGerada);
@@ -408,9 +399,7 @@ void TfCadastroUsuariosQAL::btNovoRegistroClick() {
 }
 
 void TfCadastroUsuariosQAL::btCancelarClick() {
-  if (Editando(ds()))
-    ds()->Cancel();
-  Binder->refresh();
+  CancelaEdicao(ds(), Binder);
   AtualizaControles();
 }
 
@@ -460,18 +449,8 @@ GravacaoDeRegistro TfCadastroUsuariosQAL::Parametros() {
     return QStringLiteral("Atualizando dados para o NIRT ") + Texto(ds(), "CD_NIRT") + QStringLiteral(" .Aguarde...");
   };
   g.sucessoDaInsercao = [this] { stMensagens->setText(QStringLiteral("Dados gravados com sucesso!")); };
-  g.sucessoDaAtualizacao = [this] {
-    stMensagens->clearMessage();
-    Dialogs::instance().ShowMessage(QStringLiteral("Dados atualizados com sucesso!"));
-  };
-  g.falhaDaInsercao = [](const QString &) {
-    Dialogs::instance().ShowMessage(QStringLiteral("Ocorreu um erro ao tentar gravar estes dados!") +
-                                    FimDaMensagemDeFalha());
-  };
-  g.falhaDaAtualizacao = [](const QString &) {
-    Dialogs::instance().ShowMessage(QStringLiteral("Ocorreu um erro ao tentar atualizar estes dados!") +
-                                    FimDaMensagemDeFalha());
-  };
+  g.sucessoDaAtualizacao = AvisoDeSucesso(QStringLiteral("Dados atualizados com sucesso!"), stMensagens);
+  AvisosDeFalhaDosDados(g);
   g.releitura = [this] {
     const QString status = stMensagens->text();
     stMensagens->showMessage(QStringLiteral("Atualizando consulta. Aguarde..."));
@@ -514,7 +493,7 @@ void TfCadastroUsuariosQAL::btConfirmarDadosClick() {
 
 void TfCadastroUsuariosQAL::btGerarSenhaInicialClick() {
   ClientDataSet *d = ds();
-  if (!d->Active() || d->IsEmpty() || Editando(d))
+  if (!d->Active() || d->IsEmpty() || EmEdicao(d))
     return;
   const QString nome = Texto(d, "NM_USUARIO");
   const QString nirt = Texto(d, "CD_NIRT").trimmed();

@@ -3,6 +3,7 @@
 // passwords handed to them, and the blocking of staff the personnel database
 // records as dismissed for good.
 #include "core/uGridTools.h"
+#include "registries/uCadastroComum.h"
 
 #include <QDialog>
 #include <QString>
@@ -41,6 +42,7 @@ class TfCadastroUsuariosQAL : public QDialog {
   QLineEdit *edNIRT;
   QLineEdit *edNome;
   QComboBox *DBComboBoxPerfis;
+  BotoesDeManutencao Botoes;
   QPushButton *btNovoRegistro;
   QPushButton *btCancelar;
   QPushButton *btConfirmarDados;

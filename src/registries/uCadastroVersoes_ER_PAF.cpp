@@ -36,14 +36,6 @@ const QString kLista =
     QStringLiteral(" SELECT  CD_VERSAO_ER, DS_VERSAO_ER,  FL_LIBERADA  FROM VAZORO.TBVOKVERSAO_ERPAFECF "
                    " ORDER BY CD_VERSAO_ER");
 
-bool Editando(ClientDataSet *ds) { return ds->State() == DataSetState::Edit || ds->State() == DataSetState::Insert; }
-
-void Pinta(QLineEdit *e, const QColor &cor) {
-  QPalette p = e->palette();
-  p.setColor(QPalette::Base, cor);
-  e->setPalette(p);
-}
-
 } // namespace
 
 TfCadastroVersoes_ER_PAF::TfCadastroVersoes_ER_PAF(QWidget *owner) : QDialog(owner) {
@@ -60,19 +52,10 @@ TfCadastroVersoes_ER_PAF::TfCadastroVersoes_ER_PAF(QWidget *owner) : QDialog(own
   TabManutencao = moldura.abaManutencao;
   stMensagens = moldura.status;
   auto *manut = moldura.manutencao;
-  auto *barra = new QHBoxLayout;
-  const auto botao = [&](QHBoxLayout *onde, const QString &nome, const QString &texto) {
-    auto *b = new QPushButton(texto, TabManutencao);
-    b->setObjectName(nome);
-    onde->addWidget(b);
-    return b;
-  };
-  btNovo = botao(barra, QStringLiteral("btNovo"), QStringLiteral("Novo "));
-  btCancelar = botao(barra, QStringLiteral("btCancelar"), QStringLiteral("Cancelar"));
-  btConfirmarDados = botao(barra, QStringLiteral("btConfirmarDados"), QStringLiteral("&Confirmar"));
-  btConfirmarDados->setToolTip(QStringLiteral("Aplicar efetivamente as alterações no banco de dados"));
-  barra->addStretch(1);
-  manut->addLayout(barra);
+  Botoes = AcrescentaBarraDeManutencao(moldura, this, false);
+  btNovo = Botoes.novo;
+  btCancelar = Botoes.cancelar;
+  btConfirmarDados = Botoes.confirmar;
   auto *campos = new QFormLayout;
   edVersao = new QLineEdit(TabManutencao);
   edVersao->setObjectName(QStringLiteral("CD_VERSAO_ER"));
@@ -87,7 +70,9 @@ TfCadastroVersoes_ER_PAF::TfCadastroVersoes_ER_PAF(QWidget *owner) : QDialog(own
   manut->addLayout(campos);
   manut->addStretch(1);
   auto *rodape = new QHBoxLayout;
-  btExcluir = botao(rodape, QStringLiteral("btExcluir"), QStringLiteral("&Excluir Registro Selecionado"));
+  btExcluir = new QPushButton(QStringLiteral("&Excluir Registro Selecionado"), TabManutencao);
+  btExcluir->setObjectName(QStringLiteral("btExcluir"));
+  rodape->addWidget(btExcluir);
   rodape->addStretch(1);
   manut->addLayout(rodape);
 
@@ -108,9 +93,8 @@ TfCadastroVersoes_ER_PAF::TfCadastroVersoes_ER_PAF(QWidget *owner) : QDialog(own
   Binder->bind(edDescricao, QStringLiteral("DS_VERSAO_ER"));
   MostraValoresRecusados(Binder);
 
-  connect(btNovo, &QPushButton::clicked, this, [this] { btNovoClick(); });
-  connect(btCancelar, &QPushButton::clicked, this, [this] { btCancelarClick(); });
-  connect(btConfirmarDados, &QPushButton::clicked, this, [this] { btConfirmarDadosClick(); });
+  LigaBotoesDeManutencao(
+      Botoes, this, [this] { btNovoClick(); }, [this] { btCancelarClick(); }, [this] { btConfirmarDadosClick(); });
   connect(btExcluir, &QPushButton::clicked, this, [this] { btExcluirClick(); });
   connect(cbLiberada, &QComboBox::activated, this, [this](int i) { EscolheLiberada(i); });
   ClientDataSet *d = dm->cdsVersoes_ER;
@@ -123,9 +107,7 @@ TfCadastroVersoes_ER_PAF::TfCadastroVersoes_ER_PAF(QWidget *owner) : QDialog(own
     MostraLiberada();
     AtualizaControles();
   });
-  estados_ = new QTimer(this);
-  estados_->setInterval(100);
-  connect(estados_, &QTimer::timeout, this, [this] { AtualizaControles(); });
+  estados_ = AcompanhaEstados(this, [this] { AtualizaControles(); });
 }
 
 TfCadastroVersoes_ER_PAF::~TfCadastroVersoes_ER_PAF() = default;
@@ -166,7 +148,7 @@ void TfCadastroVersoes_ER_PAF::FormActivate() {
 void TfCadastroVersoes_ER_PAF::done(int r) {
   estados_->stop();
   // The shared list stays open for the other windows, without a row half typed.
-  if (Editando(ds()))
+  if (EmEdicao(ds()))
     ds()->Cancel();
   if (Field *f = ds()->Active() ? ds()->FindField(QStringLiteral("CD_VERSAO_ER")) : nullptr)
     f->ReadOnly = false;
@@ -176,17 +158,11 @@ void TfCadastroVersoes_ER_PAF::done(int r) {
 void TfCadastroVersoes_ER_PAF::AtualizaControles() {
   ClientDataSet *d = ds();
   const bool inserindo = d->State() == DataSetState::Insert;
-  const bool editando = Editando(d);
   // The version is the key: typed only while the row is new.
-  if (Field *f = d->Active() ? d->FindField(QStringLiteral("CD_VERSAO_ER")) : nullptr)
-    f->ReadOnly = !inserindo;
-  edVersao->setReadOnly(!inserindo);
-  Pinta(edVersao, inserindo ? CorDaJanela() : CorCinzaClaro);
-  btNovo->setEnabled(!editando);
-  btCancelar->setEnabled(editando);
-  btConfirmarDados->setEnabled(editando);
+  DefineChaveEditavel(d, edVersao, QStringLiteral("CD_VERSAO_ER"), inserindo, CorCinzaClaro);
+  HabilitaBotoesDeManutencao(Botoes, d);
   // Only a stored row is deleted.
-  btExcluir->setEnabled(d->Active() && !editando && !d->IsEmpty());
+  btExcluir->setEnabled(d->Active() && !EmEdicao(d) && !d->IsEmpty());
 }
 
 void TfCadastroVersoes_ER_PAF::MostraLiberada() {
@@ -229,9 +205,7 @@ void TfCadastroVersoes_ER_PAF::btNovoClick() {
 }
 
 void TfCadastroVersoes_ER_PAF::btCancelarClick() {
-  if (Editando(ds()))
-    ds()->Cancel();
-  Binder->refresh();
+  CancelaEdicao(ds(), Binder);
   MostraLiberada();
   AtualizaControles();
 }
@@ -263,19 +237,9 @@ GravacaoDeRegistro TfCadastroVersoes_ER_PAF::Parametros() {
   g.condicao = [this] { return CondicaoDeChave({{QStringLiteral("CD_VERSAO_ER"), versaoLida_}}); };
   g.progressoDaInsercao = [] { return QStringLiteral("Gravando dados. Aguarde..."); };
   g.progressoDaAtualizacao = [] { return QStringLiteral("Atualizando dados. Aguarde..."); };
-  g.sucessoDaInsercao = [this] {
-    stMensagens->clearMessage();
-    Dialogs::instance().ShowMessage(QStringLiteral("Dados gravados com sucesso!"));
-  };
-  g.sucessoDaAtualizacao = [] { Dialogs::instance().ShowMessage(QStringLiteral("Registro atualizados com sucesso")); };
-  g.falhaDaInsercao = [](const QString &) {
-    Dialogs::instance().ShowMessage(QStringLiteral("Ocorreu um erro ao tentar gravar estes dados!") +
-                                    FimDaMensagemDeFalha());
-  };
-  g.falhaDaAtualizacao = [](const QString &) {
-    Dialogs::instance().ShowMessage(QStringLiteral("Ocorreu um erro ao tentar atualizar estes dados!") +
-                                    FimDaMensagemDeFalha());
-  };
+  g.sucessoDaInsercao = AvisoDeSucesso(QStringLiteral("Dados gravados com sucesso!"), stMensagens);
+  g.sucessoDaAtualizacao = AvisoDeSucesso(QStringLiteral("Registro atualizados com sucesso"));
+  AvisosDeFalhaDosDados(g);
   // A refused row stays as typed, in its state.
   g.releAposFalhaDaInsercao = false;
   g.releitura = [this] { ReleLista(); };
@@ -297,7 +261,7 @@ void TfCadastroVersoes_ER_PAF::btConfirmarDadosClick() {
 
 void TfCadastroVersoes_ER_PAF::btExcluirClick() {
   ClientDataSet *d = ds();
-  if (!d->Active() || d->IsEmpty() || Editando(d))
+  if (!d->Active() || d->IsEmpty() || EmEdicao(d))
     return;
   const QString versao = d->FieldByName(QStringLiteral("CD_VERSAO_ER"))->AsString();
   if (Dialogs::instance().MessageBox(QStringLiteral("Confirma exclusão desta versao ER ") + versao + u'?',

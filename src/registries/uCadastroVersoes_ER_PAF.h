@@ -3,6 +3,7 @@
 // released in the state: the shared list of the data module, kept loaded
 // between uses of the window.
 #include "core/uGridTools.h"
+#include "registries/uCadastroComum.h"
 
 #include <QDialog>
 #include <QString>
@@ -34,6 +35,7 @@ class TfCadastroVersoes_ER_PAF : public QDialog {
   QWidget *TabGrade;
   QWidget *TabManutencao;
   QTableView *DBGrid1;
+  BotoesDeManutencao Botoes;
   QPushButton *btNovo;
   QPushButton *btCancelar;
   QPushButton *btConfirmarDados;

@@ -278,10 +278,7 @@ GravacaoDeRegistro TfFabricante::Parametros() {
   g.progressoDaAtualizacao = [] { return QStringLiteral("Atualizando dados. Aguarde..."); };
   g.sucessoDaInsercao = AvisoDeSucesso(QStringLiteral("Dados gravados com sucesso!"), stMensagens);
   g.sucessoDaAtualizacao = AvisoDeSucesso(QStringLiteral("Registro atualizados com sucesso"));
-  g.falhaDaInsercao =
-      AvisoDeFalha(QStringLiteral("Ocorreu um erro ao tentar gravar estes dados!") + FimDaMensagemDeFalha());
-  g.falhaDaAtualizacao =
-      AvisoDeFalha(QStringLiteral("Ocorreu um erro ao tentar atualizar estes dados!") + FimDaMensagemDeFalha());
+  AvisosDeFalhaDosDados(g);
   // A refused row stays as typed; a stored one is listed (and no longer new).
   g.releAposFalhaDaInsercao = false;
   g.releitura = [this] { ReleLista(); };

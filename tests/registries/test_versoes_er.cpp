@@ -104,6 +104,21 @@ TEST_F(VersoesTest, VersaoRepetidaFalhaEFicaComoDigitada) {
   EXPECT_EQ(form->edDescricao->text(), QStringLiteral("REPETIDA"));
 }
 
+TEST_F(VersoesTest, VersaoExcluidaNoMeioTempoFalhaNaAtualizacaoEFicaEmEdicao) {
+  abre();
+  ASSERT_TRUE(Localiza(ds(), "CD_VERSAO_ER", QStringLiteral("02.01")));
+  Digita(form->edDescricao, QStringLiteral("REVISTA"));
+  db.engine().execute(QStringLiteral("DELETE FROM VAZORO.TBVOKVERSAO_ERPAFECF WHERE CD_VERSAO_ER='02.01'"));
+  dialogs.yes();
+  form->btConfirmarDados->click();
+  EXPECT_EQ(dialogs.lastText(),
+            QStringLiteral("Ocorreu um erro ao tentar atualizar estes dados!\n\nTente novamente. Se o problema "
+                           "persistir, notifique\no fornecedor pelo email ") +
+                cfg.supportMailbox());
+  EXPECT_EQ(ds()->State(), DataSetState::Edit);
+  EXPECT_EQ(form->edDescricao->text(), QStringLiteral("REVISTA"));
+}
+
 TEST_F(VersoesTest, ExclusaoPerguntaERecusaVersaoEmUso) {
   abre();
   const QString contagem = QStringLiteral("SELECT COUNT(*) FROM VAZORO.TBVOKVERSAO_ERPAFECF");
