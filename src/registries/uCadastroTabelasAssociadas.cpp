@@ -9,6 +9,7 @@
 #include "platform/dataset/widgets/DataSetModel.h"
 #include "platform/remote/ServerConnection.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ErrorHandler.h"
 #include "platform/ui/StatusLine.h"
 #include "registries/uCadastroComum.h"
 #include "registries/uGravacaoDeRegistro.h"
@@ -16,8 +17,11 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QShowEvent>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
@@ -80,6 +84,30 @@ const QStringList kAtualizadosDasMarcas = {QStringLiteral("ID_MARCA_CREDENCIADA"
 QString Texto(ClientDataSet *ds, const char *campo) {
   return ds->FieldByName(QString::fromLatin1(campo))->AsString().trimmed();
 }
+
+// The first key typed into a cell puts its row into edit state, so that
+// "&Confirmar" offers itself while the cell is still being typed.
+class EditaAoDigitar : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QWidget *createEditor(QWidget *pai, const QStyleOptionViewItem &opcao, const QModelIndex &indice) const override {
+    QWidget *editor = QStyledItemDelegate::createEditor(pai, opcao, indice);
+    auto *modelo = qobject_cast<const DataSetModel *>(indice.model());
+    if (auto *linha = qobject_cast<QLineEdit *>(editor); linha && modelo && modelo->dataSet()) {
+      QPointer<ClientDataSet> ds = modelo->dataSet();
+      connect(linha, &QLineEdit::textEdited, linha, [ds] {
+        if (!ds || ds->State() != DataSetState::Browse)
+          return;
+        try {
+          ds->Edit();
+        } catch (const std::exception &) {
+          logDropped("edição da linha ao digitar na grade");
+        }
+      });
+    }
+    return editor;
+  }
+};
 
 } // namespace
 
@@ -148,6 +176,7 @@ TfCadastroTabelasAssociadas::TfCadastroTabelasAssociadas(QWidget *owner) : QDial
   DBGrid1->setSelectionBehavior(QAbstractItemView::SelectItems);
   DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
   DBGrid1->horizontalHeader()->setStretchLastSection(true);
+  DBGrid1->setItemDelegate(new EditaAoDigitar(DBGrid1));
   grade->addWidget(DBGrid1, 1);
   layout->addWidget(paginas, 1);
 
@@ -344,6 +373,7 @@ void TfCadastroTabelasAssociadas::btNovoClick() {
   ClientDataSet *ds = Tabela();
   if (!ds || !ds->Active())
     return;
+  FechaEditorDaGrade(false);
   ds->Append();
   if (ds == cdsMarcasCredenciadas) {
     Field *id = ds->FieldByName(QStringLiteral("ID_MARCA_CREDENCIADA"));
@@ -360,6 +390,7 @@ void TfCadastroTabelasAssociadas::btNovoClick() {
 }
 
 void TfCadastroTabelasAssociadas::btCancelarClick() {
+  FechaEditorDaGrade(false);
   if (ClientDataSet *ds = Tabela(); ds && EmEdicao(ds))
     ds->Cancel();
   AtualizaControles();
@@ -372,6 +403,16 @@ void TfCadastroTabelasAssociadas::AnularCampoDataClick() {
     return;
   AnulaDataNaGrade(DBGrid1);
   AtualizaControles();
+}
+
+void TfCadastroTabelasAssociadas::FechaEditorDaGrade(bool gravaTexto) {
+  QWidget *editor = DBGrid1->indexWidget(DBGrid1->currentIndex());
+  if (!editor)
+    return;
+  if (gravaTexto)
+    QMetaObject::invokeMethod(DBGrid1, "commitData", Qt::DirectConnection, Q_ARG(QWidget *, editor));
+  QMetaObject::invokeMethod(DBGrid1, "closeEditor", Qt::DirectConnection, Q_ARG(QWidget *, editor),
+                            Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
 }
 
 QStringList TfCadastroTabelasAssociadas::Problemas() {
@@ -476,8 +517,7 @@ void TfCadastroTabelasAssociadas::btConfirmarClick() {
   if (!ds || !EmEdicao(ds))
     return;
   // The cell being typed belongs to the row saved.
-  if (QWidget *editor = DBGrid1->indexWidget(DBGrid1->currentIndex()))
-    QMetaObject::invokeMethod(DBGrid1, "commitData", Qt::DirectConnection, Q_ARG(QWidget *, editor));
+  FechaEditorDaGrade(true);
   GravaRegistro(Parametros());
   stMensagens->clearMessage();
   AtualizaControles();

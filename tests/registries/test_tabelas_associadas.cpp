@@ -113,6 +113,23 @@ TEST_F(TabelasAssociadasTest, CabecalhoTabelaEscolhidaEEstadosDosBotoes) {
   EXPECT_FALSE(editavel("CD_TCR_INTERVENTORA"));
   EXPECT_TRUE(editavel("DS_NOME"));
   EXPECT_FALSE(editavel("DT_ALT_REGISTRO"));
+  // The first key typed into a cell begins the edit of its row.
+  {
+    const QModelIndex i = celula("DS_NOME");
+    form->DBGrid1->setCurrentIndex(i);
+    form->DBGrid1->edit(i);
+    auto *e = qobject_cast<QLineEdit *>(form->DBGrid1->indexWidget(i));
+    ASSERT_NE(e, nullptr);
+    e->insert(QStringLiteral("X"));
+    emit e->textEdited(e->text());
+    EXPECT_EQ(form->cdsTecnicos->State(), DataSetState::Edit);
+    EXPECT_TRUE(form->btConfirmar->isEnabled());
+    // "Cancelar" drops the text of the open cell as well.
+    form->btCancelar->click();
+    EXPECT_EQ(form->cdsTecnicos->State(), DataSetState::Browse);
+    EXPECT_EQ(form->DBGrid1->indexWidget(i), nullptr);
+    EXPECT_EQ(form->cdsTecnicos->FieldByName(QStringLiteral("DS_NOME"))->AsString(), QStringLiteral("ANA PAULA SOUZA"));
+  }
 
   form->btNovo->click();
   EXPECT_EQ(form->cdsTecnicos->State(), DataSetState::Insert);
