@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QFileInfo>
 #include <QMenu>
+#include <sqlite3.h>
 
 namespace {
 
@@ -474,4 +475,40 @@ TEST_F(BaixaTest, CancellationFillsItsDateAndAMissingEcfIsNamed) {
   EXPECT_FALSE(viewer->PreencheCancelamento());
   EXPECT_EQ(dialogs.lastText(), QStringLiteral("ECF FT0100000123 não localizado!\n\nFavor enviar o arquivo ") +
                                     pendente + QStringLiteral("\n\npara <suporte.voke@sefaz.qz.gov.example"));
+}
+
+// A server that takes every write of the authorization and changes nothing:
+// the completion stops after its third write with the failure text.
+TEST_F(BaixaTest, RowThatStaysIncompleteGetsThreeWritesThenTheFailureText) {
+  const struct {
+    QChar motivo;
+    bool cessacao;
+  } casos[] = {{u'1', true}, {u'3', false}};
+  for (const auto &k : casos) {
+    db.engine().execute(QStringLiteral("DELETE FROM VAZORO.TBVOK_INTERVENCOES"));
+    db.engine().execute(QStringLiteral("DELETE FROM VAZORO.TBECF"));
+    prepara(k.motivo);
+    char *erro = nullptr;
+    ASSERT_EQ(sqlite3_exec(db.engine().handle(),
+                           "CREATE TEMP TABLE IF NOT EXISTS escritas (nr INTEGER); DELETE FROM temp.escritas; "
+                           "CREATE TEMP TRIGGER IF NOT EXISTS ignora BEFORE UPDATE ON VAZORO.TBECF BEGIN "
+                           "INSERT INTO escritas VALUES (OLD.NR_PROCESSAMENTO); SELECT RAISE(IGNORE); END",
+                           nullptr, nullptr, &erro),
+              SQLITE_OK)
+        << (erro ? erro : "");
+    dialogs.clearShown();
+    EXPECT_FALSE(k.cessacao ? viewer->PreencheCessacao() : viewer->PreencheCancelamento());
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("Ocorreu uma falha ao tentar resolver um problema de\ncomplementação "
+                                                 "de informação do cancelamento deste ECF!\n\nFavor notificar o "
+                                                 "responsável pelo email suporte.voke@sefaz.qz.gov.example"));
+    sqlite3_stmt *conta = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db.engine().handle(), "SELECT COUNT(*) FROM temp.escritas WHERE nr = 42", -1, &conta,
+                                 nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(conta), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(conta, 0), 3) << k.cessacao;
+    sqlite3_finalize(conta);
+    EXPECT_FALSE(viewer->DesenhoConcluido());
+    EXPECT_FALSE(QDir(PastaAplicativo + QStringLiteral("Autorizacoes_Cessacao_PDF_Geradas")).exists());
+  }
 }
