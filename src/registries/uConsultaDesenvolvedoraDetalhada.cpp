@@ -10,11 +10,9 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/StatusLine.h"
 #include "registries/uCadastroComum.h"
+#include "registries/uConsultaDetalhada.h"
 
 #include <QComboBox>
-#include <QEvent>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,7 +20,6 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextEdit>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -69,88 +66,26 @@ TfConsultaDesenvolvedoraDetalhada::TfConsultaDesenvolvedoraDetalhada(QWidget *ow
   setWindowTitle(QStringLiteral("Consulta de Empresas Desenvolvedora e Respectivos PAFs"));
   resize(1000, 650);
 
-  auto *layout = new QVBoxLayout(this);
-  GroupBox1 = new QGroupBox(QStringLiteral("CNPJ ou parte do nome da empresa desenvolvedora"), this);
-  GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-  auto *topo = new QHBoxLayout(GroupBox1);
-  btFechar = new QPushButton(QStringLiteral("&Fechar"), GroupBox1);
-  btFechar->setObjectName(QStringLiteral("btFechar"));
-  btFechar->setAutoDefault(false);
-  topo->addWidget(btFechar);
-  btProsseguir = new QPushButton(QStringLiteral("Prosseguir"), GroupBox1);
-  btProsseguir->setObjectName(QStringLiteral("btProsseguir"));
-  btProsseguir->setDefault(true);
-  btProsseguir->setEnabled(false);
-  topo->addWidget(btProsseguir);
-  cbParametrosConsulta = new QComboBox(GroupBox1);
-  cbParametrosConsulta->setObjectName(QStringLiteral("cbParametrosConsulta"));
-  cbParametrosConsulta->setEditable(true);
-  cbParametrosConsulta->setInsertPolicy(QComboBox::NoInsert);
-  cbParametrosConsulta->installEventFilter(this);
-  cbParametrosConsulta->lineEdit()->installEventFilter(this);
-  topo->addWidget(cbParametrosConsulta, 1);
-  btCaixaAlta = new QPushButton(QStringLiteral("Caixa Alta"), GroupBox1);
-  btCaixaAlta->setObjectName(QStringLiteral("btCaixaAlta"));
-  btCaixaAlta->setAutoDefault(false);
-  topo->addWidget(btCaixaAlta);
-  layout->addWidget(GroupBox1);
+  const MolduraDaConsulta m =
+      MontaMolduraDaConsulta(this, QStringLiteral("CNPJ ou parte do nome da empresa desenvolvedora"),
+                             "TabDesenvolvedora", QStringLiteral("&Desenvolvedora"), 10, &escolhido_);
+  GroupBox1 = m.grupo;
+  btFechar = m.fechar;
+  btProsseguir = m.prosseguir;
+  cbParametrosConsulta = m.parametros;
+  btCaixaAlta = m.caixaAlta;
+  stInterventora = m.empresa;
+  PageControl1 = m.paginas;
+  TabDesenvolvedora = m.abaTexto;
+  RichEdit1 = m.texto;
+  stMensagens = m.status;
+  programas_ = AcrescentaGradeDaConsulta(m, this, "TabPAF", QStringLiteral("PAF"), "DBGrid1", dm->cdsTempo2);
+  TabPAF = programas_.aba;
+  DBGrid1 = programas_.grade;
+  dsProgramas = programas_.modelo;
+  PopupGrade = programas_.menu;
 
-  stInterventora = new QLabel(this);
-  stInterventora->setObjectName(QStringLiteral("stInterventora"));
-  stInterventora->setAutoFillBackground(true);
-  QPalette amarelo = stInterventora->palette();
-  amarelo.setColor(QPalette::Window, Qt::yellow);
-  stInterventora->setPalette(amarelo);
-  layout->addWidget(stInterventora);
-
-  PageControl1 = new QTabWidget(this);
-  PageControl1->setObjectName(QStringLiteral("PageControl1"));
-  TabDesenvolvedora = new QWidget;
-  TabDesenvolvedora->setObjectName(QStringLiteral("TabDesenvolvedora"));
-  PageControl1->addTab(TabDesenvolvedora, QStringLiteral("&Desenvolvedora"));
-  auto *texto = new QVBoxLayout(TabDesenvolvedora);
-  RichEdit1 = new QTextEdit(TabDesenvolvedora);
-  RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
-  RichEdit1->setReadOnly(true);
-  RichEdit1->setLineWrapMode(QTextEdit::NoWrap);
-  RichEdit1->setFont(QFont(QStringLiteral("Courier New"), 10));
-  texto->addWidget(RichEdit1);
-  TabPAF = new QWidget;
-  TabPAF->setObjectName(QStringLiteral("TabPAF"));
-  PageControl1->addTab(TabPAF, QStringLiteral("PAF"));
-  auto *paf = new QVBoxLayout(TabPAF);
-  DBGrid1 = new QTableView(TabPAF);
-  DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-  DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-  paf->addWidget(DBGrid1);
-  PageControl1->setVisible(false);
-  layout->addWidget(PageControl1, 1);
-
-  stMensagens = new StatusLine(this);
-  stMensagens->setObjectName(QStringLiteral("stMensagens"));
-  stMensagens->setAlignment(Qt::AlignCenter);
-  stMensagens->setBackground(Qt::yellow);
-  layout->addWidget(stMensagens);
-
-  dsProgramas = new DataSetModel(dm->cdsTempo2, this);
-  dsProgramas->setReadOnly(true);
-  dsProgramas->attachView(DBGrid1);
-  OpcoesMenuDaGrade opcoes;
-  opcoes.exibirComoTexto = [](QTableView *g) {
-    if (fPrincipal)
-      fPrincipal->ExibirEmOutroFormato(g);
-  };
-  opcoes.exportar = [this](QTableView *) { ExportaProgramas(); };
-  PopupGrade = AnexaFerramentasDaGrade(DBGrid1, opcoes);
-
-  connect(btFechar, &QPushButton::clicked, this, [this] { close(); });
   connect(btProsseguir, &QPushButton::clicked, this, [this] { btProsseguirClick(); });
-  connect(btCaixaAlta, &QPushButton::clicked, this, [this] { btCaixaAltaClick(); });
-  connect(cbParametrosConsulta, &QComboBox::editTextChanged, this,
-          [this](const QString &t) { btProsseguir->setEnabled(!t.isEmpty()); });
-  connect(cbParametrosConsulta->lineEdit(), &QLineEdit::textEdited, this, [this] { escolhido_ = false; });
-  connect(cbParametrosConsulta, &QComboBox::activated, this, [this] { escolhido_ = true; });
 }
 
 TfConsultaDesenvolvedoraDetalhada::~TfConsultaDesenvolvedoraDetalhada() = default;
@@ -167,22 +102,10 @@ void TfConsultaDesenvolvedoraDetalhada::FormShow() {
   cbParametrosConsulta->setFocus();
 }
 
-bool TfConsultaDesenvolvedoraDetalhada::eventFilter(QObject *o, QEvent *e) {
-  // Entering the search box starts a new search: the last result goes.
-  if (e->type() == QEvent::FocusIn && (o == cbParametrosConsulta || o == cbParametrosConsulta->lineEdit()))
-    PageControl1->setVisible(false);
-  return QDialog::eventFilter(o, e);
-}
-
 void TfConsultaDesenvolvedoraDetalhada::done(int r) {
   dm->cdsTempo1->Close();
   dm->cdsTempo2->Close();
   QDialog::done(r);
-}
-
-void TfConsultaDesenvolvedoraDetalhada::btCaixaAltaClick() {
-  cbParametrosConsulta->setEditText(cbParametrosConsulta->currentText().toUpper());
-  escolhido_ = false;
 }
 
 QString TfConsultaDesenvolvedoraDetalhada::ProblemaDoParametro(const QString &texto) const {
@@ -231,16 +154,7 @@ void TfConsultaDesenvolvedoraDetalhada::btProsseguirClick() {
     return;
   }
   if (empresa->RecordCount() > 1) {
-    // Each company found becomes an item to choose; the typed text stays.
-    QStringList itens;
-    for (empresa->First(); !empresa->Eof(); empresa->Next())
-      itens << empresa->FieldByName(QStringLiteral("CD_TCR"))->AsString() + kSeparador +
-                   empresa->FieldByName(QStringLiteral("NM_EMPRESA"))->AsString();
-    empresa->First();
-    cbParametrosConsulta->clear();
-    cbParametrosConsulta->addItems(itens);
-    cbParametrosConsulta->setCurrentIndex(-1);
-    cbParametrosConsulta->setEditText(parametro);
+    OfereceEmpresasEncontradas(cbParametrosConsulta, empresa, QStringLiteral("NM_EMPRESA"), parametro);
     escolhido_ = false;
     Dialogs::instance().ShowMessage(QStringLiteral("Mais de uma empresa desenvolvedora foi encontrada!\n\nSelecione a "
                                                    "empresa desejada na caixa de seleção acima."));
@@ -250,12 +164,5 @@ void TfConsultaDesenvolvedoraDetalhada::btProsseguirClick() {
   RichEdit1->setPlainText(RegistroEmLinhasPontilhadas(empresa));
   PageControl1->setVisible(true);
 
-  ClientDataSet *programas = dm->cdsTempo2;
-  LimpaClientDataSet(programas);
-  programas->CommandText = SqlDosProgramas(empresa->FieldByName(QStringLiteral("CD_TCR"))->AsString());
-  programas->Open();
-  DefineTitulosDasColunas(programas);
-  dsProgramas->refreshColumns();
+  LeGradeDaConsulta(programas_, SqlDosProgramas(empresa->FieldByName(QStringLiteral("CD_TCR"))->AsString()));
 }
-
-void TfConsultaDesenvolvedoraDetalhada::ExportaProgramas() { ExportaGradeDaConsulta(dm->cdsTempo2, this, stMensagens); }

@@ -1,20 +1,10 @@
 #pragma once
 // One PAF developer company found by CNPJ or by a part of its name: its data
 // as text and every PAF-ECF program registered under its TCR.
-#include "core/uGridTools.h"
+#include "registries/uConsultaDetalhada.h"
 
 #include <QDialog>
 #include <QString>
-
-class DataSetModel;
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QPushButton;
-class QTabWidget;
-class QTableView;
-class QTextEdit;
-class StatusLine;
 
 class TfConsultaDesenvolvedoraDetalhada : public QDialog {
   Q_OBJECT
@@ -45,16 +35,14 @@ class TfConsultaDesenvolvedoraDetalhada : public QDialog {
   // --- handlers ----------------------------------------------------------------
   void FormShow();
   void btProsseguirClick();
-  void btCaixaAltaClick();
-  void ExportaProgramas();
 
  protected:
   void showEvent(QShowEvent *e) override;
   void done(int r) override;
-  bool eventFilter(QObject *o, QEvent *e) override;
 
  private:
   // The text's problem, or empty when it may be searched.
   QString ProblemaDoParametro(const QString &texto) const;
   bool escolhido_ = false; // the box's text is one of its items, chosen
+  GradeDaConsulta programas_;
 };

@@ -10,11 +10,9 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/StatusLine.h"
 #include "registries/uCadastroComum.h"
+#include "registries/uConsultaDetalhada.h"
 
 #include <QComboBox>
-#include <QEvent>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,7 +20,6 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextEdit>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -86,101 +83,36 @@ TfConsultaInterventoraDetalhada::TfConsultaInterventoraDetalhada(QWidget *owner)
   setWindowTitle(QStringLiteral("Consulta de Empresas Interventores e Tabelas Associadas"));
   resize(1000, 650);
 
-  auto *layout = new QVBoxLayout(this);
-  GroupBox1 = new QGroupBox(QStringLiteral("TCR/Inscrição/CNPJ ou parte do nome da interventora:"), this);
-  GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-  auto *topo = new QHBoxLayout(GroupBox1);
-  btFechar = new QPushButton(QStringLiteral("&Fechar"), GroupBox1);
-  btFechar->setObjectName(QStringLiteral("btFechar"));
-  btFechar->setAutoDefault(false);
-  topo->addWidget(btFechar);
-  btProsseguir = new QPushButton(QStringLiteral("Prosseguir"), GroupBox1);
-  btProsseguir->setObjectName(QStringLiteral("btProsseguir"));
-  btProsseguir->setDefault(true);
-  btProsseguir->setEnabled(false);
-  topo->addWidget(btProsseguir);
-  cbParametrosConsulta = new QComboBox(GroupBox1);
-  cbParametrosConsulta->setObjectName(QStringLiteral("cbParametrosConsulta"));
-  cbParametrosConsulta->setEditable(true);
-  cbParametrosConsulta->setInsertPolicy(QComboBox::NoInsert);
-  cbParametrosConsulta->installEventFilter(this);
-  cbParametrosConsulta->lineEdit()->installEventFilter(this);
-  topo->addWidget(cbParametrosConsulta, 1);
-  btCaixaAlta = new QPushButton(QStringLiteral("Caixa Alta"), GroupBox1);
-  btCaixaAlta->setObjectName(QStringLiteral("btCaixaAlta"));
-  btCaixaAlta->setAutoDefault(false);
-  topo->addWidget(btCaixaAlta);
-  layout->addWidget(GroupBox1);
-
-  stInterventora = new QLabel(this);
-  stInterventora->setObjectName(QStringLiteral("stInterventora"));
-  stInterventora->setAutoFillBackground(true);
-  QPalette amarelo = stInterventora->palette();
-  amarelo.setColor(QPalette::Window, Qt::yellow);
-  stInterventora->setPalette(amarelo);
-  layout->addWidget(stInterventora);
-
-  PageControl1 = new QTabWidget(this);
-  PageControl1->setObjectName(QStringLiteral("PageControl1"));
-  TabInterventora = new QWidget;
-  TabInterventora->setObjectName(QStringLiteral("TabInterventora"));
-  PageControl1->addTab(TabInterventora, QStringLiteral("&Interventora"));
-  auto *texto = new QVBoxLayout(TabInterventora);
-  RichEdit1 = new QTextEdit(TabInterventora);
-  RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
-  RichEdit1->setReadOnly(true);
-  RichEdit1->setLineWrapMode(QTextEdit::NoWrap);
-  RichEdit1->setFont(QFont(QStringLiteral("Courier New"), 16));
-  texto->addWidget(RichEdit1);
-  const auto pagina = [this](QWidget *&aba, const char *nome, const QString &titulo, const char *grade) {
-    aba = new QWidget;
-    aba->setObjectName(QString::fromLatin1(nome));
-    PageControl1->addTab(aba, titulo);
-    auto *l = new QVBoxLayout(aba);
-    auto *g = new QTableView(aba);
-    g->setObjectName(QString::fromLatin1(grade));
-    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    g->setSelectionBehavior(QAbstractItemView::SelectRows);
-    l->addWidget(g);
-    return g;
-  };
-  DBGrid1 = pagina(TabTecnicos, "TabTecnicos", QStringLiteral("Técnicos"), "DBGrid1");
-  DBGrid2 = pagina(TabLacres, "TabLacres", QStringLiteral("Lacres &Externos"), "DBGrid2");
-  DBGrid3 = pagina(TabMarcas, "TabMarcas", QStringLiteral("Marcas Credenciadas"), "DBGrid3");
-  PageControl1->setVisible(false);
-  layout->addWidget(PageControl1, 1);
-
-  stMensagens = new StatusLine(this);
-  stMensagens->setObjectName(QStringLiteral("stMensagens"));
-  stMensagens->setAlignment(Qt::AlignCenter);
-  stMensagens->setBackground(Qt::yellow);
-  layout->addWidget(stMensagens);
-
-  const auto liga = [this](ClientDataSet *ds, QTableView *grade) {
-    auto *m = new DataSetModel(ds, this);
-    m->setReadOnly(true);
-    m->attachView(grade);
-    OpcoesMenuDaGrade opcoes;
-    opcoes.exibirComoTexto = [](QTableView *g) {
-      if (fPrincipal)
-        fPrincipal->ExibirEmOutroFormato(g);
-    };
-    opcoes.exportar = [this](QTableView *g) { Exporta(g); };
-    AnexaFerramentasDaGrade(grade, opcoes);
-    return m;
-  };
-  dsTecnicos = liga(dm->cdsTempo2, DBGrid1);
-  dsLacres = liga(dm->cdsTempo3, DBGrid2);
-  dsMarcas = liga(dm->cdsTempo4, DBGrid3);
+  const MolduraDaConsulta m =
+      MontaMolduraDaConsulta(this, QStringLiteral("TCR/Inscrição/CNPJ ou parte do nome da interventora:"),
+                             "TabInterventora", QStringLiteral("&Interventora"), 16, &escolhido_);
+  GroupBox1 = m.grupo;
+  btFechar = m.fechar;
+  btProsseguir = m.prosseguir;
+  cbParametrosConsulta = m.parametros;
+  btCaixaAlta = m.caixaAlta;
+  stInterventora = m.empresa;
+  PageControl1 = m.paginas;
+  TabInterventora = m.abaTexto;
+  RichEdit1 = m.texto;
+  stMensagens = m.status;
+  tecnicos_ = AcrescentaGradeDaConsulta(m, this, "TabTecnicos", QStringLiteral("Técnicos"), "DBGrid1", dm->cdsTempo2);
+  lacres_ =
+      AcrescentaGradeDaConsulta(m, this, "TabLacres", QStringLiteral("Lacres &Externos"), "DBGrid2", dm->cdsTempo3);
+  marcas_ =
+      AcrescentaGradeDaConsulta(m, this, "TabMarcas", QStringLiteral("Marcas Credenciadas"), "DBGrid3", dm->cdsTempo4);
+  TabTecnicos = tecnicos_.aba;
+  TabLacres = lacres_.aba;
+  TabMarcas = marcas_.aba;
+  DBGrid1 = tecnicos_.grade;
+  DBGrid2 = lacres_.grade;
+  DBGrid3 = marcas_.grade;
+  dsTecnicos = tecnicos_.modelo;
+  dsLacres = lacres_.modelo;
+  dsMarcas = marcas_.modelo;
   ColoreEstadoDeAcesso(dsTecnicos);
 
-  connect(btFechar, &QPushButton::clicked, this, [this] { close(); });
   connect(btProsseguir, &QPushButton::clicked, this, [this] { btProsseguirClick(); });
-  connect(btCaixaAlta, &QPushButton::clicked, this, [this] { btCaixaAltaClick(); });
-  connect(cbParametrosConsulta, &QComboBox::editTextChanged, this,
-          [this](const QString &t) { btProsseguir->setEnabled(!t.isEmpty()); });
-  connect(cbParametrosConsulta->lineEdit(), &QLineEdit::textEdited, this, [this] { escolhido_ = false; });
-  connect(cbParametrosConsulta, &QComboBox::activated, this, [this] { escolhido_ = true; });
 }
 
 TfConsultaInterventoraDetalhada::~TfConsultaInterventoraDetalhada() = default;
@@ -197,24 +129,12 @@ void TfConsultaInterventoraDetalhada::FormShow() {
   cbParametrosConsulta->setFocus();
 }
 
-bool TfConsultaInterventoraDetalhada::eventFilter(QObject *o, QEvent *e) {
-  // Entering the search box starts a new search: the last result goes.
-  if (e->type() == QEvent::FocusIn && (o == cbParametrosConsulta || o == cbParametrosConsulta->lineEdit()))
-    PageControl1->setVisible(false);
-  return QDialog::eventFilter(o, e);
-}
-
 void TfConsultaInterventoraDetalhada::done(int r) {
   dm->cdsTempo1->Close();
   dm->cdsTempo2->Close();
   dm->cdsTempo3->Close();
   dm->cdsTempo4->Close();
   QDialog::done(r);
-}
-
-void TfConsultaInterventoraDetalhada::btCaixaAltaClick() {
-  cbParametrosConsulta->setEditText(cbParametrosConsulta->currentText().toUpper());
-  escolhido_ = false;
 }
 
 QString TfConsultaInterventoraDetalhada::ProblemaDoParametro(const QString &texto) const {
@@ -265,16 +185,7 @@ void TfConsultaInterventoraDetalhada::btProsseguirClick() {
     return;
   }
   if (empresa->RecordCount() > 1) {
-    // Each company found becomes an item to choose; the typed text stays.
-    QStringList itens;
-    for (empresa->First(); !empresa->Eof(); empresa->Next())
-      itens << empresa->FieldByName(QStringLiteral("CD_TCR"))->AsString() + kSeparador +
-                   empresa->FieldByName(QStringLiteral("NM_EMPRESA_INTERVENTORA"))->AsString();
-    empresa->First();
-    cbParametrosConsulta->clear();
-    cbParametrosConsulta->addItems(itens);
-    cbParametrosConsulta->setCurrentIndex(-1);
-    cbParametrosConsulta->setEditText(parametro);
+    OfereceEmpresasEncontradas(cbParametrosConsulta, empresa, QStringLiteral("NM_EMPRESA_INTERVENTORA"), parametro);
     escolhido_ = false;
     Dialogs::instance().ShowMessage(QStringLiteral("Mais de uma interventora foi encontrada!\n\nSelecione a empresa "
                                                    "desejada na caixa de seleção acima."));
@@ -285,27 +196,7 @@ void TfConsultaInterventoraDetalhada::btProsseguirClick() {
   PageControl1->setVisible(true);
 
   const QString tcr = empresa->FieldByName(QStringLiteral("CD_TCR"))->AsString();
-  const struct {
-    ClientDataSet *ds;
-    QString sql;
-    DataSetModel *modelo;
-  } tabelas[] = {
-      {dm->cdsTempo2, SqlDosTecnicos(tcr), dsTecnicos},
-      {dm->cdsTempo3, SqlDosLacres(tcr), dsLacres},
-      {dm->cdsTempo4, SqlDasMarcas(tcr), dsMarcas},
-  };
-  for (const auto &t : tabelas) {
-    LimpaClientDataSet(t.ds);
-    t.ds->CommandText = t.sql;
-    t.ds->Open();
-    DefineTitulosDasColunas(t.ds);
-    t.modelo->refreshColumns();
-  }
-}
-
-void TfConsultaInterventoraDetalhada::Exporta(QTableView *grade) {
-  auto *modelo = qobject_cast<DataSetModel *>(grade->model());
-  if (!modelo)
-    return;
-  ExportaGradeDaConsulta(modelo->dataSet(), this, stMensagens);
+  LeGradeDaConsulta(tecnicos_, SqlDosTecnicos(tcr));
+  LeGradeDaConsulta(lacres_, SqlDosLacres(tcr));
+  LeGradeDaConsulta(marcas_, SqlDasMarcas(tcr));
 }

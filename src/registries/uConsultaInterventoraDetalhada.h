@@ -1,20 +1,10 @@
 #pragma once
 // One intervention company found by TCR, IE, CNPJ or a part of its name: its
 // data as text, its technicians, external seal orders and brand credentials.
-#include "core/uGridTools.h"
+#include "registries/uConsultaDetalhada.h"
 
 #include <QDialog>
 #include <QString>
-
-class DataSetModel;
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QPushButton;
-class QTabWidget;
-class QTableView;
-class QTextEdit;
-class StatusLine;
 
 class TfConsultaInterventoraDetalhada : public QDialog {
   Q_OBJECT
@@ -52,16 +42,14 @@ class TfConsultaInterventoraDetalhada : public QDialog {
   // --- handlers ----------------------------------------------------------------
   void FormShow();
   void btProsseguirClick();
-  void btCaixaAltaClick();
-  void Exporta(QTableView *grade);
 
  protected:
   void showEvent(QShowEvent *e) override;
   void done(int r) override;
-  bool eventFilter(QObject *o, QEvent *e) override;
 
  private:
   // The text's problem, or empty when it may be searched.
   QString ProblemaDoParametro(const QString &texto) const;
   bool escolhido_ = false; // the box's text is one of its items, chosen
+  GradeDaConsulta tecnicos_, lacres_, marcas_;
 };
