@@ -29,6 +29,7 @@
 #include "core/uSplash.h"
 #include "documents/uArquivoBinario.h"
 #include "documents/uAtestado.h"
+#include "documents/uLacracaoInicial_Recuperacao.h"
 #include "documents/uVisualizacao.h"
 #include "platform/settings/DeploymentSettings.h"
 #include "platform/ui/Dialogs.h"
@@ -123,7 +124,7 @@ std::vector<FormularioAutoCriado> FormulariosAutoCriados() {
       {"fRetificaAtoFabricante", [] { return new TfRetificaAtoFabricante; }},
       {"fSelecionaDatasDeEnvioFabricante",
        [] { return Compartilhado(fSelecionaDatasDeEnvioFabricante, "TfSelecionaDatasDeEnvioFabricante"); }},
-      {"fLacracaoInicial_Recuperacao", nullptr},
+      {"fLacracaoInicial_Recuperacao", [] { return new TfLacracaoInicial_Recuperacao; }},
       {"fSelecionaPrefixoFabricante",
        [] { return Compartilhado(fSelecionaPrefixoFabricante, "TfSelecionaPrefixoFabricante"); }},
       {"fCadastro_PAF_perfil_QAL", nullptr},

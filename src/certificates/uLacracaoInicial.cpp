@@ -260,71 +260,14 @@ bool TfLacracaoInicial::FormCloseQuery() {
   }
   // Accessories: a later problem replaces an earlier one.
   if (GroupBoxAcessorios->isEnabled()) {
-    const QString tipo = DBComboTipoAcessorio->currentText();
-    const auto focaSe = [&foco](QWidget *w) {
-      if (!SomenteLeitura(w))
-        foco = w;
-    };
-    if (!tipo.trimmed().isEmpty() && !QStringLiteral("PAF/UAP").contains(tipo.trimmed())) {
-      problema = QStringLiteral("Tipo de Acessório inválido: informe PAF ou UAP!");
-    } else if (problema.isEmpty() && dbComboUAP->isEnabled() && dbComboUAP->currentText().trimmed().isEmpty()) {
-      problema = QStringLiteral("<Ato de Registro UAP> não informado!");
-      focaSe(dbComboUAP);
-    }
-    if (problema.isEmpty() && NM_FABRICAO_UAP->isEnabled()) {
-      const QString n = NM_FABRICAO_UAP->text().trimmed();
-      if (n.isEmpty())
-        problema = QStringLiteral("<Número de Fabricação UAP> não informado!");
-      else if (!ContemSomenteDigitos(n))
-        problema = QStringLiteral("<Número de Fabricação UAP> somente dígitos!");
-      if (!problema.isEmpty())
-        focaSe(NM_FABRICAO_UAP);
-    }
-    if (tipo.isEmpty()) {
-      problema = QStringLiteral("<Tipo Acessório> não informado!");
-      focaSe(DBComboTipoAcessorio);
-    }
-    if (!problema.isEmpty()) {
-      dbComboMD5->setEditText(QString());
+    const bool seguiu =
+        ConfereAcessorios({DBComboTipoAcessorio, dbComboMD5, dbComboUAP, NM_FABRICAO_UAP},
+                          fManutencao ? fManutencao->DbComboNumFab->currentText() : Valor("CD_ECF_NUMFAB"), problema,
+                          foco, [](QWidget *w) { return !SomenteLeitura(w); });
+    if (!problema.isEmpty() || !dbComboMD5->isEnabled())
       Campo(QStringLiteral("CD_MD5"))->Clear();
-    } else if (dbComboMD5->isEnabled()) {
-      const QString item = dbComboMD5->currentText();
-      if (item.trimmed().isEmpty()) {
-        problema = dbComboMD5->count() == 0
-                       ? QStringLiteral("MD5 não informado! Clique no botão com os símbolos [...] e informe\no TCR "
-                                        "da empresa desenvolvedora para gerar a lista")
-                       : QStringLiteral("MD5 inválido! Selecione o <Código MD5> da respectiva lista\nclicando na seta "
-                                        "ao lado da caixa de seleção <MD-5>");
-      } else if (!item.contains(QStringLiteral("ATIVO"))) {
-        Dialogs::instance().ShowMessage(QStringLiteral("PAF-ECF ( ") + item +
-                                        QStringLiteral(" )\nUso não autorizado!"));
-        if (dbComboMD5->isEnabled() && dbComboMD5->isVisible())
-          dbComboMD5->setFocus();
-        return false;
-      }
-    } else {
-      Campo(QStringLiteral("CD_MD5"))->Clear();
-    }
-    if (dbComboUAP->isEnabled()) {
-      const QString item = dbComboUAP->currentText();
-      if (item.trimmed().isEmpty()) {
-        problema = QStringLiteral("Ato de Registro UAP não informado!");
-        focaSe(dbComboUAP);
-      } else {
-        const QString ato = AtoDoItem(item);
-        const QString cauda = CaudaDoItemUAP(item);
-        if (!cauda.contains(QStringLiteral("ATIVO"))) {
-          Dialogs::instance().ShowMessage(QStringLiteral("Ato de Registro ") + ato + u' ' + cauda +
-                                          QStringLiteral(",\nUso não autorizado!"));
-          return false;
-        }
-        if (!LocalizaAto(ato))
-          problema = QStringLiteral("Ato não encontrado na tabela de Atos de Registro!");
-        else if (problema.isEmpty())
-          problema = ValidaFormato(fManutencao ? fManutencao->DbComboNumFab->currentText() : Valor("CD_ECF_NUMFAB"),
-                                   DoAto("CD_FORMATO_NUM_FABRICACAO"));
-      }
-    }
+    if (!seguiu)
+      return false;
   }
   if (!problema.isEmpty()) {
     Dialogs::instance().ShowMessage(problema);
@@ -365,27 +308,8 @@ bool TfLacracaoInicial::eventFilter(QObject *watched, QEvent *event) {
   if (auto *le = qobject_cast<QLineEdit *>(watched); le && qobject_cast<QComboBox *>(le->parentWidget()))
     w = le->parentWidget();
   const bool lista = w == dbComboMD5 || w == dbComboUAP;
-  if (event->type() == QEvent::KeyPress && lista) {
-    auto *k = static_cast<QKeyEvent *>(event);
-    switch (k->key()) {
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-    case Qt::Key_Escape:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_F4:
-      return false;
-    default:
-      break;
-    }
-    if (k->text().isEmpty() && k->key() != Qt::Key_Backspace && k->key() != Qt::Key_Delete)
-      return false;
-    Dialogs::instance().ShowMessage(
-        QStringLiteral("Modificação não permitida neste campo!\nSelecione um item da lista disponível nesta caixa"));
+  if (event->type() == QEvent::KeyPress && lista && TeclaAlteraTexto(static_cast<QKeyEvent *>(event))) {
+    RecusaDigitacaoNaLista();
     return true;
   }
   const bool colorido =

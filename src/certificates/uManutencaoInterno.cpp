@@ -1,5 +1,6 @@
 #include "certificates/uManutencaoInterno.h"
 
+#include "core/uAcessorios.h"
 #include "core/uLogin.h"
 
 #include <QComboBox>
@@ -7,20 +8,9 @@
 
 namespace manutencao {
 
-bool LocalizaAto(const QString &ato) {
-  ClientDataSet *a = dm->cdsAtoHomologatorio;
-  if (!a->Active()) {
-    ScopedConnection conexao(dm->spc());
-    a->Open();
-  }
-  return !ato.trimmed().isEmpty() &&
-         a->Locate(QStringLiteral("CD_ATO_HOMOLOGATORIO"), {ato.trimmed()}, int(LocateOption::CaseInsensitive));
-}
+bool LocalizaAto(const QString &ato) { return LocalizaAtoDeRegistro(ato); }
 
-QString DoAto(const char *coluna) {
-  Field *f = dm->cdsAtoHomologatorio->FindField(QString::fromLatin1(coluna));
-  return f ? f->AsString() : QString();
-}
+QString DoAto(const char *coluna) { return DoAtoDeRegistro(coluna); }
 
 QComboBox *NovaCaixaDeLista(QWidget *pai, const char *nome, bool colunas) {
   auto *c = new QComboBox(pai);

@@ -2,6 +2,7 @@
 
 #include "core/SqlQuote.h"
 #include "core/uAplicativo.h"
+#include "core/uAutorizacaoDeUso.h"
 #include "core/uDataModulo.h"
 #include "core/uFunString.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -348,16 +349,20 @@ bool RegistraAutorizacaoPendente(ClientDataSet *contingencia, const QString &arq
 // --- the follow-up writes --------------------------------------------------------------------
 
 QString ValoresAutorizacaoDeUso(const DadosDaTransmissao &d) {
-  const QString D = SqlData(d.transmissao) + u',';
-  const auto q = [](const QString &v) { return QuotedStr(v) + u','; };
-  return QStringLiteral("( NR_ANO_AUTORIZACAO,  NR_PROCESSAMENTO,  CD_IE,  CD_CNPJ,  CD_ATO_HOMOLOGATORIO,  "
-                        "NR_SERIE_EQUIPAMENTO,  DT_AUTORIZACAO,  DT_CESSACAO,  DT_HORA_PROCESSAMENTO,  "
-                        "DS_LOGIN_USUARIO,  FL_CONFIRMADO,  CD_TCR_INTERVENTORA,  TP_ACESSORIO,  CD_MD5,  "
-                        "CD_ATO_REGISTRO_UAP,  NM_FABRICAO_UAP,  DT_CANCELAMENTO,  NM_VOK,  DS_RECADASTRAMENTO  ) "
-                        "VALUES ( -1, -1,") +
-         q(d.ie) + q(d.cnpj) + q(d.ato) + q(d.serie) + D + QStringLiteral(" null, ") + D + q(d.login) +
-         q(QStringLiteral("S")) + q(d.tcr) + q(d.tp) + q(d.md5) + q(d.uap) + q(d.fab) + QStringLiteral(" null,") +
-         SqlNumero(d.idAtestado) + u',' + QuotedStr(QStringLiteral("NÃO EXIGIDO")) + u')';
+  LinhaDaAutorizacaoDeUso l;
+  l.ie = d.ie;
+  l.cnpj = d.cnpj;
+  l.ato = d.ato;
+  l.serie = d.serie;
+  l.autorizacao = d.transmissao;
+  l.login = d.login;
+  l.tcr = d.tcr;
+  l.tp = d.tp;
+  l.md5 = d.md5;
+  l.uap = d.uap;
+  l.fab = d.fab;
+  l.idAtestado = d.idAtestado;
+  return ValoresDaAutorizacaoDeUso(l);
 }
 
 void SeguimentoDaTransmissao::Status(const QString &t) {
@@ -470,12 +475,7 @@ void SeguimentoDaTransmissao::LacracaoInicial() {
           continue;
         const ChaveAutorizacao &c = *chave_;
         const QString sql =
-            QStringLiteral(" INSERT INTO VAZORO.TBHISTORICO_PAF_UAP (  NR_ANO_AUTORIZACAO,  NR_PROCESSAMENTO,  "
-                           "CD_TCR_INTERVENTORA,  TP_ACESSORIO,  CD_MD5,  CD_ATO_REGISTRO_UAP,  NM_FABRICACAO_UAP,  "
-                           "DT_TROCA  ) VALUES ( ") +
-            SqlValor(c.ano) + u',' + SqlValor(c.processamento) + u',' + SqlTexto(c.tcr) + u',' + QuotedStr(d_.tp) +
-            u',' + QuotedStr(d_.md5) + u',' + SqlTexto(c.uap) + u',' + SqlValor(c.fab) + u',' + SqlData(c.autorizacao) +
-            QStringLiteral(" )");
+            InsertDoHistoricoPafUap(c.ano, c.processamento, c.tcr, d_.tp, d_.md5, c.uap, c.fab, c.autorizacao);
         Executa(dm->cdsTempo2, sql);
         resumo_ += QStringLiteral("Atualização de Histórico: OK\n");
         gravado = true;

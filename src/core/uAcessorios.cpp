@@ -3,12 +3,15 @@
 #include "core/SqlQuote.h"
 #include "core/uDataModulo.h"
 #include "core/uFunString.h"
+#include "core/uValidaFormato.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/remote/ServerConnection.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 
 QString ItemMD5(const QString &md5, const QString &versao, const QString &situacao) {
   return md5 + QStringLiteral(" Versão ") + versao + QStringLiteral("  ") + situacao;
@@ -127,4 +130,110 @@ void Preenche_ComboUAP(QComboBox *combo, const QString &tipoAcessorio, QLabel *s
                            v("DS_STATUS")->AsString(),
                            v("DT_FINAL_AUTORIZACAO")->AsDateTime().toString(QStringLiteral("dd/MM/yyyy"))));
   t->Close();
+}
+
+bool LocalizaAtoDeRegistro(const QString &ato) {
+  ClientDataSet *a = dm->cdsAtoHomologatorio;
+  if (!a->Active()) {
+    ScopedConnection conexao(dm->spc());
+    a->Open();
+  }
+  return !ato.trimmed().isEmpty() &&
+         a->Locate(QStringLiteral("CD_ATO_HOMOLOGATORIO"), {ato.trimmed()}, int(LocateOption::CaseInsensitive));
+}
+
+QString DoAtoDeRegistro(const char *coluna) {
+  Field *f = dm->cdsAtoHomologatorio->FindField(QString::fromLatin1(coluna));
+  return f ? f->AsString() : QString();
+}
+
+bool TeclaAlteraTexto(const QKeyEvent *k) {
+  switch (k->key()) {
+  case Qt::Key_Tab:
+  case Qt::Key_Backtab:
+  case Qt::Key_Up:
+  case Qt::Key_Down:
+  case Qt::Key_PageUp:
+  case Qt::Key_PageDown:
+  case Qt::Key_Escape:
+  case Qt::Key_Return:
+  case Qt::Key_Enter:
+  case Qt::Key_F4:
+    return false;
+  case Qt::Key_Backspace:
+  case Qt::Key_Delete:
+    return true;
+  default:
+    return !k->text().isEmpty();
+  }
+}
+
+void RecusaDigitacaoNaLista() {
+  Dialogs::instance().ShowMessage(
+      QStringLiteral("Modificação não permitida neste campo!\nSelecione um item da lista disponível nesta caixa"));
+}
+
+bool ConfereAcessorios(const CaixasDeAcessorio &c, const QString &numeroDeFabricacaoDoECF, QString &problema,
+                       QWidget *&foco, const std::function<bool(QWidget *)> &focavel) {
+  const auto focaSe = [&foco, &focavel](QWidget *w) {
+    if (!focavel || focavel(w))
+      foco = w;
+  };
+  const QString tipo = c.tipo->currentText();
+  if (!tipo.trimmed().isEmpty() && !QStringLiteral("PAF/UAP").contains(tipo.trimmed())) {
+    problema = QStringLiteral("Tipo de Acessório inválido: informe PAF ou UAP!");
+  } else if (problema.isEmpty() && c.uap->isEnabled() && c.uap->currentText().trimmed().isEmpty()) {
+    problema = QStringLiteral("<Ato de Registro UAP> não informado!");
+    focaSe(c.uap);
+  }
+  if (problema.isEmpty() && c.fab->isEnabled()) {
+    const QString n = c.fab->text().trimmed();
+    if (n.isEmpty())
+      problema = QStringLiteral("<Número de Fabricação UAP> não informado!");
+    else if (!ContemSomenteDigitos(n))
+      problema = QStringLiteral("<Número de Fabricação UAP> somente dígitos!");
+    if (!problema.isEmpty())
+      focaSe(c.fab);
+  }
+  if (tipo.isEmpty()) {
+    problema = QStringLiteral("<Tipo Acessório> não informado!");
+    focaSe(c.tipo);
+  }
+  if (!problema.isEmpty() || !c.md5->isEnabled()) {
+    c.md5->setEditText(QString());
+  } else {
+    const QString item = c.md5->currentText();
+    if (item.trimmed().isEmpty()) {
+      problema = c.md5->count() == 0
+                     ? QStringLiteral("MD5 não informado! Clique no botão com os símbolos [...] e informe\no TCR "
+                                      "da empresa desenvolvedora para gerar a lista")
+                     : QStringLiteral("MD5 inválido! Selecione o <Código MD5> da respectiva lista\nclicando na seta "
+                                      "ao lado da caixa de seleção <MD-5>");
+    } else if (!item.contains(QStringLiteral("ATIVO"))) {
+      Dialogs::instance().ShowMessage(QStringLiteral("PAF-ECF ( ") + item + QStringLiteral(" )\nUso não autorizado!"));
+      if (c.md5->isVisible())
+        c.md5->setFocus();
+      return false;
+    }
+  }
+  if (c.uap->isEnabled()) {
+    const QString item = c.uap->currentText();
+    if (item.trimmed().isEmpty()) {
+      problema = QStringLiteral("Ato de Registro UAP não informado!");
+      focaSe(c.uap);
+    } else {
+      const QString ato = AtoDoItem(item);
+      const QString cauda = CaudaDoItemUAP(item);
+      if (!cauda.contains(QStringLiteral("ATIVO"))) {
+        Dialogs::instance().ShowMessage(QStringLiteral("Ato de Registro ") + ato + u' ' + cauda +
+                                        QStringLiteral(",\nUso não autorizado!"));
+        return false;
+      }
+      if (!LocalizaAtoDeRegistro(ato))
+        problema = QStringLiteral("Ato não encontrado na tabela de Atos de Registro!");
+      else if (problema.isEmpty())
+        problema = ValidaFormato(numeroDeFabricacaoDoECF, DoAtoDeRegistro("CD_FORMATO_NUM_FABRICACAO"));
+    }
+  }
+  return true;
 }

@@ -5,9 +5,13 @@
 // data, the authorization register and the PAF/UAP notice fill their boxes
 // with these routines, and cut the stored values out of the item texts here.
 #include <QString>
+#include <functional>
 
 class QComboBox;
+class QKeyEvent;
 class QLabel;
+class QLineEdit;
+class QWidget;
 
 struct ResultadoBuscaMD5 {
   QString tcr;           // the developer TCR searched, six digits; empty when nothing was searched
@@ -34,3 +38,31 @@ QString MD5DoItem(const QString &item);
 QString AtoDoItem(const QString &item);
 // The "tail" of a UAP item, its status part as the initial sealing tests it.
 QString CaudaDoItemUAP(const QString &item);
+
+// The acts table of the data module (opened when closed) with `ato` (letter
+// case ignored) as its current row; false when it is not there.
+bool LocalizaAtoDeRegistro(const QString &ato);
+// A column of the acts table's current row.
+QString DoAtoDeRegistro(const char *coluna);
+
+// Whether a key pressed in a list box would change its text: the lists take
+// only their own items, by arrow, page, F4 or the mouse.
+bool TeclaAlteraTexto(const QKeyEvent *k);
+// Shows the refusal of typing in a list box.
+void RecusaDigitacaoNaLista();
+
+// The accessory boxes of a dialog: type, PAF MD5, UAP act and UAP number.
+struct CaixasDeAcessorio {
+  QComboBox *tipo = nullptr;
+  QComboBox *md5 = nullptr;
+  QComboBox *uap = nullptr;
+  QLineEdit *fab = nullptr;
+};
+
+// The accessory checks of an OK closing, on enabled boxes. `problema` comes
+// in with the caller's earlier problem, and a later check replaces it; `foco`
+// is set, where `focavel` allows, to the box at fault. The MD5 box is emptied
+// after a problem and when disabled. False: a refusal was shown at once
+// (a program or act not "ATIVO") and the dialog stays open.
+bool ConfereAcessorios(const CaixasDeAcessorio &c, const QString &numeroDeFabricacaoDoECF, QString &problema,
+                       QWidget *&foco, const std::function<bool(QWidget *)> &focavel);

@@ -98,9 +98,16 @@ class TfAtestado : public QDialog {
   void GeraAutorizacaoECF(int Tipo);
   // Draws the authorization into Image1; false after a message.
   bool PreencheAutorizacao();
-  // The recovery of a lost authorization (its dialog, then the recovery);
-  // true when the authorization row is back. Unset: no recovery offered.
+  // The dialog of a lost authorization's recovery, shown modally: true when
+  // it closed with OK (the recovery then runs). Unset: no recovery offered.
   static std::function<bool()> RecuperaAutorizacao;
+  // Rebuilds the missing authorization row of the certificate shown, and
+  // the first row of its accessory history, from the recovery dialog's
+  // values; each step's outcome is a line of MensagemRetorno.
+  void RecuperaAutorizacaoPerdida();
+  // The pauses between the recovery's requests (ms); they keep the windows
+  // painting. Tests make them instant.
+  static std::function<void(int ms)> PausaDaRecuperacao;
   // The documents that end an ECF's use, from a transmitted certificate:
   // the TBECF row completed first (date, and for a cessation the TDM file),
   // then drawn and saved as PDF.

@@ -13,9 +13,11 @@
 #include "platform/remote/ServerConnection.h"
 #include "platform/settings/DeploymentSettings.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Espera.h"
 #include "platform/ui/StatusLine.h"
 #include "uAtestado.h"
 #include "uAutorizacaoDesenho.h"
+#include "uLacracaoInicial_Recuperacao.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,9 +25,10 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
-#include <QThread>
 
-std::function<bool()> TfAtestado::RecuperaAutorizacao;
+std::function<bool()> TfAtestado::RecuperaAutorizacao = [] {
+  return fLacracaoInicial_Recuperacao && fLacracaoInicial_Recuperacao->exec() == QDialog::Accepted;
+};
 
 namespace {
 
@@ -142,6 +145,7 @@ void TfAtestado::GeraAutorizacaoECF(int Tipo) {
                       quando);
     if (!RecuperaAutorizacao || !RecuperaAutorizacao())
       return;
+    RecuperaAutorizacaoPerdida();
   }
   if (!MensagemRetorno.isEmpty()) {
     dlg().ShowMessage(MensagemRetorno + QStringLiteral("\n\nContate o serviço de suporte técnico pelo email: ") +
@@ -378,7 +382,7 @@ bool TfAtestado::PreencheBaixa(bool cessacao) {
           dlg().ShowMessage(QStringLiteral("Ocorreu um erro ao tentar gravar informações desta Cessação"));
           return false;
         }
-        QThread::msleep(PausaAposGravacao);
+        EsperaSemTravar(PausaAposGravacao);
         gravou = true;
       } else if (comArquivo && (nulo("CD_NM_ARQUIVO") || nulo("CD_MD5_ARQUIVO"))) {
         const QString falha = QStringLiteral("Detectada falha no registro desta CESSAÇÃO impedindo\na emissão do "

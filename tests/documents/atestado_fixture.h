@@ -10,6 +10,7 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/settings/DeploymentSettings.h"
 #include "platform/ui/ScriptedDialogs.h"
+#include "support/RecordingTransport.h"
 #include "support/TestDb.h"
 
 #include <QDir>
@@ -43,7 +44,7 @@ class AtestadoTest : public ::testing::Test {
     QString erro;
     ASSERT_TRUE(cfg.load(sourcePath(QStringLiteral("config/demo/deployment.ini")), &erro)) << erro.toStdString();
     DeploymentSettings::setInstance(&cfg);
-    conn = db.connection();
+    conn = RecordingConnection(db, rec);
     modulo = std::make_unique<Tdm>(conn.get());
     dm = modulo.get();
     UsuarioLogado = TUsuarioLogado();
@@ -94,6 +95,7 @@ class AtestadoTest : public ::testing::Test {
   QTemporaryDir pasta;
   DeploymentSettings cfg;
   TestDb db;
+  RecordingTransport *rec = nullptr;
   std::unique_ptr<ServerConnection> conn;
   std::unique_ptr<Tdm> modulo;
   ScriptedDialogs dialogs;

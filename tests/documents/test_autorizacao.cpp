@@ -252,12 +252,13 @@ TEST_F(AutorizacaoTest, MissingRowByProfileAndPendingCertificate) {
 
   UsuarioLogado.CodigoPerfil = 1;
   int recuperacoes = 0;
+  const auto dialogo = TfAtestado::RecuperaAutorizacao;
   TfAtestado::RecuperaAutorizacao = [&] {
     ++recuperacoes;
     return false;
   };
   viewer->GeraAutorizacaoECF(2);
-  TfAtestado::RecuperaAutorizacao = nullptr;
+  TfAtestado::RecuperaAutorizacao = dialogo;
   EXPECT_EQ(recuperacoes, 1);
   EXPECT_TRUE(dialogs.lastText().startsWith(
       QStringLiteral("Autorização de uso não encontrada para este ECF (FT0100000123)\n\nClique OK")));
