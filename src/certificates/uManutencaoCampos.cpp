@@ -5,6 +5,7 @@
 #include "certificates/uManutencaoInterno.h"
 #include "certificates/uManutencaoRegras.h"
 #include "core/SqlQuote.h"
+#include "core/uAcessorios.h"
 #include "core/uControles.h"
 #include "core/uLogin.h"
 #include "core/uLoginState.h"
@@ -72,22 +73,7 @@ void TfManutencao::LigaCampos() {
 bool TfManutencao::TeclaNaLista(QObject *alvo, QKeyEvent *e) {
   const auto eh = [alvo](QComboBox *c) { return alvo == c || alvo == c->lineEdit(); };
   // Moving, choosing and leaving keys stay with the box.
-  switch (e->key()) {
-  case Qt::Key_Tab:
-  case Qt::Key_Backtab:
-  case Qt::Key_Up:
-  case Qt::Key_Down:
-  case Qt::Key_PageUp:
-  case Qt::Key_PageDown:
-  case Qt::Key_Escape:
-  case Qt::Key_Return:
-  case Qt::Key_Enter:
-  case Qt::Key_F4:
-    return false;
-  default:
-    break;
-  }
-  if (e->text().isEmpty() && e->key() != Qt::Key_Backspace && e->key() != Qt::Key_Delete)
+  if (!TeclaAlteraTexto(e))
     return false;
   if (eh(DbComboLocal) || eh(DbComboMotivo) || eh(DBComboServico)) {
     MostraAviso(QStringLiteral("Modificação não permitida neste campo!\nSelecione um item da lista disponível nesta "

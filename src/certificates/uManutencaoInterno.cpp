@@ -28,13 +28,4 @@ void CorDeFundo(QWidget *w, const QColor &c) {
   w->setPalette(p);
 }
 
-void Protegido(const std::function<void()> &acao) {
-  try {
-    acao();
-  } catch (...) {
-    dm->spc()->Close();
-    TrataExcecoes(std::current_exception());
-  }
-}
-
 } // namespace manutencao

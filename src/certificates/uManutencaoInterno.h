@@ -57,8 +57,4 @@ QComboBox *NovaCaixaDeLista(QWidget *pai, const char *nome, bool colunas);
 // Paints an edit's or a box's background.
 void CorDeFundo(QWidget *w, const QColor &c);
 
-// Runs a handler of a dialog: any failure closes the connection and goes to
-// the application's error handler.
-void Protegido(const std::function<void()> &acao);
-
 } // namespace manutencao

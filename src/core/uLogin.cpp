@@ -95,6 +95,16 @@ void TrataExcecoes(std::exception_ptr e) {
   Dialogs::instance().MessageBox(TextoTrataExcecoes(), kProduto, mbOK, MsgIcon::Error, mbOK);
 }
 
+void Protegido(const std::function<void()> &acao) {
+  try {
+    acao();
+  } catch (...) {
+    if (dm)
+      dm->spc()->Close();
+    TrataExcecoes(std::current_exception());
+  }
+}
+
 QStringList FormulariosDoLogin() {
   return {QStringLiteral("Formulario_060757.bmp"),  QStringLiteral("Formulario_0607131.bmp"),
           QStringLiteral("Formulario_0607132.bmp"), QStringLiteral("Formulario_0607133.bmp"),

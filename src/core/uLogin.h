@@ -27,6 +27,9 @@ extern QStringList UsuariosPrivilegiados;
 // The seven-line text of the application-wide handler, and the handler.
 QString TextoTrataExcecoes();
 void TrataExcecoes(std::exception_ptr e);
+// Runs a handler of a dialog: any failure closes the connection and goes to
+// the application's error handler.
+void Protegido(const std::function<void()> &acao);
 
 // The blank-form images fetched after a login, in order.
 QStringList FormulariosDoLogin();

@@ -56,18 +56,6 @@ void Esvazia(QWidget *w) {
 // The certificate the viewer shows.
 Registro Atestado() { return RegistroDe(fAtestado ? fAtestado->dsFonteDados.DataSet : nullptr); }
 
-// Runs a handler: any failure closes the connection and goes to the
-// application's error handler.
-void Protegido(const std::function<void()> &acao) {
-  try {
-    acao();
-  } catch (...) {
-    if (dm)
-      dm->spc()->Close();
-    TrataExcecoes(std::current_exception());
-  }
-}
-
 // The application's messages, seen while the dialog shows.
 class EventosDaAplicacao : public QObject {
  public:
