@@ -372,3 +372,39 @@ TEST_F(RecuperacaoTest, FailedTriesAreLoggedWithTheirPauses) {
     EXPECT_EQ(pausas, k.pausas);
   }
 }
+
+// The demo's walk: ASSISTEC's initial sealing 914 has lost its authorization;
+// the technician gives the PAF of the TCR 18 and the next request draws it.
+class RecuperacaoDemoTest : public AtestadoTest {};
+
+TEST_F(RecuperacaoDemoTest, TheInitialSealingWithoutAuthorizationIsRecoveredAndThenDrawn) {
+  QDir dir(sourcePath(QStringLiteral("appserver/demo")));
+  for (const QString &nome : dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name)) {
+    QFile f(dir.filePath(nome));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    db.engine().runScript(QString::fromUtf8(f.readAll()));
+  }
+  ArqFormularioAutorizacao = QStringLiteral("Formulario_0607131.bmp");
+  UsuarioLogado.CodigoPerfil = 1;
+  MensagemRetorno.clear();
+  const auto pausa = TfAtestado::PausaDaRecuperacao;
+  TfAtestado::PausaDaRecuperacao = [](int) {};
+  TfLacracaoInicial_Recuperacao dialogo;
+  abreIntervencao(914);
+  viewer->dsFonteDados.DataSet = dm->cdsIntervencoes;
+  aoAbrirModal<TfLacracaoInicial_Recuperacao>([this](TfLacracaoInicial_Recuperacao &f) {
+    f.ComboTipoAcessorio->setCurrentIndex(1);
+    dialogs.input(QStringLiteral("18"));
+    f.btBuscaMD5->click();
+    Escolhe(f.ComboMD5, QStringLiteral("ATIVO"));
+    f.btOk->click();
+  });
+  viewer->GeraAutorizacaoECF(1);
+  EXPECT_TRUE(dialogs.lastText().startsWith(
+      QStringLiteral("Autorização de uso do ECF: OK\nAtualização de Histórico: OK\n\n\nContate")))
+      << dialogs.texts().join(u'|').toStdString();
+  viewer->GeraAutorizacaoECF(1);
+  EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("Arquivo salvo na pasta")))
+      << dialogs.lastText().toStdString();
+  TfAtestado::PausaDaRecuperacao = pausa;
+}
