@@ -50,6 +50,7 @@
 #include "registries/uCorrecoesEventuaisTabelasDiversas.h"
 #include "registries/uFabricante.h"
 #include "registries/uFabricante_Lacres.h"
+#include "registries/uRelatoriosAutorizacaoDeUso.h"
 #include "registries/uRetornaCriterioDePesquisa.h"
 
 #include <QPointer>
@@ -197,6 +198,8 @@ int main(int argc, char **argv) {
                               [](QWidget *dono) { return new TfConsultaDesenvolvedoraDetalhada(dono); });
   FormulariosDoMenu::Registra(QStringLiteral("TfConsultaInterventoraDetalhada"),
                               [](QWidget *dono) { return new TfConsultaInterventoraDetalhada(dono); });
+  FormulariosDoMenu::Registra(QStringLiteral("TfRelatoriosAutorizacaoDeUso"),
+                              [](QWidget *dono) { return new TfRelatoriosAutorizacaoDeUso(dono); });
   FormulariosDoMenu::Registra(QStringLiteral("TfCadastroVersoes_ER_PAF"),
                               [](QWidget *dono) { return new TfCadastroVersoes_ER_PAF(dono); });
   FormulariosDoMenu::Registra(QStringLiteral("TfAtestadosConcluidos"),
