@@ -690,6 +690,13 @@ struct ClientDataSet::Impl {
   // filter no longer accepts leaves the view.
   void placeRecord(int id, int preferred, bool isNew) {
     prefixValid = false;
+    // An edited record of an unsorted view stays where it is: moving it out
+    // and back costs a copy of the whole view per post.
+    if (!isNew && keys.empty() && preferred >= 0 && preferred < int(view.size()) && view[size_t(preferred)] == id &&
+        passes(id)) {
+      cur = preferred;
+      return;
+    }
     if (!isNew) {
       auto it = std::find(view.begin(), view.end(), id);
       if (it != view.end())
@@ -964,7 +971,8 @@ struct ClientDataSet::Impl {
         s.originals[id] = std::vector<QVariant>(s.row(id), s.row(id) + s.nf);
         s.status[size_t(id)] = DataStore::Modified;
       }
-      std::copy(buf.begin(), buf.end(), s.rowMut(id));
+      // The buffer is dropped right after the post: its values move.
+      std::move(buf.begin(), buf.end(), s.rowMut(id));
       placeRecord(id, cur, false);
     } else {
       const int before = insertPos < int(view.size()) ? view[size_t(insertPos)] : -1;
