@@ -165,25 +165,20 @@ QString TfRelatoriosAutorizacaoDeUso::SqlDaComplementacao(const QString &lista) 
                         "(U.ID_ATESTADO=A.ID_ATESTADO)");
 }
 
-QHash<QString, Bookmark> TfRelatoriosAutorizacaoDeUso::MapaDasSeries(ClientDataSet *resultados) {
-  QHash<QString, Bookmark> mapa;
+QHash<QString, int> TfRelatoriosAutorizacaoDeUso::MapaDasSeries(ClientDataSet *resultados) {
+  QHash<QString, int> mapa;
   const int coluna = resultados->FieldByName(QStringLiteral("ECF_Nr_Serie"))->Index();
   const int n = resultados->RecordCount();
   mapa.reserve(n);
-  const Bookmark atual = resultados->GetBookmark();
   for (int r = 0; r < n; ++r) {
     const QString chave = resultados->ValueAt(r, coluna).toString().toUpper();
-    if (mapa.contains(chave))
-      continue;
-    resultados->setRecNo(r + 1);
-    mapa.insert(chave, resultados->GetBookmark());
+    if (!mapa.contains(chave))
+      mapa.insert(chave, r + 1);
   }
-  if (resultados->BookmarkValid(atual))
-    resultados->GotoBookmark(atual);
   return mapa;
 }
 
-int TfRelatoriosAutorizacaoDeUso::CompletaComAtestados(ClientDataSet *resultados, const QHash<QString, Bookmark> &mapa,
+int TfRelatoriosAutorizacaoDeUso::CompletaComAtestados(ClientDataSet *resultados, const QHash<QString, int> &mapa,
                                                        ClientDataSet *atestados) {
   const auto campo = [](ClientDataSet *ds, const char *nome) { return ds->FieldByName(QString::fromLatin1(nome)); };
   Field *numero = campo(atestados, "ID_ATESTADO");
@@ -199,24 +194,30 @@ int TfRelatoriosAutorizacaoDeUso::CompletaComAtestados(ClientDataSet *resultados
   Field *aplicado1 = campo(resultados, "ECF_Lacre_Ant_Aplicado_1");
   Field *aplicado2 = campo(resultados, "ECF_Lacre_Ant_Aplicado_2");
   Field *aplicado3 = campo(resultados, "ECF_Lacre_Ant_Aplicado_3");
+  // The completion lives in the window only: nothing to send later.
+  const bool registra = resultados->LogChanges;
+  resultados->LogChanges = false;
+  struct Volta {
+    ClientDataSet *ds;
+    bool registra;
+    ~Volta() { ds->LogChanges = registra; }
+  } volta{resultados, registra};
   int completadas = 0;
   for (atestados->First(); !atestados->Eof(); atestados->Next()) {
     const auto linha = mapa.constFind(serie->AsString().trimmed().toUpper());
     if (linha == mapa.constEnd())
       continue;
-    resultados->GotoBookmark(*linha);
+    resultados->setRecNo(*linha);
     resultados->Edit();
-    anterior->setAsString(numero->AsString());
-    qtdeCro->setAsString(cro->AsString());
-    interventora->setAsString(tcr->AsString());
-    aplicado1->setAsString(lacre1->AsString());
-    aplicado2->setAsString(lacre2->AsString());
-    aplicado3->setAsString(lacre3->AsString());
+    anterior->setValue(numero->Value());
+    qtdeCro->setValue(cro->Value());
+    interventora->setValue(tcr->Value());
+    aplicado1->setValue(lacre1->Value());
+    aplicado2->setValue(lacre2->Value());
+    aplicado3->setValue(lacre3->Value());
     resultados->Post();
     ++completadas;
   }
-  // The completion lives in the window only: nothing to send.
-  resultados->MergeChangeLog();
   return completadas;
 }
 
@@ -364,7 +365,7 @@ void TfRelatoriosAutorizacaoDeUso::Complementa() {
   // The grid is painted once, when the search ends.
   cdsResultados->DisableControls();
   const QStringList listas = ListasDaComplementacao(cdsResultados);
-  const QHash<QString, Bookmark> mapa = MapaDasSeries(cdsResultados);
+  const QHash<QString, int> mapa = MapaDasSeries(cdsResultados);
   ClientDataSet *atestados = dm->cdsTempo2;
   struct Fecha {
     ClientDataSet *ds;

@@ -37,12 +37,11 @@ class TfRelatoriosAutorizacaoDeUso : public QDialog {
   // completion's lists: each of at most 1,000 items, its closing null counted.
   static QStringList ListasDaComplementacao(ClientDataSet *resultados);
   static QString SqlDaComplementacao(const QString &lista);
-  // Upper-cased serial -> the first row of the result that holds it.
-  static QHash<QString, Bookmark> MapaDasSeries(ClientDataSet *resultados);
+  // Upper-cased serial -> the first row (RecNo) of the result that holds it.
+  static QHash<QString, int> MapaDasSeries(ClientDataSet *resultados);
   // Each certificate of `atestados` written into the row of its serial;
   // certificates without a row are skipped. Returns the rows completed.
-  static int CompletaComAtestados(ClientDataSet *resultados, const QHash<QString, Bookmark> &mapa,
-                                  ClientDataSet *atestados);
+  static int CompletaComAtestados(ClientDataSet *resultados, const QHash<QString, int> &mapa, ClientDataSet *atestados);
 
   // --- components ------------------------------------------------------------
   QToolBar *ToolBar1;
