@@ -1,0 +1,169 @@
+// The use-authorization report over 50,000 authorizations of one act, each
+// ECF with its certificate, on the in-process road (every packet still
+// encoded and decoded as on the wire): the whole search, queries included,
+// and the in-memory matching of the 50,000 certificates to their rows, with
+// the grid painted once, at the end.
+#include "Bench.h"
+#include "core/uDataModulo.h"
+#include "core/uLoginState.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/widgets/DataSetModel.h"
+#include "platform/remote/ServerConnection.h"
+#include "platform/remote/inprocess/InProcessTransport.h"
+#include "platform/ui/ScriptedDialogs.h"
+#include "registries/uRelatoriosAutorizacaoDeUso.h"
+#include "soap/AppService.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <sqlite3.h>
+
+#include "core/uControles.h"
+
+namespace {
+
+constexpr int kAutorizacoes = 50000;
+
+double segundos(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e9; }
+
+QByteArray serie(int i) { return QByteArray("FT09") + QByteArray::number(10000000 + i); }
+
+void povoa(Engine *e) {
+  sqlite3_exec(e->handle(), "BEGIN", nullptr, nullptr, nullptr);
+  sqlite3_exec(e->handle(),
+               "INSERT INTO VAZORO.TBATO_HOMOLOGATORIO (CD_ATO_HOMOLOGATORIO, TP_ATO_HOMOLOGATORIO, DS_MARCA_ECF, "
+               "DS_MODELO_ECF, DS_VERSAO_SOFTWARE_BASICO, ID_STATUS, QT_LACRES_EXT, CD_CNI) VALUES ('900/2020', "
+               "'ECF-IF', 'FISCALTEC', 'FT-9000', '09.00.00', 1, 2, 'FT0901')",
+               nullptr, nullptr, nullptr);
+  sqlite3_stmt *ecf = nullptr;
+  sqlite3_prepare_v2(e->handle(),
+                     "INSERT INTO VAZORO.TBECF (NR_ANO_AUTORIZACAO, NR_PROCESSAMENTO, CD_IE, CD_CNPJ, "
+                     "CD_ATO_HOMOLOGATORIO, NR_SERIE_EQUIPAMENTO, DT_AUTORIZACAO, FL_CONFIRMADO, CD_TCR_INTERVENTORA, "
+                     "TP_ACESSORIO, CD_MD5, DS_RECADASTRAMENTO) VALUES (?, ?, '1002003004642', '78901234000105', "
+                     "'900/2020', ?, julianday('2018-01-01') - 2415018.5 + ?, 'S', '000018', 'PAF', "
+                     "'A1B2C3D4E5F60718293A4B5C6D7E8F90', 'RECADASTRADO')",
+                     -1, &ecf, nullptr);
+  sqlite3_stmt *atestado = nullptr;
+  sqlite3_prepare_v2(e->handle(),
+                     "INSERT INTO VAZORO.TBVOK_INTERVENCOES (ID_ATESTADO, CD_ECF_NUMFAB, QT_CRO_APOS, "
+                     "CD_EMITENTE_TCR, NR_LAC_EXT_APLIC_APOS1, NR_LAC_EXT_APLIC_APOS2, NR_LAC_EXT_APLIC_APOS3) "
+                     "VALUES (?, ?, ?, '000018', ?, ?, ?)",
+                     -1, &atestado, nullptr);
+  for (int i = 0; i < kAutorizacoes; ++i) {
+    const QByteArray s = serie(i);
+    sqlite3_bind_int(ecf, 1, 2018 + i % 7);
+    sqlite3_bind_int(ecf, 2, 100000 + i);
+    sqlite3_bind_text(ecf, 3, s.constData(), int(s.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_double(ecf, 4, i % 2500);
+    sqlite3_step(ecf);
+    sqlite3_reset(ecf);
+    sqlite3_bind_int64(atestado, 1, 1000000 + i);
+    sqlite3_bind_text(atestado, 2, s.constData(), int(s.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int(atestado, 3, i % 9 + 1);
+    for (int l = 0; l < 3; ++l) {
+      const QByteArray lacre = QByteArray::number(700000000000LL + i * 3 + l);
+      sqlite3_bind_text(atestado, 4 + l, lacre.constData(), int(lacre.size()), SQLITE_TRANSIENT);
+    }
+    if (sqlite3_step(atestado) != SQLITE_DONE) {
+      printf("  insert failed: %s\n", sqlite3_errmsg(e->handle()));
+      break;
+    }
+    sqlite3_reset(atestado);
+  }
+  sqlite3_finalize(ecf);
+  sqlite3_finalize(atestado);
+  sqlite3_exec(e->handle(), "COMMIT", nullptr, nullptr, nullptr);
+}
+
+} // namespace
+
+VOKE_BENCH(relatorio_autorizacoes) {
+  QTemporaryDir tmp;
+  const QString banco = QDir(tmp.path()).filePath(QStringLiteral("bench.db"));
+  Engine::createDatabase(banco, QStringLiteral(VOKE_SOURCE_DIR "/appserver/schema"));
+  Engine engine;
+  engine.open(banco);
+  povoa(&engine);
+  AppService servico(&engine);
+  ServerConnection conn(std::make_unique<InProcessTransport>(&servico, true));
+  conn.setURL(QStringLiteral("inprocess://bench"));
+  Tdm modulo(&conn);
+  dm = &modulo;
+  UsuarioLogado = TUsuarioLogado();
+  UsuarioLogado.CodigoPerfil = 2;
+  DataHoraServidor = QDateTime(QDate(2025, 3, 14), QTime(10, 15));
+  ScriptedDialogs dialogs;
+  dialogs.onUnexpected = [](const QString &) {};
+
+  // The whole search through the window, the year question answered Yes.
+  double pesquisa = 0;
+  int linhas = 0, completas = 0, pinturasNoMeio = 0, recomecos = 0;
+  {
+    TfRelatoriosAutorizacaoDeUso form;
+    form.resize(1200, 700);
+    form.show();
+    QApplication::processEvents();
+    form.rgPesquisarPor->Button(0)->click();
+    form.labPesquisa->setText(QStringLiteral("900/2020"));
+    // Rows repainted one by one during the completion (while the grid is
+    // held) would show as dataChanged or resets of the grid's model.
+    ClientDataSet *resultado = form.cdsResultados;
+    QObject::connect(form.dsResultados, &QAbstractItemModel::dataChanged,
+                     [&] { pinturasNoMeio += resultado->ControlsDisabled(); });
+    QObject::connect(form.dsResultados, &QAbstractItemModel::modelReset,
+                     [&] { recomecos += resultado->ControlsDisabled(); });
+    dialogs.yes();
+    QElapsedTimer t;
+    t.start();
+    form.btPesquisarClick();
+    form.DBGrid1->viewport()->repaint();
+    pesquisa = segundos(t);
+    ClientDataSet *ds = form.cdsResultados;
+    linhas = ds->RecordCount();
+    Field *anterior = ds->FieldByName(QStringLiteral("ECF_Atestado_Anterior"));
+    for (ds->First(); !ds->Eof(); ds->Next())
+      completas += anterior->AsString() != QStringLiteral("Inexistente");
+  }
+  const bool certo = linhas == kAutorizacoes && completas == kAutorizacoes;
+  benchReport("whole search, 50,000 rows completed (in-process)", pesquisa, "s", "<= 5", certo && pesquisa <= 5.0);
+  if (!certo)
+    printf("  rows %d, completed %d\n", linhas, completas);
+  benchReport("grid repaints during the completion", pinturasNoMeio + recomecos, "repaints", "0",
+              pinturasNoMeio + recomecos == 0);
+
+  // The in-memory matching alone, over the same result and certificates.
+  ClientDataSet resultados;
+  resultados.setRemoteServer(&conn);
+  resultados.ProviderName = QStringLiteral("dspConsulta");
+  resultados.CommandText = TfRelatoriosAutorizacaoDeUso::SqlDaPesquisa(0, QStringLiteral("900/2020"), QString());
+  std::vector<std::unique_ptr<ClientDataSet>> atestados;
+  {
+    ScopedConnection aberta(&conn);
+    resultados.Open();
+    for (const QString &lista : TfRelatoriosAutorizacaoDeUso::ListasDaComplementacao(&resultados)) {
+      atestados.push_back(std::make_unique<ClientDataSet>());
+      atestados.back()->setRemoteServer(&conn);
+      atestados.back()->ProviderName = QStringLiteral("dspConsulta1");
+      atestados.back()->CommandText = TfRelatoriosAutorizacaoDeUso::SqlDaComplementacao(lista);
+      atestados.back()->Open();
+    }
+  }
+  resultados.DisableControls();
+  QElapsedTimer t;
+  t.start();
+  const auto mapa = TfRelatoriosAutorizacaoDeUso::MapaDasSeries(&resultados);
+  int casadas = 0;
+  for (const auto &a : atestados)
+    casadas += TfRelatoriosAutorizacaoDeUso::CompletaComAtestados(&resultados, mapa, a.get());
+  const double casamento = segundos(t);
+  resultados.EnableControls();
+  benchReport("matching 50,000 certificates to their rows", casamento, "s", "<= 0.2",
+              casadas == kAutorizacoes && casamento <= 0.2);
+  if (casadas != kAutorizacoes)
+    printf("  certificates matched %d\n", casadas);
+  dm = nullptr;
+}
