@@ -153,23 +153,8 @@ TfConsultas::TfConsultas(QWidget *owner) : QDialog(owner) {
   connect(PopupGrade.DesativarFiltro, &QAction::triggered, this, [this] { DBGrid1->viewport()->update(); });
   // Read-only is switched off only for the length of the sort (the header
   // click sorts the same way).
-  disconnect(PopupGrade.Classificar, nullptr, nullptr, nullptr);
-  connect(PopupGrade.Classificar, &QAction::triggered, this, [this] {
-    dsConsultas->setReadOnly(false);
-    ClassificaColuna(DBGrid1, -1, false);
-    dsConsultas->setReadOnly(true);
-  });
-  Exibirdadoscadastraisdousurio1 = new QAction(QStringLiteral("Exibir dados  cadastrais do usuário"), PopupGrade.menu);
-  Exibirdadoscadastraisdousurio1->setObjectName(QStringLiteral("Exibirdadoscadastraisdousurio1"));
-  PopupGrade.menu->insertAction(PopupGrade.Exportar, Exibirdadoscadastraisdousurio1);
-  PopupGrade.menu->insertSeparator(PopupGrade.Exportar);
-  connect(Exibirdadoscadastraisdousurio1, &QAction::triggered, this, [this] {
-    if (!dm || !DataSet())
-      return;
-    const QString dados = dm->RetornaDadosCadastraisPorIE(DataSet());
-    if (!dados.isEmpty())
-      dlg().ShowMessage(dados);
-  });
+  ClassificaGradeSomenteLeitura(PopupGrade, DBGrid1);
+  Exibirdadoscadastraisdousurio1 = AcrescentaDadosCadastraisDoUsuario(PopupGrade, DBGrid1);
 
   connect(btGerarSenhaInicial, &QPushButton::clicked, this, &TfConsultas::btGerarSenhaInicialClick);
   connect(btImprimirRecibo, &QPushButton::clicked, this, &TfConsultas::btImprimirReciboClick);

@@ -1,6 +1,7 @@
 #include "core/uGridTools.h"
 
 #include "core/uAplicativo.h"
+#include "core/uDataModulo.h"
 #include "core/uFunString.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Formats.h"
@@ -546,4 +547,32 @@ MenuDaGrade AnexaFerramentasDaGrade(QTableView *grade, const OpcoesMenuDaGrade &
   QObject::connect(grade, &QWidget::customContextMenuRequested, menu,
                    [grade, menu](const QPoint &p) { menu->popup(grade->viewport()->mapToGlobal(p)); });
   return m;
+}
+
+void ClassificaGradeSomenteLeitura(const MenuDaGrade &m, QTableView *grade) {
+  QObject::disconnect(m.Classificar, nullptr, nullptr, nullptr);
+  QObject::connect(m.Classificar, &QAction::triggered, grade, [grade] {
+    DataSetModel *modelo = ModeloDaGrade(grade);
+    if (modelo)
+      modelo->setReadOnly(false);
+    ClassificaColuna(grade, -1, false);
+    if (modelo)
+      modelo->setReadOnly(true);
+  });
+}
+
+QAction *AcrescentaDadosCadastraisDoUsuario(const MenuDaGrade &m, QTableView *grade) {
+  auto *a = new QAction(QStringLiteral("Exibir dados  cadastrais do usuário"), m.menu);
+  a->setObjectName(QStringLiteral("Exibirdadoscadastraisdousurio1"));
+  m.menu->insertAction(m.Exportar, a);
+  m.menu->insertSeparator(m.Exportar);
+  QObject::connect(a, &QAction::triggered, grade, [grade] {
+    ClientDataSet *ds = DataSetDaGrade(grade);
+    if (!dm || !ds || !ds->Active() || ds->IsEmpty())
+      return;
+    const QString dados = dm->RetornaDadosCadastraisPorIE(ds);
+    if (!dados.isEmpty())
+      dlg().ShowMessage(dados);
+  });
+  return a;
 }

@@ -105,3 +105,11 @@ QString PastaDeConsultasSalvas();
 // quantidades/valores", "Exibir como texto", "Exportar para arquivo
 // .CSV/Excel" and, when asked, "Anular Campo Data". The menu belongs to the grid.
 MenuDaGrade AnexaFerramentasDaGrade(QTableView *grade, const OpcoesMenuDaGrade &opcoes = {});
+
+// "Classificar coluna atual" of a read-only grid: its model takes the new
+// order with read-only lifted for the length of the sort only.
+void ClassificaGradeSomenteLeitura(const MenuDaGrade &m, QTableView *grade);
+// "Exibir dados  cadastrais do usuário" added before the export, with a
+// separator: the taxpayer of the grid's current row (the data module's
+// lookup by IE) in a box.
+QAction *AcrescentaDadosCadastraisDoUsuario(const MenuDaGrade &m, QTableView *grade);

@@ -289,16 +289,8 @@ TfRelatoriosAutorizacaoDeUso::TfRelatoriosAutorizacaoDeUso(QWidget *owner) : QDi
   opcoes.exportar = [this](QTableView *) { Exporta(); };
   PopupGrade = AnexaFerramentasDaGrade(DBGrid1, opcoes);
   // The grid is read-only but for the length of a sort.
-  disconnect(PopupGrade.Classificar, nullptr, nullptr, nullptr);
-  connect(PopupGrade.Classificar, &QAction::triggered, this, [this] {
-    dsResultados->setReadOnly(false);
-    ClassificaColuna(DBGrid1, -1, false);
-    dsResultados->setReadOnly(true);
-  });
-  Exibirdadoscadastraisdousurio1 = new QAction(QStringLiteral("Exibir dados  cadastrais do usuário"), PopupGrade.menu);
-  Exibirdadoscadastraisdousurio1->setObjectName(QStringLiteral("Exibirdadoscadastraisdousurio1"));
-  PopupGrade.menu->insertAction(PopupGrade.Exportar, Exibirdadoscadastraisdousurio1);
-  connect(Exibirdadoscadastraisdousurio1, &QAction::triggered, this, [this] { ExibirDadosCadastrais(); });
+  ClassificaGradeSomenteLeitura(PopupGrade, DBGrid1);
+  Exibirdadoscadastraisdousurio1 = AcrescentaDadosCadastraisDoUsuario(PopupGrade, DBGrid1);
 
   connect(rgPesquisarPor, &TRadioGroup::itemIndexChanged, this, [this] { rgPesquisarPorClick(); });
   connect(btPesquisar, &QPushButton::clicked, this, [this] { btPesquisarClick(); });
@@ -378,14 +370,6 @@ void TfRelatoriosAutorizacaoDeUso::Complementa() {
     atestados->Open();
     CompletaComAtestados(cdsResultados, mapa, atestados);
   }
-}
-
-void TfRelatoriosAutorizacaoDeUso::ExibirDadosCadastrais() {
-  if (!dm || !cdsResultados->Active() || cdsResultados->IsEmpty())
-    return;
-  const QString dados = dm->RetornaDadosCadastraisPorIE(cdsResultados);
-  if (!dados.isEmpty())
-    Dialogs::instance().ShowMessage(dados);
 }
 
 void TfRelatoriosAutorizacaoDeUso::Exporta() {

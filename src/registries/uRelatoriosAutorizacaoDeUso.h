@@ -61,7 +61,6 @@ class TfRelatoriosAutorizacaoDeUso : public QDialog {
   // --- handlers --------------------------------------------------------------
   void rgPesquisarPorClick();
   void btPesquisarClick();
-  void ExibirDadosCadastrais();
   void Exporta();
 
  protected:

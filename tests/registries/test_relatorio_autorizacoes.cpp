@@ -387,8 +387,9 @@ TEST_F(RelatorioAutorizacoesTest, PopupDadosDoUsuarioEExportacao) {
   ASSERT_EQ(dialogs.texts().size(), 1);
   EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("Nome: PADARIA PÃO DOURADO LTDA")))
       << dialogs.lastText().toStdString();
-  EXPECT_EQ(form->PopupGrade.menu->actions().indexOf(form->Exibirdadoscadastraisdousurio1) + 1,
-            form->PopupGrade.menu->actions().indexOf(form->PopupGrade.Exportar));
+  // The item stands just before the export (a separator between them).
+  const QList<QAction *> itens = form->PopupGrade.menu->actions();
+  EXPECT_EQ(itens.indexOf(form->Exibirdadoscadastraisdousurio1) + 2, itens.indexOf(form->PopupGrade.Exportar));
 
   QTemporaryDir pasta;
   const QString nome = pasta.filePath(QStringLiteral("autorizacoes.xlsx"));
