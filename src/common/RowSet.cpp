@@ -28,12 +28,15 @@ Kept &kept() {
 void *take(size_t bytes, size_t *got) {
   Kept &k = kept();
   std::lock_guard g(k.lock);
-  // The smallest block that is large enough.
+  // The largest block: a buffer that reaches a megabyte is most likely a
+  // large answer's, and the largest spares it any further growth. Handing out
+  // the smallest that fits let the cells take the texts' block early and
+  // grow into fresh memory again on every second answer.
   size_t best = k.blocks.size();
   for (size_t i = 0; i < k.blocks.size(); ++i)
-    if (k.blocks[i].second >= bytes && (best == k.blocks.size() || k.blocks[i].second < k.blocks[best].second))
+    if (best == k.blocks.size() || k.blocks[i].second > k.blocks[best].second)
       best = i;
-  if (best == k.blocks.size())
+  if (best == k.blocks.size() || k.blocks[best].second < bytes)
     return nullptr;
   void *p = k.blocks[best].first;
   *got = k.blocks[best].second;

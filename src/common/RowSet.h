@@ -17,7 +17,8 @@
 namespace spare {
 constexpr size_t kMinBlock = size_t(1) << 20;
 constexpr size_t kMaxSpareBytes = size_t(256) << 20;
-// A kept block of at least `bytes` (its size in *got), or nullptr.
+// The largest kept block when it holds at least `bytes` (its size in *got),
+// or nullptr.
 void *take(size_t bytes, size_t *got);
 // Keeps the block, or frees it when it is small or there is no room.
 void give(void *p, size_t bytes);
