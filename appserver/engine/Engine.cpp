@@ -524,7 +524,8 @@ QString Engine::translate(const QString &sql, const QVector<Param> &params) {
   return translateSql(sql, *dict_, binds).sql; // never from the cache: this is what a new text costs
 }
 
-qint64 Engine::run(const Translation &t, const QString &sql, const QVector<Param> &params, RowSet *answer) {
+qint64 Engine::run(const Translation &t, const QString &sql, const QVector<Param> &params, RowSet *answer,
+                   qsizetype batchCells, const RowBatch *batch) {
   switch (t.kind) {
   case Statement::CreateTable:
   case Statement::CreateView:
@@ -625,6 +626,11 @@ qint64 Engine::run(const Translation &t, const QString &sql, const QVector<Param
       answer->fields << fieldDefFor(c.name, c.type);
     }
   }
+  // Batches only when nothing about the fields waits for the values.
+  bool batching = answer && batch && batchCells > 0 && cols > 0;
+  for (int i = 0; batching && i < cols; ++i)
+    batching = types[i].kind != ColType::Unknown &&
+               !(answer->fields[i].type == FieldType::String && answer->fields[i].size <= 0);
   enum Shape { Other, Whole, Fraction, Varying };
   std::vector<Shape> shapes;
   for (const ColType &c : types)
@@ -659,6 +665,11 @@ qint64 Engine::run(const Translation &t, const QString &sql, const QVector<Param
         c = cellFor(v, types[i], *answer);
       answer->cells.push_back(c);
     }
+    if (batching && qsizetype(answer->cells.size()) >= batchCells) {
+      RowSet next;
+      next.fields = answer->fields;
+      (*batch)(std::exchange(*answer, std::move(next)));
+    }
   }
   if (rc != SQLITE_DONE)
     throw oraError(db_, dict_.get(), t.kind, sql);
@@ -686,6 +697,16 @@ RowSet Engine::queryRows(const QString &sql, const QVector<Param> &params) {
   const Translation t = translateLocked(sql, params);
   RowSet rows;
   run(t, sql, params, &rows);
+  return rows;
+}
+
+RowSet Engine::queryRows(const QString &sql, const QVector<Param> &params, qsizetype batchCells,
+                         const RowBatch &batch) {
+  std::lock_guard lock(mutex_);
+  CallEnd end{*this};
+  const Translation t = translateLocked(sql, params);
+  RowSet rows;
+  run(t, sql, params, &rows, batchCells, &batch);
   return rows;
 }
 

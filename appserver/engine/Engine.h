@@ -56,6 +56,13 @@ class Engine {
   DataPacket query(const QString &sql, const QVector<Param> &params = {});
   // The same answer as the server sends it: typed cells and UTF-8 texts.
   RowSet queryRows(const QString &sql, const QVector<Param> &params = {});
+  // The same, handing batches of at least `batchCells` cells to `batch` while the
+  // statement steps, so that they can be written and sent meanwhile; the rows
+  // after the last batch are returned. Batches come only when every column's
+  // type and width are known before the first row (otherwise the values decide
+  // them, and everything is returned at the end). Each batch carries the fields.
+  using RowBatch = std::function<void(RowSet &&)>;
+  RowSet queryRows(const QString &sql, const QVector<Param> &params, qsizetype batchCells, const RowBatch &batch);
   qint64 execute(const QString &sql, const QVector<Param> &params = {});
   // All rows in one transaction; rows that fail are reported (up to
   // maxErrors, -1 = no limit, 0 = stop at the first), the others applied.
@@ -81,7 +88,8 @@ class Engine {
 
  private:
   Translation translateLocked(const QString &sql, const QVector<Param> &params);
-  qint64 run(const Translation &t, const QString &sql, const QVector<Param> &params, RowSet *answer);
+  qint64 run(const Translation &t, const QString &sql, const QVector<Param> &params, RowSet *answer,
+             qsizetype batchCells = 0, const RowBatch *batch = nullptr);
   void applyRow(const QString &table, const QStringList &key, const Delta &delta, const DeltaRow &row);
 
   struct CallEnd;

@@ -5,7 +5,9 @@
 
 #include <QElapsedTimer>
 
-SoapResponse AppService::call(const SoapRequest &req) {
+SoapResponse AppService::call(const SoapRequest &req) { return call(req, 0, {}); }
+
+SoapResponse AppService::call(const SoapRequest &req, qsizetype batchCells, const Engine::RowBatch &batch) {
   QElapsedTimer timer;
   timer.start();
   SoapResponse resp;
@@ -16,8 +18,15 @@ SoapResponse AppService::call(const SoapRequest &req) {
       throw OraError(QStringLiteral("ORA-06550"), QStringLiteral("provider desconhecido: ") + req.provider);
     switch (req.operation) {
     case SoapOperation::GetRecords:
-      resp.answer = engine_->queryRows(req.commandText, req.params);
-      rows = resp.answer.rowCount();
+      if (batch) {
+        resp.answer = engine_->queryRows(req.commandText, req.params, batchCells, [&](RowSet &&b) {
+          rows += b.rowCount();
+          batch(std::move(b));
+        });
+      } else {
+        resp.answer = engine_->queryRows(req.commandText, req.params);
+      }
+      rows += resp.answer.rowCount();
       break;
     case SoapOperation::Execute:
       resp.rowsAffected = engine_->execute(req.commandText, req.params);

@@ -16,6 +16,10 @@ class AppService {
   explicit AppService(Engine *engine) : engine_(engine) {}
   // Never throws: database errors become faults with the ORA- text.
   SoapResponse call(const SoapRequest &req);
+  // The same; a query's rows may leave early in batches of at least
+  // batchCells cells (see Engine::queryRows): the answer then holds only the
+  // rows after the last batch.
+  SoapResponse call(const SoapRequest &req, qsizetype batchCells, const Engine::RowBatch &batch);
 
   // One line per request; never a value: neither parameters nor the
   // statement's literals.

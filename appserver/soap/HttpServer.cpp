@@ -98,6 +98,8 @@ class HttpServer::Connection : public QObject {
   }
 
   void answer(HttpResponse r) {
+    if (streaming_ && state_ == Writing)
+      return more(r);
     if (state_ != Busy)
       return;
     send(r, !keepAlive_ || readClosed_);
@@ -258,15 +260,21 @@ class HttpServer::Connection : public QObject {
     for (const auto &h : r.headers)
       head += h.first + ": " + h.second + "\r\n";
     const bool bodyless = r.status == 304 || r.status == 204;
+    const bool chunked = r.chunked && !bodyless && request_.method != "HEAD";
     qint64 length = r.body.size();
     for (const QByteArray &part : r.more)
       length += part.size();
-    if (!bodyless)
+    if (chunked)
+      head += "Transfer-Encoding: chunked\r\n";
+    else if (!bodyless)
       head += "Content-Length: " + QByteArray::number(length) + "\r\n";
     head += close ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n";
     // The head and the body's parts go out as they are: a large answer is not copied.
     out_ = {head};
-    if (request_.method != "HEAD" && !bodyless) {
+    if (chunked) {
+      streaming_ = true;
+      addChunks(r);
+    } else if (request_.method != "HEAD" && !bodyless) {
       out_ << r.body;
       out_ << r.more;
     }
@@ -275,6 +283,38 @@ class HttpServer::Connection : public QObject {
     state_ = Writing;
     timer_.start(server_->limits_.idleTimeoutMs);
     flush();
+  }
+
+  // Each part as a chunk of its own (size line, bytes, line end), and the
+  // end of the body after the last.
+  void addChunks(const HttpResponse &r) {
+    static const QByteArray kLineEnd = QByteArrayLiteral("\r\n"), kEnd = QByteArrayLiteral("0\r\n\r\n");
+    auto add = [&](const QByteArray &part) {
+      if (part.isEmpty())
+        return; // an empty chunk would end the body
+      out_ << QByteArray::number(part.size(), 16) + "\r\n" << part << kLineEnd;
+    };
+    add(r.body);
+    for (const QByteArray &part : r.more)
+      add(part);
+    if (r.last) {
+      out_ << kEnd;
+      streaming_ = false;
+    }
+  }
+
+  // More of a chunked body.
+  void more(const HttpResponse &r) {
+    if (r.broken) {
+      close();
+      return;
+    }
+    const bool idle = outPart_ >= out_.size();
+    addChunks(r);
+    if (idle) {
+      timer_.start(server_->limits_.idleTimeoutMs);
+      flush();
+    }
   }
 
   void rawSend(const QByteArray &bytes) {
@@ -286,9 +326,9 @@ class HttpServer::Connection : public QObject {
     if (state_ != Writing)
       return;
     while (outPart_ < out_.size()) {
-      iovec parts[8];
+      iovec parts[48];
       int count = 0;
-      for (qsizetype i = outPart_; i < out_.size() && count < 8; ++i) {
+      for (qsizetype i = outPart_; i < out_.size() && count < 48; ++i) {
         const qsizetype skip = i == outPart_ ? outPos_ : 0;
         if (out_.at(i).size() > skip)
           parts[count++] = {const_cast<char *>(out_.at(i).constData()) + skip, size_t(out_.at(i).size() - skip)};
@@ -323,6 +363,10 @@ class HttpServer::Connection : public QObject {
     out_.clear();
     outPart_ = 0;
     outPos_ = 0;
+    if (streaming_) { // the rest of the body is still being made
+      timer_.stop();
+      return;
+    }
     if (closeAfter_) {
       drain();
       return;
@@ -393,8 +437,9 @@ class HttpServer::Connection : public QObject {
   HttpRequest request_;
   bool inValue_ = false, tooLarge_ = false;
   bool keepAlive_ = true, readClosed_ = false, closeAfter_ = false;
-  QByteArray pending_;    // bytes after a complete request, kept while it is answered
-  QList<QByteArray> out_; // the head, then the body's parts
+  bool streaming_ = false; // a chunked body whose end has not been given yet
+  QByteArray pending_;     // bytes after a complete request, kept while it is answered
+  QList<QByteArray> out_;  // the head, then the body's parts
   qsizetype outPart_ = 0, outPos_ = 0;
 };
 

@@ -45,13 +45,22 @@ struct HttpResponse {
   QByteArray body;
   QList<QPair<QByteArray, QByteArray>> headers; // more headers (ETag, ...)
   QList<QByteArray> more = {};                  // the body goes on with these, sent as they are
+  // A body sent while it is still being made (chunked): the first response
+  // sets `chunked`, and each later one given to the same Respond carries more
+  // of the body (status and headers unused); the one with `last` ends it.
+  // `broken` closes the connection where the body stands: the answer could
+  // not be finished, and the client must not take it for a whole one.
+  bool chunked = false;
+  bool last = true;
+  bool broken = false;
 };
 
 class HttpServer : public QTcpServer {
   Q_OBJECT
  public:
-  // Delivers the answer to a request, once, from any thread; nothing happens
-  // when the connection is already gone.
+  // Delivers the answer to a request, once (a chunked one: its parts in
+  // order, from one thread at a time), from any thread; nothing happens when
+  // the connection is already gone.
   using Respond = std::function<void(HttpResponse)>;
   using Handler = std::function<void(const HttpRequest &, Respond)>;
 

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QThread>
+#include <map>
+#include <mutex>
 
 namespace {
 // Parsing and translating recurse with the statement's nesting, which the
@@ -19,6 +21,75 @@ HttpResponse fault(int status, const QString &text) {
   return HttpResponse{status, kXml, encodeFault(text, QStringLiteral("SOAP-ENV:Client")), {}};
 }
 } // namespace
+
+// A large answer sent while the engine still reads it: the opening goes out
+// with the first batch, each batch is written on the pool, and the pieces
+// leave in order as soon as they and all before them are written. A query
+// that fails after the first batch can only break the connection: its
+// status line has gone out already.
+class AnswerStream : public std::enable_shared_from_this<AnswerStream> {
+ public:
+  AnswerStream(HttpServer::Respond respond, QThreadPool *pool) : respond_(std::move(respond)), pool_(pool) {}
+
+  bool started() const { return next_ > 0; }
+
+  // The worker's thread, for each batch.
+  void add(RowSet &&batch) {
+    if (next_ == 0)
+      ready(next_++, encodeAnswerOpening(batch), false);
+    auto rows = std::make_shared<RowSet>(std::move(batch));
+    pool_->start([self = shared_from_this(), rows, seq = next_++] {
+      QByteArray out;
+      appendAnswerRows(out, *rows, 0, rows->rowCount());
+      rows->cells = {}; // the memory goes back before the piece waits its turn
+      rows->bytes = {};
+      self->ready(seq, std::move(out), false);
+    });
+  }
+
+  // The worker's thread, once the engine is done: the rows after the last
+  // batch and the closing, or a broken connection when the query failed.
+  void finish(const SoapResponse &resp, qint64 totalRows) {
+    if (resp.fault) {
+      std::lock_guard g(lock_);
+      broken_ = true;
+      respond_(HttpResponse{0, {}, {}, {}, {}, true, true, true});
+      return;
+    }
+    QByteArray out;
+    appendAnswerRows(out, resp.answer, 0, resp.answer.rowCount());
+    out.append(encodeAnswerClosing(totalRows));
+    ready(next_++, std::move(out), true);
+  }
+
+ private:
+  void ready(qint64 seq, QByteArray bytes, bool last) {
+    std::lock_guard g(lock_);
+    if (broken_)
+      return;
+    waiting_.emplace(seq, Piece{std::move(bytes), last});
+    for (auto it = waiting_.find(sent_); it != waiting_.end(); it = waiting_.find(sent_)) {
+      HttpResponse r{200, QByteArrayLiteral("text/xml; charset=utf-8"), std::move(it->second.bytes), {}};
+      r.chunked = true;
+      r.last = it->second.last;
+      waiting_.erase(it);
+      ++sent_;
+      respond_(std::move(r)); // under the lock: the pieces are posted in order
+    }
+  }
+
+  struct Piece {
+    QByteArray bytes;
+    bool last;
+  };
+  HttpServer::Respond respond_;
+  QThreadPool *pool_;
+  qint64 next_ = 0; // the worker's own
+  std::mutex lock_;
+  std::map<qint64, Piece> waiting_;
+  qint64 sent_ = 0;
+  bool broken_ = false;
+};
 
 // A thread that runs posted jobs in order.
 class SoapServer::Worker {
@@ -194,14 +265,35 @@ void SoapServer::soap(Ambiente a, const HttpRequest &httpReq, HttpServer::Respon
     Lane::Side *side = reads ? &lane->read : &lane->write;
     side->worker->post([this, side, req, respond = std::move(respond)] {
       side->lastLine.clear();
+      if (req->operation == SoapOperation::GetRecords && cfg_.streamCells > 0) {
+        auto stream = std::make_shared<AnswerStream>(respond, &pool_);
+        qint64 batched = 0;
+        SoapResponse resp = side->service->call(*req, cfg_.streamCells, [&](RowSet &&b) {
+          batched += b.rowCount();
+          stream->add(std::move(b));
+        });
+        if (stream->started()) {
+          stream->finish(resp, batched + resp.answer.rowCount());
+          if (!side->lastLine.isEmpty())
+            logLater(side->lastLine);
+          return;
+        }
+        respondWhole(req->operation, resp, side->lastLine, respond);
+        return;
+      }
       const SoapResponse resp = side->service->call(*req);
-      QList<QByteArray> parts = encodeResponseParts(req->operation, resp);
-      HttpResponse out{resp.fault ? 500 : 200, kXml, parts.takeFirst(), {}, std::move(parts)};
-      if (!side->lastLine.isEmpty())
-        logLater(side->lastLine);
-      respond(std::move(out));
+      respondWhole(req->operation, resp, side->lastLine, respond);
     });
   });
+}
+
+void SoapServer::respondWhole(SoapOperation op, const SoapResponse &resp, const QString &logLine,
+                              const HttpServer::Respond &respond) {
+  QList<QByteArray> parts = encodeResponseParts(op, resp);
+  HttpResponse out{resp.fault ? 500 : 200, kXml, parts.takeFirst(), {}, std::move(parts)};
+  if (!logLine.isEmpty())
+    logLater(logLine);
+  respond(std::move(out));
 }
 
 void SoapServer::file(const QByteArray &rawName, const HttpRequest &req, HttpServer::Respond respond) {

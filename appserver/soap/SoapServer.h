@@ -26,6 +26,9 @@ struct SoapServerConfig {
   int headerTimeoutMs = 10000;
   int idleTimeoutMs = 30000;
   int maxConnectionsPerPeer = 64;
+  // A query's answer is sent while it is still being read once it reaches
+  // this many cells, in batches of as many (0: always whole).
+  qsizetype streamCells = 262144;
 };
 
 class SoapServer {
@@ -50,6 +53,9 @@ class SoapServer {
   class Worker;
   struct Lane;
   void soap(Ambiente a, const HttpRequest &req, HttpServer::Respond respond);
+  // The answer in one response (written in parts when large).
+  void respondWhole(SoapOperation op, const SoapResponse &resp, const QString &logLine,
+                    const HttpServer::Respond &respond);
   void file(const QByteArray &name, const HttpRequest &req, HttpServer::Respond respond);
   void logLater(const QString &line);
 

@@ -244,6 +244,31 @@ namespace {
 constexpr qsizetype kParallelCells = 400000;
 } // namespace
 
+QByteArray encodeAnswerOpening(const RowSet &fields) {
+  QByteArray o(kEnvelopeStart);
+  o.append("<NS1:AS_GetRecordsResponse xmlns:NS1=\"urn:Midas-IAppServer\"><return>");
+  appendRowSetHead(o, fields);
+  return o;
+}
+
+void appendAnswerRows(QByteArray &out, const RowSet &rows, qsizetype first, qsizetype last) {
+  if (last <= first)
+    return;
+  // Roughly what the rows take, so the buffer grows once or twice at most.
+  const qsizetype perCell =
+      (qsizetype(rows.bytes.size()) + qsizetype(rows.cells.size()) * 12) / rows.rowCount() / qMax(1, rows.width()) + 1;
+  out.reserve(out.size() + (last - first) * qMax(1, rows.width()) * perCell + 64);
+  appendRowSetRows(out, rows, first, last);
+}
+
+QByteArray encodeAnswerClosing(qint64 rows) {
+  QByteArray o;
+  appendRowSetTail(o);
+  o.append("</return><RecsOut>" + QByteArray::number(rows) + "</RecsOut></NS1:AS_GetRecordsResponse>");
+  o.append(kEnvelopeEnd);
+  return o;
+}
+
 QList<QByteArray> encodeResponseParts(SoapOperation op, const SoapResponse &resp) {
   const RowSet &rs = resp.answer;
   const qsizetype rows = rs.rowCount();
@@ -254,22 +279,14 @@ QList<QByteArray> encodeResponseParts(SoapOperation op, const SoapResponse &resp
   // Rows [first, last) of each part; the first part opens the envelope and the
   // last one closes it.
   QList<QByteArray> out(parts);
-  const qsizetype perCell = (qsizetype(rs.bytes.size()) + qsizetype(rs.cells.size()) * 12) / rows / rs.width() + 1;
   auto write = [&](int i) {
     const qsizetype first = rows * i / parts, last = rows * (i + 1) / parts;
     QByteArray &o = out[i];
-    o.reserve((last - first) * rs.width() * perCell + 4096);
-    if (i == 0) {
-      o.append(kEnvelopeStart);
-      o.append("<NS1:AS_GetRecordsResponse xmlns:NS1=\"urn:Midas-IAppServer\"><return>");
-      appendRowSetHead(o, rs);
-    }
-    appendRowSetRows(o, rs, first, last);
-    if (i == parts - 1) {
-      appendRowSetTail(o);
-      o.append("</return><RecsOut>" + QByteArray::number(rows) + "</RecsOut></NS1:AS_GetRecordsResponse>");
-      o.append(kEnvelopeEnd);
-    }
+    if (i == 0)
+      o = encodeAnswerOpening(rs);
+    appendAnswerRows(o, rs, first, last);
+    if (i == parts - 1)
+      o.append(encodeAnswerClosing(rows));
   };
   sideBySide(parts, write);
   return out;

@@ -69,6 +69,13 @@ QByteArray encodeResponse(SoapOperation op, const SoapResponse &resp);
 // several threads at once, each into its own part (sent one after another,
 // never joined).
 QList<QByteArray> encodeResponseParts(SoapOperation op, const SoapResponse &resp);
+// A GetRecords answer written while its rows are still being read, in pieces
+// that join into the bytes encodeResponse writes: the opening (the envelope,
+// the packet's fields and <ROWDATA>), the rows of one batch after another, and
+// the closing with the count of all the rows.
+QByteArray encodeAnswerOpening(const RowSet &fields);
+void appendAnswerRows(QByteArray &out, const RowSet &rows, qsizetype first, qsizetype last);
+QByteArray encodeAnswerClosing(qint64 rows);
 bool decodeResponse(const QByteArray &xml, SoapOperation op, SoapResponse *resp, QString *error);
 
 QByteArray encodeFault(const QString &faultString, const QString &faultCode = QStringLiteral("SOAP-ENV:Server"));

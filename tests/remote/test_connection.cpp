@@ -3,6 +3,7 @@
 #include "soap/SoapServer.h"
 #include "support/TestDb.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QTcpServer>
@@ -76,6 +77,87 @@ TEST_P(ConnectionTest, OpenQueryExecuteClose) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, ConnectionTest, ::testing::Values(Road::InProcess, Road::InProcessWire, Road::Http));
+
+// Over real HTTP, an answer of many batches goes out while the engine still
+// reads it; the client gets the same rows as a whole answer, and a query that
+// fails after the first batch is an error, never the rows sent so far.
+TEST(StreamedAnswer, ArrivesWholeOrNotAtAll) {
+  TestDb db;
+  QDir(db.dir()).mkpath(QStringLiteral("files"));
+  for (int i = 0; i < 3; ++i)
+    Engine::createDatabase(QDir(db.dir()).filePath(SoapServer::databaseFileName(Ambiente(i))),
+                           sourcePath(QStringLiteral("appserver/schema")));
+  {
+    Engine e;
+    e.open(QDir(db.dir()).filePath(SoapServer::databaseFileName(Ambiente::Producao)));
+    e.execute(QStringLiteral("CREATE TABLE VAZORO.TBLOTE (ID NUMBER(10), NOME VARCHAR2(40), VALOR NUMBER(15,2), "
+                             "CODIGO VARCHAR2(10))"));
+    for (int i = 0; i < 200; ++i)
+      e.execute(QStringLiteral("INSERT INTO VAZORO.TBLOTE VALUES (:ID, :NOME, :VALOR, :CODIGO)"),
+                {{QStringLiteral("ID"), FieldType::LargeInt, i},
+                 {QStringLiteral("NOME"), FieldType::String,
+                  i % 7 ? QVariant(QStringLiteral("Ação <%1> & \"ç\"\t😀").arg(i)) : QVariant()},
+                 {QStringLiteral("VALOR"), FieldType::Float, i * 0.1},
+                 // The last rows' code is no number.
+                 {QStringLiteral("CODIGO"), FieldType::String, i < 190 ? QString::number(i) : QStringLiteral("x")}});
+  }
+  const QString all = QStringLiteral("SELECT ID, NOME, VALOR FROM VAZORO.TBLOTE ORDER BY ID");
+  // Read in the table's order, so the error comes at row 190, batches after the first.
+  const QString failsLate = QStringLiteral("SELECT ID, TO_NUMBER(CODIGO) AS N FROM VAZORO.TBLOTE");
+  auto serve = [&](qsizetype streamCells) {
+    SoapServerConfig cfg;
+    cfg.dataDir = db.dir();
+    cfg.filesDir = QDir(db.dir()).filePath(QStringLiteral("files"));
+    cfg.streamCells = streamCells;
+    return std::make_unique<SoapServer>(cfg);
+  };
+  auto whole = serve(0), streamed = serve(30); // batches of 30 cells
+  QStringList log;
+  streamed->log = [&](const QString &l) { log << l; };
+  auto connect = [](SoapServer &s) {
+    auto c = std::make_unique<ServerConnection>();
+    c->setURL(QStringLiteral("http://127.0.0.1:%1%2")
+                  .arg(s.listen(QHostAddress::LocalHost, 0))
+                  .arg(endpointPath(Ambiente::Producao)));
+    c->Open();
+    return c;
+  };
+  auto fromWhole = connect(*whole), fromStream = connect(*streamed);
+
+  const DataPacket expected = fromWhole->GetRecords(QStringLiteral("dspConsulta"), all);
+  ASSERT_EQ(expected.rows.size(), 200);
+  for (int round = 0; round < 2; ++round) { // the kept connection serves a streamed answer again
+    const DataPacket got = fromStream->GetRecords(QStringLiteral("dspConsulta"), all);
+    EXPECT_EQ(got.fields, expected.fields);
+    ASSERT_EQ(got.rows.size(), expected.rows.size());
+    EXPECT_EQ(got.rows.cells(), expected.rows.cells());
+  }
+  EXPECT_EQ(fromStream
+                ->GetRecords(QStringLiteral("dspConsulta"),
+                             QStringLiteral("SELECT ID, NOME, VALOR FROM VAZORO.TBLOTE WHERE ID < 5"))
+                .rows.size(),
+            5); // under one batch: a whole answer
+
+  // Failing in the first batch: the database's own error.
+  try {
+    fromStream->GetRecords(QStringLiteral("dspConsulta"),
+                           QStringLiteral("SELECT ID, TO_NUMBER(CODIGO) AS N FROM VAZORO.TBLOTE WHERE ID >= 185"));
+    ADD_FAILURE() << "no error";
+  } catch (const ServerError &e) {
+    EXPECT_TRUE(e.message().startsWith(QStringLiteral("ORA-01722"))) << e.message().toStdString();
+  }
+  // Failing after batches went out: the connection breaks, no rows are taken.
+  EXPECT_THROW(fromWhole->GetRecords(QStringLiteral("dspConsulta"), failsLate), ServerError);
+  try {
+    fromStream->GetRecords(QStringLiteral("dspConsulta"), failsLate);
+    ADD_FAILURE() << "no error";
+  } catch (const ServerError &e) {
+    EXPECT_FALSE(e.message().startsWith(QStringLiteral("ORA-"))) << e.message().toStdString();
+  }
+  EXPECT_EQ(fromStream->GetRecords(QStringLiteral("dspConsulta"), all).rows.size(), 200); // and goes on
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(log.join(u'\n').contains(QStringLiteral("error=ORA-01722"))) << log.join(u'\n').toStdString();
+}
 
 TEST(HttpTransportErrors, RefusedAndSilentServersGiveClearErrors) {
   // A port nobody listens on.
