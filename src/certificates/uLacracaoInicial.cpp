@@ -281,17 +281,8 @@ bool TfLacracaoInicial::FormCloseQuery() {
 }
 
 void TfLacracaoInicial::done(int r) {
-  if (r == QDialog::Accepted) {
-    bool ok = false;
-    try {
-      ok = FormCloseQuery();
-    } catch (...) {
-      dm->spc()->Close();
-      TrataExcecoes(std::current_exception());
-    }
-    if (!ok)
-      return;
-  }
+  if (r == QDialog::Accepted && !ConfereProtegido([this] { return FormCloseQuery(); }))
+    return;
   QDialog::done(r);
 }
 

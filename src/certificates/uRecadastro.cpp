@@ -292,11 +292,7 @@ QString TfRecadastro::Problema(QString &atoUAP) {
       (ComboTipoAcessorio->currentText().trimmed().isEmpty() || TfManutencao::ItemIndex(ComboTipoAcessorio) < 0))
     problema = QStringLiteral("Tipo acessório não informado!");
   if (problema.isEmpty() && EDIT_NM_FABRICAO_UAP->isEnabled()) {
-    const QString n = EDIT_NM_FABRICAO_UAP->text().trimmed();
-    if (n.isEmpty())
-      problema = QStringLiteral("<Número de Fabricação UAP> não informado!");
-    else if (!ContemSomenteDigitos(n))
-      problema = QStringLiteral("<Número de Fabricação UAP> somente dígitos!");
+    problema = ProblemaDoNumeroUAP(EDIT_NM_FABRICAO_UAP->text());
     if (!problema.isEmpty())
       EDIT_NM_FABRICAO_UAP->setFocus();
   }
@@ -465,17 +461,8 @@ bool TfRecadastro::FormCloseQuery() {
 }
 
 void TfRecadastro::done(int r) {
-  if (r == QDialog::Accepted) {
-    bool ok = false;
-    try {
-      ok = FormCloseQuery();
-    } catch (...) {
-      dm->spc()->Close();
-      TrataExcecoes(std::current_exception());
-    }
-    if (!ok)
-      return;
-  }
+  if (r == QDialog::Accepted && !ConfereProtegido([this] { return FormCloseQuery(); }))
+    return;
   // FormClose: an ECF text that is no item of the certificate form's list goes.
   if (fManutencao && !fManutencao->Valida_ComboText(TfManutencao::ItensDe(fManutencao->DbComboNumFab),
                                                     fManutencao->DbComboNumFab->currentText()))

@@ -173,16 +173,7 @@ bool TfRetificaAtoFabricante::Confirma() {
 }
 
 void TfRetificaAtoFabricante::done(int r) {
-  if (r == QDialog::Accepted) {
-    bool ok = false;
-    try {
-      ok = Confirma();
-    } catch (...) {
-      dm->spc()->Close();
-      TrataExcecoes(std::current_exception());
-    }
-    if (!ok)
-      return;
-  }
+  if (r == QDialog::Accepted && !ConfereProtegido([this] { return Confirma(); }))
+    return;
   QDialog::done(r);
 }

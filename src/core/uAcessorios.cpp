@@ -173,6 +173,15 @@ void RecusaDigitacaoNaLista() {
       QStringLiteral("Modificação não permitida neste campo!\nSelecione um item da lista disponível nesta caixa"));
 }
 
+QString ProblemaDoNumeroUAP(const QString &numero) {
+  const QString n = numero.trimmed();
+  if (n.isEmpty())
+    return QStringLiteral("<Número de Fabricação UAP> não informado!");
+  if (!ContemSomenteDigitos(n))
+    return QStringLiteral("<Número de Fabricação UAP> somente dígitos!");
+  return QString();
+}
+
 bool ConfereAcessorios(const CaixasDeAcessorio &c, const QString &numeroDeFabricacaoDoECF, QString &problema,
                        QWidget *&foco, const std::function<bool(QWidget *)> &focavel) {
   const auto focaSe = [&foco, &focavel](QWidget *w) {
@@ -187,11 +196,7 @@ bool ConfereAcessorios(const CaixasDeAcessorio &c, const QString &numeroDeFabric
     focaSe(c.uap);
   }
   if (problema.isEmpty() && c.fab->isEnabled()) {
-    const QString n = c.fab->text().trimmed();
-    if (n.isEmpty())
-      problema = QStringLiteral("<Número de Fabricação UAP> não informado!");
-    else if (!ContemSomenteDigitos(n))
-      problema = QStringLiteral("<Número de Fabricação UAP> somente dígitos!");
+    problema = ProblemaDoNumeroUAP(c.fab->text());
     if (!problema.isEmpty())
       focaSe(c.fab);
   }

@@ -51,6 +51,10 @@ bool TeclaAlteraTexto(const QKeyEvent *k);
 // Shows the refusal of typing in a list box.
 void RecusaDigitacaoNaLista();
 
+// A UAP unit's fabrication number as typed: "<Número de Fabricação UAP> não
+// informado!" when blank, "... somente dígitos!" when not digits, else empty.
+QString ProblemaDoNumeroUAP(const QString &numero);
+
 // The accessory boxes of a dialog: type, PAF MD5, UAP act and UAP number.
 struct CaixasDeAcessorio {
   QComboBox *tipo = nullptr;

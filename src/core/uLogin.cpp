@@ -105,6 +105,12 @@ void Protegido(const std::function<void()> &acao) {
   }
 }
 
+bool ConfereProtegido(const std::function<bool()> &confere) {
+  bool ok = false;
+  Protegido([&ok, &confere] { ok = confere(); });
+  return ok;
+}
+
 QStringList FormulariosDoLogin() {
   return {QStringLiteral("Formulario_060757.bmp"),  QStringLiteral("Formulario_0607131.bmp"),
           QStringLiteral("Formulario_0607132.bmp"), QStringLiteral("Formulario_0607133.bmp"),

@@ -30,6 +30,8 @@ void TrataExcecoes(std::exception_ptr e);
 // Runs a handler of a dialog: any failure closes the connection and goes to
 // the application's error handler.
 void Protegido(const std::function<void()> &acao);
+// A dialog's closing check run as such a handler: false when it refuses or fails.
+bool ConfereProtegido(const std::function<bool()> &confere);
 
 // The blank-form images fetched after a login, in order.
 QStringList FormulariosDoLogin();

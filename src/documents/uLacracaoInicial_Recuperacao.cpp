@@ -159,12 +159,8 @@ void TfLacracaoInicial_Recuperacao::showEvent(QShowEvent *e) {
 }
 
 void TfLacracaoInicial_Recuperacao::done(int r) {
-  if (r == QDialog::Accepted) {
-    bool ok = false;
-    Protegido([this, &ok] { ok = FormCloseQuery(); });
-    if (!ok)
-      return;
-  }
+  if (r == QDialog::Accepted && !ConfereProtegido([this] { return FormCloseQuery(); }))
+    return;
   qApp->removeEventFilter(ApplicationEvents1);
   QDialog::done(r);
 }

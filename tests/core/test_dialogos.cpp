@@ -39,7 +39,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
+#include <functional>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 namespace {
 
@@ -385,4 +387,25 @@ TEST_F(DialogosTest, SobreMostraAVersao) {
   EXPECT_EQ(f.Version->text(), QStringLiteral("Versão: ") + VersaoDoExecutavel());
   f.OKButton->click();
   EXPECT_EQ(f.result(), 1);
+}
+
+TEST_F(DialogosTest, FechamentoProtegidoSoConfirmaOQueConfereSemFalhar) {
+  const struct {
+    const char *caso;
+    std::function<bool()> confere;
+    bool confirmado;
+    bool aviso; // the application's handler showed its fixed text
+  } casos[] = {
+      {"aceita", [] { return true; }, true, false},
+      {"recusa", [] { return false; }, false, false},
+      {"falha", []() -> bool { throw std::runtime_error("ORA-00001"); }, false, true},
+      {"abandono", []() -> bool { throw EAbort(); }, false, false},
+  };
+  for (const auto &c : casos) {
+    dialogs.clearShown();
+    EXPECT_EQ(ConfereProtegido(c.confere), c.confirmado) << c.caso;
+    ASSERT_EQ(dialogs.texts().size(), c.aviso ? 1 : 0) << c.caso;
+    if (c.aviso)
+      EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("Erro de conexão!\n"))) << c.caso;
+  }
 }
