@@ -386,5 +386,11 @@ void TfRelatoriosAutorizacaoDeUso::Exporta() {
     StatusLine *s;
     ~Limpa() { s->clearMessage(); }
   } limpa{stMensagens};
-  ExportaParaExcelComCancelamento(cdsResultados, nome, stMensagens);
+  try {
+    ExportaParaExcelComCancelamento(cdsResultados, nome, stMensagens);
+  } catch (const ERotinaErro &e) {
+    // A file that cannot be written says so; nothing else is lost.
+    stMensagens->clearMessage();
+    Dialogs::instance().ShowMessage(e.message());
+  }
 }

@@ -401,6 +401,13 @@ TEST_F(RelatorioAutorizacoesTest, PopupDadosDoUsuarioEExportacao) {
     EXPECT_NE(b.kind, ScriptedDialogs::Kind::Message) << b.text.toStdString();
   EXPECT_TRUE(form->stMensagens->text().isEmpty());
 
+  // A name that cannot be written is told, and the line cleared.
+  dialogs.clearShown();
+  dialogs.file(pasta.filePath(QStringLiteral("falta/autorizacoes.xlsx")));
+  form->PopupGrade.Exportar->trigger();
+  EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("Pasta inexistente: "))) << dialogs.lastText().toStdString();
+  EXPECT_TRUE(form->stMensagens->text().isEmpty());
+
   // A cancelled dialog writes nothing.
   dialogs.file(QString());
   form->PopupGrade.Exportar->trigger();
