@@ -314,6 +314,26 @@ TEST_F(Pendentes, PostedRecordFollowsFilterAndIndex) {
   EXPECT_EQ(ids(), (QStringList{"4", "2"}));
 }
 
+TEST_F(Pendentes, PostedRecordOfAnUnsortedViewStaysInPlace) {
+  ds.setFilter(QStringLiteral("CD_TECNICO_CPF='123'"));
+  ds.setFiltered(true);
+  const QStringList antes = ids();
+  ASSERT_EQ(antes.size(), 3);
+  ds.setRecNo(2);
+  ds.Edit();
+  ds.FieldByName(QStringLiteral("NM_EMPRESA"))->setAsString(QStringLiteral("aaa"));
+  ds.Post();
+  EXPECT_EQ(ids(), antes);
+  ds.setRecNo(2);
+  EXPECT_EQ(ds.RecNo(), 2);
+  EXPECT_EQ(ds.FieldByName(QStringLiteral("NM_EMPRESA"))->AsString(), QStringLiteral("aaa"));
+  // A record that no longer passes the filter still leaves the view.
+  ds.Edit();
+  ds.FieldByName(QStringLiteral("CD_TECNICO_CPF"))->setAsString(QStringLiteral("999"));
+  ds.Post();
+  EXPECT_EQ(ids(), (QStringList{antes[0], antes[2]}));
+}
+
 // --- indexes ----------------------------------------------------------------
 
 TEST_F(Pendentes, SortingAColumnThreeTimesToggles) {
