@@ -11,6 +11,7 @@
 #include "support/AmbienteDeFormulario.h"
 #include "support/Modal.h"
 
+#include <QFile>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -72,6 +73,41 @@ TEST_F(GerenteRelatorioAutorizacoesTest, MarcaSemAnoListaOsECFsComSeusAtestados)
   EXPECT_EQ(series, (QStringList{QStringLiteral("FT0100000123"), QStringLiteral("FT020000000456")}));
   EXPECT_EQ(atestados, (QStringList{QStringLiteral("0000001"), QStringLiteral("0000002")}));
   EXPECT_FALSE(dm->spc()->Connected());
+}
+
+// The demo's thousands of FISCALTEC authorizations: four completion lists,
+// the latest of two certificates, an ECF never certified, an ECF authorized
+// twice completed in its first row only.
+TEST_F(GerenteRelatorioAutorizacoesTest, MilharesDeAutorizacoesDaDemonstracao) {
+  QFile demo(sourcePath(QStringLiteral("appserver/demo/988_demo_relatorio_autorizacoes.sql")));
+  ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
+  db.engine().runScript(QString::fromUtf8(demo.readAll()));
+  TfGerente gerente;
+  QHash<QString, QStringList> atestados;
+  int linhas = 0;
+  dialogs.yes(QStringLiteral("A informação do exercício é facultativa"));
+  aoAbrirModal<TfRelatoriosAutorizacaoDeUso>([&](TfRelatoriosAutorizacaoDeUso &f) {
+    f.rgPesquisarPor->Button(1)->click();
+    f.labPesquisa->setText(QStringLiteral("FISCALTEC"));
+    f.btPesquisar->click();
+    ClientDataSet *ds = f.cdsResultados;
+    linhas = ds->RecordCount();
+    for (ds->First(); !ds->Eof(); ds->Next())
+      atestados[ds->FieldByName(QStringLiteral("ECF_Nr_Serie"))->AsString()]
+          << ds->FieldByName(QStringLiteral("ECF_Atestado_Anterior"))->AsString();
+    f.btFechar->click();
+  });
+  rec->statements.clear();
+  gerente.ExecutaItem(QStringLiteral("G.3"));
+  EXPECT_EQ(linhas, 3000 + 177 + 2);
+  EXPECT_EQ(rec->containing(QStringLiteral("FROM VAZORO.TBVOK_INTERVENCOES")).size(), 4);
+  EXPECT_EQ(atestados.value(QStringLiteral("FT025000000003")), QStringList{QStringLiteral("0020007")});
+  EXPECT_EQ(atestados.value(QStringLiteral("FT025000000005")), QStringList{QStringLiteral("Inexistente")});
+  // Authorized twice: one row completed, the other (whichever the order
+  // gives second) left as it came.
+  QStringList duasVezes = atestados.value(QStringLiteral("FT0150000034"));
+  duasVezes.sort();
+  EXPECT_EQ(duasVezes, (QStringList{QStringLiteral("0020068"), QStringLiteral("Inexistente")}));
 }
 
 } // namespace
