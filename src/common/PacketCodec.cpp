@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -712,6 +713,51 @@ struct Scanner {
   }
 };
 
+// Reads a run of exactly `count` whole rows (and blanks) into
+// dest[0, count * fields); false with the error text.
+bool readRunOfRows(const char *b, const char *e, const QVector<FieldDef> &fields, QVariant *dest, qint64 count,
+                   QString *error) {
+  Scanner t{b, e, error, {}};
+  std::vector<qint64> seen(size_t(fields.size()), -1);
+  const qsizetype nf = fields.size();
+  qint64 j = 0;
+  for (;;) {
+    t.skipSpace();
+    if (t.p >= t.end)
+      break;
+    Scanner::TagKind kind;
+    QByteArrayView n;
+    if (!t.nextTag(&kind, &n))
+      return false;
+    if (kind != Scanner::Open || n != "ROW")
+      return t.fail("elemento inesperado entre as linhas do pacote");
+    if (j >= count)
+      return t.fail("marcação inválida no pacote");
+    int state = 0;
+    if (!t.readRow(fields, dest + j * nf, seen, j + 1, &state))
+      return false;
+    ++j;
+  }
+  return j == count || t.fail("marcação inválida no pacote");
+}
+
+// The rows of a run of the plain form (each '<' opens a row), or -1 when it
+// holds anything else (an end tag, a comment, an instruction).
+qint64 countPlainRows(const char *b, const char *e) {
+  qint64 n = 0;
+  for (const char *q = b; q < e; ++q) {
+    q = static_cast<const char *>(memchr(q, '<', size_t(e - q)));
+    if (!q)
+      break;
+    if (q + 1 < e && (q[1] == '/' || q[1] == '!' || q[1] == '?'))
+      return -1;
+    ++n;
+  }
+  return n;
+}
+
+std::atomic<qsizetype> gPrereadRunBytes{0};
+
 // A large ROWDATA of the plain form (rows and blanks; no comments,
 // instructions or end tags) is read by several threads, each a run of whole
 // rows straight into its place, with the same strict rules; any other form is
@@ -746,7 +792,7 @@ int readRowsInParallel(Scanner &s, const QVector<FieldDef> &fields, PacketRows &
     }
     ++count;
   }
-  if (count > maxRows)
+  if (rows.size() + count > maxRows)
     return s.fail("pacote excede o limite de tamanho") ? 1 : 0;
   starts.push_back(close);
   firstRow.push_back(count);
@@ -755,33 +801,8 @@ int readRowsInParallel(Scanner &s, const QVector<FieldDef> &fields, PacketRows &
   const int runs = int(starts.size()) - 1;
   std::vector<QString> errors(static_cast<size_t>(runs));
   auto readRun = [&](int k) {
-    Scanner t{starts[size_t(k)], starts[size_t(k) + 1], &errors[size_t(k)], {}};
-    std::vector<qint64> seen(size_t(fields.size()), -1);
-    const qint64 expected = firstRow[size_t(k) + 1] - firstRow[size_t(k)];
-    qint64 j = 0;
-    for (;;) {
-      t.skipSpace();
-      if (t.p >= t.end)
-        break;
-      Scanner::TagKind kind;
-      QByteArrayView n;
-      if (!t.nextTag(&kind, &n))
-        return;
-      if (kind != Scanner::Open || n != "ROW") {
-        t.fail("elemento inesperado entre as linhas do pacote");
-        return;
-      }
-      if (j >= expected) {
-        t.fail("marcação inválida no pacote");
-        return;
-      }
-      int state = 0;
-      if (!t.readRow(fields, rows[base + firstRow[size_t(k)] + j].begin(), seen, j + 1, &state))
-        return;
-      ++j;
-    }
-    if (j != expected)
-      t.fail("marcação inválida no pacote");
+    readRunOfRows(starts[size_t(k)], starts[size_t(k) + 1], fields, rows[base + firstRow[size_t(k)]].begin(),
+                  firstRow[size_t(k) + 1] - firstRow[size_t(k)], &errors[size_t(k)]);
   };
   sideBySide(runs, readRun);
   for (const QString &e : errors)
@@ -797,6 +818,120 @@ void setPacketReaderSplit(int threads, qsizetype minBytes) {
   gSplitThreads = threads;
   gSplitMinBytes = minBytes;
 }
+
+struct RowPrereader::Run {
+  qsizetype begin = 0, end = 0; // in the message
+  QByteArray bytes;             // a copy: the message moves as it grows
+  QString error;
+  std::atomic<bool> done{false};
+  std::thread reader;
+};
+
+RowPrereader::RowPrereader() = default;
+
+RowPrereader::~RowPrereader() { finish(); }
+
+void RowPrereader::finish() {
+  for (auto &r : runs_)
+    if (r->reader.joinable())
+      r->reader.join();
+}
+
+void setPrereadRunBytes(qsizetype bytes) { gPrereadRunBytes = bytes; }
+
+void RowPrereader::advance(const QByteArray &m) {
+  const qsizetype runBytes = gPrereadRunBytes > 0 ? gPrereadRunBytes.load() : qsizetype(2) << 20;
+  constexpr int kReading = 4; // runs read at once at most; a later run is longer
+  if (stage_ == Looking) {
+    const qsizetype rd = m.indexOf("<ROWDATA>", qMax<qsizetype>(0, searched_ - 9));
+    searched_ = m.size();
+    if (rd < 0) {
+      if (m.size() > runBytes && m.size() > (qsizetype(1) << 20))
+        stage_ = Stopped; // a head this long is not what this is for
+      return;
+    }
+    // The fields: the head, closed by hand, read by the packet reader.
+    const qsizetype dp = m.indexOf("<DATAPACKET");
+    QByteArray head = dp >= 0 && dp < rd ? m.mid(dp, rd + 9 - dp) : QByteArray();
+    head.append("</ROWDATA></DATAPACKET>");
+    DataPacket pk;
+    QString err;
+    if (dp < 0 || dp > rd || !parsePacketXml(head.constBegin(), head.constEnd(), &pk, &err) || pk.fields.isEmpty()) {
+      stage_ = Stopped;
+      return;
+    }
+    fields_ = pk.fields;
+    rows_.reset(int(fields_.size()));
+    next_ = rd + 9;
+    stage_ = Reading;
+  }
+  if (stage_ != Reading || m.size() - next_ < runBytes)
+    return;
+  int reading = 0;
+  for (const auto &r : runs_)
+    reading += !r->done;
+  if (reading >= kReading)
+    return;
+  const qsizetype cut = m.lastIndexOf('<');
+  if (cut <= next_)
+    return;
+  const qint64 count = countPlainRows(m.constData() + next_, m.constData() + cut);
+  const qint64 cells = (rows_.size() + qMax<qint64>(count, 0)) * fields_.size();
+  // Only the plain form, and no more cells than the bytes so far justify
+  // (packetCellBudget without its floor); the packet reader reads the rest.
+  if (count < 0 || cells > 2 * cut) {
+    stage_ = Stopped;
+    return;
+  }
+  // The rows go straight to their place in one vector of cells: it must not
+  // move while runs are read into it. Room for sixteen times the cells so far
+  // is set aside (pages are touched only as they are filled); past it, the
+  // runs are waited for and the vector grows.
+  if (size_t(cells) > rows_.cells().capacity()) {
+    finish();
+    rows_.reserve(qMin<qint64>(cells * 16, qint64(32) * cut) / fields_.size());
+  }
+  auto run = std::make_unique<Run>();
+  run->begin = next_;
+  run->end = cut;
+  run->bytes = m.mid(next_, cut - next_);
+  next_ = cut;
+  const qsizetype first = rows_.size();
+  rows_.appendNulls(count);
+  QVariant *dest = rows_[first].begin();
+  Run *r = run.get();
+  r->reader = std::thread([r, dest, count, fields = fields_] {
+    readRunOfRows(r->bytes.constBegin(), r->bytes.constEnd(), fields, dest, count, &r->error);
+    r->bytes = QByteArray();
+    r->done = true;
+  });
+  runs_.push_back(std::move(run));
+}
+
+// Takes over the pre-read rows when they begin exactly where the reader
+// stands in the same message, with the same fields. Returns -1 when they were
+// not taken, else whether they were read (the first error in the text wins,
+// as in one pass); the reader then stands past them.
+struct PrereadTaker {
+  static int take(RowPrereader *pre, const char *message, Scanner &s, const QVector<FieldDef> &fields, PacketRows &rows,
+                  qint64 maxRows) {
+    if (!pre || !message || pre->runs_.empty() || pre->fields_ != fields || rows.size() != 0)
+      return -1;
+    pre->finish();
+    const auto &runs = pre->runs_;
+    if (message + runs.front()->begin != s.p || message + runs.back()->end > s.end)
+      return -1;
+    for (const auto &r : runs)
+      if (!r->error.isEmpty())
+        return s.failWith(r->error) ? 1 : 0;
+    if (pre->rows_.size() > maxRows)
+      return s.fail("pacote excede o limite de tamanho") ? 1 : 0;
+    rows = std::move(pre->rows_);
+    pre->rows_.reset(int(fields.size()));
+    s.p = message + runs.back()->end;
+    return 1;
+  }
+};
 
 qint64 packetCellBudget(qint64 inputBytes) { return qMax<qint64>(qint64(1) << 22, 2 * inputBytes); }
 
@@ -870,7 +1005,8 @@ void appendDeltaXml(QByteArray &out, const Delta &d) {
   w.lit("</ROWDATA></DATAPACKET>");
 }
 
-bool parsePacketXml(const char *begin, const char *end, DataPacket *out, QString *error, const char **stop) {
+bool parsePacketXml(const char *begin, const char *end, DataPacket *out, QString *error, const char **stop,
+                    RowPrereader *pre, const char *message) {
   error->clear();
   Scanner s{begin, end, error, {}};
   DataPacket pk;
@@ -880,11 +1016,13 @@ bool parsePacketXml(const char *begin, const char *end, DataPacket *out, QString
     pk.rows.reset(nf);
     seen.assign(size_t(nf), -1);
     const qint64 maxRows = nf ? budget / nf : budget;
+    if (PrereadTaker::take(pre, message, s, pk.fields, pk.rows, maxRows) == 0)
+      return false;
     const int split = readRowsInParallel(s, pk.fields, pk.rows, maxRows);
     if (split == 0)
       return false;
     if (split < 0)
-      pk.rows.reserve(qMin<qint64>(s.rowsAhead(), maxRows));
+      pk.rows.reserve(qMin<qint64>(pk.rows.size() + s.rowsAhead(), maxRows));
     return s.children("ROWDATA", [&](QByteArrayView n) {
       if (n != "ROW")
         return s.fail("elemento inesperado entre as linhas do pacote");

@@ -9,6 +9,8 @@
 #include "common/Soap.h"
 
 #include <QByteArray>
+#include <memory>
+#include <vector>
 
 void appendPacketXml(QByteArray &out, const DataPacket &p);
 void appendRowSetXml(QByteArray &out, const RowSet &rs);
@@ -19,10 +21,44 @@ void appendRowSetRows(QByteArray &out, const RowSet &rs, qsizetype first, qsizet
 void appendRowSetTail(QByteArray &out);
 void appendDeltaXml(QByteArray &out, const Delta &d);
 
+// Reads the rows of a large answer while the rest of it is still arriving.
+// Once the packet's fields are in, each further 2 MB of rows (cut before a
+// '<') is copied and read on a thread of its own, by the same strict rules,
+// straight into its place in one vector of cells. The packet reader takes
+// them over only when they begin exactly where it finds the rows, with the
+// same fields; it reads anything after them (or else everything) itself.
+class RowPrereader {
+ public:
+  RowPrereader();
+  ~RowPrereader();
+  RowPrereader(const RowPrereader &) = delete;
+  RowPrereader &operator=(const RowPrereader &) = delete;
+  // The message so far (it only grows, from the same start).
+  void advance(const QByteArray &message);
+  // Waits for the runs being read.
+  void finish();
+  // Rows read ahead and not yet taken over.
+  qsizetype rowsRead() const { return rows_.size(); }
+
+ private:
+  friend struct PrereadTaker;
+  struct Run;
+  enum Stage { Looking, Reading, Stopped };
+  Stage stage_ = Looking;
+  qsizetype searched_ = 0, next_ = 0;
+  QVector<FieldDef> fields_;
+  PacketRows rows_;
+  std::vector<std::unique_ptr<Run>> runs_;
+};
+// The size of the pre-reader's runs (tests); 0 restores the default.
+void setPrereadRunBytes(qsizetype bytes);
+
 // Reads one DATAPACKET element starting at or after begin. On success *stop
 // is just past its end tag. False with a Portuguese (or ORA-) error text on
-// anything else; *p is then left empty.
-bool parsePacketXml(const char *begin, const char *end, DataPacket *p, QString *error, const char **stop = nullptr);
+// anything else; *p is then left empty. With a pre-reader, `message` is the
+// start of the message it was given.
+bool parsePacketXml(const char *begin, const char *end, DataPacket *p, QString *error, const char **stop = nullptr,
+                    RowPrereader *pre = nullptr, const char *message = nullptr);
 // The same for a delta: rows carry a RowState.
 bool parseDeltaXml(const char *begin, const char *end, Delta *d, QString *error, const char **stop = nullptr);
 

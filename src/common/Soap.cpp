@@ -335,12 +335,12 @@ QByteArray encodeResponse(SoapOperation op, const SoapResponse &resp) {
   return out;
 }
 
-bool decodeResponse(const QByteArray &body, SoapOperation op, SoapResponse *out, QString *error) {
+bool decodeResponse(const QByteArray &body, SoapOperation op, SoapResponse *out, QString *error, RowPrereader *pre) {
   SoapResponse resp;
   QByteArray xml;
   bool packetRead = false;
   if (!cutPacket(body, &xml, &packetRead, error, [&](const char *b, const char *e, QString *err, const char **stop) {
-        return parsePacketXml(b, e, &resp.packet, err, stop);
+        return parsePacketXml(b, e, &resp.packet, err, stop, pre, body.constData());
       }))
     return false;
   if (!withinDepth(xml, error))

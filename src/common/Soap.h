@@ -76,7 +76,11 @@ QList<QByteArray> encodeResponseParts(SoapOperation op, const SoapResponse &resp
 QByteArray encodeAnswerOpening(const RowSet &fields);
 void appendAnswerRows(QByteArray &out, const RowSet &rows, qsizetype first, qsizetype last);
 QByteArray encodeAnswerClosing(qint64 rows);
-bool decodeResponse(const QByteArray &xml, SoapOperation op, SoapResponse *resp, QString *error);
+// With a pre-reader that was given this body as it arrived, the rows it has
+// read already are taken over (see RowPrereader).
+class RowPrereader;
+bool decodeResponse(const QByteArray &xml, SoapOperation op, SoapResponse *resp, QString *error,
+                    RowPrereader *pre = nullptr);
 
 QByteArray encodeFault(const QString &faultString, const QString &faultCode = QStringLiteral("SOAP-ENV:Server"));
 

@@ -211,15 +211,38 @@ TEST(Codec, RowsReadSideBySideAgreeWithOnePass) {
     setPacketReaderSplit(0, 0);
     return r;
   };
+  // As the client reads an answer: runs of rows read while the rest arrives,
+  // the message given a thousand bytes at a time.
+  qsizetype readAhead = 0;
+  auto readAsItArrives = [&](const QByteArray &bytes) {
+    setPrereadRunBytes(1500);
+    Reading r;
+    {
+      RowPrereader pre;
+      for (qsizetype n = 1000; n < bytes.size(); n += 1000)
+        pre.advance(bytes.left(n));
+      pre.advance(bytes);
+      pre.finish();
+      readAhead = pre.rowsRead();
+      r.ok = parsePacketXml(bytes.constData(), bytes.constData() + bytes.size(), &r.packet, &r.error, nullptr, &pre,
+                            bytes.constData());
+    }
+    setPrereadRunBytes(0);
+    return r;
+  };
   auto agree = [&](const QByteArray &bytes, const std::string &what) {
-    const Reading one = read(bytes, 1), four = read(bytes, 4);
+    const Reading one = read(bytes, 1), four = read(bytes, 4), ahead = readAsItArrives(bytes);
     ASSERT_EQ(one.ok, four.ok) << what << ": " << one.error.toStdString() << " / " << four.error.toStdString();
+    ASSERT_EQ(one.ok, ahead.ok) << what << ": " << one.error.toStdString() << " / " << ahead.error.toStdString();
     if (!one.ok) {
       EXPECT_FALSE(four.error.isEmpty()) << what;
+      EXPECT_FALSE(ahead.error.isEmpty()) << what;
       return;
     }
     ASSERT_EQ(one.packet.rows.size(), four.packet.rows.size()) << what;
     EXPECT_TRUE(one.packet.rows.cells() == four.packet.rows.cells()) << what;
+    ASSERT_EQ(one.packet.rows.size(), ahead.packet.rows.size()) << what;
+    EXPECT_TRUE(one.packet.rows.cells() == ahead.packet.rows.cells()) << what;
   };
 
   const Reading whole = read(xml, 4);
@@ -227,6 +250,8 @@ TEST(Codec, RowsReadSideBySideAgreeWithOnePass) {
   ASSERT_EQ(whole.packet.rows.size(), 400);
   EXPECT_EQ(whole.packet.rows[399][1].toString(), QStringLiteral("Ação \"399\" <&> linha\n399"));
   EXPECT_TRUE(whole.packet.rows.cells() == read(xml, 1).packet.rows.cells());
+  EXPECT_TRUE(whole.packet.rows.cells() == readAsItArrives(xml).packet.rows.cells());
+  EXPECT_GT(readAhead, 300); // most rows were read before the last byte
 
   for (qsizetype cut = 0; cut < xml.size(); cut += 997)
     agree(xml.left(cut), "cut at " + std::to_string(cut));

@@ -1,3 +1,4 @@
+#include "common/PacketCodec.h"
 #include "platform/remote/HttpTransport.h"
 #include "platform/remote/ServerConnection.h"
 #include "soap/SoapServer.h"
@@ -79,8 +80,9 @@ TEST_P(ConnectionTest, OpenQueryExecuteClose) {
 INSTANTIATE_TEST_SUITE_P(Roads, ConnectionTest, ::testing::Values(Road::InProcess, Road::InProcessWire, Road::Http));
 
 // Over real HTTP, an answer of many batches goes out while the engine still
-// reads it; the client gets the same rows as a whole answer, and a query that
-// fails after the first batch is an error, never the rows sent so far.
+// reads it, and the client reads its rows as they arrive; the client gets the
+// same rows as from a whole answer, and a query that fails after the first
+// batch is an error, never the rows sent so far.
 TEST(StreamedAnswer, ArrivesWholeOrNotAtAll) {
   TestDb db;
   QDir(db.dir()).mkpath(QStringLiteral("files"));
@@ -123,6 +125,11 @@ TEST(StreamedAnswer, ArrivesWholeOrNotAtAll) {
     return c;
   };
   auto fromWhole = connect(*whole), fromStream = connect(*streamed);
+  // The client reads runs of rows while the rest arrives: small runs here.
+  setPrereadRunBytes(300);
+  struct Restore {
+    ~Restore() { setPrereadRunBytes(0); }
+  } restore;
 
   const DataPacket expected = fromWhole->GetRecords(QStringLiteral("dspConsulta"), all);
   ASSERT_EQ(expected.rows.size(), 200);

@@ -1,5 +1,7 @@
 #include "platform/remote/HttpTransport.h"
 
+#include "common/PacketCodec.h"
+
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -15,6 +17,7 @@ constexpr quint64 kMaxReserve = 64ull * 1024 * 1024;
 struct Exchange {
   http_parser parser;
   QByteArray body;
+  std::unique_ptr<RowPrereader> rows; // a query's rows are read as they arrive
   int status = 0;
   bool complete = false;
   bool keepAlive = false;
@@ -33,7 +36,10 @@ const http_parser_settings &responseSettings() {
       return 0;
     };
     s.on_body = [](http_parser *p, const char *at, size_t n) {
-      static_cast<Exchange *>(p->data)->body.append(at, qsizetype(n));
+      auto *x = static_cast<Exchange *>(p->data);
+      x->body.append(at, qsizetype(n));
+      if (x->rows)
+        x->rows->advance(x->body);
       return 0;
     };
     s.on_message_complete = [](http_parser *p) {
@@ -171,6 +177,8 @@ SoapResponse HttpTransport::call(const SoapRequest &req) {
       socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     }
     Exchange x;
+    if (req.operation == SoapOperation::GetRecords)
+      x.rows = std::make_unique<RowPrereader>();
     QString error;
     const Outcome o = exchange(socket_.get(), url_, request, reused, timeoutMs_, &x, &error);
     if (o != Outcome::Done || !x.keepAlive) {
@@ -187,17 +195,17 @@ SoapResponse HttpTransport::call(const SoapRequest &req) {
     case Outcome::Failed:
       return answer(req, x.complete ? x.body : QByteArray(), x.status, error);
     case Outcome::Done:
-      return answer(req, x.body, x.status, QString());
+      return answer(req, x.body, x.status, QString(), x.rows.get());
     }
   }
 }
 
-SoapResponse HttpTransport::answer(const SoapRequest &req, const QByteArray &body, int status,
-                                   const QString &netError) const {
+SoapResponse HttpTransport::answer(const SoapRequest &req, const QByteArray &body, int status, const QString &netError,
+                                   RowPrereader *rows) const {
   SoapResponse resp;
   QString decodeError;
   // A SOAP fault comes with status 500 and a body: it is an answer.
-  if (!body.isEmpty() && decodeResponse(body, req.operation, &resp, &decodeError))
+  if (!body.isEmpty() && decodeResponse(body, req.operation, &resp, &decodeError, rows))
     return resp;
   if (!netError.isEmpty())
     throw ServerError(netError + QStringLiteral(" (") + url_.toString() + u')');

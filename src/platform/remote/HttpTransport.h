@@ -2,7 +2,8 @@
 // SOAP over HTTP/1.1. Plain http:// URLs go over one kept-alive TCP
 // connection of the transport's own, the answer framed by http-parser and its
 // body read straight into one buffer of the announced size: a large answer is
-// copied once, and a small request costs no more than its bytes. Other
+// copied once, and a small request costs no more than its bytes. A query's
+// rows are read while the rest of the answer arrives (RowPrereader). Other
 // schemes (https) go through Qt's QNetworkAccessManager.
 #include "platform/remote/Transport.h"
 
@@ -11,6 +12,7 @@
 
 class QNetworkAccessManager;
 class QTcpSocket;
+class RowPrereader;
 
 class HttpTransport : public Transport {
  public:
@@ -22,7 +24,8 @@ class HttpTransport : public Transport {
 
  private:
   SoapResponse viaQt(const SoapRequest &req, const QByteArray &body);
-  SoapResponse answer(const SoapRequest &req, const QByteArray &body, int status, const QString &netError) const;
+  SoapResponse answer(const SoapRequest &req, const QByteArray &body, int status, const QString &netError,
+                      RowPrereader *rows = nullptr) const;
   QUrl url_;
   int timeoutMs_;
   std::unique_ptr<QTcpSocket> socket_;
