@@ -885,11 +885,12 @@ void RowPrereader::advance(const QByteArray &m) {
   }
   // The rows go straight to their place in one vector of cells: it must not
   // move while runs are read into it. Room for sixteen times the cells so far
-  // is set aside (pages are touched only as they are filled); past it, the
-  // runs are waited for and the vector grows.
+  // is set aside, within the cells budget of the bytes so far (pages are
+  // touched only as they are filled); past it, the runs are waited for and
+  // the vector grows.
   if (size_t(cells) > rows_.cells().capacity()) {
     finish();
-    rows_.reserve(qMin<qint64>(cells * 16, qint64(32) * cut) / fields_.size());
+    rows_.reserve(qMax(cells, qMin<qint64>(cells * 16, packetCellBudget(cut))) / fields_.size());
   }
   auto run = std::make_unique<Run>();
   run->begin = next_;
