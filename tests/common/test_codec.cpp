@@ -214,13 +214,19 @@ TEST(Codec, RowsReadSideBySideAgreeWithOnePass) {
   // As the client reads an answer: runs of rows read while the rest arrives,
   // the message given a thousand bytes at a time.
   qsizetype readAhead = 0;
-  auto readAsItArrives = [&](const QByteArray &bytes) {
+  // With keepUp, the runs are waited for as the bytes arrive (as on an idle
+  // machine), so that how many rows were read ahead does not depend on how
+  // the threads were scheduled.
+  auto readAsItArrives = [&](const QByteArray &bytes, bool keepUp = false) {
     setPrereadRunBytes(1500);
     Reading r;
     {
       RowPrereader pre;
-      for (qsizetype n = 1000; n < bytes.size(); n += 1000)
+      for (qsizetype n = 1000; n < bytes.size(); n += 1000) {
         pre.advance(bytes.left(n));
+        if (keepUp)
+          pre.finish();
+      }
       pre.advance(bytes);
       pre.finish();
       readAhead = pre.rowsRead();
@@ -251,6 +257,7 @@ TEST(Codec, RowsReadSideBySideAgreeWithOnePass) {
   EXPECT_EQ(whole.packet.rows[399][1].toString(), QStringLiteral("Ação \"399\" <&> linha\n399"));
   EXPECT_TRUE(whole.packet.rows.cells() == read(xml, 1).packet.rows.cells());
   EXPECT_TRUE(whole.packet.rows.cells() == readAsItArrives(xml).packet.rows.cells());
+  EXPECT_TRUE(whole.packet.rows.cells() == readAsItArrives(xml, true).packet.rows.cells());
   EXPECT_GT(readAhead, 300); // most rows were read before the last byte
 
   for (qsizetype cut = 0; cut < xml.size(); cut += 997)
