@@ -79,7 +79,7 @@ QString TfConsultaInterventoraDetalhada::SqlDasMarcas(const QString &tcr) {
 }
 
 TfConsultaInterventoraDetalhada::TfConsultaInterventoraDetalhada(QWidget *owner) : QDialog(owner) {
-  setObjectName(QStringLiteral("fConsultaDesenvolvedoraDetalhada"));
+  setObjectName(QStringLiteral("fConsultaInterventoraDetalhada"));
   setWindowTitle(QStringLiteral("Consulta de Empresas Interventores e Tabelas Associadas"));
   resize(1000, 650);
 
