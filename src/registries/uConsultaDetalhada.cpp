@@ -1,6 +1,7 @@
 #include "registries/uConsultaDetalhada.h"
 
 #include "core/uFunString.h"
+#include "core/uGridTools.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/widgets/DataSetModel.h"
 #include "platform/ui/StatusLine.h"
@@ -85,6 +86,9 @@ MolduraDaConsulta MontaMolduraDaConsulta(QDialog *janela, const QString &tituloD
   texto->addWidget(m.texto);
   m.paginas->setVisible(false);
   layout->addWidget(m.paginas, 1);
+  // Takes the room of the hidden pages, so the search group and the name
+  // line keep their height and the status line stays at the bottom.
+  layout->addStretch(0);
 
   m.status = new StatusLine(janela);
   m.status->setObjectName(QStringLiteral("stMensagens"));
@@ -136,6 +140,7 @@ void LeGradeDaConsulta(const GradeDaConsulta &g, const QString &sql) {
   ds->Open();
   DefineTitulosDasColunas(ds);
   g.modelo->refreshColumns();
+  LarguraDasColunasPelosCampos(g.grade);
 }
 
 void OfereceEmpresasEncontradas(QComboBox *parametros, ClientDataSet *empresas, const QString &campoDoNome,

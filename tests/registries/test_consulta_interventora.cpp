@@ -5,12 +5,14 @@
 
 #include "core/uFunString.h"
 #include "platform/dataset/widgets/DataSetModel.h"
+#include "platform/ui/StatusLine.h"
 #include "registries/uConsultaInterventoraDetalhada.h"
 
 #include <QColor>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFocusEvent>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -145,6 +147,28 @@ TEST_F(ConsultaInterventoraTest, UmaEmpresaComTextoTecnicosLacresEMarcas) {
   form->close();
   for (ClientDataSet *ds : {dm->cdsTempo1, dm->cdsTempo2, dm->cdsTempo3, dm->cdsTempo4})
     EXPECT_FALSE(ds->Active());
+}
+
+// What a person sees: before a company is found the search group and the
+// name line keep their height and the status line stays at the bottom; the
+// grids show their values whole.
+TEST_F(ConsultaInterventoraTest, JanelaSemPaginasEGradesComValoresInteiros) {
+  for (QWidget *w : {static_cast<QWidget *>(form->GroupBox1), static_cast<QWidget *>(form->stInterventora)})
+    EXPECT_LE(w->height(), w->sizeHint().height()) << w->objectName().toStdString();
+  EXPECT_GE(form->stMensagens->geometry().bottom(), form->height() - form->stMensagens->height() - 12);
+
+  pesquisa(QStringLiteral("000018"));
+  ASSERT_TRUE(dialogs.texts().isEmpty());
+  for (QTableView *g : {form->DBGrid1, form->DBGrid2, form->DBGrid3}) {
+    const QFontMetrics fm = g->fontMetrics();
+    QAbstractItemModel *m = g->model();
+    for (int c = 0; c < m->columnCount(); ++c)
+      for (int l = 0; l < m->rowCount(); ++l) {
+        const QString texto = m->data(m->index(l, c)).toString();
+        EXPECT_GE(g->columnWidth(c), fm.horizontalAdvance(texto))
+            << g->objectName().toStdString() << " " << texto.toStdString();
+      }
+  }
 }
 
 TEST_F(ConsultaInterventoraTest, VariasEmpresasViramItensEOEscolhidoEhBuscadoPeloTCR) {
