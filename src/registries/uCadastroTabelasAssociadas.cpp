@@ -345,6 +345,7 @@ void TfCadastroTabelasAssociadas::Rele() {
   ds->Open();
   DefineCampos(ds);
   dsTabela->refreshColumns();
+  LarguraDasColunasPelosCampos(DBGrid1);
 }
 
 void TfCadastroTabelasAssociadas::AtualizaControles() {

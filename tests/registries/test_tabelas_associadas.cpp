@@ -208,6 +208,8 @@ TEST_F(TabelasAssociadasTest, TecnicoJaCadastradoNaoEhInseridoDeNovo) {
 
 TEST_F(TabelasAssociadasTest, NovoTecnicoGravadoComOMomentoDoServidor) {
   escolhe(0);
+  const int colunaDoNome = form->dsTabela->columnOf(QStringLiteral("DS_NOME"));
+  const int larguraDoNome = form->DBGrid1->columnWidth(colunaDoNome);
   novoTecnico(QStringLiteral("74185296355"), QStringLiteral("000018"));
   digita("DT_INICIO", QStringLiteral("01/01/2020 08:00:00")); // not the start written
   relogioAvanca();
@@ -229,6 +231,8 @@ TEST_F(TabelasAssociadasTest, NovoTecnicoGravadoComOMomentoDoServidor) {
   EXPECT_EQ(form->cdsTecnicos->RecordCount(), 3);
   EXPECT_TRUE(linhaDoCpf(QStringLiteral("74185296355")));
   EXPECT_TRUE(form->stMensagens->text().isEmpty());
+  // The table read again keeps its columns as wide as its fields.
+  EXPECT_EQ(form->DBGrid1->columnWidth(colunaDoNome), larguraDoNome);
 }
 
 TEST_F(TabelasAssociadasTest, TecnicoEditadoPelaChaveLidaSemColunasDaEmpresa) {
