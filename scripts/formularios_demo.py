@@ -116,7 +116,7 @@ TITULOS = {
     'Formulario_0607131.bmp': ('AUTORIZAÇÃO DE USO DE ECF', 'USO FISCAL'),
     'Formulario_0607115.bmp': ('AUTORIZAÇÃO DE USO DE ECF', 'TESTES DE PAF-ECF E DEMONSTRAÇÃO'),
     'Formulario_0607133.bmp': ('AUTORIZAÇÃO DE CESSAÇÃO DE USO DE ECF', ''),
-    'Formulario_0607134.bmp': ('ATESTADO DE CANCELAMENTO DE USO DE ECF', ''),
+    'Formulario_0607134.bmp': ('CERTIDÃO DE CANCELAMENTO DE USO DE ECF', ''),
     'Formulario_0607132.bmp': ('AUTORIZAÇÃO DE SUBSTITUIÇÃO DE MFD', ''),
     'Formulario_0607136.bmp': ('COMUNICADO DE ALTERAÇÃO DE PAF-ECF / UAP', ''),
     'Formulario_060782.bmp': ('AUTORIZAÇÃO PARA FABRICAÇÃO DE LACRES', 'LACRES EXTERNOS'),
