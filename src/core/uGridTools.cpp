@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -56,11 +57,14 @@ void LarguraDasColunasPelosCampos(QTableView *grade) {
   if (!m)
     return;
   const QFontMetrics fm = grade->fontMetrics();
+  const QHeaderView *titulos = grade->horizontalHeader();
   for (int c = 0; c < m->columnCount(); ++c)
     if (Field *f = m->fieldAt(c)) {
       const int largura = std::clamp(f->DisplayWidth > 0 ? f->DisplayWidth : f->Size(), 4, 40);
-      grade->setColumnWidth(c, std::max(fm.horizontalAdvance(QLatin1Char('0')) * (largura + 1),
-                                        fm.horizontalAdvance(f->DisplayName()) + 12));
+      // The header's own measure of the title: bold, as the current column's
+      // title is drawn, with the style's margins.
+      grade->setColumnWidth(c, std::max({fm.horizontalAdvance(QLatin1Char('0')) * (largura + 1),
+                                         fm.horizontalAdvance(f->DisplayName()) + 12, titulos->sectionSizeHint(c)}));
     }
 }
 

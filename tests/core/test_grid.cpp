@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTableView>
@@ -285,6 +286,20 @@ TEST(GradeColunas, LetrasDasColunas) {
       EXPECT_EQ(e.message(), QStringLiteral("Coluna deve estar entre 1 e 256"));
     }
   }
+}
+
+// A column is as wide as its field and shows its whole title, also when the
+// title is drawn bold as the current column's.
+TEST(GradeColunas, LarguraPeloCampoEPeloTituloEmNegrito) {
+  Grade g;
+  g.ds->FieldDefs() << FieldDef{QStringLiteral("ID_MARCA_CREDENCIADA"), FieldType::Integer}
+                    << FieldDef{QStringLiteral("NM"), FieldType::String, 30};
+  g.ds->CreateDataSet();
+  g.mostra();
+  LarguraDasColunasPelosCampos(g.view.get());
+  const QHeaderView *h = g.view->horizontalHeader();
+  EXPECT_GE(g.view->columnWidth(0), h->sectionSizeHint(0));
+  EXPECT_GE(g.view->columnWidth(1), g.view->fontMetrics().horizontalAdvance(QString(30, u'0')));
 }
 
 TEST(GradeTitulos, RotulosMascarasEVisibilidade) {
