@@ -68,6 +68,12 @@ void LarguraDasColunasPelosCampos(QTableView *grade) {
     }
 }
 
+void LarguraDasColunasACadaAbertura(QTableView *grade) {
+  if (DataSetModel *m = ModeloDaGrade(grade))
+    QObject::connect(m, &QAbstractItemModel::modelReset, grade, [grade] { LarguraDasColunasPelosCampos(grade); });
+  LarguraDasColunasPelosCampos(grade);
+}
+
 QColor CorDaJanela() { return QApplication::palette().color(QPalette::Base); }
 
 QColor CorDaGradeFiltrada() { return QColor(192, 192, 192); }

@@ -31,6 +31,9 @@ void DefineCorDaGrade(QTableView *grade, const QColor &cor);
 // Column widths from the fields' display widths (or sizes) and titles:
 // sizing by contents would read every row of a large result.
 void LarguraDasColunasPelosCampos(QTableView *grade);
+// The same now and again each time the grid's dataset is opened anew (a
+// list read again after a save or a search).
+void LarguraDasColunasACadaAbertura(QTableView *grade);
 // The window colour the grids return to.
 QColor CorDaJanela();
 // Colour of a grid while a filter of the tools is on.

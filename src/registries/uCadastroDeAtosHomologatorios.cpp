@@ -4,6 +4,7 @@
 #include "core/uAplicativo.h"
 #include "core/uDataModulo.h"
 #include "core/uFunString.h"
+#include "core/uGridTools.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/widgets/DataBinder.h"
 #include "platform/dataset/widgets/DataSetModel.h"
@@ -160,6 +161,7 @@ TfCadastroDeAtosHomologatorios::TfCadastroDeAtosHomologatorios(QWidget *owner) :
   dsAtosHomologatorios = new DataSetModel(cdsAtosHomologatorios, this);
   dsAtosHomologatorios->setReadOnly(true);
   dsAtosHomologatorios->attachView(DBGrid1);
+  LarguraDasColunasACadaAbertura(DBGrid1);
 
   LigaBotoesDeManutencao(
       Botoes, this, [this] { btNovoClick(); }, [this] { btCancelarClick(); }, [this] { btConfirmarDadosClick(); });

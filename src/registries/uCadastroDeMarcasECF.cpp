@@ -3,6 +3,7 @@
 #include "core/SqlQuote.h"
 #include "core/uDataModulo.h"
 #include "core/uFunString.h"
+#include "core/uGridTools.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/widgets/DataBinder.h"
 #include "platform/dataset/widgets/DataSetModel.h"
@@ -73,6 +74,7 @@ TfCadastroDeMarcasECF::TfCadastroDeMarcasECF(QWidget *owner) : QDialog(owner) {
   dsMarcasECF = new DataSetModel(cdsMarcasECF, this);
   dsMarcasECF->setReadOnly(true);
   dsMarcasECF->attachView(DBGrid1);
+  LarguraDasColunasACadaAbertura(DBGrid1);
 
   LigaBotoesDeManutencao(
       Botoes, this, [this] { btNovoClick(); }, [this] { btCancelarClick(); }, [this] { btConfirmarDadosClick(); });

@@ -3,6 +3,7 @@
 #include "core/SqlQuote.h"
 #include "core/uDataModulo.h"
 #include "core/uFunString.h"
+#include "core/uGridTools.h"
 #include "core/uLogin.h"
 #include "core/uPrincipal.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -94,6 +95,7 @@ TfCadastroEmpresasDesenvolvedorasPAF::TfCadastroEmpresasDesenvolvedorasPAF(QWidg
   dsDesenvolvedores = new DataSetModel(dm->cdsDesenvolvedores_PAF, this);
   dsDesenvolvedores->setReadOnly(true);
   dsDesenvolvedores->attachView(DBGrid1);
+  LarguraDasColunasACadaAbertura(DBGrid1);
   ColoreEstadoDeAcesso(dsDesenvolvedores);
   PopupGrade = MenuDaListaDoCadastro(DBGrid1, [this] { ExportaListaDoCadastro(ds(), stMensagens); });
 

@@ -2,6 +2,7 @@
 
 #include "core/uDataModulo.h"
 #include "core/uFunString.h"
+#include "core/uGridTools.h"
 #include "core/uLogin.h"
 #include "core/uLoginState.h"
 #include "core/uPrincipal.h"
@@ -108,6 +109,7 @@ TfCadastroEmpresasInterventoras::TfCadastroEmpresasInterventoras(QWidget *owner)
   dsInterventoras = new DataSetModel(dm->cdsInterventoras, this);
   dsInterventoras->setReadOnly(true);
   dsInterventoras->attachView(DBGrid1);
+  LarguraDasColunasACadaAbertura(DBGrid1);
   ColoreEstadoDeAcesso(dsInterventoras);
   PopupGrade = MenuDaListaDoCadastro(
       DBGrid1, [this] { Exporta(); }, true);

@@ -3,6 +3,7 @@
 #include "core/SqlQuote.h"
 #include "core/uDataModulo.h"
 #include "core/uFunString.h"
+#include "core/uGridTools.h"
 #include "core/uLogin.h"
 #include "core/uPrincipal.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -79,6 +80,7 @@ TfCadastroVersoes_ER_PAF::TfCadastroVersoes_ER_PAF(QWidget *owner) : QDialog(own
   dsVersoes = new DataSetModel(dm->cdsVersoes_ER, this);
   dsVersoes->setReadOnly(true);
   dsVersoes->attachView(DBGrid1);
+  LarguraDasColunasACadaAbertura(DBGrid1);
   // A version not released reads light red; the grid's own colour (grey
   // while filtered) everywhere else.
   dsVersoes->setStyleHook([](const DataSetModel &m, int row, const Field &f, CellStyle &st) {

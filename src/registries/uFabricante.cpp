@@ -4,6 +4,7 @@
 #include "core/uAplicativo.h"
 #include "core/uDataModulo.h"
 #include "core/uFunString.h"
+#include "core/uGridTools.h"
 #include "core/uLoginState.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/widgets/DataBinder.h"
@@ -105,6 +106,7 @@ TfFabricante::TfFabricante(QWidget *owner) : QDialog(owner) {
   dsFabricante = new DataSetModel(dm->cdsFabricante, this);
   dsFabricante->setReadOnly(true);
   dsFabricante->attachView(DBGrid1);
+  LarguraDasColunasACadaAbertura(DBGrid1);
   ColoreEstadoDeAcesso(dsFabricante);
   PopupGrade = MenuDaListaDoCadastro(DBGrid1, [this] { ExportaListaDoCadastro(ds(), stMensagens); });
 

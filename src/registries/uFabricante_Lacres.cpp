@@ -99,6 +99,7 @@ TfFabricante_Lacres::TfFabricante_Lacres(QWidget *owner) : QDialog(owner) {
   dsFabricantes = new DataSetModel(dm->cdsFabricantes_Lacre, this);
   dsFabricantes->setReadOnly(true);
   dsFabricantes->attachView(DBGrid1);
+  LarguraDasColunasACadaAbertura(DBGrid1);
 
   LigaBotoesDeManutencao(
       Botoes, this, [this] { btNovoClick(); }, [this] { btCancelarClick(); }, [this] { btConfirmarDadosClick(); });

@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QSet>
 #include <QTabWidget>
+#include <QTableView>
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -243,6 +244,27 @@ TEST_F(InterventorasTest, DataImpossivelDitaEmPortugues) {
 TEST_F(InterventorasTest, SenhaNuncaEhColunaDaGrade) {
   abre();
   EXPECT_FALSE(dm->cdsInterventoras->FieldByName(QStringLiteral("SN_ACESSO"))->Visible);
+}
+
+// The list's columns take the width of their fields, on opening and again
+// when the list is read anew after a save: a CNPJ or a name is not cut.
+TEST_F(InterventorasTest, ColunasDaListaNaoCortamOsValores) {
+  abre();
+  const auto confere = [this](const char *quando) {
+    QAbstractItemModel *m = form->DBGrid1->model();
+    ASSERT_GT(m->rowCount(), 0) << quando;
+    const QFontMetrics fm = form->DBGrid1->fontMetrics();
+    for (int c = 0; c < m->columnCount(); ++c) {
+      const QString valor = m->data(m->index(0, c)).toString();
+      if (valor.size() <= 40)
+        EXPECT_GE(form->DBGrid1->columnWidth(c), fm.horizontalAdvance(valor))
+            << quando << ": " << m->headerData(c, Qt::Horizontal).toString().toStdString();
+    }
+  };
+  confere("aberta");
+  dm->cdsInterventoras->Close();
+  dm->cdsInterventoras->Open();
+  confere("reaberta");
 }
 
 // --- the save's lists ---------------------------------------------------------------------
