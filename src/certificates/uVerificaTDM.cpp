@@ -92,11 +92,13 @@ QString InconsistenciasTDM(const ResultadoTDM &r, bool exigeEAD) {
     const bool unico = tipo == QStringLiteral("E01") || tipo == QStringLiteral("E02") || tipo == QStringLiteral("EAD");
     if (tipo == QStringLiteral("EAD") && !exigeEAD)
       continue;
-    const QString quebra = tipo == QStringLiteral("EAD") ? QString() : QStringLiteral("\n");
+    // Every finding ends its line but EAD's "only one record".
+    const QString quebra = QStringLiteral("\n");
     if (unico && n == 0)
       texto += QStringLiteral("Tipo ") + tipo + QStringLiteral(" não encontrado") + quebra;
     else if (unico && n > 1)
-      texto += QStringLiteral("Tipo ") + tipo + QStringLiteral(" deve conter apenas 1 registro (%1)").arg(n) + quebra;
+      texto += QStringLiteral("Tipo ") + tipo + QStringLiteral(" deve conter apenas 1 registro (%1)").arg(n) +
+               (tipo == QStringLiteral("EAD") ? QString() : quebra);
     else if (!unico && n < 1)
       texto +=
           QStringLiteral("Tipo ") + tipo + QStringLiteral(" deve conter pelo menos 1 registro (%1)").arg(n) + quebra;

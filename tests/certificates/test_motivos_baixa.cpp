@@ -83,7 +83,9 @@ TEST(VerificaTDM, CountsTypesAndDigestsInOnePass) {
     bool ead;
     const char *texto;
   } casos[] = {
-      {Tdm(false), true, "Tipo EAD não encontrado"},
+      {Tdm(false), true, "Tipo EAD não encontrado\n"},
+      {"E01\nE02\nE05\nE06\nE08\nE12\nE13\nE14\nE15\nE21\n", true,
+       "Tipo E18 deve conter pelo menos 1 registro (0)\nTipo EAD não encontrado\n"},
       {Tdm(false), false, ""},
       {Tdm(true, "EAD2\r\n"), true, "Tipo EAD deve conter apenas 1 registro (2)"},
       {"E01\nE02\nE05\n", false,
@@ -148,7 +150,7 @@ TEST_F(MotivosBaixaTest, FileChecksOfTheForm) {
   form.RadioGroup1->setItemIndex(0);
   dialogs.clearShown();
   form.VerificaArquivo(arquivo(QStringLiteral("FT0100000123_SEM_EAD.txt"), Tdm(false)));
-  EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Concluído!\n\nInconsistências:\nTipo EAD não encontrado")});
+  EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Concluído!\n\nInconsistências:\nTipo EAD não encontrado\n")});
   EXPECT_TRUE(form.labMD5->text().isEmpty());
 
   // A big file asks first; No leaves it unread.
