@@ -31,11 +31,16 @@ QString ValidaFormato(const QString &Numero, const QString &Formato) {
   if (prefixoLiteral && numero.left(k) != formato.left(k))
     return QStringLiteral("  Erro - As %1 posições iniciais do número <").arg(k) + numero +
            QStringLiteral("> diferem das %1 posicoes iniciais do formato <").arg(k) + formato + u'>';
+  // A "?" typed where the mask takes any character fits: the refused
+  // positions decide, not the marks in the echo.
   QString eco = numero;
+  bool recusado = false;
   for (qsizetype i = 0; i < formato.size(); ++i)
-    if (!Aceita(formato[i], numero[i]))
+    if (!Aceita(formato[i], numero[i])) {
       eco[i] = u'?';
-  if (!eco.contains(u'?'))
+      recusado = true;
+    }
+  if (!recusado)
     return QString();
   return QStringLiteral("  Erro - <") + numero + QStringLiteral("->") + eco +
          QStringLiteral("> Número imcompatível com o formato <") + formato +

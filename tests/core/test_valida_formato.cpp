@@ -28,6 +28,11 @@ TEST(ValidaFormato, Cases) {
       {"12-334", "99-9/9",
        "  Erro - <12-334->12-3?4> Número imcompatível com o formato <99-9/9> nas posições indicadas "
        "por <?> "},
+      // A typed "?" where the mask takes anything fits; elsewhere it is refused.
+      {"12?3/4", "99-9/9", ""},
+      {"12?3?4", "99-9/9",
+       "  Erro - <12?3?4->12?3?4> Número imcompatível com o formato <99-9/9> nas posições indicadas por <?> "},
+      {"1?5", "199", "  Erro - <1?5->1?5> Número imcompatível com o formato <199> nas posições indicadas por <?> "},
   };
   for (const auto &c : casos)
     EXPECT_EQ(ValidaFormato(QString::fromUtf8(c.numero), QString::fromUtf8(c.formato)).toStdString(),
