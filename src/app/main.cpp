@@ -1,4 +1,4 @@
-// voke: start-up only. One instance per user; the splash while the forms are
+// voke: start-up only. One instance per user and display; the splash while the forms are
 // made; the login window is the main window and closing it ends the program.
 #include "admin/uAtestadosConcluidos.h"
 #include "admin/uGerente.h"
@@ -15,6 +15,7 @@
 #include "core/uDefineInterventora.h"
 #include "core/uDefineResolucaoVideo.h"
 #include "core/uFormularioSerieECF.h"
+#include "core/uInicio.h"
 #include "core/uLogin.h"
 #include "core/uNovaSenha.h"
 #include "core/uPrincipal.h"
@@ -34,7 +35,6 @@
 #include "platform/settings/DeploymentSettings.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
-#include "platform/ui/QtTranslations.h"
 #include "platform/ui/SingleInstance.h"
 #include "registries/uCadastroAutorizacaoDeUsoECF.h"
 #include "registries/uCadastroDeAtosHomologatorios.h"
@@ -149,11 +149,14 @@ int main(int argc, char **argv) {
   restartWithHugePages(argv); // before the first allocation worth keeping
   VokeApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("VOKe"));
+  // Qt's own windows speak the program's language from the first box on.
+  DefineIdiomaDaAplicacao(&app);
 
-  // 1. Another instance: bring it to the front and end here.
-  SingleInstance instancia(QStringLiteral("VOKe"));
-  if (!instancia.start())
-    return 0;
+  // 1. Another instance of this user on this display: bring it to the front,
+  // say so and end here. Without a screen nobody could answer a box.
+  SingleInstance instancia(SingleInstance::perDisplayName(QStringLiteral("VOKe")));
+  if (!AssumeInstanciaUnica(instancia, QGuiApplication::platformName() != QLatin1String("offscreen")))
+    return kSaidaOutraInstancia;
 
   // 2. Splash, painted at once.
   if (!fSplash)
@@ -164,8 +167,7 @@ int main(int argc, char **argv) {
 
   // 3. Application title and the installation's settings. The title is the
   // application's name only: a display name would be appended to every
-  // window's caption. Qt's own windows speak the program's language.
-  installQtTranslations(&app);
+  // window's caption.
   QString erro;
   const QString implantacao = DeploymentSettings::locate();
   if (implantacao.isEmpty() || !DeploymentSettings::global().load(implantacao, &erro)) {

@@ -4,6 +4,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
@@ -11,6 +12,40 @@
 
 namespace {
 const QByteArray kRaise = QByteArrayLiteral("raise\n");
+
+// A display name as a piece of a file name: letters, digits, "." and "-";
+// anything else (":" and "/" of X display names) becomes "_".
+QString PedacoDeNome(const QString &s) {
+  QString r = s;
+  for (QChar &c : r)
+    if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != u'.' && c != u'-')
+      c = u'_';
+  return r;
+}
+} // namespace
+
+QString SingleInstance::perDisplayName(const QString &name) {
+  return perDisplayName(name, QGuiApplication::platformName(), qEnvironmentVariable("DISPLAY"),
+                        qEnvironmentVariable("WAYLAND_DISPLAY"));
+}
+
+QString SingleInstance::perDisplayName(const QString &name, const QString &platform, const QString &x11Display,
+                                       const QString &waylandDisplay) {
+  QString display;
+  if (platform == QLatin1String("xcb") && !x11Display.isEmpty()) {
+    // ":12.0" and ":12" are screens of one X server: one display.
+    display = x11Display;
+    const qsizetype dois = display.lastIndexOf(u':');
+    const qsizetype ponto = display.indexOf(u'.', dois < 0 ? 0 : dois);
+    if (dois >= 0 && ponto > dois)
+      display.truncate(ponto);
+    display = QStringLiteral("x11") + display;
+  } else if (platform.startsWith(QLatin1String("wayland"))) {
+    display = waylandDisplay.isEmpty() ? QStringLiteral("wayland-0") : waylandDisplay;
+  } else {
+    display = platform.isEmpty() ? QStringLiteral("nenhum") : platform;
+  }
+  return name + u'-' + PedacoDeNome(display);
 }
 
 SingleInstance::SingleInstance(const QString &name, const QString &dir, QObject *parent) : QObject(parent) {
@@ -69,6 +104,8 @@ bool SingleInstance::start(int notifyTimeoutMs) {
   connect(server_, &QLocalServer::newConnection, this, &SingleInstance::onConnection);
   return true;
 }
+
+void SingleInstance::setWindow(QWidget *w) { window_ = w; }
 
 void SingleInstance::onConnection() {
   while (QLocalSocket *s = server_->nextPendingConnection()) {

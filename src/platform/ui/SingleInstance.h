@@ -1,9 +1,9 @@
 #pragma once
-// One running program per user and name. The first start holds a lock file
-// and listens on a local socket; a second start finds the lock taken, asks
-// the first through the socket to bring its window to the front, and ends.
-// The lock of a run that crashed is stale (its process is gone) and is taken
-// over, so a crash never blocks the next start.
+// One running program per user, display and name. The first start holds a
+// lock file and listens on a local socket; a second start finds the lock
+// taken, asks the first through the socket to bring its window to the front,
+// and ends. The lock of a run that crashed is stale (its process is gone) and
+// is taken over, so a crash never blocks the next start.
 #include <QLockFile>
 #include <QObject>
 #include <QPointer>
@@ -25,8 +25,17 @@ class SingleInstance : public QObject {
   // and was asked to come to the front (end this process).
   bool start(int notifyTimeoutMs = 3000);
 
+  // `name` made unique per display: the same user may run the program on
+  // two displays (two X servers, a Wayland and an X session), each with its
+  // own windows. The display is the platform's: $DISPLAY without its screen
+  // number for xcb, $WAYLAND_DISPLAY for Wayland, the platform's name alone
+  // otherwise (offscreen).
+  static QString perDisplayName(const QString &name);
+  static QString perDisplayName(const QString &name, const QString &platform, const QString &x11Display,
+                                const QString &waylandDisplay);
+
   // The window raised when a second start knocks.
-  void setWindow(QWidget *w) { window_ = w; }
+  void setWindow(QWidget *w);
   QString lockFileName() const { return lockPath_; }
   QString serverName() const { return serverName_; }
 
