@@ -6,7 +6,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
 bash scripts/install.sh
-bash scripts/build.sh
+# Only what the demo runs: the client, the server and the demo files' tools
+# (scripts/test.sh builds the tests and the benchmark).
+bash scripts/build.sh --target voke voke-appserver voke-receita-bruta-demo voke-tabela-cniee-demo
 BUILD=$ROOT/${BUILD_DIR:-build}
 DEMO=$BUILD/demo
 PORT=${VOKE_DEMO_PORT:-8080}
@@ -61,12 +63,22 @@ cp -f "$BUILD/voke" "$DEMO/client/voke"
 python3 scripts/mf_demo.py "$DEMO/client/Amostras_MF"
 # TDM files, good and faulty, for the cessation declaration.
 python3 scripts/tdm_demo.py "$DEMO/client/Amostras_TDM"
+# The demo's settings on the demo's port: every port line and every address
+# with a port (the home page's too).
 if [ -f config/demo/deployment.ini ]; then
-  sed -e "s/^port=.*/port=$PORT/" -e "s#^banco=.*#banco=$DEMO/branov/branov.fdb#" config/demo/deployment.ini \
-    >"$DEMO/client/deployment.ini"
+  sed -e "s/^port=.*/port=$PORT/" -e "s#\(://[^/:]*\):[0-9][0-9]*#\1:$PORT#g" \
+    -e "s#^banco=.*#banco=$DEMO/branov/branov.fdb#" config/demo/deployment.ini >"$DEMO/client/deployment.ini"
 fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "Sem display gráfico: o cliente roda na plataforma offscreen (Ctrl+C encerra)."
   export QT_QPA_PLATFORM=offscreen
 fi
-"$DEMO/client/voke"
+# Status 3: another client of this user runs on this display; it was brought
+# to the front (and said so).
+status=0
+"$DEMO/client/voke" || status=$?
+if [ "$status" -eq 3 ]; then
+  echo "O cliente VOKe já está aberto neste display (${WAYLAND_DISPLAY:-${DISPLAY:-offscreen}}):" \
+    "feche-o ou rode a demonstração em outro display." >&2
+fi
+exit "$status"
