@@ -274,8 +274,8 @@ void TfCadastroTabelaCNEE::btAbrirTabCNEEClick() {
   const QVector<ModeloCNIEE> modelos = TabelaCNIEE::LeTabela(conteudo);
 
   // The file's rows are taken as they are: an empty value of a published
-  // model does not stop the load (the editor asks for it only when the row is
-  // edited).
+  // model does not stop the load, which would hide the rest of the file (the
+  // row is asked for it when edited, and the save refuses it).
   struct Carga {
     TfCadastroTabelaCNEE *f;
     QVector<bool> obrigatorios;
@@ -318,6 +318,21 @@ bool TfCadastroTabelaCNEE::SalvaTabelaBinaria() {
     dlg().ShowMessage(kRecusaQuantidade);
     return false;
   }
+  // Every column is required in the file written, also of rows loaded with
+  // an empty one: the first such row is named and shown, nothing is written.
+  for (qsizetype i = 0; i < modelos.size(); ++i)
+    for (int c = 0; c < int(std::size(kColunas)); ++c) {
+      if (!kColunas[c].texto || !(modelos[i].*kColunas[c].texto).isEmpty())
+        continue;
+      if (!cdsTabModelos->Filtered()) {
+        cdsTabModelos->setRecNo(int(i) + 1);
+        DBGrid1->setCurrentIndex(dsTabModelos->index(int(i), c));
+      }
+      const Field *campo = cdsTabModelos->Fields()[c];
+      dlg().ShowMessage(TextoDoErro(QStringLiteral("Field '%1' must have a value").arg(campo->DisplayName())) +
+                        QStringLiteral("\n\nRegistro %1 da tabela").arg(i + 1));
+      return false;
+    }
 
   MostraMensagem(stMensagens, QStringLiteral("Salvando os dados na Tabela CNIEE. Aguarde...!"));
   struct Fim {
@@ -412,8 +427,12 @@ void TfCadastroTabelaCNEE::MostraErroDoCadastro(const QString &mensagem) {
                       u'!');
     return;
   }
+  dlg().ShowMessage(TextoDoErro(mensagem));
+}
+
+QString TfCadastroTabelaCNEE::TextoDoErro(const QString &mensagem) const {
   const QString texto = dm ? dm->TextoDoErroDoServidor(cdsTabModelos, mensagem) : QString();
-  dlg().ShowMessage(texto.isEmpty() ? mensagem : texto);
+  return texto.isEmpty() ? mensagem : texto;
 }
 
 void TfCadastroTabelaCNEE::showEvent(QShowEvent *e) {

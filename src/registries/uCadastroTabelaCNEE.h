@@ -51,8 +51,10 @@ class TfCadastroTabelaCNEE : public QDialog {
   // The close question; false keeps the window open.
   bool FormCloseQuery();
   void ExportarparaarquivoCSVExcel1Click();
-  // A dataset error raised by the grid or the navigator, reported to the user.
+  // A dataset error raised by the grid or the navigator, reported to the user
+  // in the data module's words when it has them.
   void MostraErroDoCadastro(const QString &mensagem);
+  QString TextoDoErro(const QString &mensagem) const;
 
   // Every row of the table in its order (a chosen sort included), whatever
   // filter the grid shows.

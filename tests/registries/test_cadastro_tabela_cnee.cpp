@@ -316,6 +316,52 @@ TEST_F(CadastroCNEETest, SaveNeedsMoreThan880Rows) {
   }
 }
 
+TEST_F(CadastroCNEETest, RowsWithAnEmptyColumnLoadButTheSaveRefusesThem) {
+  const struct {
+    int linha;
+    const char *coluna, *texto;
+  } casos[] = {
+      {0, "COD_MODELO", "Campo  'CÓDIGO DO MODELO'  não informado!\n\nRegistro 1 da tabela"},
+      {499, "MARCAECF", "Campo  'MARCA'  não informado!\n\nRegistro 500 da tabela"},
+      {700, "FORMATONUMFAB", "Campo  'FORMATO'  não informado!\n\nRegistro 701 da tabela"},
+  };
+  for (const auto &c : casos) {
+    QVector<ModeloCNIEE> modelos = Modelos(881);
+    ModeloCNIEE &m = modelos[c.linha];
+    const QString coluna = QString::fromLatin1(c.coluna);
+    (coluna == QLatin1String("COD_MODELO") ? m.CodModelo
+     : coluna == QLatin1String("MARCAECF") ? m.MarcaECF
+                                           : m.FormatoNumFab)
+        .clear();
+    // A second empty row further on: the first one is named.
+    modelos[880].Ato.clear();
+    const QByteArray original = TabelaCNIEE::GravaTabela(modelos);
+    Grava(caminho(), original);
+    form->FormShow();
+    form->FormActivate();
+    ASSERT_EQ(cds()->RecordCount(), 881) << "every record loads";
+    dialogs.clearShown();
+    EXPECT_FALSE(form->SalvaTabelaBinaria()) << c.coluna;
+    EXPECT_EQ(dialogs.texts(), QStringList{QString::fromUtf8(c.texto)});
+    EXPECT_EQ(Le(caminho()), original) << "nothing written";
+    EXPECT_EQ(cds()->RecNo(), c.linha + 1) << "the row is shown";
+    EXPECT_EQ(form->DBGrid1->currentIndex(), celula(c.linha, coluna));
+    EXPECT_TRUE(form->stMensagens->text().isEmpty());
+  }
+  // Filled in, the rows are written.
+  cds()->Edit();
+  cds()->FieldByName(QStringLiteral("FORMATONUMFAB"))->setAsString(QStringLiteral("FT700"));
+  cds()->Post();
+  dialogs.clearShown();
+  EXPECT_FALSE(form->SalvaTabelaBinaria());
+  EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Campo  'ATO'  não informado!\n\nRegistro 881 da tabela")});
+  cds()->Edit();
+  cds()->FieldByName(QStringLiteral("ATO"))->setAsString(QStringLiteral("ATO 880"));
+  dialogs.clearShown();
+  EXPECT_TRUE(form->SalvaTabelaBinaria()) << dialogs.texts().join(u'|').toStdString();
+  EXPECT_EQ(TabelaCNIEE::LeTabela(Le(caminho())), Modelos(881));
+}
+
 TEST_F(CadastroCNEETest, LoadAndSaveGiveTheSameBytes) {
   // Long values of every field, bytes of the whole code page.
   QVector<ModeloCNIEE> modelos = Modelos(881);
