@@ -7,6 +7,8 @@ declaration: good ones and faulty ones, the same for every run.
   FT0100000123_TDM_INVALIDO.txt    first line E02: not a TDM file
   FT0100000123_TDM_DOIS_E02.txt    two E02 records
   FT0100000123_TDM_SEM_E18.txt     no E18 record
+  FT0100000137_TDM_COMPLETO.txt    every record type once, EAD signed, of the ECF
+                                   of the demo's certificate 917
 
 Usage: tdm_demo.py <folder>
 """
@@ -16,17 +18,17 @@ from pathlib import Path
 TIPOS = ["E05", "E06", "E08", "E12", "E13", "E14", "E15", "E18", "E21"]
 
 
-def linhas(sem=(), e02=1, ead=True, primeira=None):
+def linhas(sem=(), e02=1, ead=True, primeira=None, serie="FT0100000123"):
     r = []
     if primeira:
         r.append(primeira)
-    r.append("E01FT0100000123        FISCALTEC           FT-2000             01.00.05  20150310")
+    r.append(f"E01{serie:<20}FISCALTEC           FT-2000             01.00.05  20150310")
     r += ["E0278901234000105 MERCADINHO BOA VISTA LTDA"] * e02
     for n, t in enumerate(TIPOS):
         if t in sem:
             continue
         for i in range(3):
-            r.append(f"{t}FT0100000123{n:02d}{i:06d} 20250314 000000123456 REGISTRO DE DEMONSTRACAO")
+            r.append(f"{t}{serie}{n:02d}{i:06d} 20250314 000000123456 REGISTRO DE DEMONSTRACAO")
     if ead:
         r.append("EAD" + "0123456789ABCDEF" * 8)
     return "\r\n".join(r) + "\r\n"
@@ -44,6 +46,7 @@ def main():
         "FT0100000123_TDM_INVALIDO.txt": linhas(primeira="E02" + "0" * 20),
         "FT0100000123_TDM_DOIS_E02.txt": linhas(e02=2),
         "FT0100000123_TDM_SEM_E18.txt": linhas(sem=("E18",)),
+        "FT0100000137_TDM_COMPLETO.txt": linhas(serie="FT0100000137"),
     }
     for nome, texto in arquivos.items():
         (pasta / nome).write_bytes(texto.encode("cp1252"))

@@ -21,7 +21,10 @@ SELECT 1000 + N,
   1 + MOD(N, 3),
   DECODE(MOD(N, 3), 1, 'CAIXA FORTE SERVIÇOS EM ECF LTDA', 'ASSISTEC AUTOMAÇÃO COMERCIAL LTDA'),
   DECODE(MOD(N, 3), 1, '1002003004235', '1002003004154'),
-  'S000' || TO_CHAR(1 + MOD(N, 3)) || '1--1------',
+  -- The flags as the transmission writes them: a cessation (motive 04) holds
+  -- its declared option and sends the MF file only for option 1.
+  'S' || CASE WHEN MOD(N, 7) = 3 THEN TO_CHAR(1 + MOD(N, 3)) || '-' || DECODE(MOD(N, 3), 0, '1', '2') ELSE '-01' END
+    || '-1---------',
   DECODE(MOD(N, 3), 1, '44555666000181', '11222333000181'),
   DECODE(MOD(N, 3), 1, '000026', '000018'),
   DECODE(MOD(N, 3), 1, 'AV. CENTRAL, 455 SALA 12', 'RUA DAS FLORES, 120'),

@@ -2,6 +2,7 @@
 #include "core/uFunString.h"
 #include "manutencao_fixture.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -90,6 +91,47 @@ TEST(FlagsDeControle, EachPositionFollowsItsInputs) {
     EXPECT_EQ(FlagsDeControle(k.e), QString::fromLatin1(k.esperado)) << k.nome;
     EXPECT_EQ(ArquivoMFExigido(k.e), QString::fromLatin1(k.esperado).at(3) == u'1') << k.nome;
   }
+}
+
+// The demo's certificates carry the flags the transmission would have written
+// for them: 15 characters, the cessation option only on a cessation (the
+// viewer offers the cessation documents by it), the MF file sent as the
+// motive asks.
+TEST(FlagsDeControle, DemoCertificatesCarryTheFlagsOfTheTransmission) {
+  TestDb db;
+  const QDir pasta(sourcePath(QStringLiteral("appserver/demo")));
+  for (const QString &nome : pasta.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name)) {
+    QFile f(pasta.filePath(nome));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << nome.toStdString();
+    db.engine().runScript(QString::fromUtf8(f.readAll()));
+  }
+  const DataPacket p = db.engine().query(QStringLiteral(
+      "SELECT ID_ATESTADO, FL_FLAG_CONTROLE, DS_INTERV_MOTIVO, DS_ECF_MFD FROM VAZORO.TBVOK_INTERVENCOES "
+      "ORDER BY ID_ATESTADO"));
+  ASSERT_GT(p.rows.size(), 5000);
+  const QRegularExpression forma(QStringLiteral("^[SN][-0-3][-0-9][-12][-1][123]-{9}$"));
+  int cessacoes = 0;
+  for (const auto &linha : p.rows) {
+    const QString id = linha[0].toString(), flag = linha[1].toString();
+    ASSERT_TRUE(forma.match(flag).hasMatch()) << id.toStdString() << ": " << flag.toStdString();
+    EntradasDoFlag e;
+    e.flag = flag;
+    e.anteriorDoServidor = flag[0] == u'S';
+    e.motivo = linha[2].toString().left(2).toInt();
+    e.tipoDeUso = flag[5].digitValue();
+    e.semMFD = linha[3].toString() == QStringLiteral("NÃO POSSUI");
+    if (e.motivo == 4) {
+      ++cessacoes;
+      // Reason 0 is the flag of an ECF without MFD; one with it takes the declaration's option.
+      EXPECT_EQ(flag[1] == u'0', e.semMFD) << id.toStdString();
+      e.opcaoCessacao = flag[1].digitValue();
+    } else if (flag[2] != u'0') {
+      e.idSubstMFD = 1;
+      e.situacaoSubstMFD = flag[2].digitValue();
+    }
+    EXPECT_EQ(FlagsDeControle(e), flag) << id.toStdString();
+  }
+  EXPECT_GT(cessacoes, 4);
 }
 
 // --- the certificate row ---------------------------------------------------------------------
