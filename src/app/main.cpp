@@ -52,6 +52,7 @@
 #include "registries/uFabricante_Lacres.h"
 #include "registries/uRelatoriosAutorizacaoDeUso.h"
 #include "registries/uRetornaCriterioDePesquisa.h"
+#include "services/uValidador.h"
 
 #include <QPointer>
 #include <QThread>
@@ -221,6 +222,8 @@ int main(int argc, char **argv) {
                               [](QWidget *dono) { return new TfCadastroDeMarcasECF(dono); });
   FormulariosDoMenu::Registra(QStringLiteral("TfFabricante_Lacres"),
                               [](QWidget *dono) { return new TfFabricante_Lacres(dono); });
+  // D.1: the window sizes itself when it shows.
+  FormulariosDoMenu::Registra(QStringLiteral("TfValidador"), [](QWidget *dono) { return new TfValidador(dono); });
 
   // 5. The splash stays a second, then the event loop; the login window's
   // first showing frees the splash.

@@ -1,0 +1,142 @@
+#include "services/VisaoDoArquivo.h"
+
+#include "services/LeiauteArquivosFabricante.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+VisaoDoArquivo::VisaoDoArquivo(QWidget *parent) : QAbstractScrollArea(parent) {
+  QFont fonte(QStringLiteral("Courier New"));
+  fonte.setStyleHint(QFont::Monospace);
+  fonte.setPixelSize(13);
+  setFont(fonte);
+  viewport()->setCursor(Qt::IBeamCursor);
+  viewport()->setBackgroundRole(QPalette::Base);
+  setFocusPolicy(Qt::StrongFocus);
+  verticalScrollBar()->setSingleStep(1);
+  AtualizaBarras();
+}
+
+int VisaoDoArquivo::AlturaDaLinha() const { return std::max(1, fontMetrics().lineSpacing()); }
+int VisaoDoArquivo::LarguraDoCaractere() const { return std::max(1, fontMetrics().horizontalAdvance(QLatin1Char('M'))); }
+int VisaoDoArquivo::LinhasVisiveis() const { return std::max(1, viewport()->height() / AlturaDaLinha()); }
+int VisaoDoArquivo::QuantidadeDeLinhas() const { return linhas_ ? linhas_->Quantidade() : 0; }
+int VisaoDoArquivo::PrimeiraLinhaVisivel() const { return verticalScrollBar()->value(); }
+
+void VisaoDoArquivo::DefineLinhas(const LinhasDoArquivo *linhas) {
+  linhas_ = linhas && !linhas->Vazio() ? linhas : nullptr;
+  linha_ = coluna_ = 0;
+  maiorLinha_ = 0;
+  for (int i = 0; i < QuantidadeDeLinhas(); ++i)
+    maiorLinha_ = std::max<int>(maiorLinha_, int(linhas_->Tamanho(i)));
+  verticalScrollBar()->setValue(0);
+  horizontalScrollBar()->setValue(0);
+  AtualizaBarras();
+  viewport()->update();
+}
+
+QString VisaoDoArquivo::TextoDaLinha(int indice) const {
+  if (indice < 0 || indice >= QuantidadeDeLinhas())
+    return QString();
+  return TextoParaExibicao(linhas_->Linha(indice));
+}
+
+void VisaoDoArquivo::AtualizaBarras() {
+  const int visiveis = LinhasVisiveis();
+  verticalScrollBar()->setRange(0, std::max(0, QuantidadeDeLinhas() - visiveis));
+  verticalScrollBar()->setPageStep(visiveis);
+  const int largura = (maiorLinha_ + 1) * LarguraDoCaractere();
+  horizontalScrollBar()->setRange(0, std::max(0, largura - viewport()->width()));
+  horizontalScrollBar()->setPageStep(viewport()->width());
+  horizontalScrollBar()->setSingleStep(LarguraDoCaractere());
+}
+
+void VisaoDoArquivo::resizeEvent(QResizeEvent *e) {
+  QAbstractScrollArea::resizeEvent(e);
+  AtualizaBarras();
+}
+
+void VisaoDoArquivo::paintEvent(QPaintEvent *) {
+  QPainter p(viewport());
+  const int altura = AlturaDaLinha(), largura = LarguraDoCaractere();
+  const int x0 = 2 - horizontalScrollBar()->value();
+  const int primeira = PrimeiraLinhaVisivel();
+  const int ultima = std::min(QuantidadeDeLinhas() - 1, primeira + LinhasVisiveis());
+  const int ascendente = fontMetrics().ascent();
+  p.setFont(font());
+  for (int i = primeira; i <= ultima; ++i) {
+    const int y = (i - primeira) * altura;
+    if (i == linha_)
+      p.fillRect(QRect(0, y, viewport()->width(), altura), palette().color(QPalette::AlternateBase));
+    p.setPen(palette().color(QPalette::Text));
+    // Only the visible columns are drawn (the font is fixed-pitch).
+    const QString texto = TextoDaLinha(i);
+    const int de = std::max(0, -x0 / largura);
+    const int ate = std::min<int>(int(texto.size()), de + viewport()->width() / largura + 2);
+    if (ate > de)
+      p.drawText(x0 + de * largura, y + ascendente, texto.mid(de, ate - de));
+  }
+  if (hasFocus() && linha_ >= primeira && linha_ <= ultima) {
+    const int y = (linha_ - primeira) * altura;
+    p.fillRect(QRect(x0 + coluna_ * largura, y, 1, altura), palette().color(QPalette::Text));
+  }
+}
+
+void VisaoDoArquivo::MoveCursor(int linha, int coluna) {
+  const int n = QuantidadeDeLinhas();
+  if (n == 0)
+    return;
+  linha_ = std::clamp(linha, 0, n - 1);
+  coluna_ = std::clamp(coluna, 0, int(linhas_->Tamanho(linha_)));
+  const int primeira = PrimeiraLinhaVisivel(), visiveis = LinhasVisiveis();
+  if (linha_ < primeira)
+    verticalScrollBar()->setValue(linha_);
+  else if (linha_ >= primeira + visiveis)
+    verticalScrollBar()->setValue(linha_ - visiveis + 1);
+  viewport()->update();
+}
+
+void VisaoDoArquivo::SelecionaInicioDaLinha(int indice) {
+  MoveCursor(indice, 0);
+  horizontalScrollBar()->setValue(0);
+}
+
+void VisaoDoArquivo::LinhaNoTopo(int indice) {
+  if (Vazia())
+    return;
+  verticalScrollBar()->setValue(indice);
+  MoveCursor(indice, 0);
+}
+
+void VisaoDoArquivo::mousePressEvent(QMouseEvent *e) {
+  if (e->button() != Qt::LeftButton || Vazia())
+    return;
+  const QPoint p = e->position().toPoint();
+  const int linha = PrimeiraLinhaVisivel() + p.y() / AlturaDaLinha();
+  const int coluna = (p.x() + horizontalScrollBar()->value() - 2 + LarguraDoCaractere() / 2) / LarguraDoCaractere();
+  MoveCursor(linha, coluna);
+  emit clicado();
+}
+
+void VisaoDoArquivo::mouseDoubleClickEvent(QMouseEvent *e) {
+  mousePressEvent(e);
+  emit duploClique();
+}
+
+void VisaoDoArquivo::keyPressEvent(QKeyEvent *e) {
+  const bool ctrl = e->modifiers() & Qt::ControlModifier;
+  switch (e->key()) {
+    case Qt::Key_Up: MoveCursor(linha_ - 1, coluna_); break;
+    case Qt::Key_Down: MoveCursor(linha_ + 1, coluna_); break;
+    case Qt::Key_Left: MoveCursor(linha_, coluna_ - 1); break;
+    case Qt::Key_Right: MoveCursor(linha_, coluna_ + 1); break;
+    case Qt::Key_PageUp: MoveCursor(linha_ - LinhasVisiveis(), coluna_); break;
+    case Qt::Key_PageDown: MoveCursor(linha_ + LinhasVisiveis(), coluna_); break;
+    case Qt::Key_Home: ctrl ? MoveCursor(0, 0) : MoveCursor(linha_, 0); break;
+    case Qt::Key_End: ctrl ? MoveCursor(QuantidadeDeLinhas() - 1, 0) : MoveCursor(linha_, 1 << 30); break;
+    default: QAbstractScrollArea::keyPressEvent(e); return;
+  }
+  emit clicado();
+}

@@ -1,0 +1,119 @@
+#pragma once
+// The manufacturer's file validator (D.1): choose the kind of a fixed-column
+// file, open it, see its header and its text, validate every record into the
+// table of findings and, when no error is left, confirm its sending.
+#include "core/uGridTools.h"
+#include "services/LeiauteArquivosFabricante.h"
+#include "services/VarreduraDoValidador.h"
+
+#include <QDialog>
+#include <QHash>
+#include <QStringList>
+
+class ClientDataSet;
+class DataSetModel;
+class QAction;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QTabWidget;
+class QTableView;
+class QTextEdit;
+class QToolBar;
+class QToolButton;
+class TLabeledEdit;
+class TRadioGroup;
+class TfConfirma_Midia;
+class VisaoDoArquivo;
+
+class TfValidador : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TfValidador(QWidget *owner = nullptr);
+  ~TfValidador() override;
+
+  // --- components ------------------------------------------------------------
+  QToolBar *ToolBar1;
+  QToolButton *btAbrir, *btValidar, *btLimpar, *btOcorrencias, *btExcel, *btImprimir, *btMidias, *btPesquisa,
+      *btAjuda, *btSair;
+  QMenu *PopupImprimir;
+  QAction *ImprimirInconsistencias, *ImprimirTabelaCNIEE, *ImprimirNotificacoes;
+  QMenu *PopupPesquisa;
+  QAction *PesquisaPorIntervalo, *PesquisaPorNumero, *PesquisaPorDataDeEnvio;
+  TRadioGroup *rgTipoArquivo;
+  QTabWidget *PageControl1;
+  QWidget *tsRegistroInicial, *tsArquivoFonte, *tsInconsistencias, *tsResultadoEnvio;
+  QTabWidget *PageControl2; // the header's page of each kind
+  QWidget *tsRegistroS1, *tsRegistroI1;
+  QHash<QString, TLabeledEdit *> CamposDoCabecalho; // by name ("S1003014")
+  QLabel *stNomeArquivo;
+  VisaoDoArquivo *RichEdit1;
+  QLabel *StatusBar1[3];
+  QTableView *DBGrid1;
+  QProgressBar *ProgressBar1;
+  QLabel *lbDuploClique;
+  QMenu *PopupGrade;
+  QAction *ClassificarColuna, *QuantidadeDeRegistros, *Filtrar, *DesfazerFiltro, *ImprimirAsInconsistencias;
+  QTextEdit *RichEdit2;
+  ClientDataSet *cdsInconsistencias;
+  DataSetModel *dsInconsistencias;
+  ClientDataSet *cdsTabCNIEE;
+  TfConfirma_Midia *fConfirma_Midia;
+
+  // --- window state ----------------------------------------------------------
+  int TipoArquivo = 0; // 0 none yet, 2 kind S, 3 kind I; kept when the choice is cleared
+  QString PastaTipo, PastaFontes;
+  QString NomeArquivo;
+  bool Validado = true;
+  int LinhaAtual = 0;
+  QStringList CodigosDeModelo;
+  QString NotaSemMovimento;
+  QStringList ListaDePesquisa; // the text search's hits
+  // The file's bytes and lines: the one copy the window keeps.
+  LinhasDoArquivo Linhas;
+
+  // --- handlers --------------------------------------------------------------
+  void rgTipoArquivoClick();
+  void btAbrirClick();
+  void btValidarClick();
+  void btLimparClick();
+  void btExcelClick();
+  void btAjudaClick();
+  void btMidiasClick();
+  void PageControl1Change();
+  void FormActivate();
+  // The registration acts read again (cdsTabCNIEE, index "IDX1" on CD_CNI).
+  void CarregaAtos();
+  void AtualizaControles();
+
+  // RegistraOcorrencia as the window's table takes it.
+  void RegistraOcorrencia(const Ocorrencia &o);
+  // The registration acts by model code, as the scan reads them.
+  AtosPorCodigo AtosDoValidador() const;
+  // The sender check on the file's first line (the transmission calls it too);
+  // false after telling the user.
+  bool RemetenteConfere();
+  bool Varrendo() const { return varrendo_; }
+
+ protected:
+  void changeEvent(QEvent *e) override;
+  void showEvent(QShowEvent *e) override;
+  void done(int r) override;
+  bool eventFilter(QObject *o, QEvent *e) override;
+  void keyPressEvent(QKeyEvent *e) override;
+
+ private:
+  void Limpa();
+  void Legenda();
+  void MostraCabecalho();
+  void Varre();
+  void Conclui(const ResultadoDaVarredura &r);
+  void Indisponivel();
+  const TipoDeArquivo *Tipo() const { return TipoDoArquivo(TipoArquivo); }
+
+  bool varrendo_ = false;
+  bool exportando_ = false;
+  bool falhouAoCarregar_ = false;
+  bool atualizacaoPendente_ = false;
+  QWidget *abaDoPainel_ = nullptr; // the tab the third panel was last written for
+};
