@@ -1,8 +1,28 @@
 // The manufacturer's file validator: the scan alone over a generated file of
-// a million S lines (distinct keys, acts in memory).
+// a million S lines (distinct keys, acts in memory), and the window over a
+// file of 200,000.
 #include "Bench.h"
+#include "core/uAplicativo.h"
+#include "core/uControles.h"
+#include "core/uDataModulo.h"
+#include "core/uLoginState.h"
+#include "platform/remote/ServerConnection.h"
+#include "platform/remote/inprocess/InProcessTransport.h"
+#include "platform/ui/KeyState.h"
+#include "platform/ui/ScriptedDialogs.h"
 #include "services/VarreduraDoValidador.h"
+#include "services/VisaoDoArquivo.h"
+#include "services/uConfirma_Midia.h"
+#include "services/uValidador.h"
+#include "soap/AppService.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <ctime>
 
@@ -56,4 +76,104 @@ VOKE_BENCH(validador_varredura) {
   benchReport("scan of a 1,000,000-line S file", porSegundo, "lines/s", ">= 500,000", ok && porSegundo >= 500000);
   const double mb = double(pico - base) / 1e6;
   benchReport("resident memory above the file while scanning", mb, "MB", "<= 64", mb <= 64);
+}
+
+// The window: a 200,000-line S file opened and shown, then scanned up to the
+// confirmation, then scanned again and stopped with Esc (in-process server).
+VOKE_BENCH(validador_janela) {
+  constexpr int kLinhas = 200000;
+  QTemporaryDir tmp;
+  const QString banco = QDir(tmp.path()).filePath(QStringLiteral("bench.db"));
+  Engine::createDatabase(banco, QStringLiteral(VOKE_SOURCE_DIR "/appserver/schema"));
+  Engine engine;
+  engine.open(banco);
+  AppService servico(&engine);
+  ServerConnection conn(std::make_unique<InProcessTransport>(&servico, true));
+  conn.setURL(QStringLiteral("inprocess://bench"));
+  Tdm modulo(&conn);
+  dm = &modulo;
+  UsuarioLogado = TUsuarioLogado();
+  UsuarioLogado.CodigoPerfil = 3;
+  UsuarioLogado.IdentificadorAcesso = QStringLiteral("12345678000195");
+  PastaAplicativo = tmp.path() + u'/';
+  const QString arquivo = QDir(tmp.path()).filePath(QStringLiteral("S_200000.txt"));
+  {
+    QFile f(arquivo);
+    f.open(QIODevice::WriteOnly);
+    f.write(ArquivoS(kLinhas - 2));
+  }
+  // Message boxes answered at once, each stamped with the time it came.
+  struct Caixas : ScriptedDialogs {
+    QElapsedTimer relogio;
+    QList<QPair<QString, qint64>> vistas;
+    int MessageBox(const QString &text, const QString &caption, int buttons, MsgIcon icon, int defaultButton,
+                   QWidget *owner) override {
+      vistas << qMakePair(text, relogio.nsecsElapsed());
+      return ScriptedDialogs::MessageBox(text, caption, buttons, icon, defaultButton, owner);
+    }
+  } caixas;
+  caixas.onUnexpected = [](const QString &) {};
+  caixas.relogio.start();
+
+  TfValidador form;
+  form.show();
+  QApplication::processEvents();
+  form.rgTipoArquivo->Button(0)->click();
+  caixas.file(arquivo);
+  QElapsedTimer t;
+  t.start();
+  form.btAbrirClick();
+  form.PageControl1->setCurrentWidget(form.tsArquivoFonte);
+  form.RichEdit1->repaint();
+  const double abertura = t.nsecsElapsed() / 1e9;
+  const bool mostrado = form.RichEdit1->QuantidadeDeLinhas() == kLinhas;
+  benchReport("200,000-line file opened and shown", abertura, "s", "<= 2", mostrado && abertura <= 2.0);
+
+  // The confirmation is closed as soon as it shows; the scan ends there.
+  qint64 fimDaVarredura = 0;
+  QTimer fecha;
+  fecha.setInterval(5);
+  QObject::connect(&fecha, &QTimer::timeout, [&] {
+    if (auto *c = qobject_cast<TfConfirma_Midia *>(QApplication::activeModalWidget())) {
+      fimDaVarredura = caixas.relogio.nsecsElapsed();
+      c->reject();
+    }
+  });
+  fecha.start();
+  form.btValidarClick();
+  qint64 inicio = 0;
+  for (const auto &v : caixas.vistas)
+    if (v.first.startsWith(QStringLiteral("Atenção!")))
+      inicio = v.second;
+  const double varredura = (fimDaVarredura - inicio) / 1e9;
+  const double porSegundo = varredura > 0 ? kLinhas / varredura : 0;
+  benchReport("scan in the window up to the confirmation", porSegundo, "lines/s", ">= 100,000",
+              fimDaVarredura > 0 && porSegundo >= 100000);
+
+  // Esc held down 100 ms into a new scan: the time until the scan says it stopped.
+  form.rgTipoArquivo->Button(0)->click(); // the choice was cleared: the kind stays S
+  form.btLimparClick();
+  caixas.file(arquivo);
+  form.btAbrirClick();
+  qint64 esc = 0;
+  QTimer aperta;
+  aperta.setSingleShot(true);
+  QObject::connect(&aperta, &QTimer::timeout, [&] {
+    esc = caixas.relogio.nsecsElapsed();
+    KeyState::setKeyDown(Qt::Key_Escape, true);
+  });
+  caixas.vistas.clear();
+  QMetaObject::invokeMethod(&aperta, [&] { aperta.start(100); }, Qt::QueuedConnection);
+  form.btValidarClick();
+  KeyState::releaseAll();
+  qint64 cancelada = 0;
+  for (const auto &v : caixas.vistas)
+    if (v.first == QStringLiteral("Tarefa cancelada pelo usuário!"))
+      cancelada = v.second;
+  const double resposta = (cancelada - esc) / 1e9;
+  benchReport("Esc answered during the scan", resposta, "s", "<= 0.2", esc > 0 && cancelada > esc && resposta <= 0.2);
+  fecha.stop();
+  form.close();
+  dm = nullptr;
+  PastaAplicativo.clear();
 }
