@@ -155,15 +155,20 @@ VOKE_BENCH(validador_janela) {
   form.btLimparClick();
   caixas.file(arquivo);
   form.btAbrirClick();
+  // The key goes down when it was meant to (a keyboard does not wait for the
+  // window's events): timed from then, not from when the window saw it.
   qint64 esc = 0;
   QTimer aperta;
   aperta.setSingleShot(true);
-  QObject::connect(&aperta, &QTimer::timeout, [&] {
-    esc = caixas.relogio.nsecsElapsed();
-    KeyState::setKeyDown(Qt::Key_Escape, true);
-  });
+  QObject::connect(&aperta, &QTimer::timeout, [&] { KeyState::setKeyDown(Qt::Key_Escape, true); });
   caixas.vistas.clear();
-  QMetaObject::invokeMethod(&aperta, [&] { aperta.start(100); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      &aperta,
+      [&] {
+        esc = caixas.relogio.nsecsElapsed() + 100000000;
+        aperta.start(100);
+      },
+      Qt::QueuedConnection);
   form.btValidarClick();
   KeyState::releaseAll();
   qint64 cancelada = 0;

@@ -31,7 +31,7 @@ FABRICANTE = "12345678000195"
 ASSISTEC = ("11222333000181", "1002003004154", "ASSISTEC AUTOMACAO COMERCIAL LTDA")
 # Users of the demo register: CNPJ, IE.
 BOA_VISTA = ("78901234000105", "1002003004642")
-EMPORIO = ("31415926000174", "1002003007790")
+PADARIA = ("89012345000179", "1002003004723")
 REDE = ("90123456000131", "1002003004804")
 
 
@@ -93,21 +93,21 @@ def main():
 
     limpo = [
         s2("FT0101", "FT0100000123"),                 # authorized already
-        s2("FT0101", "FT0100000303", EMPORIO),        # in use
+        s2("FT0101", "FT0100000303", PADARIA),        # in use
         s2("FT0301", "FT0300000002", REDE),           # ceased, "REMOVÍVEL LACRADA"
         s2("FT0401", "FT0400000003", REDE),           # ceased, "FIXA BLINDADA"
         s2("FT0101", "FT0100009001", BOA_VISTA),
-        s2("FT0101", "FT0100009002", EMPORIO),
-        s2("FT0501", "FT1200000001", REDE),           # a model whose format has "_" fourth
+        s2("FT0101", "FT0100009002", PADARIA),
+        s2("FT0601", "FT1200000001", REDE),           # a model whose format has "_" fourth
         s2("PX1001", "PX150000999", BOA_VISTA),       # format "INDEFINIDO"
         s2("FT0101", "FT0100009003", ("12345678000195", "1002003004499"), uf="SP"),
     ]
     grava(s, "S_FISCALTEC_LIMPO.txt", arquivo_s(limpo))
     grava(s, "S_FISCALTEC_100000_LINHAS.txt",
-          arquivo_s([s2("FT0101", f"FT01{n:08d}", (BOA_VISTA, EMPORIO, REDE)[n % 3]) for n in range(100000)]))
+          arquivo_s([s2("FT0101", f"FT01{n:08d}", (BOA_VISTA, PADARIA, REDE)[n % 3]) for n in range(100000)]))
     grava(s, "S_SOMENTE_AVISOS.txt", arquivo_s([
         s2("FT0101", "FT0100009101", ie="0000000000000"),
-        s2("FT0101", "FT0100009102", EMPORIO, im=""),
+        s2("FT0101", "FT0100009102", PADARIA, im=""),
     ]))
     grava(s, "S_SEM_MOVIMENTO.txt", arquivo_s([
         s2("FT0101", f"FT010000920{n}", BOA_VISTA, uf="SP") for n in range(4)]))
@@ -136,7 +136,7 @@ def main():
     grava(s, "S_ERROS_TAMANHO.txt", tamanho)
     grava(s, "S_ERROS_TIPOS.txt", [s1(), "X2 LINHA ESTRANHA", "", s1(), s2("FT0101", "FT0100009901")])
 
-    grava(i, "I_FISCALTEC_LIMPO.txt", [i1(), i2("FT0201", "FT020000009001"), i2("FT0201", "FT020000009002", EMPORIO),
+    grava(i, "I_FISCALTEC_LIMPO.txt", [i1(), i2("FT0201", "FT020000009001"), i2("FT0201", "FT020000009002", PADARIA),
                                        i2("FT0201", "FT020000009003", REDE, adde="", adae=""),
                                        i2("FT0201", "FT020000009004", uf="SP"), i9(6)])
     grava(i, "I_ERROS_DETALHES.txt", [i1(informante="3"), i2("FT0201", "FT020000009101", adde=" " + chave(3)),

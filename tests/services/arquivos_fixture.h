@@ -99,7 +99,7 @@ inline AtosPorCodigo Atos() {
       {QStringLiteral("FT0101"), {QStringLiteral("ECF-IF"), QStringLiteral("FT0199999999")}},
       {QStringLiteral("FT0201"), {QStringLiteral("ECF-MFB"), QStringLiteral("FT029999999999")}},
       {QStringLiteral("PX1001"), {QStringLiteral("ECF-PDV"), QStringLiteral("INDEFINIDO")}},
-      {QStringLiteral("FT0501"), {QStringLiteral("ECF-IF"), QStringLiteral("FT1_99999999")}},
+      {QStringLiteral("FT0601"), {QStringLiteral("ECF-IF"), QStringLiteral("FT1_99999999")}},
   };
 }
 

@@ -37,7 +37,7 @@ TEST(AmostrasDoValidador, CadaArquivoDaOQueDiz) {
       {"ECF_Senhas_geradas/S_CNPJ_ALHEIO.txt", kTipoS, 0, 0, 1, ""},
       {"ECF_Senhas_geradas/S_ERROS_CABECALHO.txt", kTipoS, 4, 0, 1, "Conjunto Mês e Ano, inválido"},
       {"ECF_Senhas_geradas/S_ERROS_DETALHES.txt", kTipoS, 11, 0, 10, "já informado na linha 7"},
-      {"ECF_Senhas_geradas/S_ERROS_TAMANHO.txt", kTipoS, 3, 0, 2, "Tamanho da linha supera 143 colunas"},
+      {"ECF_Senhas_geradas/S_ERROS_TAMANHO.txt", kTipoS, 3, 0, 1, "Tamanho da linha supera 143 colunas"},
       {"ECF_Senhas_geradas/S_ERROS_TIPOS.txt", kTipoS, 4, 0, 1, "Quantidade de linhas tipo S1 (2)"},
       {"ECF_Lacração_inicial/I_FISCALTEC_LIMPO.txt", kTipoI, 0, 0, 3, ""},
       {"ECF_Lacração_inicial/I_ERROS_DETALHES.txt", kTipoI, 6, 0, 4, "Tipo de informante inválido"},

@@ -280,10 +280,10 @@ TEST(Varredura, RegistroDeDetalhe) {
        {S("Erro S2 2 9/20 [000000000000        ] As 4 posições iniciais do número <000000000000> diferente das 4 "
           "posicoes iniciais do formato <FT0199999999>"),
         S("Erro S2 2 9/20 [000000000000        ] Número de fabricação - Conteúdo inválido")}},
-      {kTipoS, S2("FT0500000001").em(3, 6, "FT0501"),
+      {kTipoS, S2("FT0500000001").em(3, 6, "FT0601"),
        {S("Erro S2 2 9/20 [FT0500000001        ] As 4 posições iniciais do número <FT0500000001> diferente das 4 "
           "posicoes iniciais do formato <FT1299999999>")}},
-      {kTipoS, S2("FT1200000001").em(3, 6, "FT0501"), {}},
+      {kTipoS, S2("FT1200000001").em(3, 6, "FT0601"), {}},
       {kTipoS, S2().em(29, 14, "00000000000000"), {S("Erro S2 2 29/14 [00000000000000] CNPJ do usuário inválido")}},
       {kTipoS, S2().em(29, 14, "78901234000106"), {S("Erro S2 2 29/14 [78901234000106] CNPJ do usuário - DV inválido")}},
       {kTipoI, I2().em(29, 14, "00000000000000"), {S("Erro I2 2 29/14 [00000000000000] CNPJ do usuário inválido")}},
@@ -395,10 +395,10 @@ TEST(Varredura, InterrompidaJulgaAUltimaLinhaVarrida) {
 
 TEST(Varredura, ModelosEncontradosUmaVezNaOrdem) {
   const auto r = Varre(kTipoS,
-                       Arquivo({S1(), S2("FT1200000001").em(3, 6, "FT0501"), S2(), S2("FT0100000002"),
+                       Arquivo({S1(), S2("FT1200000001").em(3, 6, "FT0601"), S2(), S2("FT0100000002"),
                                 S2("X").em(3, 6, "PX1001"), S2().em(3, 6, "ZZ0000"), S2().em(142, 2, "SP"), S9()}),
                        Atos());
-  EXPECT_EQ(r.codigosDeModelo, (QStringList{"FT0501", "FT0101", "PX1001"}));
+  EXPECT_EQ(r.codigosDeModelo, (QStringList{"FT0601", "FT0101", "PX1001"}));
   EXPECT_EQ(r.destinatariosQZ, 5);
   EXPECT_EQ(r.erros, 1);
 }
