@@ -22,6 +22,7 @@
 #include "platform/settings/IniFile.h"
 #include "platform/ui/Clock.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/FieldColours.h"
 #include "platform/ui/StatusLine.h"
 
 #include <QApplication>
@@ -103,9 +104,7 @@ void DefineSomenteLeitura(QWidget *w, bool somenteLeitura) {
       cb->lineEdit()->setReadOnly(somenteLeitura);
   }
   w->setProperty("ReadOnly", somenteLeitura);
-  QPalette p = w->palette();
-  p.setColor(QPalette::Base, somenteLeitura ? kPrata : kBranco);
-  w->setPalette(p);
+  setFieldBackground(w, somenteLeitura ? kPrata : kBranco);
 }
 
 bool SomenteLeitura(const QWidget *w) { return w && w->property("ReadOnly").toBool(); }
@@ -519,14 +518,7 @@ void TfManutencao::CriaBarra() {
 
   connect(btConfirmarDadosAtestado, &QPushButton::clicked, this,
           [this] { ExecutaNoDataSet([this] { btConfirmarDadosAtestadoClick(); }); });
-  connect(btValidarAtestado, &QPushButton::clicked, this, [this] {
-    ExecutaNoDataSet([this] {
-      // A fiscal-use initial sealing is judged by the phase-out rule first; a refusal ends here.
-      if (TipoDeUso == 1 && MotivoIntervencao == 1 && !TrataResolucao_5234_2019(Texto("CD_EMPRESA_IE").trimmed()))
-        return;
-      ValidaAtestadoDaManutencao(this);
-    });
-  });
+  connect(btValidarAtestado, &QPushButton::clicked, this, [this] { btValidarAtestadoClick(); });
   connect(btDadosComplementares, &QPushButton::clicked, this, [this] { btDadosComplementaresClick(); });
   connect(btPreVisualizarAtestado, &QPushButton::clicked, this, [this] { btPreVisualizarAtestadoClick(); });
   connect(btFechar, &QPushButton::clicked, this, [this] { btFecharClick(); });
@@ -650,13 +642,7 @@ void TfManutencao::cdsPendentesBeforePost() {
   MostraMensagem(stMensagens, QString());
   if (FechandoManutencao)
     Abort();
-  if (DbComboNumFab->count() == 0) {
-    MostraMensagem(stMensagens, QStringLiteral("Aguarde..."));
-    const QStringList lista = GeraECFcredenciados().split(u'\n', Qt::SkipEmptyParts);
-    const QString texto = DbComboNumFab->currentText();
-    DbComboNumFab->addItems(lista);
-    DbComboNumFab->setEditText(texto);
-  }
+  CarregaListaVaziaDeECF();
   DadosBasicos d;
   d.listaECF = ItensDe(DbComboNumFab);
   d.textoECF = DbComboNumFab->currentText();
@@ -691,12 +677,16 @@ void TfManutencao::cdsPendentesAfterScroll() {
         TextoIdentificador(ds->FieldByName(QStringLiteral("DT_INICIALIZACAO"))->AsDateTime(), TipoDeUso));
   else
     stIntervencaoAtiva->setText(TextoSemAtestado());
-  if (!ItemDaLista(ItensDe(DbComboNumFab), DbComboNumFab->currentText())) {
-    const QString texto = DbComboNumFab->currentText();
-    DbComboNumFab->clear();
-    DbComboNumFab->setEditText(texto);
-  }
+  if (!ItemDaLista(ItensDe(DbComboNumFab), DbComboNumFab->currentText()))
+    EsvaziaListaDeECF();
   labFlags->setText(ds->FieldByName(QStringLiteral("FL_FLAG_CONTROLE"))->AsString());
+}
+
+void TfManutencao::EsvaziaListaDeECF() {
+  const QString texto = DbComboNumFab->currentText();
+  DbComboNumFab->clear();
+  DbComboNumFab->setEditText(texto);
+  GroupBox8->setTitle(QStringLiteral("Identificação do equipamento:"));
 }
 
 void TfManutencao::SalvaPendentes() {
@@ -756,6 +746,76 @@ void TfManutencao::btPreVisualizarAtestadoClick() {
     fAtestado->ShowModal();
 }
 
+void TfManutencao::CarregaListaVaziaDeECF() {
+  if (DbComboNumFab->count() > 0)
+    return;
+  MostraMensagem(stMensagens, QStringLiteral("Aguarde..."));
+  const QStringList lista = GeraECFcredenciados().split(u'\n', Qt::SkipEmptyParts);
+  const QString texto = DbComboNumFab->currentText();
+  DbComboNumFab->addItems(lista);
+  DbComboNumFab->setEditText(texto);
+}
+
+void TfManutencao::btValidarAtestadoClick() {
+  MostraMensagem(stMensagens, QStringLiteral("Aguarde..."));
+  btValidarAtestado->setEnabled(false);
+  ToolBar1->setEnabled(false);
+  struct Fim {
+    TfManutencao *f;
+    ~Fim() {
+      f->btValidarAtestado->setEnabled(true);
+      f->ToolBar1->setEnabled(true);
+      MostraMensagem(f->stMensagens, QString());
+      f->AgendaRegras();
+    }
+  } fim{this};
+  ExecutaNoDataSet([this] {
+    // A fiscal-use initial sealing is judged by the phase-out rule first; a refusal ends here.
+    if (TipoDeUso == 1 && MotivoIntervencao == 1 && !TrataResolucao_5234_2019(Texto("CD_EMPRESA_IE").trimmed()))
+      return;
+    const auto primeiraAba = [this](QWidget *foco) {
+      PageControl1->setCurrentIndex(0);
+      if (foco)
+        foco->setFocus();
+    };
+    if (TipoDeUso == 2) {
+      QLineEdit *cnpj = Edit(QStringLiteral("CD_EMPRESA_CNPJ"));
+      if (cnpj->text().trimmed().isEmpty()) {
+        MostraAviso(QStringLiteral("CNPJ da empresa desenvolvedora de PAF ainda não informado!"));
+        primeiraAba(cnpj);
+        return;
+      }
+    } else {
+      QLineEdit *ie = Edit(QStringLiteral("CD_EMPRESA_IE"));
+      if (ie->text().trimmed().isEmpty()) {
+        if (!SaindoPeloFechar()) {
+          MostraAviso(QStringLiteral("Inscrição do usuário do ECF ainda não informada!"));
+          primeiraAba(nullptr);
+          if (ie->isVisible() && !SomenteLeitura(ie))
+            ie->setFocus();
+        }
+        return;
+      }
+    }
+    if (DbComboMotivo->currentText().trimmed().isEmpty()) {
+      if (!SaindoPeloFechar()) {
+        MostraAviso(QStringLiteral("Motivo da intervenção ainda não informado!"));
+        CorDeFundo(DbComboMotivo, kAmarelo);
+        primeiraAba(DbComboMotivo);
+      }
+      return;
+    }
+    if (TipoDeUso == 1 && MotivoIntervencao == 1 && TagDadosComplementares() == 1) {
+      MostraAviso(QStringLiteral("Favor completar as informações adicionais de lacração inicial"));
+      if (QDialog *d = FormulariosDoMenu::InstanciaDe(QStringLiteral("TfLacracaoInicial")))
+        d->exec();
+      return;
+    }
+    CarregaListaVaziaDeECF();
+    ValidaAtestadoDaManutencao(this);
+  });
+}
+
 void TfManutencao::Navega(int botao) {
   ExecutaNoDataSet([this, botao] { DBNavigator1->executa(TDBNavigator::Botao(botao)); });
 }
@@ -787,6 +847,9 @@ void TfManutencao::changeEvent(QEvent *e) {
   // form re-activate it, and a reload would drop the record being edited.
   if (e->type() == QEvent::ActivationChange && isActiveWindow() && ativacaoPendente_)
     FormActivate();
+  // The rules waited while a dialog was over the form; they catch up now.
+  if (e->type() == QEvent::ActivationChange && isActiveWindow())
+    AgendaRegras();
 }
 
 void TfManutencao::FormShow() {

@@ -121,6 +121,9 @@ class TfManutencao : public QDialog {
   void AplicaRegras(bool mesmoInativo = false);
   void btFecharClick();
   void btTodosClick();
+  // "Validar ": the registration (or the developer's CNPJ) and the motive
+  // first, then the validation report.
+  void btValidarAtestadoClick();
   // Shows the pending certificate in the document viewer (number 0).
   void btPreVisualizarAtestadoClick();
   // A navigator button, with the form's error handling.
@@ -161,6 +164,10 @@ class TfManutencao : public QDialog {
   void cdsPendentesAfterPost();
   void cdsPendentesAfterScroll();
   void SalvaPendentes();
+  // The credentialed ECFs of the record's establishment, when the box has no list.
+  void CarregaListaVaziaDeECF();
+  // No list of ECFs for the record on screen: the box keeps its text only.
+  void EsvaziaListaDeECF();
   void CarregaPendentes();
   bool SaindoPeloFechar() const;
   void AgendaRegras();

@@ -12,6 +12,7 @@
 #include "core/uPrincipal.h"
 #include "core/uPrincipalFormularios.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/FocusClick.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -28,11 +29,7 @@
 using namespace manutencao;
 
 namespace {
-void Amarelo(QWidget *w) {
-  QPalette p = w->palette();
-  p.setColor(QPalette::Base, kAmarelo);
-  w->setPalette(p);
-}
+void Amarelo(QWidget *w) { CorDeFundo(w, kAmarelo); }
 void DevolveFoco(QWidget *w) {
   QTimer::singleShot(0, w, [w] { w->setFocus(); });
 }
@@ -57,6 +54,10 @@ void TfManutencao::LigaCampos() {
   for (QGroupBox *g : tsIntervencao_Parte3->findChildren<QGroupBox *>(Qt::FindDirectChildrenOnly))
     g->installEventFilter(this);
   connect(DbComboNumFab, &QComboBox::activated, this, [this] { ExecutaNoDataSet([this] { EscolheECF(); }); });
+  connect(DbComboNumFab, &QComboBox::editTextChanged, this, [this](const QString &texto) {
+    if (texto.trimmed().size() > 20)
+      MostraAviso(QStringLiteral("Limite máximo de caracteres igual 20"));
+  });
   connect(Edit(QStringLiteral("CD_EMPRESA_IE")), &QLineEdit::textEdited, this, [this] {
     if (isActiveWindow())
       Amarelo(Edit(QStringLiteral("CD_EMPRESA_IE")));
@@ -130,6 +131,12 @@ bool TfManutencao::eventFilter(QObject *watched, QEvent *event) {
     MotivoAoEntrar = (w == DbComboMotivo ? DbComboMotivo->currentText() : Texto("CD_EMPRESA_IE")).left(2);
     Amarelo(w);
   }
+  // No list to choose from before a motive says which ECFs count.
+  if (event->type() == QEvent::FocusIn && watched == DbComboNumFab && !FechandoManutencao &&
+      DbComboNumFab->count() == 0 && DbComboMotivo->currentText().trimmed().isEmpty()) {
+    MostraAviso(QStringLiteral("Selecione motivo da intervenção!"));
+    DevolveFoco(DbComboMotivo);
+  }
   if (event->type() == QEvent::KeyPress) {
     if (TeclaNaLista(watched, static_cast<QKeyEvent *>(event)))
       return true;
@@ -144,7 +151,7 @@ bool TfManutencao::eventFilter(QObject *watched, QEvent *event) {
     return QDialog::eventFilter(watched, event);
   auto *edit = qobject_cast<QLineEdit *>(watched);
   const QString nome = edit ? edit->objectName() : QString();
-  ExecutaNoDataSet([&] {
+  runExitHandler(event, [&] { ExecutaNoDataSet([&] {
     if (nome == QLatin1String("CD_EMPRESA_IE"))
       BuscaContribuinte();
     else if (nome == QLatin1String("CD_EMPRESA_CNPJ"))
@@ -172,7 +179,7 @@ bool TfManutencao::eventFilter(QObject *watched, QEvent *event) {
         MostraAviso(texto);
       DbComboNumFab->setEnabled(true);
     }
-  });
+  }); });
   return QDialog::eventFilter(watched, event);
 }
 

@@ -159,11 +159,7 @@ void TfManutencao::GeraListaECF(int Modo) {
   QLineEdit *ie = Edit(QStringLiteral("CD_EMPRESA_IE"));
   QLineEdit *cnpj = Edit(QStringLiteral("CD_EMPRESA_CNPJ"));
   const bool primeiraAba = PageControl1->currentIndex() == 0;
-  const auto amarelo = [](QWidget *w) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::Base, kAmarelo);
-    w->setPalette(p);
-  };
+  const auto amarelo = [](QWidget *w) { CorDeFundo(w, kAmarelo); };
   const auto semMotivo = [&] {
     if (SaindoPeloFechar())
       return;

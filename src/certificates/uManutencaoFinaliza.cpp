@@ -98,8 +98,10 @@ void TfManutencao::btConfirmarDadosAtestadoClick() {
       ds->SaveToFile(ArquivoPendentes);
     ExclusaoSemConfirmacao = false;
     if (bloqueado) {
-      btConfirmarDadosAtestado->setEnabled(true);
+      // The buttons as the record now on screen has them: after a transmission
+      // the list may be empty and nothing left to finalize.
       ToolBar1->setEnabled(true);
+      AplicaRegras(true);
       QApplication::processEvents();
     }
   }};
@@ -425,5 +427,5 @@ void TfManutencao::btConfirmarDadosAtestadoClick() {
                                          "consta da lista; não o transmita novamente\n"));
   MostraMensagem(stMensagens, QStringLiteral("Concluído!"));
   dlg().ShowMessage(seguimento.Resumo());
-  DbComboNumFab->clear();
+  EsvaziaListaDeECF();
 }

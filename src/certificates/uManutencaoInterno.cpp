@@ -2,6 +2,7 @@
 
 #include "core/uAcessorios.h"
 #include "core/uLogin.h"
+#include "platform/ui/FieldColours.h"
 
 #include <QComboBox>
 #include <QWidget>
@@ -22,10 +23,6 @@ QComboBox *NovaCaixaDeLista(QWidget *pai, const char *nome, bool colunas) {
   return c;
 }
 
-void CorDeFundo(QWidget *w, const QColor &c) {
-  QPalette p = w->palette();
-  p.setColor(QPalette::Base, c);
-  w->setPalette(p);
-}
+void CorDeFundo(QWidget *w, const QColor &c) { setFieldBackground(w, c); }
 
 } // namespace manutencao

@@ -10,6 +10,7 @@
 #include "platform/settings/IniFile.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
+#include "platform/ui/FieldColours.h"
 #include "platform/ui/StatusLine.h"
 
 #include <QApplication>
@@ -77,9 +78,7 @@ TfMotivosBaixaECF::TfMotivosBaixaECF(QWidget *parent) : QDialog(parent) {
     e->setReadOnly(true);
     e->setMaxLength(maximo);
     e->setFont(QFont(QStringLiteral("Courier New"), 10));
-    QPalette p = e->palette();
-    p.setColor(QPalette::Base, QColor(192, 192, 192));
-    e->setPalette(p);
+    setFieldBackground(e, QColor(192, 192, 192));
     g->addWidget(e);
     g->addSpacing(16);
     return e;
@@ -109,9 +108,7 @@ TfMotivosBaixaECF::TfMotivosBaixaECF(QWidget *parent) : QDialog(parent) {
       "A empresa interventora DECLARA que a opção acima assinalada representa a veracidade dos fatos, assumindo "
       "integral \nresponsabilidade por declaração falsa sob as penas da Lei e assumindo, na condição de Depositário "
       "Fiel, a \nresponsabilidade pela guarda do arquivo que deverá ser apresentado ao Fisco quando solicitado."));
-  QPalette pm = Memo1->palette();
-  pm.setColor(QPalette::Base, QColor(255, 255, 0));
-  Memo1->setPalette(pm);
+  setFieldBackground(Memo1, QColor(255, 255, 0));
   Memo1->setMaximumHeight(80);
   lay->addWidget(Memo1);
   auto *botoes = new QHBoxLayout;

@@ -73,9 +73,7 @@ void TfRetificaAtoFabricante::FormShow() {
   for (const char *c :
        {"CD_ECF_ATO", "CD_ECF_TIPO_EQUIP", "CD_ECF_MODELO", "CD_ECF_MARCA", "DS_ECF_VERSAO_SB", "DS_ECF_MFD"}) {
     QLineEdit *e = fManutencao->Edit(QString::fromLatin1(c));
-    QPalette p = e->palette();
-    p.setColor(QPalette::Base, kAmarelo);
-    e->setPalette(p);
+    CorDeFundo(e, kAmarelo);
   }
 }
 

@@ -11,6 +11,7 @@
 #include "platform/remote/ServerConnection.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/StatusLine.h"
+#include "platform/ui/FieldColours.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -34,14 +35,7 @@ const QColor kPrata(192, 192, 192);
 const QColor kJanela(255, 255, 255);
 const QColor kAmarelo(255, 255, 0);
 
-void Cor(QWidget *w, const QColor &c) {
-  // Only a real change: the rules run on every message.
-  if (w->palette().color(QPalette::Base) == c)
-    return;
-  QPalette p = w->palette();
-  p.setColor(QPalette::Base, c);
-  w->setPalette(p);
-}
+void Cor(QWidget *w, const QColor &c) { setFieldBackground(w, c); }
 
 void Esvazia(QWidget *w) {
   if (auto *c = qobject_cast<QComboBox *>(w)) {

@@ -81,6 +81,8 @@ void EscreveRelatorio(const RelatorioDeValidacao &r, QTextEdit *editor) {
     cursor.insertText(l.texto, f);
   }
   editor->setTextColor(Qt::black);
+  // The writing carried the editor's own cursor to the end: the report opens at its first line.
+  editor->moveCursor(QTextCursor::Start);
 }
 
 // --- the certificate --------------------------------------------------------------

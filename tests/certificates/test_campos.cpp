@@ -168,3 +168,37 @@ TEST_F(CamposTest, DeveloperLookUpForPafTests) {
   form->BuscaDesenvolvedora();
   EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("CNPJ da empresa desenvolvedora de PAF inválido!")});
 }
+
+TEST_F(CamposTest, TheEcfBoxAsksForTheMotiveFirstAndForTwentyCharactersAtMost) {
+  novo();
+  QComboBox *ecf = combo("DbComboNumFab");
+  ecf->setFocus();
+  QApplication::processEvents();
+  EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Selecione motivo da intervenção!")});
+  EXPECT_EQ(QApplication::focusWidget(), combo("DbComboMotivo"));
+
+  // With a list the box is entered without a word.
+  ecf->addItem(QStringLiteral("FT0100000123"));
+  dialogs.clearShown();
+  ecf->setFocus();
+  QApplication::processEvents();
+  EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(u'|').toStdString();
+
+  const struct {
+    const char *texto;
+    bool recusado;
+  } casos[] = {
+      {"FT0100000123", false},
+      {"FT01000001234567890X", false},   // 20
+      {"  FT01000001234567890X  ", false}, // 20 once trimmed
+      {"FT01000001234567890XY", true},   // 21
+  };
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.texto);
+    ecf->setEditText(QString());
+    dialogs.clearShown();
+    ecf->setEditText(QString::fromLatin1(c.texto));
+    EXPECT_EQ(dialogs.texts(),
+              c.recusado ? QStringList{QStringLiteral("Limite máximo de caracteres igual 20")} : QStringList());
+  }
+}

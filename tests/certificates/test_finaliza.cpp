@@ -138,6 +138,8 @@ class FinalizaTest : public ManutencaoTest {
 
 TEST_F(FinalizaTest, MaintenanceIsTransmittedWithItsFileAndLeavesTheLocalList) {
   preencheManutencao();
+  form->GeraListaECF(2);
+  ASSERT_TRUE(form->GroupBox8->title().startsWith(QStringLiteral("Identificação do equipamento: (Qtde: ")));
   const qint64 maximo = valor(QStringLiteral("SELECT MAX(ID_ATESTADO) FROM VAZORO.TBVOK_INTERVENCOES")).toLongLong();
   const QString mf = arquivoMF();
   respondeTudo(mf);
@@ -178,7 +180,12 @@ TEST_F(FinalizaTest, MaintenanceIsTransmittedWithItsFileAndLeavesTheLocalList) {
   ClientDataSet arquivo;
   arquivo.LoadFromFile(PastaAplicativo + QStringLiteral("Pendentes_12345678909_1.bin"));
   EXPECT_EQ(arquivo.RecordCount(), 0);
-  EXPECT_TRUE(form->btConfirmarDadosAtestado->isEnabled());
+  // Nothing left to finalize or preview; the ECF list and its count went with the record.
+  EXPECT_FALSE(form->btConfirmarDadosAtestado->isEnabled());
+  EXPECT_FALSE(form->btPreVisualizarAtestado->isEnabled());
+  EXPECT_TRUE(form->ToolBar1->isEnabled());
+  EXPECT_EQ(form->DbComboNumFab->count(), 0);
+  EXPECT_EQ(form->GroupBox8->title(), QStringLiteral("Identificação do equipamento:"));
   EXPECT_TRUE(form->stMensagens->text().isEmpty());
   EXPECT_FALSE(conn->Connected());
 }

@@ -158,6 +158,8 @@ TEST_F(ResolucaoTest, ValidarJudgesAFiscalInitialSealingByTheRuleFirst) {
   edit("DT_INTERV_INICIO")->setFocus();
   navegador("nbInsert")->click();
   campo("CD_EMPRESA_IE")->setAsString(QStringLiteral("1002003004723"));
+  // The motive as the box has it: the form's rules read it again while the button works.
+  combo("DbComboMotivo")->setCurrentIndex(0);
   MotivoIntervencao = 1;
   dialogs.clearShown();
   emit form->btValidarAtestado->clicked();

@@ -6,6 +6,7 @@
 
 #include "platform/ui/StatusLine.h"
 
+#include <QScrollBar>
 #include <QTextEdit>
 
 namespace {
@@ -16,10 +17,17 @@ class VisualizacaoFalsa : public TfVisualizacao {
   int exec() override {
     ++exibicoes;
     texto = RichEdit1->toPlainText();
+    // Where the report opens: shown for a moment, as the user sees it.
+    show();
+    QApplication::processEvents();
+    rolagem = RichEdit1->verticalScrollBar()->value();
+    rolagemMaxima = RichEdit1->verticalScrollBar()->maximum();
+    hide();
     return QDialog::Accepted;
   }
   int exibicoes = 0;
   QString texto;
+  int rolagem = -1, rolagemMaxima = -1;
 };
 
 class ValidacaoTest : public ManutencaoTest {
@@ -88,6 +96,9 @@ TEST_F(ValidacaoTest, ErrorsAndWarningsAreCountedAndShown) {
                                                "relatório."))
       << relatorio().toStdString();
   ASSERT_EQ(visualizacao->exibicoes, 1);
+  // A report longer than the window opens at its first line.
+  EXPECT_GT(visualizacao->rolagemMaxima, 0);
+  EXPECT_EQ(visualizacao->rolagem, 0);
   EXPECT_TRUE(visualizacao->texto.contains(QStringLiteral("\n  Erro - CEP não informado!\n")));
   EXPECT_TRUE(visualizacao->texto.contains(
       QStringLiteral("\n  Aviso - Data atual excede 40 dias da data de término do serviço!")));
@@ -162,4 +173,40 @@ TEST_F(ValidacaoTest, RatesByTheirLabelsAndSealsAlreadyUsedOrNotManufactured) {
             QStringLiteral("Vr.Aliquota 03 - Antes"));
   EXPECT_EQ(dm->cdsIntervencoes->FieldByName(QStringLiteral("ALIQ_ISSQN_ALIQ2_APOS"))->DisplayName(),
             QStringLiteral("Vr_Aliquota_ISSQN_2 - Apos"));
+}
+
+TEST_F(ValidacaoTest, TheButtonAsksForTheEstablishmentAndTheMotiveBeforeTheReport) {
+  const struct {
+    int tipo;
+    const char *chave; // the establishment's key typed: registration (1, 3) or developer's CNPJ (2)
+    const char *mensagem;
+    const char *foco;
+  } casos[] = {
+      {1, "", "Inscrição do usuário do ECF ainda não informada!", "CD_EMPRESA_IE"},
+      {3, "", "Inscrição do usuário do ECF ainda não informada!", "CD_EMPRESA_IE"},
+      {2, "", "CNPJ da empresa desenvolvedora de PAF ainda não informado!", "CD_EMPRESA_CNPJ"},
+      {1, "1002003004642", "Motivo da intervenção ainda não informado!", "DbComboMotivo"},
+      {2, "56789012000100", "Motivo da intervenção ainda não informado!", "DbComboMotivo"},
+  };
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.mensagem + std::string(" / ") + std::to_string(c.tipo));
+    abre(c.tipo);
+    navegador("nbInsert")->click();
+    campo(c.tipo == 2 ? "CD_EMPRESA_CNPJ" : "CD_EMPRESA_IE")->setAsString(QString::fromLatin1(c.chave));
+    form->PageControl1->setCurrentIndex(2);
+    // The button takes the focus as a click does: the field's own exit runs before.
+    form->btValidarAtestado->setFocus();
+    QApplication::processEvents();
+    dialogs.clearShown();
+    form->btValidarAtestado->click();
+    EXPECT_EQ(dialogs.texts(), QStringList{QString::fromUtf8(c.mensagem)});
+    EXPECT_EQ(form->PageControl1->currentIndex(), 0);
+    EXPECT_EQ(QApplication::focusWidget(), form->findChild<QWidget *>(QString::fromLatin1(c.foco)));
+    // No report: the validation proper never ran.
+    EXPECT_EQ(visualizacao->exibicoes, 0);
+    EXPECT_TRUE(atestado->UltimoRelatorio().linhas().isEmpty());
+    EXPECT_TRUE(form->btValidarAtestado->isEnabled());
+    EXPECT_TRUE(form->ToolBar1->isEnabled());
+    form->hide();
+  }
 }
