@@ -5,7 +5,7 @@ validator (D.1), written into the kind folders of the client's folder:
 ECF_Senhas_geradas (kind S):
   S_FISCALTEC_LIMPO.txt          no finding: FT0100000123 (authorized), FT0100000303 (in use),
                                  FT0300000002 and FT0400000003 (ceased), new serials, one SP line
-  S_FISCALTEC_100000_LINHAS.txt  no finding, 100,000 records: long enough to stop with Esc
+  S_FISCALTEC_400000_LINHAS.txt  no finding, 400,000 records: long enough to stop with Esc
   S_SOMENTE_AVISOS.txt           warnings only (IE exempt, IM blank): closing message, then the
                                  confirmation
   S_SEM_MOVIMENTO.txt            every record of state SP: "*** Sem movimento ***"
@@ -103,8 +103,8 @@ def main():
         s2("FT0101", "FT0100009003", ("12345678000195", "1002003004499"), uf="SP"),
     ]
     grava(s, "S_FISCALTEC_LIMPO.txt", arquivo_s(limpo))
-    grava(s, "S_FISCALTEC_100000_LINHAS.txt",
-          arquivo_s([s2("FT0101", f"FT01{n:08d}", (BOA_VISTA, PADARIA, REDE)[n % 3]) for n in range(100000)]))
+    grava(s, "S_FISCALTEC_400000_LINHAS.txt",
+          arquivo_s([s2("FT0101", f"FT01{n:08d}", (BOA_VISTA, PADARIA, REDE)[n % 3]) for n in range(400000)]))
     grava(s, "S_SOMENTE_AVISOS.txt", arquivo_s([
         s2("FT0101", "FT0100009101", ie="0000000000000"),
         s2("FT0101", "FT0100009102", PADARIA, im=""),

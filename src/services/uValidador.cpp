@@ -38,6 +38,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -90,7 +91,7 @@ TfValidador::TfValidador(QWidget *owner) : QDialog(owner) {
                    QStringLiteral("Abrir pasta de arquivos fontes  Tipos: S e I"));
   btPesquisa = Botao(ToolBar1, "btPesquisa", QStyle::SP_FileDialogInfoView, "system-search",
                      QStringLiteral("Consulta de dados enviados"));
-  btAjuda = Botao(ToolBar1, "btAjuda", QStyle::SP_DialogHelpButton, "help-contents", QStringLiteral("Ajuda"));
+  btAjuda = Botao(ToolBar1, "btAjuda", QStyle::SP_MessageBoxQuestion, "help-contents", QStringLiteral("Ajuda"));
   btSair = Botao(ToolBar1, "btSair", QStyle::SP_DialogCloseButton, "application-exit",
                  QStringLiteral("Fechar e voltar à janela principal"));
 
@@ -452,6 +453,13 @@ bool TfValidador::eventFilter(QObject *o, QEvent *e) {
 }
 
 void TfValidador::AtualizaControles() {
+  // Hiding a tab moves the current one: that is no change the user asked for.
+  struct Ajuste {
+    bool &f;
+    bool antes;
+    ~Ajuste() { f = antes; }
+  } ajuste{ajustandoAbas_, ajustandoAbas_};
+  ajustandoAbas_ = true;
   const bool carregado = !RichEdit1->Vazia();
   const bool comLinhas = cdsInconsistencias->Active() && cdsInconsistencias->RecordCount() > 0;
   PageControl1->setTabVisible(PageControl1->indexOf(tsRegistroInicial), carregado);
@@ -483,6 +491,8 @@ void TfValidador::AtualizaControles() {
 }
 
 void TfValidador::PageControl1Change() {
+  if (ajustandoAbas_)
+    return;
   if (PageControl1->currentWidget() == tsInconsistencias && !varrendo_) {
     if (RichEdit1->Vazia())
       Mensagem(QStringLiteral("Arquivo ainda não está disponível para consistência!"));
@@ -744,6 +754,11 @@ void TfValidador::Conclui(const ResultadoDaVarredura &r) {
     NotaSemMovimento = r.destinatariosQZ == 0 ? QStringLiteral("\n*** Sem movimento ***\n\n") : QString();
     fConfirma_Midia->Prepara(r.linhas, r.destinatariosQZ, NotaSemMovimento);
     const bool comEnvio = fConfirma_Midia->btOK->isEnabled();
+    // On top of the window however the window manager stacked the scan's repaints.
+    QTimer::singleShot(0, fConfirma_Midia, [d = fConfirma_Midia] {
+      d->raise();
+      d->activateWindow();
+    });
     if (fConfirma_Midia->exec() == QDialog::Accepted)
       Indisponivel(); // the sending comes with the transmission
     else

@@ -115,5 +115,6 @@ class TfValidador : public QDialog {
   bool exportando_ = false;
   bool falhouAoCarregar_ = false;
   bool atualizacaoPendente_ = false;
+  bool ajustandoAbas_ = false;
   QWidget *abaDoPainel_ = nullptr; // the tab the third panel was last written for
 };

@@ -30,7 +30,7 @@ TEST(AmostrasDoValidador, CadaArquivoDaOQueDiz) {
     const char *achado; // one message the findings hold (empty: none expected)
   } casos[] = {
       {"ECF_Senhas_geradas/S_FISCALTEC_LIMPO.txt", kTipoS, 0, 0, 8, ""},
-      {"ECF_Senhas_geradas/S_FISCALTEC_100000_LINHAS.txt", kTipoS, 0, 0, 100000, ""},
+      {"ECF_Senhas_geradas/S_FISCALTEC_400000_LINHAS.txt", kTipoS, 0, 0, 400000, ""},
       {"ECF_Senhas_geradas/S_SOMENTE_AVISOS.txt", kTipoS, 0, 2, 2, "certificar se ISENTO de IE"},
       {"ECF_Senhas_geradas/S_SEM_MOVIMENTO.txt", kTipoS, 0, 0, 0, ""},
       {"ECF_Senhas_geradas/S_NOME_COM_CEDILHA.txt", kTipoS, 0, 0, 1, ""},

@@ -102,6 +102,9 @@ TEST_F(ValidadorTest, EscolhaDoTipoCriaAsPastasEAberturaMostraOCabecalho) {
   EXPECT_FALSE(form->btAbrir->isEnabled());
   EXPECT_TRUE(form->btValidar->isEnabled());
   EXPECT_TRUE(form->stNomeArquivo->text().endsWith(QStringLiteral("senhas.TxT")));
+  // The tabs hidden and shown on the way are no change of tab the user made.
+  EXPECT_FALSE(dlg.wasShown(QStringLiteral("Arquivo ainda não está disponível")));
+  EXPECT_FALSE(dlg.wasShown(QStringLiteral("Consistência ainda não foi efetuada")));
 
   // A click in the view shows its line; "Limpar" empties the window.
   form->RichEdit1->SelecionaInicioDaLinha(2);
