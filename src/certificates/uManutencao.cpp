@@ -227,7 +227,8 @@ QLineEdit *TfManutencao::NovoEdit(QWidget *pai, const QString &campo, const QStr
                                   bool somenteLeitura) {
   if (!rotulo.isEmpty()) {
     auto *l = new QLabel(rotulo, pai);
-    l->setGeometry(x, y - 16, std::max(largura, 190), 16);
+    // As wide as its text when that is longer than the field.
+    l->setGeometry(x, y - 16, std::max({largura, 190, l->sizeHint().width()}), 16);
   }
   auto *e = new QLineEdit(pai);
   e->setObjectName(campo);
@@ -243,7 +244,7 @@ QComboBox *TfManutencao::NovoCombo(QWidget *pai, const QString &nome, const QStr
                                    int x, int y, int largura) {
   if (!rotulo.isEmpty()) {
     auto *l = new QLabel(rotulo, pai);
-    l->setGeometry(x, y - 16, std::max(largura, 120), 16);
+    l->setGeometry(x, y - 16, std::max({largura, 120, l->sizeHint().width()}), 16);
   }
   auto *c = new QComboBox(pai);
   c->setObjectName(nome);

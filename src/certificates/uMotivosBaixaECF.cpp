@@ -62,11 +62,12 @@ TfMotivosBaixaECF::TfMotivosBaixaECF(QWidget *parent) : QDialog(parent) {
            "não foi possível montar o arquivo tendo em vista que o estabelecimento deixou de gerar os "
            "arquivos mensalmente.")},
       this);
-  lay->addWidget(RadioGroup1);
+  lay->addWidget(RadioGroup1, 1);
   StaticText1 =
       new QLabel(QStringLiteral("Assinale a opção acima que corresponda fielmente ao procedimento realizado"), this);
   StaticText1->setObjectName(QStringLiteral("StaticText1"));
   Fundo(StaticText1, QColor(255, 255, 0));
+  StaticText1->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   lay->addWidget(StaticText1);
 
   gbInformacoesComplementares = new QGroupBox(QStringLiteral("Informações complementares:"), this);
@@ -99,6 +100,7 @@ TfMotivosBaixaECF::TfMotivosBaixaECF(QWidget *parent) : QDialog(parent) {
   ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
   ProgressBar1->setVisible(false);
   g->addWidget(ProgressBar1);
+  gbInformacoesComplementares->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
   lay->addWidget(gbInformacoesComplementares);
 
   Memo1 = new QTextEdit(this);

@@ -1,6 +1,7 @@
 #include "core/uControles.h"
 
 #include "platform/ui/StatusLine.h"
+#include "platform/ui/WrappingRadioButton.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -22,7 +23,7 @@ TRadioGroup::TRadioGroup(const QString &name, const QString &caption, const QStr
   const int cols = qMax(1, columns);
   const int rows = (int(items.size()) + cols - 1) / cols;
   for (int i = 0; i < items.size(); ++i) {
-    auto *b = new QRadioButton(items[i], this);
+    auto *b = new WrappingRadioButton(items[i], this);
     b->setObjectName(name + QStringLiteral("_") + QString::number(i));
     group_->addButton(b, i);
     grid->addWidget(b, rows ? i % rows : 0, rows ? i / rows : 0);

@@ -10,7 +10,9 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QApplication>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -196,4 +198,23 @@ TEST_F(MotivosBaixaTest, ClosingChecksAndNotices) {
   form.btConfirmar->click();
   EXPECT_TRUE(dialogs.lastText().contains(QStringLiteral("Certidão de Cancelamento da Autorização de Uso")));
   EXPECT_EQ(form.result(), QDialog::Accepted);
+}
+
+TEST_F(MotivosBaixaTest, TheDeclarationFitsTheScreenWithEveryOptionReadInFull) {
+  TfMotivosBaixaECF f;
+  f.show();
+  QApplication::processEvents();
+  EXPECT_LE(f.frameGeometry().width(), 1366);
+  EXPECT_LE(f.frameGeometry().height(), 768);
+  for (int i = 0; i < f.RadioGroup1->Items().size(); ++i) {
+    SCOPED_TRACE(i);
+    QRadioButton *b = f.RadioGroup1->Button(i);
+    EXPECT_EQ(b->text(), f.RadioGroup1->ItemText(i));
+    // Its text wraps inside the button: all its lines show.
+    EXPECT_LE(b->width(), f.RadioGroup1->contentsRect().width());
+    EXPECT_LE(b->heightForWidth(b->width()), b->height());
+    EXPECT_GT(b->heightForWidth(b->width()), 2 * b->fontMetrics().height());
+  }
+  EXPECT_TRUE(f.rect().contains(f.btConfirmar->geometry()));
+  EXPECT_TRUE(f.rect().contains(f.btCancelar->geometry()));
 }

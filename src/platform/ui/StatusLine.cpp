@@ -9,6 +9,8 @@ StatusLine::StatusLine(QWidget *parent) : QLabel(parent) {
   setFrameShadow(QFrame::Sunken);
   setTextFormat(Qt::PlainText);
   setBackground(QColor(255, 255, 0));
+  // One line high in a layout, whatever room the window has to spare.
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
 StatusLine::~StatusLine() { setWaitCursor(false); }
