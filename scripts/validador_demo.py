@@ -96,8 +96,8 @@ def main():
         s2("FT0101", "FT0100000303", PADARIA),        # in use
         s2("FT0301", "FT0300000002", REDE),           # ceased, "REMOVÍVEL LACRADA"
         s2("FT0401", "FT0400000003", REDE),           # ceased, "FIXA BLINDADA"
-        s2("FT0101", "FT0100009001", BOA_VISTA),
-        s2("FT0101", "FT0100009002", PADARIA),
+        s2("FT0101", "FT0100007001", BOA_VISTA),
+        s2("FT0101", "FT0100007002", PADARIA),
         s2("FT0601", "FT1200000001", REDE),           # a model whose format has "_" fourth
         s2("PX1001", "PX150000999", BOA_VISTA),       # format "INDEFINIDO"
         s2("FT0101", "FT0100009003", ("12345678000195", "1002003004499"), uf="SP"),

@@ -318,6 +318,12 @@ TfValidador::TfValidador(QWidget *owner) : QDialog(owner) {
     cdsTabCNIEE->AfterOpen = [](ClientDataSet &) { dm->spc()->Close(); };
   }
 
+  cdsExecutaSQL = new ClientDataSet(this, QStringLiteral("cdsExecutaSQL"));
+  cdsExecutaSQL->setObjectName(QStringLiteral("cdsExecutaSQL"));
+  cdsExecutaSQL->ProviderName = QStringLiteral("dspConsulta");
+  if (dm)
+    cdsExecutaSQL->setRemoteServer(dm->spc());
+
   fConfirma_Midia = new TfConfirma_Midia(this);
   AjustaFormularioResolucao(fConfirma_Midia);
 
@@ -430,6 +436,12 @@ void TfValidador::keyPressEvent(QKeyEvent *e) {
 }
 
 bool TfValidador::eventFilter(QObject *o, QEvent *e) {
+  // The notification is read-only: Delete, with or without Ctrl, is refused.
+  if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(e)->key() == Qt::Key_Delete &&
+      (o == RichEdit2 || o == RichEdit2->viewport())) {
+    Mensagem(QStringLiteral("Exclusão não permitida com esse recurso!"));
+    return true;
+  }
   // The controls follow the window's state after every user action.
   switch (e->type()) {
     case QEvent::MouseButtonRelease:
@@ -760,7 +772,8 @@ void TfValidador::Conclui(const ResultadoDaVarredura &r) {
       d->activateWindow();
     });
     if (fConfirma_Midia->exec() == QDialog::Accepted)
-      Indisponivel(); // the sending comes with the transmission
+      Mensagem(TransmiteDados(TipoArquivo) ? QStringLiteral("Operação concluída!")
+                                           : QStringLiteral("Transmissão dos dados à QAL/QZ não realizada"));
     else
       Mensagem(comEnvio ? QStringLiteral("Operação cancelada pelo usuário!")
                         : QStringLiteral("Transmissão não justificada.\nArquivo sem movimento!"));

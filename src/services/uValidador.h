@@ -58,6 +58,7 @@ class TfValidador : public QDialog {
   ClientDataSet *cdsInconsistencias;
   DataSetModel *dsInconsistencias;
   ClientDataSet *cdsTabCNIEE;
+  ClientDataSet *cdsExecutaSQL; // the sending's statements
   TfConfirma_Midia *fConfirma_Midia;
 
   // --- window state ----------------------------------------------------------
@@ -93,6 +94,12 @@ class TfValidador : public QDialog {
   // The sender check on the file's first line (the transmission calls it too);
   // false after telling the user.
   bool RemetenteConfere();
+  // Sends the home-state records of the validated file (kind 2 or 3); true
+  // when the sending ran to its end.
+  bool TransmiteDados(int tipoArquivo);
+  // The rejection note of one ECF, empty when it may be sent. linha 0-based.
+  QString PreValidaECF(int linha, const QString &tipo, const QString &ecf, const QString &cnpj);
+  QString ArquivoDeNotificacao; // the last sending's notification file
   bool Varrendo() const { return varrendo_; }
 
  protected:

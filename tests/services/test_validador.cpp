@@ -1,88 +1,9 @@
 // The validator window through its widgets: kind choice, opening, the
 // sender and structure checks, the scan with its closing message and grid,
 // the confirmation's outcomes, Esc, the acts read at each activation, help.
-#include "arquivos_fixture.h"
-
-#include "core/uAplicativo.h"
-#include "core/uControles.h"
-#include "core/uLoginState.h"
-#include "platform/dataset/ClientDataSet.h"
-#include "platform/dataset/widgets/DataSetModel.h"
-#include "platform/ui/KeyState.h"
-#include "platform/ui/ScriptedDialogs.h"
-#include "platform/ui/SystemServices.h"
-#include "services/VisaoDoArquivo.h"
-#include "services/uConfirma_Midia.h"
-#include "services/uValidador.h"
-#include "support/AmbienteDeFormulario.h"
-#include "support/Modal.h"
-
-#include <QDir>
-#include <QFile>
-#include <QLabel>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QTabWidget>
-#include <QTableView>
-#include <QTemporaryDir>
-#include <QTimer>
-#include <QToolButton>
+#include "validador_fixture.h"
 
 using namespace arquivos;
-
-namespace {
-
-const QString kAtencao = QStringLiteral("Atenção!\n\nEsta rotina de validação");
-
-class ValidadorTest : public AmbienteDeFormulario {
- protected:
-  void SetUp() override {
-    AmbienteDeFormulario::SetUp();
-    UsuarioLogado.CodigoPerfil = 3;
-    UsuarioLogado.IdentificadorAcesso = QStringLiteral("12345678000195");
-    UsuarioLogado.NomeUsuario = QStringLiteral("FISCALTEC");
-    PastaAplicativo = pasta.path() + u'/';
-    form = std::make_unique<TfValidador>();
-    form->show();
-  }
-  void TearDown() override {
-    form.reset();
-    KeyState::releaseAll();
-    PastaAplicativo.clear();
-    AmbienteDeFormulario::TearDown();
-  }
-
-  QString Grava(const QString &nome, const QByteArray &bytes) {
-    const QString caminho = pasta.filePath(nome);
-    QFile f(caminho);
-    f.open(QIODevice::WriteOnly);
-    f.write(bytes);
-    return caminho;
-  }
-  // Chooses the kind (0 S, 1 I) and opens the file through the dialog.
-  void Abre(int item, const QString &caminho) {
-    form->rgTipoArquivo->Button(item)->click();
-    dlg.file(caminho);
-    form->btAbrir->click();
-  }
-  bool AbaVisivel(QWidget *aba) const { return form->PageControl1->isTabVisible(form->PageControl1->indexOf(aba)); }
-  // The confirmation dialog: records what it showed and presses a button.
-  void NaConfirmacao(bool ok) {
-    aoAbrirModal<TfConfirma_Midia>([this, ok](TfConfirma_Midia &c) {
-      textoConfirmacao = c.lbTexto->text();
-      okHabilitado = c.btOK->isEnabled();
-      (ok ? c.btOK : c.btCancelar)->click();
-    });
-  }
-
-  QTemporaryDir pasta;
-  ScriptedDialogs dlg;
-  std::unique_ptr<TfValidador> form;
-  QString textoConfirmacao;
-  bool okHabilitado = false;
-};
-
-} // namespace
 
 TEST_F(ValidadorTest, EscolhaDoTipoCriaAsPastasEAberturaMostraOCabecalho) {
   form->rgTipoArquivo->Button(1)->click();
@@ -246,8 +167,7 @@ TEST_F(ValidadorTest, ConfirmacaoEOsSeusDesfechos) {
   } casos[] = {
       {Arquivo({S1(), S2(), S2("FT0100009998"), S9()}), false, true, QString(),
        QStringLiteral("Operação cancelada pelo usuário!")},
-      {Arquivo({S1(), S2(), S9()}), true, true, QString(),
-       QStringLiteral("Função ainda não disponível nesta versão do sistema!")},
+      {Arquivo({S1(), S2(), S9()}), true, true, QString(), QStringLiteral("Operação concluída!")},
       {Arquivo({S1(), S2().em(142, 2, "SP"), S2().em(142, 2, "P-"), S9()}), false, false,
        QStringLiteral("\n*** Sem movimento ***\n\n"), QStringLiteral("Transmissão não justificada.\nArquivo sem movimento!")},
   };
