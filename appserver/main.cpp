@@ -3,7 +3,6 @@
 //   voke-appserver [--listen ADDR] [--port N] --data DIR --files DIR
 //   voke-appserver --db FILE --sql "SELECT ..."      one statement, result printed
 //   voke-appserver --create-db FILE --schema DIR     a new database from the schema folder
-#include "common/HugePages.h"
 #include "soap/SoapServer.h"
 
 #include <QCommandLineParser>
@@ -59,7 +58,6 @@ int runSql(const QString &db, const QString &sql, const QString &clockText) {
 } // namespace
 
 int main(int argc, char **argv) {
-  restartWithHugePages(argv);
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("voke-appserver"));
   QCommandLineParser p;

@@ -178,7 +178,7 @@ DataPacket viewerPacket() {
 }
 
 // The same cells through libxlsxwriter alone, in constant memory, with its
-// own settings (the program's writer packs at zlib's fastest level).
+// own settings: both pack at zlib's default level.
 double straightWorkbook(const DataPacket &p, const QString &file) {
   QElapsedTimer t;
   t.start();

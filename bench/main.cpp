@@ -1,5 +1,4 @@
 #include "Bench.h"
-#include "common/HugePages.h"
 
 #include <QApplication>
 #include <QFile>
@@ -24,7 +23,6 @@ qint64 residentBytes() {
 }
 
 int main(int argc, char **argv) {
-  restartWithHugePages(argv); // measured as the programs run
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));

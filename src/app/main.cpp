@@ -10,7 +10,6 @@
 #include "certificates/uMotivosBaixaECF.h"
 #include "certificates/uRecadastro.h"
 #include "certificates/uRetificaAtoFabricante.h"
-#include "common/HugePages.h"
 #include "core/uDataModulo.h"
 #include "core/uDefineInterventora.h"
 #include "core/uDefineResolucaoVideo.h"
@@ -147,7 +146,6 @@ std::vector<FormularioAutoCriado> FormulariosAutoCriados() {
 } // namespace
 
 int main(int argc, char **argv) {
-  restartWithHugePages(argv); // before the first allocation worth keeping
   VokeApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("VOKe"));
   // Qt's own windows speak the program's language from the first box on.

@@ -2,6 +2,8 @@
 // The data packet: what travels between the client datasets and the
 // application server. Field definitions (METADATA) plus rows (ROWDATA).
 // A null value is a null QVariant; an empty text is an empty, non-null QString.
+#include "common/LargeMemory.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -114,7 +116,13 @@ class PacketRows {
     width_ = width;
     count_ = 0;
   }
-  void reserve(qsizetype rows) { cells_.reserve(size_t(rows) * size_t(width_)); }
+  void reserve(qsizetype rows) {
+    const size_t want = size_t(rows) * size_t(width_);
+    if (want <= cells_.capacity())
+      return;
+    cells_.reserve(want);
+    adviseHugePages(cells_.data(), cells_.capacity() * sizeof(QVariant));
+  }
   // A row of another width than the first is cut or padded with nulls.
   void append(const QVector<QVariant> &row) {
     if (count_ == 0 && cells_.empty() && width_ == 0)

@@ -1,5 +1,6 @@
 #include "common/PacketCodec.h"
 
+#include "common/LargeMemory.h"
 #include "common/SideBySide.h"
 
 #include <QThread>
@@ -20,8 +21,10 @@ class Writer {
   explicit Writer(QByteArray &out) : out_(out), used_(out.size()) {}
   ~Writer() { out_.resize(used_); }
   char *room(qsizetype n) {
-    if (out_.size() - used_ < n)
+    if (out_.size() - used_ < n) {
       out_.resize(qMax(used_ + n, out_.size() * 2 + 4096));
+      adviseHugePages(out_.data(), size_t(out_.size()));
+    }
     return out_.data() + used_;
   }
   void advance(qsizetype n) { used_ += n; }

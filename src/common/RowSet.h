@@ -3,6 +3,7 @@
 // texts and blobs as UTF-8 bytes in one arena. It is written to the wire as a
 // DATAPACKET without ever becoming a QVariant or a UTF-16 string.
 #include "common/DataPacket.h"
+#include "common/LargeMemory.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -95,6 +96,7 @@ class PlainBuffer {
       throw std::bad_alloc();
     p_ = static_cast<T *>(q);
     cap_ = c;
+    adviseHugePages(p_, cap_ * sizeof(T));
   }
   T *p_ = nullptr;
   size_t n_ = 0, cap_ = 0;

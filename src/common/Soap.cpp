@@ -1,5 +1,6 @@
 #include "common/Soap.h"
 
+#include "common/LargeMemory.h"
 #include "common/PacketCodec.h"
 #include "common/SideBySide.h"
 
@@ -258,6 +259,7 @@ void appendAnswerRows(QByteArray &out, const RowSet &rows, qsizetype first, qsiz
   const qsizetype perCell =
       (qsizetype(rows.bytes.size()) + qsizetype(rows.cells.size()) * 12) / rows.rowCount() / qMax(1, rows.width()) + 1;
   out.reserve(out.size() + (last - first) * qMax(1, rows.width()) * perCell + 64);
+  adviseHugePages(out.data(), size_t(out.capacity()));
   appendRowSetRows(out, rows, first, last);
 }
 
@@ -302,6 +304,7 @@ QByteArray encodeResponse(SoapOperation op, const SoapResponse &resp) {
     // Roughly what the rows take, so the buffer grows once or twice at most.
     out.reserve(1024 + (fromAnswer ? qsizetype(resp.answer.bytes.size()) + qsizetype(resp.answer.cells.size()) * 12
                                    : rows * qMax<qsizetype>(16, resp.packet.fields.size() * 14)));
+    adviseHugePages(out.data(), size_t(out.capacity()));
     out.append(kEnvelopeStart);
     out.append("<NS1:AS_GetRecordsResponse xmlns:NS1=\"urn:Midas-IAppServer\"><return>");
     if (fromAnswer)

@@ -6,9 +6,7 @@
 #include <QTemporaryDir>
 #include <cmath>
 #include <cstdio>
-#include <dlfcn.h>
 #include <xlsxwriter.h>
-#include <zlib.h>
 
 namespace {
 // A cell holds at most this many characters.
@@ -26,26 +24,6 @@ int digits(qint64 v) {
   return n;
 }
 } // namespace
-
-// The library packs the workbook with zlib's default level, and at that
-// level the deflate of a large sheet costs more than writing its rows. While
-// a workbook is being packed, the default level becomes the fastest one:
-// the file stays a standard .xlsx, only somewhat larger. Calls that ask for
-// a level of their own (the .ZIB files ask for 9) are left alone.
-namespace {
-thread_local bool g_packing = false;
-}
-
-extern "C" int deflateInit2_(z_streamp strm, int level, int method, int windowBits, int memLevel, int strategy,
-                             const char *version, int streamSize) {
-  using Fn = int (*)(z_streamp, int, int, int, int, int, const char *, int);
-  static const Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "deflateInit2_"));
-  if (!real)
-    return Z_VERSION_ERROR;
-  if (g_packing && level == Z_DEFAULT_COMPRESSION)
-    level = Z_BEST_SPEED;
-  return real(strm, level, method, windowBits, memLevel, strategy, version, streamSize);
-}
 
 // UTF-8 of a cell's text, NUL-terminated, in a buffer kept between cells.
 const char *WorkbookWriter::utf8(const QString &text) {
@@ -273,9 +251,7 @@ bool WorkbookWriter::close(QString *error) {
   for (int c = 0; c < widths_.size(); ++c)
     if (widths_[c] > 0)
       worksheet_set_column(ws_, lxw_col_t(c), lxw_col_t(c), widths_[c], nullptr);
-  g_packing = true;
   const lxw_error rc = workbook_close(wb_);
-  g_packing = false;
   wb_ = nullptr;
   ws_ = nullptr;
   if (rc != LXW_NO_ERROR)
