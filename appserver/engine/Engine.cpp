@@ -44,11 +44,6 @@ bool EngineClock::parse(const QString &text, EngineClock *clock) {
 }
 
 namespace {
-struct Stmt {
-  sqlite3_stmt *st = nullptr;
-  ~Stmt() { sqlite3_finalize(st); }
-};
-
 // A failed SQLite call in Oracle's words; SQLite's own text stays in detail.
 OraError oraError(sqlite3 *db, Dictionary *dict, Statement::Kind kind, const QString &sql) {
   const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
@@ -478,6 +473,7 @@ void Engine::open(const QString &path) {
 
 void Engine::close() {
   std::lock_guard lock(mutex_);
+  forgetSchema();
   dict_.reset();
   cache_.reset();
   if (db_)
@@ -487,11 +483,75 @@ void Engine::close() {
 
 bool Engine::isOpen() const { return db_ != nullptr; }
 
+namespace {
+// Clients repeat a few hundred statement texts; compiling one costs more
+// than answering a lookup by key.
+constexpr qsizetype kMaxKept = 128;
+} // namespace
+
+// A statement in use: reset when the call ends, whatever way it ends, so that
+// it holds no read snapshot and no lock between calls.
+struct Engine::Lease {
+  Engine &e;
+  QString text;
+  sqlite3_stmt *st;
+  quint64 generation = e.schemaGeneration_;
+  ~Lease() {
+    if (st)
+      e.giveBack(text, st, generation);
+  }
+};
+
+sqlite3_stmt *Engine::prepareKept(const QString &text) {
+  const auto it = kept_.find(text);
+  if (it != kept_.end()) {
+    sqlite3_stmt *st = it->st;
+    kept_.erase(it); // out while in use: a statement that runs another
+    return st;       // (a subquery function) compiles its own
+  }
+  const QByteArray utf8 = text.toUtf8();
+  sqlite3_stmt *st = nullptr;
+  if (sqlite3_prepare_v3(db_, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr) !=
+      SQLITE_OK) {
+    sqlite3_finalize(st);
+    return nullptr;
+  }
+  ++prepared_;
+  return st;
+}
+
+void Engine::giveBack(const QString &text, sqlite3_stmt *st, quint64 generation) {
+  sqlite3_reset(st);
+  sqlite3_clear_bindings(st);
+  if (!db_ || generation != schemaGeneration_ || kept_.contains(text)) {
+    sqlite3_finalize(st);
+    return;
+  }
+  if (kept_.size() >= kMaxKept) {
+    auto oldest = kept_.begin();
+    for (auto it = kept_.begin(); it != kept_.end(); ++it)
+      if (it->used < oldest->used)
+        oldest = it;
+    sqlite3_finalize(oldest->st);
+    kept_.erase(oldest);
+  }
+  kept_.insert(text, Kept{st, ++useClock_});
+}
+
+void Engine::forgetSchema() {
+  for (const Kept &k : std::as_const(kept_))
+    sqlite3_finalize(k.st);
+  kept_.clear();
+  ++schemaGeneration_;
+  if (dict_)
+    dict_->invalidate();
+}
+
 Translation Engine::translateLocked(const QString &sql, const QVector<Param> &params) {
   if (!db_)
     throw OraError(QStringLiteral("ORA-03114"), QStringLiteral("not connected to ORACLE"));
   if (schemaChanged_.exchange(false))
-    dict_->invalidate();
+    forgetSchema();
   QHash<QString, FieldType> binds;
   QString key = sql;
   for (const Param &p : params) {
@@ -582,10 +642,10 @@ qint64 Engine::run(const Translation &t, const QString &sql, const QVector<Param
       exec(db_, QStringLiteral("RELEASE voke_ddl"), dict_.get(), t.kind);
     } catch (...) {
       sqlite3_exec(db_, "ROLLBACK TO voke_ddl; RELEASE voke_ddl", nullptr, nullptr, nullptr);
-      dict_->invalidate();
+      forgetSchema();
       throw;
     }
-    dict_->invalidate();
+    forgetSchema();
     if (onSchemaChange)
       onSchemaChange();
     return 0;
@@ -601,11 +661,10 @@ qint64 Engine::run(const Translation &t, const QString &sql, const QVector<Param
   default:
     break;
   }
-  const QByteArray text = t.sql.toUtf8();
-  Stmt s;
-  if (sqlite3_prepare_v2(db_, text.constData(), int(text.size()), &s.st, nullptr) != SQLITE_OK) {
+  Lease s{*this, t.sql, prepareKept(t.sql)};
+  if (!s.st) {
     const OraError err = oraError(db_, dict_.get(), t.kind, sql);
-    dict_->invalidate(); // another connection may have changed the schema
+    forgetSchema(); // another connection may have changed the schema
     throw err;
   }
   bindParams(s.st, params);
@@ -804,9 +863,8 @@ void Engine::applyRow(const QString &table, const QStringList &key, const Delta 
     sql = QStringLiteral("DELETE FROM VAZORO.%1 WHERE ").arg(quoteIdent(info->name)) + keyWhere();
     break;
   }
-  const QByteArray text = sql.toUtf8();
-  Stmt s;
-  if (sqlite3_prepare_v2(db_, text.constData(), int(text.size()), &s.st, nullptr) != SQLITE_OK)
+  Lease s{*this, sql, prepareKept(sql)};
+  if (!s.st)
     throw oraError(db_, dict_.get(), kind, sql);
   for (int i = 0; i < binds.size(); ++i)
     bindValue(s.st, i + 1, binds[i].type, binds[i].value);

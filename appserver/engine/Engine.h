@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 struct sqlite3;
+struct sqlite3_stmt;
 class Dictionary;
 struct Translation;
 
@@ -86,11 +87,25 @@ class Engine {
   // The SQLite text a statement becomes (for the log, tests and the benchmark).
   QString translate(const QString &sql, const QVector<Param> &params = {});
 
+  // Statements SQLite has compiled for this connection so far (tests, the
+  // benchmark): a repeated text is compiled once, and again after the schema
+  // changed.
+  quint64 statementsPrepared() const { return prepared_; }
+
  private:
   Translation translateLocked(const QString &sql, const QVector<Param> &params);
   qint64 run(const Translation &t, const QString &sql, const QVector<Param> &params, RowSet *answer,
              qsizetype batchCells = 0, const RowBatch *batch = nullptr);
   void applyRow(const QString &table, const QStringList &key, const Delta &delta, const DeltaRow &row);
+  // The compiled statement of a translated text, from the kept ones or new
+  // (nullptr when SQLite refuses it: its error stays on the connection);
+  // handed back reset, bindings cleared, by the Lease's end.
+  struct Lease;
+  sqlite3_stmt *prepareKept(const QString &text);
+  void giveBack(const QString &text, sqlite3_stmt *st, quint64 generation);
+  // What this connection knows of the schema is dropped: the dictionary, and
+  // every kept statement with it.
+  void forgetSchema();
 
   struct CallEnd;
   bool holdTransaction_ = false; // createDatabase: a schema file is one transaction
@@ -103,5 +118,15 @@ class Engine {
   // Translations of recent statement texts: clients repeat their queries.
   struct Cached;
   std::unique_ptr<QHash<QString, Cached>> cache_;
+  // Compiled statements by their SQLite text, the least recently used
+  // finalized past kMaxKept; one in use is out of the table until it is reset.
+  struct Kept {
+    sqlite3_stmt *st = nullptr;
+    quint64 used = 0;
+  };
+  QHash<QString, Kept> kept_;
+  quint64 useClock_ = 0;
+  quint64 prepared_ = 0;
+  quint64 schemaGeneration_ = 0; // a statement taken before a change is not kept
   std::recursive_mutex mutex_;
 };

@@ -1,0 +1,131 @@
+// Compiled statements are kept per connection and reused with new values;
+// a schema change, made on this connection or by the writer of the same
+// database, drops them, so no statement compiled against the old schema runs.
+#include "support/TestDb.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+const char kTable[] = "CREATE TABLE VAZORO.TBK (ID NUMBER(10) NOT NULL, NOME VARCHAR2(10), "
+                      "CONSTRAINT PK_TBK PRIMARY KEY (ID))";
+
+QStringList names(const DataPacket &p) {
+  QStringList out;
+  for (const FieldDef &f : p.fields)
+    out << f.name;
+  return out;
+}
+
+// A writer and a reader on one file, the writer telling the reader of its
+// schema changes as the server's lanes do.
+struct TwoConnections {
+  TestDb db{false};
+  Engine reader;
+  TwoConnections() {
+    db.engine().execute(QString::fromLatin1(kTable));
+    db.engine().execute(QStringLiteral("INSERT INTO VAZORO.TBK VALUES (1, 'um')"));
+    db.engine().execute(QStringLiteral("INSERT INTO VAZORO.TBK VALUES (2, 'dois')"));
+    reader.open(db.dbPath());
+    db.engine().onSchemaChange = [this] { reader.schemaChanged(); };
+  }
+  Engine &writer() { return db.engine(); }
+};
+} // namespace
+
+TEST(KeptStatements, ARepeatedTextIsCompiledOnceAndRunsWithEachCallsValues) {
+  TwoConnections c;
+  const QString byKey = QStringLiteral("SELECT NOME FROM VAZORO.TBK WHERE ID = :ID");
+  const quint64 before = c.reader.statementsPrepared();
+  for (int id : {1, 2, 1, 3}) {
+    const DataPacket p = c.reader.query(byKey, {{QStringLiteral("ID"), FieldType::Integer, id}});
+    ASSERT_EQ(p.rows.size(), id == 3 ? 0 : 1) << id;
+    if (id != 3)
+      EXPECT_EQ(p.rows[0][0].toString(), id == 1 ? QStringLiteral("um") : QStringLiteral("dois"));
+  }
+  EXPECT_EQ(c.reader.statementsPrepared(), before + 1);
+  // A bind left out of a later call is not taken from the call before.
+  EXPECT_THROW(c.reader.query(byKey), OraError);
+
+  // A write that fails leaves its statement fit for the next values and no
+  // transaction open behind it.
+  const QString insert = QStringLiteral("INSERT INTO VAZORO.TBK (ID, NOME) VALUES (:ID, 'x')");
+  const quint64 writes = c.writer().statementsPrepared();
+  EXPECT_THROW(c.writer().execute(insert, {{QStringLiteral("ID"), FieldType::Integer, 1}}), OraError);
+  EXPECT_EQ(c.writer().execute(insert, {{QStringLiteral("ID"), FieldType::Integer, 7}}), 1);
+  EXPECT_EQ(c.writer().statementsPrepared(), writes + 1);
+  // The reader, whose statement ran before the insert, sees it: a kept
+  // statement holds no snapshot between calls.
+  EXPECT_EQ(c.reader.query(byKey, {{QStringLiteral("ID"), FieldType::Integer, 7}}).rows.size(), 1);
+}
+
+TEST(KeptStatements, ASchemaChangeByTheWriterDropsTheReadersStatements) {
+  struct Case {
+    const char *what;
+    QStringList ddl; // by the writer
+    const char *query;
+    QStringList fields;
+    QVariant first; // the first row's first value after the change
+  };
+  const Case cases[] = {
+      {"a column added", {QStringLiteral("ALTER TABLE VAZORO.TBK ADD (OBS VARCHAR2(5))")},
+       "SELECT * FROM VAZORO.TBK WHERE ID = 1", {QStringLiteral("ID"), QStringLiteral("NOME"), QStringLiteral("OBS")},
+       1LL},
+      {"the table made again with other columns",
+       {QStringLiteral("DROP TABLE VAZORO.TBK"),
+        QStringLiteral("CREATE TABLE VAZORO.TBK (NOME VARCHAR2(10), ID NUMBER(10))"),
+        QStringLiteral("INSERT INTO VAZORO.TBK VALUES ('novo', 1)")},
+       "SELECT * FROM VAZORO.TBK WHERE ID = 1", {QStringLiteral("NOME"), QStringLiteral("ID")}, QStringLiteral("novo")},
+      {"a view over the table", {QStringLiteral("CREATE VIEW VAZORO.VWK AS SELECT NOME AS N FROM VAZORO.TBK")},
+       "SELECT COUNT(*) AS Q FROM VAZORO.TBK", {QStringLiteral("Q")}, 2.0},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    TwoConnections c;
+    const QString query = QString::fromLatin1(k.query);
+    c.reader.query(query);
+    c.reader.query(query);
+    const quint64 compiled = c.reader.statementsPrepared();
+    for (const QString &ddl : k.ddl)
+      c.writer().execute(ddl);
+    const DataPacket p = c.reader.query(query);
+    EXPECT_EQ(c.reader.statementsPrepared(), compiled + 1) << "the statement of the old schema ran again";
+    EXPECT_EQ(names(p), k.fields);
+    ASSERT_FALSE(p.rows.isEmpty());
+    EXPECT_EQ(p.rows[0][0], k.first);
+    // Kept again under the new schema.
+    c.reader.query(query);
+    EXPECT_EQ(c.reader.statementsPrepared(), compiled + 1);
+  }
+}
+
+TEST(KeptStatements, DefinitionsOnTheSameConnectionDropItsOwnStatements) {
+  TestDb db(false);
+  Engine &e = db.engine();
+  e.execute(QString::fromLatin1(kTable));
+  e.execute(QStringLiteral("INSERT INTO VAZORO.TBK VALUES (1, 'um')"));
+  const QString query = QStringLiteral("SELECT * FROM VAZORO.TBK");
+  e.query(query);
+  const quint64 compiled = e.statementsPrepared();
+  e.execute(QStringLiteral("CREATE INDEX VAZORO.IX_TBK_NOME ON VAZORO.TBK (NOME)"));
+  e.query(query);
+  EXPECT_EQ(e.statementsPrepared(), compiled + 1);
+}
+
+TEST(KeptStatements, OnlyTheMostRecentlyUsedTextsAreKept) {
+  TestDb db(false);
+  Engine &e = db.engine();
+  auto text = [](int i) { return QStringLiteral("SELECT %1 AS N FROM DUAL").arg(i); };
+  e.query(text(0));
+  for (int i = 1; i < 1000; ++i) {
+    e.query(text(i));
+    if (i % 50 == 0)
+      e.query(text(0)); // used all along: never the oldest
+  }
+  const quint64 compiled = e.statementsPrepared();
+  e.query(text(0));
+  e.query(text(999));
+  EXPECT_EQ(e.statementsPrepared(), compiled);
+  e.query(text(1)); // long unused
+  EXPECT_EQ(e.statementsPrepared(), compiled + 1);
+  EXPECT_EQ(e.query(text(1)).rows[0][0].toInt(), 1);
+}
