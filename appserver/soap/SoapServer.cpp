@@ -9,6 +9,7 @@
 #include <QThread>
 #include <map>
 #include <mutex>
+#include <vector>
 
 namespace {
 // Parsing and translating recurse with the statement's nesting, which the
@@ -111,17 +112,62 @@ class SoapServer::Worker {
   QObject context_;
 };
 
-// One database: a reading and a writing connection, each with its worker.
-// The services' log lines are kept by the worker that made them and sent to
-// the server's thread with the answer.
+// A connection with its service. The service's log line is kept by the
+// thread that made it and sent to the server's thread with the answer.
+struct SoapServer::Side {
+  Engine engine;
+  std::unique_ptr<AppService> service;
+  QString lastLine; // touched only by the thread using the connection
+};
+
+// One database: the writing connection with its worker, and reading
+// connections opened as threads of the database pool first need them (one
+// per thread at most: a thread holds one while it answers).
 struct SoapServer::Lane {
-  struct Side {
-    Engine engine;
-    std::unique_ptr<AppService> service;
-    QString lastLine; // touched only in the worker's thread
-    std::unique_ptr<Worker> worker;
-  };
-  Side read, write;
+  Side write;
+  std::unique_ptr<Worker> writer;
+  QString file;
+  EngineClock clock;
+  QString label;
+
+  std::mutex lock;
+  std::vector<std::unique_ptr<Side>> readers; // every one opened
+  std::vector<Side *> idle;
+
+  void setUp(Side *side) {
+    side->engine.open(file);
+    side->engine.setClock(clock);
+    side->service = std::make_unique<AppService>(&side->engine);
+    side->service->label = label;
+    side->service->log = [side](const QString &line) { side->lastLine = line; };
+  }
+  Side *takeReader() {
+    {
+      std::lock_guard g(lock);
+      if (!idle.empty()) {
+        Side *s = idle.back();
+        idle.pop_back();
+        return s;
+      }
+    }
+    auto side = std::make_unique<Side>();
+    setUp(side.get());
+    std::lock_guard g(lock);
+    readers.push_back(std::move(side));
+    // A schema change may have come while it opened: it reads the schema anew.
+    readers.back()->engine.schemaChanged();
+    return readers.back().get();
+  }
+  void giveBack(Side *s) {
+    std::lock_guard g(lock);
+    idle.push_back(s);
+  }
+  // The writer changed the schema: every reader drops what it knew of it.
+  void schemaChanged() {
+    std::lock_guard g(lock);
+    for (const auto &r : readers)
+      r->engine.schemaChanged();
+  }
 };
 
 QString SoapServer::databaseFileName(Ambiente a) {
@@ -170,25 +216,20 @@ SoapServer::SoapServer(const SoapServerConfig &cfg)
       http_(HttpLimits{cfg.maxBodyBytes, cfg.headerTimeoutMs, cfg.idleTimeoutMs, cfg.maxConnectionsPerPeer}) {
   pool_.setMaxThreadCount(qBound(2, QThread::idealThreadCount(), 4));
   pool_.setStackSize(kWorkerStack);
+  dbPool_.setMaxThreadCount(qMax(2, QThread::idealThreadCount()));
+  dbPool_.setStackSize(kWorkerStack);
   for (int i = 0; i < 3; ++i) {
     const auto a = Ambiente(i);
-    EngineClock clock;
-    if (!EngineClock::parse(cfg_.clock[i], &clock))
-      throw std::runtime_error("invalid clock setting: " + cfg_.clock[i].toStdString());
     auto lane = std::make_unique<Lane>();
-    const QString label = databaseFileName(a).section(u'.', 0, 0);
-    const QString file = QDir(cfg_.dataDir).filePath(databaseFileName(a));
-    for (Lane::Side *side : {&lane->write, &lane->read}) { // the writer first: it sets the file up
-      side->engine.open(file);
-      side->engine.setClock(clock);
-      side->service = std::make_unique<AppService>(&side->engine);
-      side->service->label = label;
-      side->service->log = [side](const QString &line) { side->lastLine = line; };
-      side->worker = std::make_unique<Worker>(
-          label + (side == &lane->read ? QStringLiteral("-leitura") : QStringLiteral("-escrita")));
-    }
-    Engine *reader = &lane->read.engine;
-    lane->write.engine.onSchemaChange = [reader] { reader->schemaChanged(); };
+    if (!EngineClock::parse(cfg_.clock[i], &lane->clock))
+      throw std::runtime_error("invalid clock setting: " + cfg_.clock[i].toStdString());
+    lane->label = databaseFileName(a).section(u'.', 0, 0);
+    lane->file = QDir(cfg_.dataDir).filePath(databaseFileName(a));
+    lane->setUp(&lane->write); // the writer first: it sets the file up
+    lane->writer = std::make_unique<Worker>(lane->label + QStringLiteral("-escrita"));
+    lane->giveBack(lane->takeReader()); // a file that cannot be read fails here, not at the first query
+    Lane *l = lane.get();
+    lane->write.engine.onSchemaChange = [l] { l->schemaChanged(); };
     lanes_[i] = std::move(lane);
   }
 
@@ -226,12 +267,11 @@ SoapServer::SoapServer(const SoapServerConfig &cfg)
 SoapServer::~SoapServer() {
   // Workers first: nothing may answer into a server being taken down.
   http_.close();
-  pool_.waitForDone();
+  dbPool_.waitForDone();
   for (auto &lane : lanes_)
-    if (lane) {
-      lane->read.worker.reset();
-      lane->write.worker.reset();
-    }
+    if (lane)
+      lane->writer.reset();
+  pool_.waitForDone();
 }
 
 quint16 SoapServer::listen(const QHostAddress &address, quint16 port) {
@@ -253,38 +293,45 @@ void SoapServer::logLater(const QString &line) {
 void SoapServer::soap(Ambiente a, const HttpRequest &httpReq, HttpServer::Respond respond) {
   Lane *lane = lanes_[int(a)].get();
   const QByteArray body = httpReq.body;
-  pool_.start([this, lane, body, respond = std::move(respond)]() mutable {
+  dbPool_.start([this, lane, body, respond = std::move(respond)]() mutable {
     auto req = std::make_shared<SoapRequest>();
     QString error;
     if (!decodeRequest(body, req.get(), &error)) {
-      logLater(logSafe(lane->write.service->label + QStringLiteral(" bad request: ") + error, kMaxLogDetail));
+      logLater(logSafe(lane->label + QStringLiteral(" bad request: ") + error, kMaxLogDetail));
       respond(fault(500, error));
       return;
     }
-    const bool reads = req->operation == SoapOperation::GetRecords && onlyReads(req->commandText);
-    Lane::Side *side = reads ? &lane->read : &lane->write;
-    side->worker->post([this, side, req, respond = std::move(respond)] {
-      side->lastLine.clear();
-      if (req->operation == SoapOperation::GetRecords && cfg_.streamCells > 0) {
-        auto stream = std::make_shared<AnswerStream>(respond, &pool_);
-        qint64 batched = 0;
-        SoapResponse resp = side->service->call(*req, cfg_.streamCells, [&](RowSet &&b) {
-          batched += b.rowCount();
-          stream->add(std::move(b));
-        });
-        if (stream->started()) {
-          stream->finish(resp, batched + resp.answer.rowCount());
-          if (!side->lastLine.isEmpty())
-            logLater(side->lastLine);
-          return;
-        }
-        respondWhole(req->operation, resp, side->lastLine, respond);
-        return;
-      }
-      const SoapResponse resp = side->service->call(*req);
-      respondWhole(req->operation, resp, side->lastLine, respond);
-    });
+    if (req->operation == SoapOperation::GetRecords && onlyReads(req->commandText)) {
+      // Answered here: no other thread's turn to wait for.
+      Side *side = lane->takeReader();
+      answer(side, *req, respond);
+      lane->giveBack(side);
+      return;
+    }
+    lane->writer->post([this, lane, req, respond = std::move(respond)] { answer(&lane->write, *req, respond); });
   });
+}
+
+void SoapServer::answer(Side *side, const SoapRequest &req, const HttpServer::Respond &respond) {
+  side->lastLine.clear();
+  if (req.operation == SoapOperation::GetRecords && cfg_.streamCells > 0) {
+    auto stream = std::make_shared<AnswerStream>(respond, &pool_);
+    qint64 batched = 0;
+    SoapResponse resp = side->service->call(req, cfg_.streamCells, [&](RowSet &&b) {
+      batched += b.rowCount();
+      stream->add(std::move(b));
+    });
+    if (stream->started()) {
+      stream->finish(resp, batched + resp.answer.rowCount());
+      if (!side->lastLine.isEmpty())
+        logLater(side->lastLine);
+      return;
+    }
+    respondWhole(req.operation, resp, side->lastLine, respond);
+    return;
+  }
+  const SoapResponse resp = side->service->call(req);
+  respondWhole(req.operation, resp, side->lastLine, respond);
 }
 
 void SoapServer::respondWhole(SoapOperation op, const SoapResponse &resp, const QString &logLine,

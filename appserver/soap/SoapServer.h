@@ -3,11 +3,14 @@
 // its own database, and the web site's files folder.
 //
 // Sockets live in the thread that creates the server; database work never
-// runs there. Each database has two workers, each with its own connection:
-// one for reads (AS_GetRecords of a SELECT), one for everything that may write.
-// Under WAL a read goes on while the writer waits for another process's
-// write lock, and a waiting writer delays only the writes of its database.
-// Requests are decoded and files read on a small pool of their own.
+// runs there. A request is decoded on the database pool (a thread per core);
+// a read (AS_GetRecords of a SELECT) is answered on that same thread through
+// a reading connection of its own, one per thread at most, so reads run side
+// by side under WAL; everything that may write goes to the database's one
+// writing connection and its worker, one at a time. A read goes on while the
+// writer waits for another process's write lock, and a waiting writer delays
+// only the writes of its database. Large answers are written and files read
+// on a small pool of their own.
 #include "common/Endpoints.h"
 #include "soap/AppService.h"
 #include "soap/HttpServer.h"
@@ -52,15 +55,19 @@ class SoapServer {
  private:
   class Worker;
   struct Lane;
+  struct Side;
   void soap(Ambiente a, const HttpRequest &req, HttpServer::Respond respond);
   // The answer in one response (written in parts when large).
   void respondWhole(SoapOperation op, const SoapResponse &resp, const QString &logLine,
                     const HttpServer::Respond &respond);
+  // Runs a request on a connection, in the calling thread, and answers it.
+  void answer(Side *side, const SoapRequest &req, const HttpServer::Respond &respond);
   void file(const QByteArray &name, const HttpRequest &req, HttpServer::Respond respond);
   void logLater(const QString &line);
 
   SoapServerConfig cfg_;
   HttpServer http_;
-  QThreadPool pool_;
+  QThreadPool pool_;   // large answers written, files read
+  QThreadPool dbPool_; // requests decoded, reads answered
   std::unique_ptr<Lane> lanes_[3];
 };
