@@ -1,5 +1,6 @@
 #include "platform/remote/HttpTransport.h"
 
+#include "common/LargeMemory.h"
 #include "common/PacketCodec.h"
 
 #include <QEventLoop>
@@ -13,11 +14,14 @@
 namespace {
 // What an announced length may make us set aside before its bytes arrive.
 constexpr quint64 kMaxReserve = 64ull * 1024 * 1024;
+// Answers shorter than this hold no run of rows worth a thread.
+constexpr quint64 kPrereadFrom = 1024 * 1024;
 
 struct Exchange {
   http_parser parser;
   QByteArray body;
-  std::unique_ptr<RowPrereader> rows; // a query's rows are read as they arrive
+  bool query = false;                 // an AS_GetRecords answer is awaited
+  std::unique_ptr<RowPrereader> rows; // a large answer's rows are read as they arrive
   int status = 0;
   bool complete = false;
   bool keepAlive = false;
@@ -31,12 +35,23 @@ const http_parser_settings &responseSettings() {
     s.on_headers_complete = [](http_parser *p) {
       auto *x = static_cast<Exchange *>(p->data);
       x->status = int(p->status_code);
-      if (p->content_length != ULLONG_MAX)
+      // Rows are read ahead only where there can be runs of them to read: a
+      // small answer is read at once, in this thread, when it is in.
+      if (x->query && (p->content_length == ULLONG_MAX || p->content_length >= kPrereadFrom))
+        x->rows = std::make_unique<RowPrereader>();
+      if (p->content_length != ULLONG_MAX) {
         x->body.reserve(qsizetype(qMin<quint64>(p->content_length, kMaxReserve)));
+        adviseHugePages(x->body.data(), size_t(x->body.capacity()));
+      }
       return 0;
     };
     s.on_body = [](http_parser *p, const char *at, size_t n) {
       auto *x = static_cast<Exchange *>(p->data);
+      if (x->body.capacity() - x->body.size() < qsizetype(n)) {
+        // Doubling, so that a long answer is moved a few times only.
+        x->body.reserve(qMax(x->body.size() + qsizetype(n), x->body.capacity() * 2));
+        adviseHugePages(x->body.data(), size_t(x->body.capacity()));
+      }
       x->body.append(at, qsizetype(n));
       if (x->rows)
         x->rows->advance(x->body);
@@ -177,8 +192,7 @@ SoapResponse HttpTransport::call(const SoapRequest &req) {
       socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     }
     Exchange x;
-    if (req.operation == SoapOperation::GetRecords)
-      x.rows = std::make_unique<RowPrereader>();
+    x.query = req.operation == SoapOperation::GetRecords;
     QString error;
     const Outcome o = exchange(socket_.get(), url_, request, reused, timeoutMs_, &x, &error);
     if (o != Outcome::Done || !x.keepAlive) {
