@@ -3,6 +3,7 @@
 // off SQLite, stage by stage. The server runs as its own process, as it does
 // for a user, so the client's memory is measured alone.
 #include "Bench.h"
+#include "RoadServer.h"
 #include "common/PacketCodec.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/remote/ServerConnection.h"
@@ -10,8 +11,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <sqlite3.h>
 
@@ -62,36 +61,6 @@ struct BenchData {
     }
     sqlite3_finalize(ins);
     sqlite3_exec(e.handle(), "COMMIT", nullptr, nullptr, nullptr);
-  }
-};
-
-// voke-appserver started on the folder, on a port it picks.
-struct ServerProcess {
-  QProcess proc;
-  quint16 port = 0;
-  explicit ServerProcess(const BenchData &data) {
-    proc.setReadChannel(QProcess::StandardError);
-    proc.start(QStringLiteral(VOKE_BINARY_DIR "/voke-appserver"),
-               {QStringLiteral("--data"), data.tmp.path(), QStringLiteral("--files"),
-                QDir(data.tmp.path()).filePath(QStringLiteral("files")), QStringLiteral("--port"),
-                QStringLiteral("0")});
-    QByteArray err;
-    const QRegularExpression re(QStringLiteral("listening on [^:]+:(\\d+)"));
-    while (!port && proc.waitForReadyRead(10000)) {
-      err += proc.readAllStandardError();
-      const auto m = re.match(QString::fromUtf8(err));
-      if (m.hasMatch())
-        port = quint16(m.captured(1).toUInt());
-    }
-    // The log goes on being read (and dropped) so the server never blocks on it.
-    QObject::connect(&proc, &QProcess::readyReadStandardError, &proc, [this] { proc.readAllStandardError(); });
-  }
-  ~ServerProcess() {
-    proc.terminate();
-    proc.waitForFinished(5000);
-  }
-  QString url() const {
-    return QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(endpointPath(Ambiente::Producao));
   }
 };
 
@@ -149,7 +118,7 @@ double datasetBytes(ClientDataSet &ds) {
 
 VOKE_BENCH(road_roundtrips) {
   BenchData data;
-  ServerProcess server(data);
+  ServerProcess server(data.tmp.path());
   ServerConnection conn;
   conn.setURL(server.url());
   const int n = 3000;
@@ -221,7 +190,7 @@ VOKE_BENCH(road_large_query) {
   resp = SoapResponse();
 
   // The whole road: query text to an open dataset, over loopback HTTP.
-  ServerProcess server(data);
+  ServerProcess server(data.tmp.path());
   ServerConnection conn;
   conn.setURL(server.url());
   conn.Open();

@@ -1,0 +1,381 @@
+// The road as a database server's users meet it: lookups by key one after
+// another next to a bare HTTP exchange of the same bytes, many keep-alive
+// clients at once, and the memory a million-row answer takes on each side.
+#include "Bench.h"
+#include "RoadServer.h"
+#include "common/Soap.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/remote/ServerConnection.h"
+#include "soap/SoapServer.h"
+
+#include <QTemporaryDir>
+#include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sqlite3.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+constexpr int kLookupRows = 10000;
+const char kLookup[] = "SELECT * FROM VAZORO.TBCHAVE WHERE ID = :ID";
+
+// The three databases; production gets a table of 20 columns keyed by ID,
+// filled with `rows` rows (numbers and short texts, as in the large query).
+struct RoadData {
+  QTemporaryDir tmp;
+  explicit RoadData(const char *table, int rows, bool keyed) {
+    QDir(tmp.path()).mkpath(QStringLiteral("files"));
+    for (int i = 0; i < 3; ++i)
+      Engine::createDatabase(QDir(tmp.path()).filePath(SoapServer::databaseFileName(Ambiente(i))),
+                             QStringLiteral(VOKE_SOURCE_DIR "/appserver/schema"));
+    Engine e;
+    e.open(QDir(tmp.path()).filePath(SoapServer::databaseFileName(Ambiente::Producao)));
+    QString cols = QStringLiteral("ID NUMBER(10) NOT NULL");
+    for (int c = 1; c < 20; ++c)
+      cols += QStringLiteral(", C%1 %2").arg(c).arg(c % 3 == 1 ? QStringLiteral("VARCHAR2(20)")
+                                                   : c % 3 == 2 ? QStringLiteral("NUMBER(15,2)")
+                                                                : QStringLiteral("NUMBER(10)"));
+    if (keyed)
+      cols += QStringLiteral(", CONSTRAINT PK_%1 PRIMARY KEY (ID)").arg(QString::fromLatin1(table));
+    e.execute(QStringLiteral("CREATE TABLE VAZORO.%1 (%2)").arg(QString::fromLatin1(table), cols));
+    sqlite3_exec(e.handle(), "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt *ins = nullptr;
+    QByteArray q = "INSERT INTO VAZORO." + QByteArray(table) + " VALUES (?";
+    for (int c = 1; c < 20; ++c)
+      q += ",?";
+    q += ')';
+    sqlite3_prepare_v2(e.handle(), q.constData(), -1, &ins, nullptr);
+    for (int r = 0; r < rows; ++r) {
+      sqlite3_bind_int64(ins, 1, r);
+      for (int c = 1; c < 20; ++c) {
+        if (c % 3 == 1) {
+          const QByteArray s = "texto " + QByteArray::number(r);
+          sqlite3_bind_text(ins, c + 1, s.constData(), int(s.size()), SQLITE_TRANSIENT);
+        } else if (c % 3 == 2) {
+          sqlite3_bind_double(ins, c + 1, r * 1.25);
+        } else {
+          sqlite3_bind_int64(ins, c + 1, qint64(r) * 20 + c);
+        }
+      }
+      sqlite3_step(ins);
+      sqlite3_reset(ins);
+    }
+    sqlite3_finalize(ins);
+    sqlite3_exec(e.handle(), "COMMIT", nullptr, nullptr, nullptr);
+  }
+  QString dir() const { return tmp.path(); }
+};
+
+// The HTTP request the client sends for a lookup of `key`.
+QByteArray lookupRequest(quint16 port, int key) {
+  SoapRequest req;
+  req.operation = SoapOperation::GetRecords;
+  req.provider = QStringLiteral("dspConsulta");
+  req.commandText = QString::fromLatin1(kLookup);
+  req.params = {{QStringLiteral("ID"), FieldType::Integer, key}};
+  const QByteArray body = encodeRequest(req);
+  return "POST " + endpointPath(Ambiente::Producao).toLatin1() + " HTTP/1.1\r\nHost: 127.0.0.1:" +
+         QByteArray::number(port) +
+         "\r\nContent-Type: text/xml; charset=utf-8\r\nSOAPAction: \"urn:Midas-IAppServer#AS_GetRecords\"\r\n"
+         "Connection: keep-alive\r\nContent-Length: " +
+         QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+// One HTTP message off a blocking socket: the head, then Content-Length bytes
+// (small answers and requests carry one). False when the peer closed.
+bool readMessage(int fd, QByteArray &pending, QByteArray *message) {
+  qsizetype need = -1;
+  for (int reads = 0; reads < 100000; ++reads) {
+    if (need < 0) {
+      const qsizetype end = pending.indexOf("\r\n\r\n");
+      if (end >= 0) {
+        const QByteArray head = pending.left(end).toLower();
+        const qsizetype at = head.indexOf("content-length:");
+        if (at < 0)
+          return false;
+        need = end + 4 + head.mid(at + 15, head.indexOf('\r', at) - at - 15).trimmed().toLongLong();
+      }
+    }
+    if (need >= 0 && pending.size() >= need) {
+      *message = pending.left(need);
+      pending.remove(0, need);
+      return true;
+    }
+    char buf[65536];
+    const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    if (n <= 0)
+      return false;
+    pending.append(buf, qsizetype(n));
+  }
+  return false;
+}
+
+int connectTo(quint16 port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const int one = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  timeval tv{10, 0}; // a server that stops answering ends the run, not the bench
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  if (::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool sendAll(int fd, const QByteArray &bytes) {
+  qsizetype sent = 0;
+  while (sent < bytes.size()) {
+    const ssize_t n = ::send(fd, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
+    if (n <= 0)
+      return false;
+    sent += n;
+  }
+  return true;
+}
+
+// A keep-alive client of its own socket: one request, its answer.
+struct RawClient {
+  quint16 port;
+  int fd = -1;
+  QByteArray pending;
+  explicit RawClient(quint16 p) : port(p) {}
+  ~RawClient() {
+    if (fd >= 0)
+      ::close(fd);
+  }
+  bool exchange(const QByteArray &request, QByteArray *answer) {
+    if (fd < 0)
+      fd = connectTo(port);
+    if (fd >= 0 && sendAll(fd, request) && readMessage(fd, pending, answer) && answer->startsWith("HTTP/1.1 200"))
+      return true;
+    if (fd >= 0)
+      ::close(fd);
+    fd = -1;
+    pending.clear();
+    return false;
+  }
+};
+
+// The floor: a bare HTTP server on loopback that answers each request with
+// the same bytes the real server sent, on a thread of its own.
+struct ReplayServer {
+  int listener = -1;
+  quint16 port = 0;
+  std::thread thread;
+  explicit ReplayServer(QByteArray answer) {
+    listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ::bind(listener, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    ::listen(listener, 1);
+    ::getsockname(listener, reinterpret_cast<sockaddr *>(&a), &len);
+    port = ntohs(a.sin_port);
+    thread = std::thread([this, answer = std::move(answer)] {
+      const int fd = ::accept(listener, nullptr, nullptr);
+      if (fd < 0)
+        return;
+      const int one = 1;
+      ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+      QByteArray pending, request;
+      while (readMessage(fd, pending, &request) && sendAll(fd, answer)) {
+      }
+      ::close(fd);
+    });
+  }
+  ~ReplayServer() {
+    ::shutdown(listener, SHUT_RDWR);
+    thread.join();
+    ::close(listener);
+  }
+};
+
+double percentile(std::vector<double> v, double p) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[std::min(v.size() - 1, size_t(p * double(v.size())))];
+}
+
+// Lookups by key from `clients` keep-alive connections at once for about
+// `secs`: answers a second, and the exchanges that failed.
+struct Throughput {
+  double perSec = 0;
+  qint64 failed = 0;
+};
+Throughput lookupsAtOnce(ServerProcess &server, int clients, double secs) {
+  std::vector<QByteArray> requests;
+  for (int k = 0; k < 64; ++k)
+    requests.push_back(lookupRequest(server.port, (k * 7919) % kLookupRows));
+  std::atomic<qint64> ok{0}, failed{0};
+  std::atomic<int> running{clients};
+  std::atomic<bool> go{false};
+  std::vector<std::thread> threads;
+  QElapsedTimer t;
+  for (int c = 0; c < clients; ++c)
+    threads.emplace_back([&, c] {
+      RawClient client(server.port);
+      QByteArray answer;
+      while (!go)
+        std::this_thread::yield();
+      for (qint64 i = c; t.nsecsElapsed() < qint64(secs * 1e9) && i < 100000000; ++i) {
+        if (client.exchange(requests[size_t(i % 64)], &answer))
+          ++ok;
+        else
+          ++failed;
+      }
+      --running;
+    });
+  t.start();
+  go = true;
+  server.drainUntil([&] { return running == 0; });
+  for (auto &th : threads)
+    th.join();
+  return {double(ok) / (t.nsecsElapsed() / 1e9), failed};
+}
+
+qint64 selfKb(const char *key) {
+  QFile f(QStringLiteral("/proc/self/status"));
+  if (!f.open(QIODevice::ReadOnly))
+    return 0;
+  for (const QByteArray &line : f.readAll().split('\n'))
+    if (line.startsWith(key))
+      return line.mid(qsizetype(strlen(key))).trimmed().split(' ').value(0).toLongLong();
+  return 0;
+}
+} // namespace
+
+VOKE_BENCH(road_lookups) {
+  RoadData data("TBCHAVE", kLookupRows, true);
+  ServerProcess server(data.dir());
+  ServerConnection conn;
+  conn.setURL(server.url());
+  conn.Open();
+  ClientDataSet ds;
+  ds.setRemoteServer(&conn);
+  ds.ProviderName = QStringLiteral("dspConsulta");
+  ds.CommandText = QString::fromLatin1(kLookup);
+  const int n = 1000;
+  std::vector<double> client;
+  bool found = true;
+  QElapsedTimer all;
+  for (int i = -100; i < n; ++i) { // the first hundred warm both ends
+    if (i == 0)
+      all.start();
+    QElapsedTimer t;
+    t.start();
+    ds.setParam(QStringLiteral("ID"), FieldType::Integer, (i * 7919 + kLookupRows) % kLookupRows);
+    ds.Open();
+    found = found && ds.RecordCount() == 1 && ds.FieldCount() == 20;
+    ds.Close();
+    if (i >= 0)
+      client.push_back(t.nsecsElapsed() / 1e3);
+  }
+  const double total = all.nsecsElapsed() / 1e9;
+
+  // The same request's bytes and its answer's, exchanged with a bare server.
+  const QByteArray request = lookupRequest(server.port, 4242);
+  QByteArray answer;
+  {
+    RawClient raw(server.port);
+    raw.exchange(request, &answer);
+  }
+  std::vector<double> floor;
+  {
+    ReplayServer replay(answer);
+    RawClient raw(replay.port);
+    QByteArray back;
+    for (int i = -100; i < n; ++i) {
+      QElapsedTimer t;
+      t.start();
+      found = found && raw.exchange(request, &back) && back.size() == answer.size();
+      if (i >= 0)
+        floor.push_back(t.nsecsElapsed() / 1e3);
+    }
+  }
+  const double p50 = percentile(client, 0.5), p99 = percentile(client, 0.99);
+  const double f50 = percentile(floor, 0.5);
+  printf("  request %lld bytes, answer %lld bytes\n", qlonglong(request.size()), qlonglong(answer.size()));
+  benchReport("1,000 lookups by key (open, one row, close)", total, "s", "-", found);
+  benchReport("lookup p50", p50, "us", "-", found);
+  benchReport("lookup p99", p99, "us", "-", found);
+  benchReport("bare keep-alive HTTP exchange of the same bytes, p50", f50, "us", "-", found);
+  benchReport("bare exchange p99", percentile(floor, 0.99), "us", "-", found);
+  benchReport("ratio lookup p50 / bare exchange p50", p50 / f50, "x", "<= 2.5", found && p50 / f50 <= 2.5);
+  benchReport("ratio lookup p99 / p50", p99 / p50, "x", "<= 4", found && p99 / p50 <= 4);
+}
+
+VOKE_BENCH(road_concurrency) {
+  RoadData data("TBCHAVE", kLookupRows, true);
+  // Many clients from one address: as many connections as they open.
+  ServerProcess server(data.dir(), {QStringLiteral("--max-connections-per-peer"), QStringLiteral("256")});
+  lookupsAtOnce(server, 8, 0.5); // warm: every reading connection opened
+  Throughput r[4];
+  const int counts[4] = {1, 8, 32, 128};
+  for (int i = 0; i < 4; ++i) {
+    r[i] = lookupsAtOnce(server, counts[i], 2.0);
+    const QByteArray what = QByteArray::number(counts[i]) + " keep-alive clients, lookups by key";
+    benchReport(what.constData(), r[i].perSec, "per s", "-", r[i].failed == 0);
+  }
+  benchReport("ratio 8 clients / 1 client", r[1].perSec / r[0].perSec, "x", ">= 4", r[1].perSec >= 4 * r[0].perSec);
+  benchReport("ratio 32 clients / 8 clients", r[2].perSec / r[1].perSec, "x", ">= 1", r[2].perSec >= r[1].perSec);
+  benchReport("failed exchanges, 128 clients", double(r[3].failed), "", "0", r[3].failed == 0);
+  benchReport("ratio 128 clients / 32 clients", r[3].perSec / r[2].perSec, "x", ">= 0.8",
+              r[3].perSec >= 0.8 * r[2].perSec);
+  // The same 128 from one address with the server's default limit per peer.
+  ServerProcess limited(data.dir());
+  const Throughput d = lookupsAtOnce(limited, 128, 2.0);
+  benchReport("128 clients, default limit per peer", d.perSec, "per s", "-", true);
+  benchReport("failed exchanges, 128 clients, default limit", double(d.failed), "", "0", d.failed == 0);
+}
+
+VOKE_BENCH(road_memory) {
+  const int rows = 1000000;
+  RoadData data("TBMILHAO", rows, false);
+  ServerProcess server(data.dir());
+  ServerConnection conn;
+  conn.setURL(server.url());
+  conn.Open();
+  conn.GetRecords(QStringLiteral("dspConsulta"), QStringLiteral("SELECT ID FROM VAZORO.TBMILHAO WHERE ID = 1"));
+  const qint64 serverIdle = server.statusKb("VmRSS:");
+  double first = 0, warm = 1e9, clientPerRow = 0;
+  bool ok = true;
+  for (int run = 0; run < 2; ++run) {
+    ClientDataSet ds;
+    ds.setRemoteServer(&conn);
+    ds.ProviderName = QStringLiteral("dspConsulta");
+    ds.CommandText = QStringLiteral("SELECT * FROM VAZORO.TBMILHAO");
+    const qint64 before = selfKb("VmRSS:");
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+      clear.write("5"); // the peak starts again from here
+    clear.close();
+    QElapsedTimer t;
+    t.start();
+    ds.Open();
+    const double secs = t.nsecsElapsed() / 1e9;
+    ok = ok && ds.RecordCount() == rows;
+    if (run == 0) {
+      first = secs;
+      clientPerRow = (selfKb("VmRSS:") - before) * 1024.0 / rows;
+      printf("  client's peak while loading: %.0f bytes a row\n", (selfKb("VmHWM:") - before) * 1024.0 / rows);
+    } else {
+      warm = secs;
+    }
+  }
+  const double serverPeakMb = (server.statusKb("VmHWM:") - serverIdle) / 1024.0;
+  benchReport("1,000,000 x 20 to an open dataset, first", first, "s", "-", ok);
+  benchReport("the same, warm", warm, "s", "-", ok);
+  benchReport("ratio first / warm", first / warm, "x", "<= 1.5", ok && first / warm <= 1.5);
+  benchReport("server's peak above idle", serverPeakMb, "MB", "<= 64", ok && serverPeakMb <= 64);
+  benchReport("client's dataset above idle", clientPerRow, "B/row", "<= 512", ok && clientPerRow <= 512);
+}
