@@ -16,7 +16,8 @@ struct ServerProcess {
   // on a port it picks.
   explicit ServerProcess(const QString &dataDir, const QStringList &more = {}) {
     proc.setReadChannel(QProcess::StandardError);
-    proc.start(QStringLiteral(VOKE_BINARY_DIR "/voke-appserver"),
+    // VOKE_BENCH_SERVER names another build's server, to compare two side by side.
+    proc.start(qEnvironmentVariable("VOKE_BENCH_SERVER", QStringLiteral(VOKE_BINARY_DIR "/voke-appserver")),
                QStringList{QStringLiteral("--data"), dataDir, QStringLiteral("--files"),
                            QDir(dataDir).filePath(QStringLiteral("files")), QStringLiteral("--port"),
                            QStringLiteral("0")} +

@@ -273,8 +273,10 @@ VOKE_BENCH(road_lookups) {
       all.start();
     QElapsedTimer t;
     t.start();
-    ds.setParam(QStringLiteral("ID"), FieldType::Integer, (i * 7919 + kLookupRows) % kLookupRows);
+    ds.setParam(QStringLiteral("ID"), FieldType::Integer, ((i + 100) * 7919) % kLookupRows);
     ds.Open();
+    if (found && (ds.RecordCount() != 1 || ds.FieldCount() != 20))
+      printf("  lookup %d: %d rows, %d fields\n", i, ds.RecordCount(), ds.FieldCount());
     found = found && ds.RecordCount() == 1 && ds.FieldCount() == 20;
     ds.Close();
     if (i >= 0)
@@ -287,7 +289,8 @@ VOKE_BENCH(road_lookups) {
   QByteArray answer;
   {
     RawClient raw(server.port);
-    raw.exchange(request, &answer);
+    if (!raw.exchange(request, &answer))
+      printf("  no answer to the raw request: %s\n", answer.left(200).constData());
   }
   std::vector<double> floor;
   {
