@@ -18,6 +18,7 @@
 #include "platform/ui/SystemServices.h"
 #include "services/VisaoDoArquivo.h"
 #include "services/uConfirma_Midia.h"
+#include "services/uFormulario.h"
 
 #include <QAction>
 #include <QApplication>
@@ -326,6 +327,8 @@ TfValidador::TfValidador(QWidget *owner) : QDialog(owner) {
 
   fConfirma_Midia = new TfConfirma_Midia(this);
   AjustaFormularioResolucao(fConfirma_Midia);
+  fFormulario = new TfFormulario(this);
+  AjustaFormularioResolucao(fFormulario);
 
   // --- handlers ---
   connect(rgTipoArquivo, &TRadioGroup::itemIndexChanged, this, [this] { rgTipoArquivoClick(); });
@@ -337,13 +340,29 @@ TfValidador::TfValidador(QWidget *owner) : QDialog(owner) {
   connect(btMidias, &QToolButton::clicked, this, [this] { btMidiasClick(); });
   connect(btSair, &QToolButton::clicked, this, [this] { close(); });
   connect(btOcorrencias, &QToolButton::clicked, this, [this] { Indisponivel(); });
-  for (QAction *a : {ImprimirInconsistencias, ImprimirTabelaCNIEE, ImprimirNotificacoes, PesquisaPorIntervalo,
-                     PesquisaPorNumero, PesquisaPorDataDeEnvio, ImprimirAsInconsistencias})
+  for (QAction *a : {ImprimirInconsistencias, ImprimirTabelaCNIEE, ImprimirNotificacoes, ImprimirAsInconsistencias})
     connect(a, &QAction::triggered, this, [this] { Indisponivel(); });
+  connect(PesquisaPorIntervalo, &QAction::triggered, this, [this] { PesquisaPorIntervaloClick(); });
+  connect(PesquisaPorNumero, &QAction::triggered, this, [this] { PesquisaPorNumeroClick(); });
+  connect(PesquisaPorDataDeEnvio, &QAction::triggered, this, [this] { PesquisaPorDataDeEnvioClick(); });
   connect(btImprimir, &QToolButton::clicked, btImprimir, &QToolButton::showMenu);
   connect(btPesquisa, &QToolButton::clicked, btPesquisa, &QToolButton::showMenu);
-  connect(DBGrid1, &QTableView::doubleClicked, this, [this] { Indisponivel(); });
-  connect(RichEdit1, &VisaoDoArquivo::duploClique, this, [this] { Indisponivel(); });
+  connect(DBGrid1, &QTableView::doubleClicked, this, [this] {
+    if (!cdsInconsistencias->Active() || cdsInconsistencias->IsEmpty())
+      return;
+    LinhaAtual = int(cdsInconsistencias->FieldByName(QStringLiteral("LINHA"))->AsInteger()) - 1;
+    if (LinhaAtual < RichEdit1->QuantidadeDeLinhas())
+      RichEdit1->LinhaNoTopo(LinhaAtual);
+    AbreVisualizador();
+  });
+  connect(RichEdit1, &VisaoDoArquivo::duploClique, this, [this] {
+    if (RichEdit1->Vazia()) {
+      Mensagem(QStringLiteral("Não há linhas para exibição"));
+      return;
+    }
+    LinhaAtual = RichEdit1->LinhaDoCursor();
+    AbreVisualizador();
+  });
   connect(RichEdit1, &VisaoDoArquivo::clicado, this,
           [this] { StatusBar1[0]->setText(QStringLiteral("Lin:") + QString::number(RichEdit1->LinhaDoCursor() + 1)); });
   connect(PageControl1, &QTabWidget::currentChanged, this, [this] { PageControl1Change(); });
@@ -517,6 +536,16 @@ void TfValidador::PageControl1Change() {
 }
 
 void TfValidador::Indisponivel() { Mensagem(kIndisponivel); }
+
+void TfValidador::AbreVisualizador() {
+  const QByteArrayView linha = Linhas.Linha(LinhaAtual);
+  const QString tipo = TextoParaExibicao(linha.first(std::min<qsizetype>(2, linha.size())));
+  if (tipo.size() != 2 || CamposDoTipo(tipo).isEmpty()) {
+    Mensagem(QStringLiteral("Tipo ") + tipo + QStringLiteral(" inválido para este arquivo"));
+    return;
+  }
+  fFormulario->exec();
+}
 
 // --- kind, opening, clearing ------------------------------------------------------------
 

@@ -6,6 +6,7 @@
 #include "services/LeiauteArquivosFabricante.h"
 #include "services/VarreduraDoValidador.h"
 
+#include <QDate>
 #include <QDialog>
 #include <QHash>
 #include <QStringList>
@@ -24,6 +25,7 @@ class QToolButton;
 class TLabeledEdit;
 class TRadioGroup;
 class TfConfirma_Midia;
+class TfFormulario;
 class VisaoDoArquivo;
 
 class TfValidador : public QDialog {
@@ -60,6 +62,7 @@ class TfValidador : public QDialog {
   ClientDataSet *cdsTabCNIEE;
   ClientDataSet *cdsExecutaSQL; // the sending's statements
   TfConfirma_Midia *fConfirma_Midia;
+  TfFormulario *fFormulario; // the record viewer
 
   // --- window state ----------------------------------------------------------
   int TipoArquivo = 0; // 0 none yet, 2 kind S, 3 kind I; kept when the choice is cleared
@@ -100,6 +103,15 @@ class TfValidador : public QDialog {
   // The rejection note of one ECF, empty when it may be sent. linha 0-based.
   QString PreValidaECF(int linha, const QString &tipo, const QString &ecf, const QString &cnpj);
   QString ArquivoDeNotificacao; // the last sending's notification file
+
+  // --- queries over the data sent ---------------------------------------------
+  void PesquisaPorIntervaloClick();
+  void PesquisaPorNumeroClick();
+  void PesquisaPorDataDeEnvioClick();
+  static QString SqlDadosEnviados(const QString &restante);
+  static QString SqlPorIntervalo(const QDate &de, const QDate &ate, const QString &prefixo);
+  static QString SqlPorNumero(const QString &numero);
+  static QString SqlPorDataDeEnvio(const QString &entrada);
   bool Varrendo() const { return varrendo_; }
 
  protected:
@@ -116,6 +128,10 @@ class TfValidador : public QDialog {
   void Varre();
   void Conclui(const ResultadoDaVarredura &r);
   void Indisponivel();
+  // The record viewer on LinhaAtual, when its type is one of the six.
+  void AbreVisualizador();
+  // Runs a query of the data sent on cdsTempo1 and shows it in the result viewer.
+  void MostraDadosEnviados(const QString &sql, bool titulos, const QString &vazio);
   const TipoDeArquivo *Tipo() const { return TipoDoArquivo(TipoArquivo); }
 
   bool varrendo_ = false;
