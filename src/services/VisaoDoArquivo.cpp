@@ -25,7 +25,19 @@ int VisaoDoArquivo::LinhasVisiveis() const { return std::max(1, viewport()->heig
 int VisaoDoArquivo::QuantidadeDeLinhas() const { return linhas_ ? linhas_->Quantidade() : 0; }
 int VisaoDoArquivo::PrimeiraLinhaVisivel() const { return verticalScrollBar()->value(); }
 
+void VisaoDoArquivo::DefineMarcas(const QVector<Marca> &marcas) {
+  marcas_ = marcas;
+  viewport()->update();
+}
+
+void VisaoDoArquivo::Sublinha(const Marca &m) {
+  sublinhada_ = m;
+  viewport()->update();
+}
+
 void VisaoDoArquivo::DefineLinhas(const LinhasDoArquivo *linhas) {
+  marcas_.clear();
+  sublinhada_ = Marca();
   linhas_ = linhas && !linhas->Vazio() ? linhas : nullptr;
   linha_ = coluna_ = 0;
   maiorLinha_ = 0;
@@ -77,6 +89,25 @@ void VisaoDoArquivo::paintEvent(QPaintEvent *) {
     const int ate = std::min<int>(int(texto.size()), de + viewport()->width() / largura + 2);
     if (ate > de)
       p.drawText(x0 + de * largura, y + ascendente, texto.mid(de, ate - de));
+  }
+  // The search's hits over the plain text, red and bold.
+  if (!marcas_.isEmpty()) {
+    QFont negrito = font();
+    negrito.setBold(true);
+    p.setFont(negrito);
+    p.setPen(Qt::red);
+    auto it = std::lower_bound(marcas_.cbegin(), marcas_.cend(), primeira,
+                               [](const Marca &m, int l) { return m.linha < l; });
+    for (; it != marcas_.cend() && it->linha <= ultima; ++it) {
+      const int y = (it->linha - primeira) * altura;
+      const QString trecho = TextoDaLinha(it->linha).mid(it->coluna, it->tamanho);
+      p.fillRect(QRect(x0 + it->coluna * largura, y, it->tamanho * largura, altura), palette().color(QPalette::Base));
+      p.drawText(x0 + it->coluna * largura, y + ascendente, trecho);
+      if (it->linha == sublinhada_.linha && it->coluna == sublinhada_.coluna)
+        p.drawLine(x0 + it->coluna * largura, y + ascendente + 2, x0 + (it->coluna + it->tamanho) * largura,
+                   y + ascendente + 2);
+    }
+    p.setFont(font());
   }
   if (hasFocus() && linha_ >= primeira && linha_ <= ultima) {
     const int y = (linha_ - primeira) * altura;

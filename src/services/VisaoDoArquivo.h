@@ -5,6 +5,7 @@
 // once and takes no second copy of its text.
 #include <QAbstractScrollArea>
 #include <QFont>
+#include <QVector>
 
 class LinhasDoArquivo;
 
@@ -31,6 +32,15 @@ class VisaoDoArquivo : public QAbstractScrollArea {
   void LinhaNoTopo(int indice);
   int PrimeiraLinhaVisivel() const;
 
+  // Hits of a text search, drawn red and bold; one of them underlined.
+  struct Marca {
+    int linha = -1, coluna = 0, tamanho = 0;
+  };
+  void DefineMarcas(const QVector<Marca> &marcas);
+  const QVector<Marca> &Marcas() const { return marcas_; }
+  void Sublinha(const Marca &m);
+  const Marca &Sublinhada() const { return sublinhada_; }
+
  signals:
   void clicado();      // the caret moved by a click
   void duploClique();  // double click: the caret's line
@@ -53,4 +63,6 @@ class VisaoDoArquivo : public QAbstractScrollArea {
   int linha_ = 0;
   int coluna_ = 0;
   int maiorLinha_ = 0; // columns of the longest line
+  QVector<Marca> marcas_; // in line order
+  Marca sublinhada_;
 };

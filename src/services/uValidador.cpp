@@ -19,6 +19,7 @@
 #include "services/VisaoDoArquivo.h"
 #include "services/uConfirma_Midia.h"
 #include "services/uFormulario.h"
+#include "services/uOcorrencias_Validador.h"
 
 #include <QAction>
 #include <QApplication>
@@ -31,6 +32,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
@@ -181,10 +183,10 @@ TfValidador::TfValidador(QWidget *owner) : QDialog(owner) {
   RichEdit1 = new VisaoDoArquivo(tsArquivoFonte);
   RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
   RichEdit1->setContextMenuPolicy(Qt::ActionsContextMenu);
-  auto *pesquisar = new QAction(QStringLiteral("Pesquisar um expressão neste texto"), RichEdit1);
-  pesquisar->setObjectName(QStringLiteral("Pesquisarumexpressoneste1"));
-  RichEdit1->addAction(pesquisar);
-  connect(pesquisar, &QAction::triggered, this, [this] { Indisponivel(); });
+  Pesquisarumexpressoneste1 = new QAction(QStringLiteral("Pesquisar um expressão neste texto"), RichEdit1);
+  Pesquisarumexpressoneste1->setObjectName(QStringLiteral("Pesquisarumexpressoneste1"));
+  RichEdit1->addAction(Pesquisarumexpressoneste1);
+  connect(Pesquisarumexpressoneste1, &QAction::triggered, this, [this] { PesquisarClick(); });
   l1->addWidget(RichEdit1, 1);
   auto *barra = new QWidget(tsArquivoFonte);
   barra->setObjectName(QStringLiteral("StatusBar1"));
@@ -329,6 +331,8 @@ TfValidador::TfValidador(QWidget *owner) : QDialog(owner) {
   AjustaFormularioResolucao(fConfirma_Midia);
   fFormulario = new TfFormulario(this);
   AjustaFormularioResolucao(fFormulario);
+  fOcorrencias_Validador = new TfOcorrencias_Validador(this);
+  AjustaFormularioResolucao(fOcorrencias_Validador);
 
   // --- handlers ---
   connect(rgTipoArquivo, &TRadioGroup::itemIndexChanged, this, [this] { rgTipoArquivoClick(); });
@@ -339,7 +343,7 @@ TfValidador::TfValidador(QWidget *owner) : QDialog(owner) {
   connect(btAjuda, &QToolButton::clicked, this, [this] { btAjudaClick(); });
   connect(btMidias, &QToolButton::clicked, this, [this] { btMidiasClick(); });
   connect(btSair, &QToolButton::clicked, this, [this] { close(); });
-  connect(btOcorrencias, &QToolButton::clicked, this, [this] { Indisponivel(); });
+  connect(btOcorrencias, &QToolButton::clicked, this, [this] { btOcorrenciasClick(); });
   for (QAction *a : {ImprimirInconsistencias, ImprimirTabelaCNIEE, ImprimirNotificacoes, ImprimirAsInconsistencias})
     connect(a, &QAction::triggered, this, [this] { Indisponivel(); });
   connect(PesquisaPorIntervalo, &QAction::triggered, this, [this] { PesquisaPorIntervaloClick(); });
@@ -503,6 +507,7 @@ void TfValidador::AtualizaControles() {
   btValidar->setEnabled(carregado);
   btLimpar->setEnabled(carregado);
   btOcorrencias->setEnabled(!ListaDePesquisa.isEmpty());
+  Pesquisarumexpressoneste1->setEnabled(carregado);
   btExcel->setEnabled(PageControl1->currentWidget() == tsInconsistencias && comLinhas && !exportando_);
   btImprimir->setEnabled(QFileInfo::exists(PastaAplicativo + QStringLiteral("Tabela_CNIEE.bin")));
   ImprimirNotificacoes->setEnabled(!RichEdit2->document()->isEmpty());
@@ -536,6 +541,54 @@ void TfValidador::PageControl1Change() {
 }
 
 void TfValidador::Indisponivel() { Mensagem(kIndisponivel); }
+
+void TfValidador::PesquisaNoArquivo(const QString &texto) {
+  ListaDePesquisa.clear();
+  QVector<VisaoDoArquivo::Marca> marcas;
+  const qsizetype passo = std::max<qsizetype>(1, texto.size());
+  for (int i = 0; !texto.isEmpty() && i < Linhas.Quantidade(); ++i) {
+    const QString linha = TextoParaExibicao(Linhas.Linha(i));
+    for (qsizetype p = linha.indexOf(texto, 0, Qt::CaseInsensitive); p >= 0;
+         p = linha.indexOf(texto, p + passo, Qt::CaseInsensitive)) {
+      marcas.push_back({i, int(p), int(texto.size())});
+      // The line as the shared text search numbers it (from 0): the number a
+      // click takes back to the view.
+      ListaDePesquisa << AlinhaDireita(QString::number(i), 10) + QStringLiteral("   ") + linha.trimmed();
+    }
+  }
+  RichEdit1->DefineMarcas(marcas);
+}
+
+void TfValidador::PesquisarClick() {
+  if (RichEdit1->Vazia())
+    return;
+  QString texto = TextoPesquisadoNoValidador;
+  if (!Dialogs::instance().InputQuery(QStringLiteral("Pesquisa:"), QStringLiteral("Informe texto a pesquisar: "), texto))
+    return;
+  TextoPesquisadoNoValidador = texto;
+  {
+    WaitCursor ampulheta;
+    PesquisaNoArquivo(texto);
+  }
+  btOcorrenciasClick();
+}
+
+void TfValidador::btOcorrenciasClick() {
+  PageControl1->setCurrentWidget(tsArquivoFonte);
+  fOcorrencias_Validador->ListBox1->clear();
+  fOcorrencias_Validador->ListBox1->addItems(ListaDePesquisa);
+  const bool escolhida = fOcorrencias_Validador->exec() == QDialog::Accepted;
+  AtualizaControles();
+  if (!escolhida)
+    return;
+  // The chosen line's first hit underlined, the line at the top.
+  for (const VisaoDoArquivo::Marca &m : RichEdit1->Marcas())
+    if (m.linha == LinhaEscolhidaNoValidador) {
+      RichEdit1->Sublinha(m);
+      break;
+    }
+  RichEdit1->LinhaNoTopo(LinhaEscolhidaNoValidador);
+}
 
 void TfValidador::AbreVisualizador() {
   const QByteArrayView linha = Linhas.Linha(LinhaAtual);

@@ -26,6 +26,7 @@ class TLabeledEdit;
 class TRadioGroup;
 class TfConfirma_Midia;
 class TfFormulario;
+class TfOcorrencias_Validador;
 class VisaoDoArquivo;
 
 class TfValidador : public QDialog {
@@ -63,6 +64,8 @@ class TfValidador : public QDialog {
   ClientDataSet *cdsExecutaSQL; // the sending's statements
   TfConfirma_Midia *fConfirma_Midia;
   TfFormulario *fFormulario; // the record viewer
+  TfOcorrencias_Validador *fOcorrencias_Validador; // the text search's hits
+  QAction *Pesquisarumexpressoneste1;
 
   // --- window state ----------------------------------------------------------
   int TipoArquivo = 0; // 0 none yet, 2 kind S, 3 kind I; kept when the choice is cleared
@@ -105,6 +108,13 @@ class TfValidador : public QDialog {
   QString ArquivoDeNotificacao; // the last sending's notification file
 
   // --- queries over the data sent ---------------------------------------------
+  // --- text search --------------------------------------------------------------
+  void PesquisarClick();
+  void btOcorrenciasClick();
+  // Every hit of the text in the lines as shown (letter case ignored): the
+  // hit list's entries and the view's marks.
+  void PesquisaNoArquivo(const QString &texto);
+
   void PesquisaPorIntervaloClick();
   void PesquisaPorNumeroClick();
   void PesquisaPorDataDeEnvioClick();

@@ -1,0 +1,29 @@
+#pragma once
+// The hits of the validator's text search: one entry per hit, a click
+// chooses the line.
+#include <QDialog>
+
+class QLabel;
+class QListWidget;
+class QPushButton;
+
+class TfOcorrencias_Validador : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TfOcorrencias_Validador(QWidget *owner = nullptr);
+
+  QLabel *lbCabecalho;
+  QListWidget *ListBox1;
+  QPushButton *btCancelar;
+  QLabel *stMensagens;
+
+  // The number that starts an entry (the text before the first blank, trimmed).
+  static int LinhaDaEntrada(const QString &entrada);
+
+ protected:
+  void showEvent(QShowEvent *e) override;
+};
+
+// The text searched last and the line chosen last, kept for the whole run.
+extern QString TextoPesquisadoNoValidador;
+extern int LinhaEscolhidaNoValidador;
