@@ -1,5 +1,7 @@
 // One QApplication for every test program, on the offscreen platform, with
-// the program's fixed number and date formats.
+// the program's fixed number and date formats and its rule for Esc.
+#include "platform/ui/RegraDoEsc.h"
+
 #include <QApplication>
 #include <QLocale>
 #include <gtest/gtest.h>
@@ -8,6 +10,8 @@ int main(int argc, char **argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+  // Esc in the forms as the program has it.
+  RegraDoEsc::instala();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -1,8 +1,6 @@
 // voke: start-up only. One instance per user and display; the splash while the forms are
 // made; the login window is the main window and closing it ends the program.
-#include "admin/uAtestadosConcluidos.h"
-#include "admin/uGerente.h"
-#include "admin/uOcorrencias.h"
+#include "app/FormulariosDosMenus.h"
 #include "certificates/uFlagDialogos.h"
 #include "certificates/uImpedimentos.h"
 #include "certificates/uLacracaoInicial.h"
@@ -34,24 +32,11 @@
 #include "platform/settings/DeploymentSettings.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
+#include "platform/ui/RegraDoEsc.h"
 #include "platform/ui/SingleInstance.h"
-#include "registries/uCadastroAutorizacaoDeUsoECF.h"
 #include "registries/uCadastroDeAtosHomologatorios.h"
-#include "registries/uCadastroDeMarcasECF.h"
-#include "registries/uCadastroEmpresasDesenvolvedorasPAF.h"
-#include "registries/uCadastroEmpresasInterventoras.h"
 #include "registries/uCadastroMotivoCancelamentoECF.h"
-#include "registries/uCadastroTabelaCNEE.h"
-#include "registries/uCadastroUsuariosQAL.h"
-#include "registries/uCadastroVersoes_ER_PAF.h"
-#include "registries/uConsultaDesenvolvedoraDetalhada.h"
-#include "registries/uConsultaInterventoraDetalhada.h"
-#include "registries/uCorrecoesEventuaisTabelasDiversas.h"
-#include "registries/uFabricante.h"
-#include "registries/uFabricante_Lacres.h"
-#include "registries/uRelatoriosAutorizacaoDeUso.h"
 #include "registries/uRetornaCriterioDePesquisa.h"
-#include "services/uValidador.h"
 
 #include <QPointer>
 #include <QThread>
@@ -81,11 +66,6 @@ QWidget *Compartilhado(Form *&instancia, const char *classe) {
   return instancia;
 }
 
-// Forms created when a menu item chooses them, found by their class names.
-void RegistraFormulariosDosMenus() {
-  FormulariosDoMenu::Registra(QStringLiteral("TfCadastroTabelaCNEE"),
-                              [](QWidget *dono) { return new TfCadastroTabelaCNEE(dono); });
-}
 
 // After the login window, the main window and the data module, in this order.
 std::vector<FormularioAutoCriado> FormulariosAutoCriados() {
@@ -147,6 +127,7 @@ std::vector<FormularioAutoCriado> FormulariosAutoCriados() {
 
 int main(int argc, char **argv) {
   VokeApplication app(argc, argv);
+  RegraDoEsc::instala();
   QCoreApplication::setApplicationName(QStringLiteral("VOKe"));
   // Qt's own windows speak the program's language from the first box on.
   DefineIdiomaDaAplicacao(&app);
@@ -187,41 +168,8 @@ int main(int argc, char **argv) {
   std::vector<QPointer<QWidget>> formularios{static_cast<QWidget *>(fPrincipal)};
   for (const auto &f : FormulariosAutoCriados())
     formularios.push_back(f.cria ? f.cria() : Substituto(f.instancia));
-  RegistraFormulariosDosMenus();
-
   // Forms the menus create when chosen.
-  FormulariosDoMenu::Registra(QStringLiteral("TfGerente"), [](QWidget *dono) { return new TfGerente(dono); });
-  FormulariosDoMenu::Registra(QStringLiteral("TfCadastroEmpresasInterventoras"),
-                              [](QWidget *dono) { return new TfCadastroEmpresasInterventoras(dono); });
-  FormulariosDoMenu::Registra(QStringLiteral("TfCadastroEmpresasDesenvolvedorasPAF"),
-                              [](QWidget *dono) { return new TfCadastroEmpresasDesenvolvedorasPAF(dono); });
-  FormulariosDoMenu::Registra(QStringLiteral("TfConsultaDesenvolvedoraDetalhada"),
-                              [](QWidget *dono) { return new TfConsultaDesenvolvedoraDetalhada(dono); });
-  FormulariosDoMenu::Registra(QStringLiteral("TfConsultaInterventoraDetalhada"),
-                              [](QWidget *dono) { return new TfConsultaInterventoraDetalhada(dono); });
-  FormulariosDoMenu::Registra(QStringLiteral("TfRelatoriosAutorizacaoDeUso"),
-                              [](QWidget *dono) { return new TfRelatoriosAutorizacaoDeUso(dono); });
-  FormulariosDoMenu::Registra(QStringLiteral("TfCadastroVersoes_ER_PAF"),
-                              [](QWidget *dono) { return new TfCadastroVersoes_ER_PAF(dono); });
-  FormulariosDoMenu::Registra(QStringLiteral("TfAtestadosConcluidos"),
-                              [](QWidget *dono) { return new TfAtestadosConcluidos(dono); });
-  FormulariosDoMenu::Registra(QStringLiteral("TfCadastroUsuariosQAL"),
-                              [](QWidget *dono) { return new TfCadastroUsuariosQAL(dono); });
-  FormulariosDoMenu::Registra(QStringLiteral("TfCadastroAutorizacaoDeUsoECF"),
-                              [](QWidget *dono) { return new TfCadastroAutorizacaoDeUsoECF(dono); });
-  FormulariosDoMenu::Registra(QStringLiteral("TfOcorrencias"), [](QWidget *dono) { return new TfOcorrencias(dono); });
-  FormulariosDoMenu::Registra(QStringLiteral("TfFabricante"), [](QWidget *dono) { return new TfFabricante(dono); });
-  FormulariosDoMenu::Registra(QStringLiteral("TfCorrecoesEventuaisTabelasDiversas"),
-                              [](QWidget *dono) { return new TfCorrecoesEventuaisTabelasDiversas(dono); });
-  // Made at start-up; once the console freed it, made again when chosen.
-  FormulariosDoMenu::Registra(QStringLiteral("TfCadastroDeAtosHomologatorios"),
-                              [](QWidget *dono) { return new TfCadastroDeAtosHomologatorios(dono); });
-  FormulariosDoMenu::Registra(QStringLiteral("TfCadastroDeMarcasECF"),
-                              [](QWidget *dono) { return new TfCadastroDeMarcasECF(dono); });
-  FormulariosDoMenu::Registra(QStringLiteral("TfFabricante_Lacres"),
-                              [](QWidget *dono) { return new TfFabricante_Lacres(dono); });
-  // D.1: the window sizes itself when it shows.
-  FormulariosDoMenu::Registra(QStringLiteral("TfValidador"), [](QWidget *dono) { return new TfValidador(dono); });
+  RegistraFormulariosDosMenus();
 
   // 5. The splash stays a second, then the event loop; the login window's
   // first showing frees the splash.

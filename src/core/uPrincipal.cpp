@@ -486,15 +486,6 @@ bool TfPrincipal::eventFilter(QObject *watched, QEvent *event) {
   return QDialog::eventFilter(watched, event);
 }
 
-void TfPrincipal::keyPressEvent(QKeyEvent *e) {
-  // Esc does not end the session; only Fechar and the close box do.
-  if (e->key() == Qt::Key_Escape) {
-    e->ignore();
-    return;
-  }
-  QDialog::keyPressEvent(e);
-}
-
 void TfPrincipal::FormShow() {
   if (fLogin)
     fLogin->stMensagens->clearMessage();

@@ -179,7 +179,6 @@ class TfPrincipal : public QDialog {
 
  protected:
   void showEvent(QShowEvent *e) override;
-  void keyPressEvent(QKeyEvent *e) override;
   bool eventFilter(QObject *watched, QEvent *event) override;
 
  public slots:

@@ -48,6 +48,8 @@ bool Disponivel(const QString &classe) {
   return PeloNomeDaInstancia(classe) != nullptr;
 }
 
+QStringList Registradas() { return registros().keys(); }
+
 QDialog *Cria(const QString &classe, QWidget *dono) {
   const auto it = registros().constFind(classe);
   return it != registros().constEnd() && it->cria ? it->cria(dono) : nullptr;

@@ -4,6 +4,7 @@
 // program's entry registers each one here once its subsystem has it; a form
 // not registered yet is "not yet available" to the menus.
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QDialog;
@@ -25,6 +26,8 @@ void RegistraInstancia(const QString &classe, Instancia instancia);
 // Removes a registration (tests).
 void Remove(const QString &classe);
 bool Disponivel(const QString &classe);
+// The classes registered, in no particular order.
+QStringList Registradas();
 
 // nullptr when the class is not registered (or has no instance).
 QDialog *Cria(const QString &classe, QWidget *dono);

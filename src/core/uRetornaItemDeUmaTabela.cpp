@@ -11,6 +11,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
 #include "platform/ui/ModalForm.h"
+#include "platform/ui/RegraDoEsc.h"
 #include "platform/ui/StatusLine.h"
 
 #include <QGroupBox>
@@ -107,6 +108,7 @@ TfRetornaItemDeUmaTabela::TfRetornaItemDeUmaTabela(QWidget *parent) : QDialog(pa
   btCancelar->setObjectName(QStringLiteral("btCancelar"));
   btCancelar->setAutoDefault(false);
   btCancelar->setToolTip(QStringLiteral("Cancelar a operação"));
+  RegraDoEsc::respondeAoEsc(btCancelar);
   botoes->addWidget(btConfirmar);
   botoes->addWidget(btCancelar);
   botoes->addStretch(1);

@@ -11,6 +11,7 @@
 #include "platform/dataset/widgets/DBNavigator.h"
 #include "platform/dataset/widgets/DataSetModel.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/RegraDoEsc.h"
 #include "platform/ui/StatusLine.h"
 #include "registries/TabelaCNIEE.h"
 
@@ -19,7 +20,6 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
 #include <QSaveFile>
@@ -27,6 +27,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 TfCadastroTabelaCNEE *fCadastroTabelaCNEE = nullptr;
@@ -156,6 +157,8 @@ TfCadastroTabelaCNEE::TfCadastroTabelaCNEE(QWidget *owner) : QDialog(owner) {
   dsTabModelos->setObjectName(QStringLiteral("dsTabModelos"));
   dsTabModelos->attachView(DBGrid1);
   DBNavigator1->setDataSet(cdsTabModelos);
+  // Esc drops the row being edited, as in the grid; it does not close the window.
+  RegraDoEsc::respondeAoEsc(DBNavigator1->button(DBNavigator::nbCancel));
 
   OpcoesMenuDaGrade opcoes;
   opcoes.exibirComoTexto = [](QTableView *grade) {
@@ -452,18 +455,6 @@ bool TfCadastroTabelaCNEE::event(QEvent *e) {
   if (e->type() == QEvent::WindowActivate && isVisible())
     FormActivate();
   return QDialog::event(e);
-}
-
-void TfCadastroTabelaCNEE::keyPressEvent(QKeyEvent *e) {
-  // Esc drops the row being edited, as in the grid; it does not close the
-  // window (only "&Fechar" and the window's close button ask to).
-  if (e->key() == Qt::Key_Escape) {
-    if (cdsTabModelos->Active() && cdsTabModelos->State() != DataSetState::Browse)
-      cdsTabModelos->Cancel();
-    e->accept();
-    return;
-  }
-  QDialog::keyPressEvent(e);
 }
 
 void TfCadastroTabelaCNEE::done(int r) {

@@ -66,7 +66,6 @@ class TfCadastroTabelaCNEE : public QDialog {
   void showEvent(QShowEvent *e) override;
   bool event(QEvent *e) override;
   void done(int r) override;
-  void keyPressEvent(QKeyEvent *e) override;
 
  private:
   void CriaTabela();
