@@ -1,5 +1,6 @@
 #include "registries/uCadastroComum.h"
 
+#include "core/SqlQuote.h"
 #include "core/uDataModulo.h"
 #include "core/uFunString.h"
 #include "core/uGridTools.h"
@@ -23,7 +24,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
@@ -130,7 +133,7 @@ void LocalizaNaLista(ClientDataSet *ds, const QString &campoDaOrdem, const QStri
 }
 
 void ExportaListaDoCadastro(ClientDataSet *ds, QLabel *status) {
-  QString arquivo = Dialogs::instance().OpenFileName(QStringLiteral("Exportar para Excel"), PastaAplicativo,
+  QString arquivo = Dialogs::instance().SaveFileName(QStringLiteral("Exportar para Excel"), PastaAplicativo,
                                                      QStringLiteral("Planilha (*.xlsx)"));
   if (arquivo.isEmpty())
     return;
@@ -179,7 +182,7 @@ void ExportaGradeDaConsulta(ClientDataSet *ds, QWidget *dono, StatusLine *status
   try {
     QString escrito = arquivo;
     if (arquivo.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive)) {
-      if (!ExportaDataSetParaCSV(ds, arquivo, dono, status))
+      if (!ExportaDataSetParaCSV(ds, arquivo, dono, status, false))
         return;
     } else {
       escrito = ExportaParaExcelComCancelamento(ds, arquivo, status);
@@ -457,4 +460,69 @@ bool VoltaAoRegistro(ClientDataSet *ds, const QString &campo, const QString &val
       return true;
   ds->First();
   return false;
+}
+
+namespace {
+
+// The first key typed into a cell puts its row into edit state. That repaints
+// the row, and the view would then put the stored text back into the open
+// editor: the text being typed stays instead.
+class DelegadoQueEditaAoDigitar : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QWidget *createEditor(QWidget *pai, const QStyleOptionViewItem &opcao, const QModelIndex &indice) const override {
+    QWidget *editor = QStyledItemDelegate::createEditor(pai, opcao, indice);
+    auto *modelo = qobject_cast<const DataSetModel *>(indice.model());
+    if (auto *linha = qobject_cast<QLineEdit *>(editor); linha && modelo && modelo->dataSet()) {
+      QPointer<ClientDataSet> ds = modelo->dataSet();
+      connect(linha, &QLineEdit::textEdited, linha, [linha, ds] {
+        linha->setProperty(kDigitado, true);
+        if (!ds || ds->State() != DataSetState::Browse)
+          return;
+        try {
+          ds->Edit();
+        } catch (const std::exception &) {
+          logDropped("edição da linha ao digitar na grade");
+        }
+      });
+    }
+    return editor;
+  }
+  void setEditorData(QWidget *editor, const QModelIndex &indice) const override {
+    if (editor->property(kDigitado).toBool())
+      return;
+    QStyledItemDelegate::setEditorData(editor, indice);
+  }
+
+ private:
+  static constexpr const char *kDigitado = "vokeDigitado";
+};
+
+} // namespace
+
+void GravaSomentePeloConfirmar(ClientDataSet *ds) {
+  ds->BeforePost = [](ClientDataSet &) { Abort(); };
+}
+
+void EditaAoDigitar(QTableView *grade) { grade->setItemDelegate(new DelegadoQueEditaAoDigitar(grade)); }
+
+void FechaEditorDaGrade(QTableView *grade, bool gravaTexto) {
+  QWidget *editor = grade->indexWidget(grade->currentIndex());
+  if (!editor)
+    return;
+  if (gravaTexto)
+    QMetaObject::invokeMethod(grade, "commitData", Qt::DirectConnection, Q_ARG(QWidget *, editor));
+  QMetaObject::invokeMethod(grade, "closeEditor", Qt::DirectConnection, Q_ARG(QWidget *, editor),
+                            Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
+}
+
+bool JaCadastrado(const QString &tabela, const QString &coluna, const QString &valor) {
+  ClientDataSet *t = dm->cdsTempo1;
+  LimpaClientDataSet(t);
+  t->CommandText = QStringLiteral("SELECT ") + SqlNome(coluna) + QStringLiteral(" FROM VAZORO.") + SqlNome(tabela) +
+                   QStringLiteral(" WHERE ") + SqlNome(coluna) + u'=' + QuotedStr(valor);
+  t->Open();
+  const bool cadastrado = !t->IsEmpty();
+  t->Close();
+  return cadastrado;
 }

@@ -64,8 +64,9 @@ QString FimDaMensagemDeFalha();
 // the first row not smaller is taken.
 void LocalizaNaLista(ClientDataSet *ds, const QString &campoDaOrdem, const QString &procurado);
 
-// "Exportar para arquivo .CSV/Excel" of a registry list: a file name asked,
-// ".xls" appended, the workbook written and "Exportação concluída para " +
+// "Exportar para arquivo .CSV/Excel" of a registry list: a file name asked in
+// the save dialog (a new file may be named; an existing one is replaced only
+// after a Yes), ".xls" appended when missing, the workbook written and "Exportação concluída para " +
 // the name; a cancelled dialog does nothing; a failure says so.
 void ExportaListaDoCadastro(ClientDataSet *ds, QLabel *status);
 
@@ -154,11 +155,26 @@ void AvisosDeFalhaDosDados(GravacaoDeRegistro &g);
 void LigaItensAoCampo(QComboBox *lista, ClientDataSet *ds, const QString &campo, int caracteres);
 void MostraItemDoCampo(QComboBox *lista, ClientDataSet *ds, const QString &campo);
 
+// An editable grid whose rows are written only by the form's "&Confirmar":
+// moving away from a row being typed keeps it there instead of posting it
+// into the list alone (the save, or its refusal, is the only way out), and
+// the first key typed into a cell puts the row into edit state with the key
+// kept, so that "&Confirmar" offers itself while the cell is being typed.
+void GravaSomentePeloConfirmar(ClientDataSet *ds);
+void EditaAoDigitar(QTableView *grade);
+// Closes the grid's open cell editor; `gravaTexto` first hands its text to
+// the row (the cell being typed belongs to the row saved).
+void FechaEditorDaGrade(QTableView *grade, bool gravaTexto);
+
 // A dataset of the form's own on the login's connection, connected just for
 // each request.
 ClientDataSet *NovoDataSetDoCadastro(QObject *dono, const QString &nome);
 // The next identifier of a column (the greatest plus one, 1 on an empty
 // table) through the data module, without leaving its scratch dataset open.
 qint64 ProximoIdentificador(const QString &tabela, const QString &coluna);
+// True when the server table already holds a row whose `coluna` is `valor`
+// (asked on the data module's scratch dataset, left closed): a new record
+// never takes over a registered one's key.
+bool JaCadastrado(const QString &tabela, const QString &coluna, const QString &valor);
 // The row whose `campo` holds `valor` made current; false when none does.
 bool VoltaAoRegistro(ClientDataSet *ds, const QString &campo, const QString &valor);

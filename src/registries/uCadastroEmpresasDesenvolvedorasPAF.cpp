@@ -9,6 +9,7 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/widgets/DataBinder.h"
 #include "platform/dataset/widgets/DataSetModel.h"
+#include "platform/ui/RegraDoEsc.h"
 #include "platform/ui/StatusLine.h"
 #include "registries/uCadastroComum.h"
 #include "registries/uGravacaoDeRegistro.h"
@@ -84,6 +85,7 @@ TfCadastroEmpresasDesenvolvedorasPAF::TfCadastroEmpresasDesenvolvedorasPAF(QWidg
   Botoes = AcrescentaBotoesDeManutencao(TabManutencao, botoes);
   btNovo = Botoes.novo;
   btCancelar = Botoes.cancelar;
+  RegraDoEsc::respondeAoEsc(btCancelar); // Esc cancels the edit
   btConfirmarDados = Botoes.confirmar;
   botoes->addStretch(1);
   manut->addLayout(botoes);
@@ -234,17 +236,8 @@ GravacaoDeRegistro TfCadastroEmpresasDesenvolvedorasPAF::Parametros() {
       r << QStringLiteral("Campo CNPJ deve conter somente dígitos!");
     } else if (!ValidaCNPJ(cnpj)) {
       r << QStringLiteral("CNPJ inválido!");
-    } else if (inserindo) {
-      // A new company never takes over a registered one.
-      ClientDataSet *t = dm->cdsTempo1;
-      LimpaClientDataSet(t);
-      t->CommandText =
-          QStringLiteral("SELECT CD_CNPJ FROM VAZORO.TBEMPRESA_DESENVOLVEDORA WHERE CD_CNPJ=") + QuotedStr(cnpj);
-      t->Open();
-      const bool cadastrado = !t->IsEmpty();
-      t->Close();
-      if (cadastrado)
-        r << QStringLiteral("CNPJ já cadastrado para outra empresa desenvolvedora!");
+    } else if (inserindo && JaCadastrado(kTabela, QStringLiteral("CD_CNPJ"), cnpj)) {
+      r << QStringLiteral("CNPJ já cadastrado para outra empresa desenvolvedora!");
     }
     if (!ValidaUF(d->FieldByName(QStringLiteral("DS_UF"))->AsString().trimmed()))
       r << QStringLiteral("UF inválida!");

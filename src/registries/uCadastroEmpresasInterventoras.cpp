@@ -59,6 +59,20 @@ const Edicao kEdicoes[] = {
 
 bool Editando(ClientDataSet *ds) { return ds->State() == DataSetState::Edit || ds->State() == DataSetState::Insert; }
 
+// The list's fields as this form shows them, at opening and after every
+// reading again: the titles, no password column, and the situation's date
+// with the one mask the form opens with.
+void DefineCamposDaLista(ClientDataSet *d) {
+  DefineTitulosDasColunas(d);
+  // The enciphered password is never a column, a text or an export here.
+  if (Field *f = d->FindField(QStringLiteral("SN_ACESSO")))
+    f->Visible = false;
+  if (Field *f = d->FindField(QStringLiteral("DT_SITUACAO"))) {
+    f->DisplayFormat = QStringLiteral("dd/mm/yyyy");
+    f->EditMask = QStringLiteral("!99/99/0000;1;_");
+  }
+}
+
 } // namespace
 
 TfCadastroEmpresasInterventoras::TfCadastroEmpresasInterventoras(QWidget *owner) : QDialog(owner) {
@@ -174,14 +188,7 @@ void TfCadastroEmpresasInterventoras::FormShow() {
   }
   if (!dm->cdsSituacoes->Active())
     dm->cdsSituacoes->Open();
-  DefineTitulosDasColunas(d);
-  // The enciphered password is never a column, a text or an export here.
-  if (Field *f = d->FindField(QStringLiteral("SN_ACESSO")))
-    f->Visible = false;
-  if (Field *f = d->FindField(QStringLiteral("DT_SITUACAO"))) {
-    f->DisplayFormat = QStringLiteral("dd/mm/yyyy");
-    f->EditMask = QStringLiteral("!99/99/0000;1;_");
-  }
+  DefineCamposDaLista(d);
   dsInterventoras->refreshColumns();
   Binder->refresh();
   PageControl1->setCurrentWidget(TabGrade);
@@ -258,16 +265,23 @@ GravacaoDeRegistro TfCadastroEmpresasInterventoras::Parametros() {
   g.verificacoes = [this] {
     QStringList r;
     ClientDataSet *d = ds();
+    // A new company never takes over a registered one: its IE is the
+    // company's login, and the queries find a company by IE or CNPJ.
+    const bool inserindo = d->State() == DataSetState::Insert;
     const QString ie = d->FieldByName(QStringLiteral("CD_IE"))->AsString().trimmed();
     if (!ContemSomenteDigitos(ie))
       r << QStringLiteral("IE deve conter somente dígitos1");
     else if (!ValidaIEQZ(ie))
       r << QStringLiteral("Inscrição estadual inválida!");
+    else if (inserindo && JaCadastrado(QStringLiteral("TBEMPRESA_INTERVENTORA"), QStringLiteral("CD_IE"), ie))
+      r << QStringLiteral("IE já cadastrada para outra empresa interventora!");
     const QString cnpj = d->FieldByName(QStringLiteral("CD_CNPJ"))->AsString().trimmed();
     if (!ContemSomenteDigitos(cnpj))
       r << QStringLiteral("CNPJ deve conter somente dígitos1");
     else if (!ValidaCNPJ(cnpj))
       r << QStringLiteral("CNPJ inválido!");
+    else if (inserindo && JaCadastrado(QStringLiteral("TBEMPRESA_INTERVENTORA"), QStringLiteral("CD_CNPJ"), cnpj))
+      r << QStringLiteral("CNPJ já cadastrado para outra empresa interventora!");
     if (!ValidaUF(d->FieldByName(QStringLiteral("CD_UF"))->AsString().trimmed()))
       r << QStringLiteral("UF inválida!");
     if (d->FieldByName(QStringLiteral("ID_SITUACAO"))->IsNull())
@@ -310,11 +324,8 @@ GravacaoDeRegistro TfCadastroEmpresasInterventoras::Parametros() {
     stMensagens->showMessage(QStringLiteral("Atualizando consulta. Aguarde..."));
     ds()->Close();
     ds()->Open();
-    if (Field *f = ds()->FindField(QStringLiteral("SN_ACESSO")))
-      f->Visible = false;
-    DefineTitulosDasColunas(ds());
-    if (Field *f = ds()->FindField(QStringLiteral("SN_ACESSO")))
-      f->Visible = false;
+    DefineCamposDaLista(ds());
+    dsInterventoras->refreshColumns();
     stMensagens->clearMessage();
     // A success text of the insert stays.
     if (status == QStringLiteral("Dados gravados com sucesso!"))

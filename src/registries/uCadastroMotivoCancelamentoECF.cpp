@@ -3,6 +3,7 @@
 #include "core/SqlQuote.h"
 #include "core/uDataModulo.h"
 #include "core/uFunString.h"
+#include "core/uGridTools.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/widgets/DataBinder.h"
 #include "platform/dataset/widgets/DataSetModel.h"
@@ -144,8 +145,11 @@ TfCadastroMotivoCancelamentoECF::TfCadastroMotivoCancelamentoECF(QWidget *owner)
     dm->spc()->Close();
     Rotula(d, {{"CD_MOTIVO", "Cód.Motivo", true, 11}, {"DS_MOTIVO", "Motivo", true, 67}});
   };
+  GravaSomentePeloConfirmar(cdsTabMotivos);
   dsTabMotivos = new DataSetModel(cdsTabMotivos, this);
   dsTabMotivos->attachView(DBGrid1);
+  EditaAoDigitar(DBGrid1);
+  LarguraDasColunasACadaAbertura(DBGrid1);
 
   Binder = new DataBinder(cdsMotivosCancelamento, this);
   Binder->bind(edAno, QStringLiteral("NR_ANO_AUTORIZACAO"));
@@ -176,6 +180,7 @@ TfCadastroMotivoCancelamentoECF::TfCadastroMotivoCancelamentoECF(QWidget *owner)
     AtualizaControles();
   });
   connect(btCancelarMotivo, &QPushButton::clicked, this, [this] {
+    FechaEditorDaGrade(DBGrid1, false);
     if (Editando(cdsTabMotivos))
       cdsTabMotivos->Cancel();
   });
@@ -212,8 +217,10 @@ void TfCadastroMotivoCancelamentoECF::FormShow() {
     fCadastroAutorizacaoDeUsoECF->stMensagens->clearMessage();
   const QRect tela = (screen() ? screen() : QGuiApplication::primaryScreen())->availableGeometry();
   resize(int(tela.width() * 0.7), int(tela.height() * 0.8));
-  if (!cdsTabMotivos->Active())
+  if (!cdsTabMotivos->Active()) {
     cdsTabMotivos->Open();
+    dsTabMotivos->refreshColumns();
+  }
   ClientDataSet *d = cdsMotivosCancelamento;
   LimpaClientDataSet(d);
   d->CommandText = SqlDoMotivo();
@@ -302,6 +309,7 @@ GravacaoDeRegistro TfCadastroMotivoCancelamentoECF::ParametrosDaTabela() {
   g.releitura = [this] {
     cdsTabMotivos->Close();
     cdsTabMotivos->Open();
+    dsTabMotivos->refreshColumns();
     Binder->refresh();
   };
   return g;
@@ -322,6 +330,9 @@ void TfCadastroMotivoCancelamentoECF::btConfirmarMotivoClick() {
       f->stMensagens->clearMessage();
     }
   } fim{this};
+  if (!Editando(cdsTabMotivos))
+    return;
+  FechaEditorDaGrade(DBGrid1, true);
   GravaRegistro(ParametrosDaTabela());
   AtualizaControles();
 }

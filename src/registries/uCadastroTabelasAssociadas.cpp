@@ -19,9 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPointer>
 #include <QShowEvent>
-#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
@@ -84,30 +82,6 @@ const QStringList kAtualizadosDasMarcas = {QStringLiteral("ID_MARCA_CREDENCIADA"
 QString Texto(ClientDataSet *ds, const char *campo) {
   return ds->FieldByName(QString::fromLatin1(campo))->AsString().trimmed();
 }
-
-// The first key typed into a cell puts its row into edit state, so that
-// "&Confirmar" offers itself while the cell is still being typed.
-class EditaAoDigitar : public QStyledItemDelegate {
- public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-  QWidget *createEditor(QWidget *pai, const QStyleOptionViewItem &opcao, const QModelIndex &indice) const override {
-    QWidget *editor = QStyledItemDelegate::createEditor(pai, opcao, indice);
-    auto *modelo = qobject_cast<const DataSetModel *>(indice.model());
-    if (auto *linha = qobject_cast<QLineEdit *>(editor); linha && modelo && modelo->dataSet()) {
-      QPointer<ClientDataSet> ds = modelo->dataSet();
-      connect(linha, &QLineEdit::textEdited, linha, [ds] {
-        if (!ds || ds->State() != DataSetState::Browse)
-          return;
-        try {
-          ds->Edit();
-        } catch (const std::exception &) {
-          logDropped("edição da linha ao digitar na grade");
-        }
-      });
-    }
-    return editor;
-  }
-};
 
 } // namespace
 
@@ -176,7 +150,7 @@ TfCadastroTabelasAssociadas::TfCadastroTabelasAssociadas(QWidget *owner) : QDial
   DBGrid1->setSelectionBehavior(QAbstractItemView::SelectItems);
   DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
   DBGrid1->horizontalHeader()->setStretchLastSection(true);
-  DBGrid1->setItemDelegate(new EditaAoDigitar(DBGrid1));
+  EditaAoDigitar(DBGrid1);
   grade->addWidget(DBGrid1, 1);
   layout->addWidget(paginas, 1);
 
@@ -191,9 +165,7 @@ TfCadastroTabelasAssociadas::TfCadastroTabelasAssociadas(QWidget *owner) : QDial
   cdsConsulta = NovoDataSetDoCadastro(this, QStringLiteral("cdsConsulta"));
   cdsComando = NovoDataSetDoCadastro(this, QStringLiteral("cdsComando"));
   for (ClientDataSet *ds : {cdsTecnicos, cdsMarcasCredenciadas}) {
-    // A row is written only by "&Confirmar": moving away from a row being
-    // typed keeps it where it is instead of posting it into the list alone.
-    ds->BeforePost = [](ClientDataSet &) { Abort(); };
+    GravaSomentePeloConfirmar(ds);
     connect(ds, &ClientDataSet::stateChanged, this, [this, ds] {
       if (ds->State() == DataSetState::Edit) {
         // The key as read: the condition of the row's UPDATE.
@@ -374,7 +346,7 @@ void TfCadastroTabelasAssociadas::btNovoClick() {
   ClientDataSet *ds = Tabela();
   if (!ds || !ds->Active())
     return;
-  FechaEditorDaGrade(false);
+  FechaEditorDaGrade(DBGrid1, false);
   ds->Append();
   if (ds == cdsMarcasCredenciadas) {
     Field *id = ds->FieldByName(QStringLiteral("ID_MARCA_CREDENCIADA"));
@@ -391,7 +363,7 @@ void TfCadastroTabelasAssociadas::btNovoClick() {
 }
 
 void TfCadastroTabelasAssociadas::btCancelarClick() {
-  FechaEditorDaGrade(false);
+  FechaEditorDaGrade(DBGrid1, false);
   if (ClientDataSet *ds = Tabela(); ds && EmEdicao(ds))
     ds->Cancel();
   AtualizaControles();
@@ -406,15 +378,6 @@ void TfCadastroTabelasAssociadas::AnularCampoDataClick() {
   AtualizaControles();
 }
 
-void TfCadastroTabelasAssociadas::FechaEditorDaGrade(bool gravaTexto) {
-  QWidget *editor = DBGrid1->indexWidget(DBGrid1->currentIndex());
-  if (!editor)
-    return;
-  if (gravaTexto)
-    QMetaObject::invokeMethod(DBGrid1, "commitData", Qt::DirectConnection, Q_ARG(QWidget *, editor));
-  QMetaObject::invokeMethod(DBGrid1, "closeEditor", Qt::DirectConnection, Q_ARG(QWidget *, editor),
-                            Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
-}
 
 QStringList TfCadastroTabelasAssociadas::Problemas() {
   ClientDataSet *ds = Tabela();
@@ -518,7 +481,7 @@ void TfCadastroTabelasAssociadas::btConfirmarClick() {
   if (!ds || !EmEdicao(ds))
     return;
   // The cell being typed belongs to the row saved.
-  FechaEditorDaGrade(true);
+  FechaEditorDaGrade(DBGrid1, true);
   GravaRegistro(Parametros());
   stMensagens->clearMessage();
   AtualizaControles();

@@ -79,7 +79,6 @@ class TfCadastroTabelasAssociadas : public QDialog {
   void Rele();
   void DefineCampos(ClientDataSet *ds);
   // The grid's open editor closed, its text written to the row or dropped.
-  void FechaEditorDaGrade(bool gravaTexto);
 
   QTimer *estados_;
   QString tcr_, nome_;        // the company, read from the register on show

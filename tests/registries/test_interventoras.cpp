@@ -174,6 +174,64 @@ TEST_F(InterventorasTest, InclusaoComDataFuturaENomeComApostrofo) {
   EXPECT_EQ(dm->cdsInterventoras->State(), DataSetState::Browse);
 }
 
+TEST_F(InterventorasTest, NovaEmpresaComIEOuCNPJDeOutraEhRecusadaAntesDoInsert) {
+  // ASSISTEC: IE 1002003004154, CNPJ 11222333000181.
+  const struct {
+    const char *ie, *cnpj;
+    const char *linhas;
+  } casos[] = {
+      {"1002003004154", "11222333000181",
+       "IE já cadastrada para outra empresa interventora!\nCNPJ já cadastrado para outra empresa interventora!\n"},
+      {"1002003004154", "29999999000106", "IE já cadastrada para outra empresa interventora!\n"},
+      {"2003999999920", "11222333000181", "CNPJ já cadastrado para outra empresa interventora!\n"},
+  };
+  abre();
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.linhas);
+    dialogs.clearShown();
+    form->btNovo->click();
+    digita("NM_EMPRESA_INTERVENTORA", QStringLiteral("OUTRA ASSISTEC LTDA"));
+    digita("CD_IE", QString::fromLatin1(c.ie));
+    digita("CD_CNPJ", QString::fromLatin1(c.cnpj));
+    for (const char *campo : {"DS_ENDERECO", "DS_BAIRRO", "DS_MUNICIPIO", "DS_FONE", "DS_EMAIL", "NM_RESPONSAVEL"})
+      digita(campo, QStringLiteral("X"));
+    digita("CD_CEP", QStringLiteral("70000000"));
+    digita("CD_UF", QStringLiteral("QZ"));
+    digita("DT_SITUACAO", QStringLiteral("01/01/2020"));
+    escolheSituacao(0);
+    form->btConfirmarDados->click();
+    ASSERT_EQ(dialogs.texts().size(), 1) << dialogs.texts().join(u'|').toStdString();
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("Favor corrigir ou preencher os campos abaixo: \n\n") +
+                                      QString::fromUtf8(c.linhas));
+    EXPECT_TRUE(escritas().isEmpty());
+    EXPECT_EQ(dm->cdsInterventoras->State(), DataSetState::Insert);
+    form->btCancelar->click();
+  }
+  const DataPacket p = db.engine().query(
+      QStringLiteral("SELECT COUNT(*) FROM VAZORO.TBEMPRESA_INTERVENTORA WHERE CD_IE='1002003004154'"));
+  EXPECT_EQ(p.rows[0][0].toInt(), 1);
+}
+
+TEST_F(InterventorasTest, DataSituacaoGuardaAMascaraDepoisDeGravar) {
+  abre();
+  QLineEdit *data = ed("DT_SITUACAO");
+  const QString mascara = data->inputMask();
+  EXPECT_FALSE(mascara.isEmpty());
+  ASSERT_TRUE(localiza(QStringLiteral("000026")));
+  for (const char *dia : {"02/03/2021", "04/05/2022"}) {
+    SCOPED_TRACE(dia);
+    digita("DT_SITUACAO", QString::fromLatin1(dia));
+    dialogs.yes();
+    form->btConfirmarDados->click();
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("Dados atualizados com sucesso!"));
+    ASSERT_TRUE(localiza(QStringLiteral("000026")));
+    form->Binder->refresh();
+    // One mask, the one the form opened with: a date alone fits it.
+    EXPECT_EQ(data->inputMask(), mascara);
+    EXPECT_EQ(data->text(), QString::fromLatin1(dia));
+  }
+}
+
 TEST_F(InterventorasTest, AlteracaoComAsDozeColunasEAChaveLida) {
   abre();
   ASSERT_TRUE(localiza(QStringLiteral("000026")));
@@ -265,6 +323,13 @@ TEST_F(InterventorasTest, ColunasDaListaNaoCortamOsValores) {
   dm->cdsInterventoras->Close();
   dm->cdsInterventoras->Open();
   confere("reaberta");
+  // A save reads the list again and gives it its titles and masks anew.
+  ASSERT_TRUE(localiza(QStringLiteral("000026")));
+  digita("DS_BAIRRO", QStringLiteral("BAIRRO GRAVADO"));
+  dialogs.yes();
+  form->btConfirmarDados->click();
+  EXPECT_EQ(dialogs.lastText(), QStringLiteral("Dados atualizados com sucesso!"));
+  confere("gravada");
 }
 
 // --- the save's lists ---------------------------------------------------------------------

@@ -8,12 +8,14 @@
 #include "registries/uRetornaCriterioDePesquisa.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
+#include <QtTest/QTest>
 
 namespace {
 
@@ -143,6 +145,41 @@ TEST_F(MotivosTest, TabelaDeMotivos) {
   EXPECT_EQ(Sentencas(QStringLiteral("UPDATE")),
             QStringList{QStringLiteral(
                 "UPDATE VAZORO.TBVOKECF_MOTIVO_CANCELAMENTO SET DS_MOTIVO='NUNCA INSTALADO' WHERE CD_MOTIVO=3")});
+}
+
+TEST_F(MotivosTest, MotivoDigitadoNaGradeSoSaiDaEdicaoPeloConfirmar) {
+  mostra(2023, 5);
+  ClientDataSet *t = form->cdsTabMotivos;
+  form->PageControl1->setCurrentWidget(form->TabTabela);
+  form->activateWindow();
+  QApplication::setActiveWindow(form.get());
+  form->btNovoMotivo->click();
+  form->DBGrid1->setFocus();
+  form->DBGrid1->setCurrentIndex(form->dsTabMotivos->index(form->dsTabMotivos->currentRow(), 0));
+  // Code 9, Tab, a text, Tab: each key to the widget with the focus.
+  const auto tecla = [&](int k) {
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : form->DBGrid1, Qt::Key(k));
+  };
+  tecla(Qt::Key_9);
+  tecla(Qt::Key_Tab);
+  for (const QChar ch : QStringLiteral("LACRE ROMPIDO"))
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : form->DBGrid1, ch.toLatin1());
+  tecla(Qt::Key_Tab);
+  // Still the row being typed, nothing stored yet, "&Confirmar" on offer.
+  EXPECT_EQ(t->State(), DataSetState::Insert);
+  EXPECT_TRUE(form->btConfirmarMotivo->isEnabled());
+  EXPECT_FALSE(form->btNovoMotivo->isEnabled());
+  EXPECT_EQ(t->FieldByName(QStringLiteral("CD_MOTIVO"))->AsString(), QStringLiteral("9"));
+  EXPECT_EQ(t->FieldByName(QStringLiteral("DS_MOTIVO"))->AsString(), QStringLiteral("LACRE ROMPIDO"));
+  EXPECT_TRUE(Sentencas(QStringLiteral("INSERT")).isEmpty());
+
+  dialogs.yes(QStringLiteral("Confirma os dados deste <Motivo de Cancelamento>?"));
+  form->btConfirmarMotivo->click();
+  EXPECT_EQ(dialogs.lastText(), QStringLiteral("Dados do Motivo de cancelamento do ECF gravados com sucesso!"));
+  EXPECT_EQ(Valor(QStringLiteral("SELECT DS_MOTIVO FROM VAZORO.TBVOKECF_MOTIVO_CANCELAMENTO WHERE CD_MOTIVO=9")),
+            QStringLiteral("LACRE ROMPIDO"));
+  EXPECT_EQ(t->State(), DataSetState::Browse);
+  EXPECT_TRUE(Localiza(t, "CD_MOTIVO", QStringLiteral("9")));
 }
 
 TEST_F(MotivosTest, JanelaA70Por80PorCentoDaTela) {

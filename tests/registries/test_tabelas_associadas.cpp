@@ -20,6 +20,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
+#include <QtTest/QTest>
 
 namespace {
 
@@ -267,6 +268,39 @@ TEST_F(TabelasAssociadasTest, TecnicoEditadoPelaChaveLidaSemColunasDaEmpresa) {
   // Its moment of change is the one it had.
   EXPECT_EQ(data(QStringLiteral("DT_ALT_REGISTRO"), QStringLiteral("TBTECNICO_INTERVENTOR"), onde), alteracao);
   EXPECT_EQ(form->cdsTecnicos->State(), DataSetState::Browse);
+}
+
+TEST_F(TabelasAssociadasTest, TeclasDigitadasNumaCelulaSubstituemOTextoSemPerderAPrimeira) {
+  const struct {
+    const char *campo, *digitado;
+  } casos[] = {{"CD_DOC_IDENTIDADE", "XYZ"}, {"DS_NOME", "PEDRO TESTE EDITADO"}};
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.campo);
+    escolhe(0);
+    ASSERT_TRUE(linhaDoCpf(QStringLiteral("12345678909")));
+    form->activateWindow();
+    QApplication::setActiveWindow(form.get());
+    form->DBGrid1->setFocus();
+    form->DBGrid1->setCurrentIndex(celula(c.campo));
+    // Key by key as a keyboard sends them: each to the widget with the focus.
+    for (const QChar ch : QString::fromLatin1(c.digitado)) {
+      QWidget *alvo = QApplication::focusWidget() ? QApplication::focusWidget() : form->DBGrid1;
+      QTest::keyClick(alvo, ch.toLatin1());
+    }
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), QString::fromLatin1(c.digitado));
+    EXPECT_TRUE(form->btConfirmar->isEnabled());
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents(); // the view hands the text over after the key
+    EXPECT_EQ(form->cdsTecnicos->FieldByName(QString::fromLatin1(c.campo))->AsString(),
+              QString::fromLatin1(c.digitado));
+    dialogs.yes();
+    form->btConfirmar->click();
+    EXPECT_EQ(Valor(QStringLiteral("SELECT %1 FROM VAZORO.TBTECNICO_INTERVENTOR WHERE CD_CPF='12345678909'")
+                        .arg(QString::fromLatin1(c.campo))),
+              QString::fromLatin1(c.digitado));
+  }
 }
 
 TEST_F(TabelasAssociadasTest, AtualizacaoQueNaoAchaALinhaEhFalha) {

@@ -1,12 +1,15 @@
 #include "Dialogs.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 
 namespace {
 
@@ -100,31 +103,19 @@ class QtDialogs final : public Dialogs {
     return QFileDialog::getOpenFileName(QApplication::activeWindow(), caption, dir, qtFilter(filter));
   }
 
-  QString SaveFileName(const QString &caption, const QString &dir, const QString &filter,
-                       const QString &defaultName) override {
-    const QString start = defaultName.isEmpty() ? dir : QDir(dir).filePath(defaultName);
-    return QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, start, qtFilter(filter));
-  }
-
   QString SelectDirectory(const QString &caption, const QString &dir) override {
     return QFileDialog::getExistingDirectory(QApplication::activeWindow(), caption, dir);
   }
 
- private:
-  // The program writes filters as "Name|pattern|Name|pattern"; Qt wants
-  // "Name (pattern);;Name (pattern)". A filter already in Qt's form passes.
-  static QString qtFilter(const QString &filter) {
-    if (!filter.contains(u'|'))
-      return filter;
-    const QStringList parts = filter.split(u'|');
-    QStringList out;
-    for (int i = 0; i + 1 < parts.size(); i += 2) {
-      const QString name = parts[i].trimmed();
-      const QString pattern = QString(parts[i + 1]).replace(u';', u' ').trimmed();
-      out << (name.contains(pattern) ? name : name + QStringLiteral(" (") + pattern + u')');
-    }
-    return out.join(QStringLiteral(";;"));
+ protected:
+  QString ChooseSaveFileName(const QString &caption, const QString &dir, const QString &filter,
+                             const QString &defaultName, QString *chosenFilter) override {
+    const QString start = defaultName.isEmpty() ? dir : QDir(dir).filePath(defaultName);
+    // The question about an existing file is the service's own, in Portuguese.
+    return QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, start, qtFilter(filter), chosenFilter,
+                                        QFileDialog::DontConfirmOverwrite);
   }
+
 };
 
 Dialogs *g_installed = nullptr;
@@ -168,6 +159,53 @@ int Dialogs::MessageDlg(const QString &text, MsgIcon icon, int buttons, int defa
     break;
   }
   return MessageBox(text, caption, buttons, icon, defaultButton);
+}
+
+QString Dialogs::qtFilter(const QString &filter) {
+  // A filter already in Qt's form passes.
+  if (!filter.contains(u'|'))
+    return filter;
+  const QStringList parts = filter.split(u'|');
+  QStringList out;
+  for (int i = 0; i + 1 < parts.size(); i += 2) {
+    const QString name = parts[i].trimmed();
+    const QString pattern = QString(parts[i + 1]).replace(u';', u' ').trimmed();
+    out << (name.contains(pattern) ? name : name + QStringLiteral(" (") + pattern + u')');
+  }
+  return out.join(QStringLiteral(";;"));
+}
+
+QString Dialogs::filterSuffix(const QString &filterEntry) {
+  static const QRegularExpression pattern(QStringLiteral("\\*\\.([A-Za-z0-9]+)"));
+  const QRegularExpressionMatch m = pattern.match(filterEntry);
+  return m.hasMatch() ? m.captured(1) : QString();
+}
+
+QString Dialogs::SaveFileName(const QString &caption, const QString &dir, const QString &filter,
+                              const QString &defaultName) {
+  QString start = defaultName;
+  QString startDir = dir;
+  for (;;) {
+    QString chosenFilter;
+    QString name = ChooseSaveFileName(caption, startDir, filter, start, &chosenFilter);
+    if (name.isEmpty())
+      return QString();
+    if (chosenFilter.isEmpty())
+      chosenFilter = qtFilter(filter).section(QStringLiteral(";;"), 0, 0);
+    const QString suffix = filterSuffix(chosenFilter);
+    if (QFileInfo(name).suffix().isEmpty() && !suffix.isEmpty())
+      name += u'.' + suffix;
+    const QFileInfo info(name);
+    if (!info.exists())
+      return name;
+    if (MessageBox(QStringLiteral("O arquivo\n\n") + QDir::toNativeSeparators(info.absoluteFilePath()) +
+                       QStringLiteral("\n\njá existe. Deseja substituí-lo?"),
+                   caption, mbYes | mbNo, MsgIcon::Question, mbNo) == mrYes)
+      return name;
+    // No: the dialog again, on the name given.
+    startDir = info.absolutePath();
+    start = info.fileName();
+  }
 }
 
 QString Dialogs::InputBox(const QString &caption, const QString &prompt, const QString &defaultValue) {

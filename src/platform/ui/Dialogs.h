@@ -32,12 +32,26 @@ class Dialogs {
   virtual bool InputQuery(const QString &caption, const QString &prompt, QString &value, bool password = false) = 0;
   // File and folder choices: empty when cancelled.
   virtual QString OpenFileName(const QString &caption, const QString &dir, const QString &filter) = 0;
-  virtual QString SaveFileName(const QString &caption, const QString &dir, const QString &filter,
-                               const QString &defaultName = QString()) = 0;
+  // The save dialog of every export and copy: a new name may be typed; a
+  // name without extension takes the chosen filter's; an existing file is
+  // replaced only after a Yes to the question (No offers the dialog again).
+  QString SaveFileName(const QString &caption, const QString &dir, const QString &filter,
+                       const QString &defaultName = QString());
   virtual QString SelectDirectory(const QString &caption, const QString &dir) = 0;
 
   // Conveniences with the program's usual shapes.
   void ShowMessage(const QString &text); // information box, OK, application title
   int MessageDlg(const QString &text, MsgIcon icon, int buttons, int defaultButton = 0);
   QString InputBox(const QString &caption, const QString &prompt, const QString &defaultValue);
+
+  // "Name|pattern|Name|pattern" (the program's way) as Qt's "Name (pattern);;...".
+  static QString qtFilter(const QString &filter);
+  // The extension a filter entry proposes ("Planilha (*.xlsx)" gives "xlsx"); empty for "*" or none.
+  static QString filterSuffix(const QString &filterEntry);
+
+ protected:
+  // The save dialog alone: it asks nothing about an existing file. `chosenFilter`
+  // receives the filter entry in force when the name was given.
+  virtual QString ChooseSaveFileName(const QString &caption, const QString &dir, const QString &filter,
+                                     const QString &defaultName, QString *chosenFilter) = 0;
 };

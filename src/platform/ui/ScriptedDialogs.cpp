@@ -151,8 +151,10 @@ QString ScriptedDialogs::OpenFileName(const QString &caption, const QString &dir
   return take(box, &step) && step.accepted ? step.value : QString();
 }
 
-QString ScriptedDialogs::SaveFileName(const QString &caption, const QString &dir, const QString &filter,
-                                      const QString &defaultName) {
+QString ScriptedDialogs::ChooseSaveFileName(const QString &caption, const QString &dir, const QString &filter,
+                                            const QString &defaultName, QString *chosenFilter) {
+  if (chosenFilter)
+    chosenFilter->clear();
   Shown box{Kind::SaveFile, caption, caption, 0, MsgIcon::None, 0, dir + u'|' + filter + u'|' + defaultName, mrNone};
   shown_.append(box);
   Step step;

@@ -66,9 +66,13 @@ class ScriptedDialogs : public Dialogs {
                  QWidget *owner = nullptr) override;
   bool InputQuery(const QString &caption, const QString &prompt, QString &value, bool password = false) override;
   QString OpenFileName(const QString &caption, const QString &dir, const QString &filter) override;
-  QString SaveFileName(const QString &caption, const QString &dir, const QString &filter,
-                       const QString &defaultName = QString()) override;
   QString SelectDirectory(const QString &caption, const QString &dir) override;
+
+ protected:
+  // The save dialog answers with the scripted path; the filter in force is
+  // the first one (a script names the extension it wants).
+  QString ChooseSaveFileName(const QString &caption, const QString &dir, const QString &filter,
+                             const QString &defaultName, QString *chosenFilter) override;
 
  private:
   struct Step {
