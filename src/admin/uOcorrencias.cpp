@@ -176,6 +176,22 @@ TfOcorrencias::TfOcorrencias(QWidget *owner) : QDialog(owner) {
   dsOcorrencias = new DataSetModel(cdsOcorrencias, this);
   dsOcorrencias->setReadOnly(true);
   dsOcorrencias->attachView(DBGrid1);
+  LarguraDasColunasACadaAbertura(DBGrid1);
+  // The grid speaks the notes' labels, each column as wide as its data.
+  cdsOcorrencias->AfterOpen = [this](ClientDataSet &d) {
+    static const struct {
+      const char *campo, *rotulo;
+    } kRotulos[] = {{"ID_ATESTADO", "Nr.Atestado"},
+                    {"OBS_OCORRENCIA", "Ocorrência"},
+                    {"DT_EDICAO", "Data Modificação"},
+                    {"DS_USUARIO", "Responsável"}};
+    for (const auto &r : kRotulos)
+      if (Field *f = d.FindField(QString::fromLatin1(r.campo)))
+        f->DisplayLabel = QString::fromUtf8(r.rotulo);
+    if (Field *f = d.FindField(QStringLiteral("DT_EDICAO")))
+      f->DisplayFormat = QStringLiteral("dd/mm/yyyy hh:mm:ss");
+    dsOcorrencias->refreshColumns();
+  };
 
   connect(btLocalizar, &QPushButton::clicked, this, [this] { btLocalizarClick(); });
   connect(cbAbrangencia, &QCheckBox::toggled, this, [this] { cbAbrangenciaClick(); });

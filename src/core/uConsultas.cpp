@@ -82,7 +82,8 @@ TfConsultas::TfConsultas(QWidget *owner) : QDialog(owner) {
   auto botao = [&](const char *nome, const QString &texto) {
     auto *b = new QPushButton(texto, Panel1);
     b->setObjectName(QString::fromLatin1(nome));
-    b->setFixedWidth(130);
+    // At least the usual width; a longer caption widens its button.
+    b->setMinimumWidth(130);
     b->setAutoDefault(false);
     botoes->addWidget(b);
     return b;
@@ -108,6 +109,8 @@ TfConsultas::TfConsultas(QWidget *owner) : QDialog(owner) {
   dsConsultas->setObjectName(QStringLiteral("dsConsultas"));
   dsConsultas->setReadOnly(true);
   dsConsultas->attachView(DBGrid1);
+  // The result read again (a password generated) keeps columns as wide as its fields.
+  LarguraDasColunasACadaAbertura(DBGrid1);
   dsConsultas->setStyleHook(
       [this](const DataSetModel &, int row, const Field &f, CellStyle &st) { pintaCelula(row, f, st); });
 
@@ -198,16 +201,6 @@ void TfConsultas::done(int r) {
     return;
   FormClose();
   QDialog::done(r);
-}
-
-void TfConsultas::keyPressEvent(QKeyEvent *e) {
-  // Esc belongs to the long tasks (it asks to stop them); only "&Fechar"
-  // closes the viewer.
-  if (e->key() == Qt::Key_Escape) {
-    e->accept();
-    return;
-  }
-  QDialog::keyPressEvent(e);
 }
 
 void TfConsultas::FormShow() {
@@ -410,7 +403,9 @@ void TfConsultas::ExportarparaarquivoCSVExcel1Click() {
       ~Exportando() { flag = false; }
     } exportando{exportando_};
     exportando_ = true;
-    ExportaDataSetParaCSV(ds, arquivo, this, stMensagem);
+    // One box says it is done: this one, with the folder and the name.
+    if (!ExportaDataSetParaCSV(ds, arquivo, this, stMensagem, false))
+      return;
   }
   const QFileInfo gravado(arquivo);
   dlg().ShowMessage(QStringLiteral("Concluido!\n\nPasta: \n") + QDir::toNativeSeparators(gravado.absolutePath()) +

@@ -91,7 +91,6 @@ class TfConsultas : public QDialog {
   void showEvent(QShowEvent *e) override;
   void done(int r) override;
   bool eventFilter(QObject *watched, QEvent *event) override;
-  void keyPressEvent(QKeyEvent *e) override;
 
  private:
   void pintaCelula(int row, const Field &f, CellStyle &st) const;

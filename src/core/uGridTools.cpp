@@ -56,21 +56,38 @@ void LarguraDasColunasPelosCampos(QTableView *grade) {
   DataSetModel *m = ModeloDaGrade(grade);
   if (!m)
     return;
+  // The first rows stand for the column's data; a long text stops at
+  // kCaracteresDosDados characters.
+  constexpr int kLinhasMedidas = 100;
+  constexpr int kCaracteresDosDados = 60;
   const QFontMetrics fm = grade->fontMetrics();
+  const int zero = fm.horizontalAdvance(QLatin1Char('0'));
+  const int linhas = std::min(m->rowCount(), kLinhasMedidas);
   const QHeaderView *titulos = grade->horizontalHeader();
   for (int c = 0; c < m->columnCount(); ++c)
     if (Field *f = m->fieldAt(c)) {
       const int largura = std::clamp(f->DisplayWidth > 0 ? f->DisplayWidth : f->Size(), 4, 40);
+      int dados = 0;
+      for (int r = 0; r < linhas; ++r)
+        dados = std::max(dados, fm.horizontalAdvance(m->data(m->index(r, c)).toString()));
+      dados = std::min(dados + 12, zero * (kCaracteresDosDados + 1));
       // The header's own measure of the title: bold, as the current column's
       // title is drawn, with the style's margins.
-      grade->setColumnWidth(c, std::max({fm.horizontalAdvance(QLatin1Char('0')) * (largura + 1),
-                                         fm.horizontalAdvance(f->DisplayName()) + 12, titulos->sectionSizeHint(c)}));
+      grade->setColumnWidth(c, std::max({zero * (largura + 1), fm.horizontalAdvance(f->DisplayName()) + 12,
+                                         titulos->sectionSizeHint(c), dados}));
     }
 }
 
 void LarguraDasColunasACadaAbertura(QTableView *grade) {
-  if (DataSetModel *m = ModeloDaGrade(grade))
+  if (DataSetModel *m = ModeloDaGrade(grade)) {
     QObject::connect(m, &QAbstractItemModel::modelReset, grade, [grade] { LarguraDasColunasPelosCampos(grade); });
+    // Titles and formats given after the opening (refreshColumns) count too.
+    QObject::connect(m, &QAbstractItemModel::headerDataChanged, grade,
+                     [grade](Qt::Orientation o) {
+                       if (o == Qt::Horizontal)
+                         LarguraDasColunasPelosCampos(grade);
+                     });
+  }
   LarguraDasColunasPelosCampos(grade);
 }
 

@@ -28,11 +28,12 @@ Field *CampoSelecionado(QTableView *grade);
 // The grid's background ("Color" of the grid): the view's base colour.
 QColor CorDaGrade(QTableView *grade);
 void DefineCorDaGrade(QTableView *grade, const QColor &cor);
-// Column widths from the fields' display widths (or sizes) and titles:
-// sizing by contents would read every row of a large result.
+// Column widths from the fields' display widths (or sizes), titles and the
+// texts of the first rows (sizing by contents would read every row of a
+// large result): a date, a number or a CNPJ is not cut.
 void LarguraDasColunasPelosCampos(QTableView *grade);
 // The same now and again each time the grid's dataset is opened anew (a
-// list read again after a save or a search).
+// list read again after a save or a search) or its titles are given again.
 void LarguraDasColunasACadaAbertura(QTableView *grade);
 // The window colour the grids return to.
 QColor CorDaJanela();
@@ -59,6 +60,10 @@ bool SomaExataDoCampo(ClientDataSet *ds, Field *campo, QString *soma);
 // --- titles and texts -------------------------------------------------------------
 // The label for a server column name (upper case compared), empty when unknown.
 QString TituloDaColuna(const QString &nomeDoCampo);
+// The display format of an integer column: quantities and values are read
+// with thousands separators ("1.234"); codes, numbers and years never are
+// ("2024", "9101").
+QString FormatoDoInteiro(const QString &nomeDoCampo);
 void DefineTitulosDasColunas(ClientDataSet *ds);
 QString RegistroComoTexto(ClientDataSet *ds);
 
@@ -72,8 +77,11 @@ QString ExportaParaExcelComCancelamento(ClientDataSet *ds, const QString &arquiv
 void ExportaParaArquivoTexto(ClientDataSet *ds, const QString &arquivo);
 // dono: the window that owns the cancel question; its status line (a
 // StatusLine child), or linhaDeStatus when given, shows the progress.
-// Returns false when the export was cancelled or failed.
-bool ExportaDataSetParaCSV(ClientDataSet *ds, const QString &arquivo, QWidget *dono, QLabel *linhaDeStatus = nullptr);
+// Returns false when the export was cancelled or failed. A caller that says
+// the outcome in its own words passes dizConclusao false: the routine then
+// keeps its success box to itself (the cancel and failure boxes stay).
+bool ExportaDataSetParaCSV(ClientDataSet *ds, const QString &arquivo, QWidget *dono, QLabel *linhaDeStatus = nullptr,
+                           bool dizConclusao = true);
 
 // Spreadsheet column letters for 1..256; otherwise raises ERotinaErro.
 QString LetraDaColuna(int coluna);

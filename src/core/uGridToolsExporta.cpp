@@ -443,7 +443,8 @@ void ExportaParaArquivoTexto(ClientDataSet *ds, const QString &arquivo) {
   }
 }
 
-bool ExportaDataSetParaCSV(ClientDataSet *ds, const QString &arquivo, QWidget *dono, QLabel *linhaDeStatus) {
+bool ExportaDataSetParaCSV(ClientDataSet *ds, const QString &arquivo, QWidget *dono, QLabel *linhaDeStatus,
+                           bool dizConclusao) {
   if (!ds)
     return false;
   if (!linhaDeStatus && dono)
@@ -486,7 +487,7 @@ bool ExportaDataSetParaCSV(ClientDataSet *ds, const QString &arquivo, QWidget *d
   if (cancelado)
     dlg().ShowMessage(QStringLiteral("Tarefa cancelada pelo usuário!") + u'\n' +
                       QStringLiteral("Arquivo salvo parcialmente."));
-  else
+  else if (dizConclusao)
     dlg().ShowMessage(QStringLiteral("Dados exportados com sucesso para: ") + QStringLiteral("\n\n") + arquivo);
   return !cancelado;
 }

@@ -154,8 +154,6 @@ const std::vector<Titulo> &tabelaDeTitulos() {
 bool ehTexto(FieldType t) { return t == FieldType::String || t == FieldType::WideString; }
 
 QString mascaraDoTexto(const QString &nome) {
-  if (nome.contains(QLatin1String("ID_ATESTADO")))
-    return QStringLiteral("#,##0");
   if (nome.contains(QLatin1String("IE_")))
     return QStringLiteral("999.999999-9999;0;_");
   if (nome.contains(QLatin1String("CNPJ")))
@@ -168,6 +166,14 @@ QString mascaraDoTexto(const QString &nome) {
 }
 
 } // namespace
+
+QString FormatoDoInteiro(const QString &nomeDoCampo) {
+  const QString nome = nomeDoCampo.toUpper();
+  const bool quantidade = nome.startsWith(QLatin1String("QT")) || nome.contains(QLatin1String("QTD")) ||
+                          nome.contains(QLatin1String("QUANT")) || nome.startsWith(QLatin1String("VL")) ||
+                          nome.contains(QLatin1String("TOTAL"));
+  return quantidade ? QStringLiteral("#,##0") : QString();
+}
 
 QString TituloDaColuna(const QString &nomeDoCampo) {
   const QString nome = nomeDoCampo.toUpper();
@@ -189,7 +195,7 @@ void DefineTitulosDasColunas(ClientDataSet *ds) {
       f->Visible = false;
     switch (tipo) {
     case FieldType::Integer:
-      f->DisplayFormat = QStringLiteral("#,##0");
+      f->DisplayFormat = FormatoDoInteiro(nome);
       break;
     case FieldType::Date:
       f->DisplayFormat = QStringLiteral("dd/mm/yyyy");
@@ -216,11 +222,6 @@ void DefineTitulosDasColunas(ClientDataSet *ds) {
         if (!m.isEmpty())
           f->EditMask = m;
       }
-    } else if (tipo == FieldType::Integer) {
-      f->EditMask = QStringLiteral("#,##0");
-    } else if (tipo == FieldType::Decimal && nome.contains(QLatin1String("ID_ATESTADO"))) {
-      f->EditMask = QStringLiteral("#,##0");
-      f->DisplayFormat = QStringLiteral("#,##0");
     } else if (tipo == FieldType::Date) {
       f->EditMask = QStringLiteral("!00/00/0000;1;_");
     } else if (tipo == FieldType::DateTime || tipo == FieldType::Timestamp) {

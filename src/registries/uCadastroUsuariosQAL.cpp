@@ -313,22 +313,26 @@ void TfCadastroUsuariosQAL::AbreLista(const QString &sql) {
 }
 
 void TfCadastroUsuariosQAL::FormShow() {
-  struct Fim {
-    StatusLine *s;
-    QTabWidget *p;
-    QWidget *t;
-    ~Fim() {
-      dm->spc()->Close();
-      p->setCurrentWidget(t);
-      s->clearMessage();
+  {
+    struct Fim {
+      StatusLine *s;
+      QTabWidget *p;
+      QWidget *t;
+      ~Fim() {
+        dm->spc()->Close();
+        p->setCurrentWidget(t);
+        s->clearMessage();
+      }
+    } fim{stMensagens, PageControl1, TabManutencao};
+    stMensagens->showMessage(QStringLiteral("Aguarde..."));
+    try {
+      AbreLista(SqlDaLista());
+    } catch (...) {
+      handleApplicationException(std::current_exception());
     }
-  } fim{stMensagens, PageControl1, TabManutencao};
-  stMensagens->showMessage(QStringLiteral("Aguarde..."));
-  try {
-    AbreLista(SqlDaLista());
-  } catch (...) {
-    handleApplicationException(std::current_exception());
   }
+  // The first tab says what it is for, as every tab does when chosen.
+  TextoDaAba();
   AtualizaControles();
   estados_->start();
 }

@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -122,6 +123,18 @@ TEST_F(OcorrenciasTest, PesquisaPreencheAFichaEConsultarTudoVaiParaAGrade) {
   EXPECT_EQ(form->cdsOcorrencias->RecordCount(), 2);
   EXPECT_EQ(form->stMensagens->text(),
             QStringLiteral("Para exibir a ocorrência clique na linha correspondente ao atestado desejado"));
+  // The grid speaks the notes' labels, and shows a whole date.
+  QStringList titulos;
+  for (int c = 0; c < form->DBGrid1->model()->columnCount(); ++c)
+    titulos << form->DBGrid1->model()->headerData(c, Qt::Horizontal).toString();
+  EXPECT_EQ(titulos, (QStringList{QStringLiteral("Nr.Atestado"), QStringLiteral("Ocorrência"),
+                                  QStringLiteral("Data Modificação"), QStringLiteral("Responsável")}))
+      << titulos.join(u'|').toStdString();
+  const int data = titulos.indexOf(QStringLiteral("Data Modificação"));
+  ASSERT_GE(data, 0);
+  const QString texto = form->DBGrid1->model()->index(0, data).data().toString();
+  EXPECT_EQ(texto.size(), 19) << texto.toStdString();
+  EXPECT_GE(form->DBGrid1->columnWidth(data), form->DBGrid1->fontMetrics().horizontalAdvance(texto));
   // Moving to a row copies it into the boxes.
   form->cdsOcorrencias->Last();
   EXPECT_EQ(w<QLineEdit>("ID_ATESTADO")->text(), QStringLiteral("2"));

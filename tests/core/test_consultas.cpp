@@ -131,6 +131,11 @@ TEST_F(ConsultasTest, ExibicaoDefineBotoesBuscaETitulo) {
   EXPECT_FALSE(viewer->btImprimirRecibo->isHidden());
   EXPECT_FALSE(viewer->GroupBox1->isHidden());
   EXPECT_EQ(viewer->windowTitle(), QStringLiteral("VOKe - Consultas -> QAL - Fiscal Teste"));
+  // Every caption whole on its button.
+  viewer->show();
+  QApplication::processEvents();
+  for (QPushButton *b : {viewer->btGerarSenhaInicial, viewer->btImprimirRecibo, viewer->btLerSenha})
+    EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
 
   // Another profile: no term; a plain result: no password tools, no search.
   UsuarioLogado.CodigoPerfil = 0;
@@ -174,9 +179,16 @@ TEST_F(ConsultasTest, GerarSenhaPerguntasConformeOEstado) {
     EXPECT_EQ(CriptografaTexto(QStringLiteral("D"), linhaNoBanco(cnpj, QStringLiteral("SN_ACESSO")).toString()), senha);
     EXPECT_EQ(linhaNoBanco(cnpj, QStringLiteral("DT_ACESSO_VALIDADE")).toDateTime(),
               QDateTime(QDate(2025, 4, 30), QTime(10, 0), Qt::UTC));
-    // The list was read again and shows the new state.
+    // The list was read again and shows the new state, its columns as wide
+    // as their data.
     EXPECT_TRUE(dm->cdsTempo1->Active());
     EXPECT_FALSE(conn->Connected());
+    QAbstractItemModel *m = viewer->DBGrid1->model();
+    for (int col = 0; col < m->columnCount(); ++col) {
+      const QString texto = m->index(0, col).data().toString();
+      EXPECT_GE(viewer->DBGrid1->columnWidth(col), viewer->DBGrid1->fontMetrics().horizontalAdvance(texto))
+          << c.nome << ": " << m->headerData(col, Qt::Horizontal).toString().toStdString();
+    }
   }
 
   // No on the last question writes nothing.
@@ -325,7 +337,7 @@ TEST_F(ConsultasTest, CtrlDeleteEBuscaPorNome) {
 
 TEST_F(ConsultasTest, ExportacaoCsvTrocaAExtensao) {
   const QString pastaCsv = PastaAplicativo + QStringLiteral("Consultas_Salvas");
-  const std::pair<const char *, const char *> casos[] = {{"x.txt", "x.csv"}, {"semext", "semext"}, {"y.csv", "y.csv"}};
+  const std::pair<const char *, const char *> casos[] = {{"x.txt", "x.csv"}, {"semext", "semext.csv"}, {"y.csv", "y.csv"}};
   for (const auto &[digitado, gravado] : casos) {
     abreLacres();
     dialogs.clearShown();
@@ -339,6 +351,8 @@ TEST_F(ConsultasTest, ExportacaoCsvTrocaAExtensao) {
         << dialogs.shown()[1].value.toStdString();
     EXPECT_EQ(dialogs.lastText(), QStringLiteral("Concluido!\n\nPasta: \n") + QDir::toNativeSeparators(pastaCsv) +
                                       QStringLiteral("\nArquivo: \n") + QString::fromLatin1(gravado));
+    // One box says it is done: the question, the dialog, the conclusion.
+    EXPECT_EQ(dialogs.shown().size(), 3) << dialogs.texts().join(u'|').toStdString();
   }
   if (QFile::exists(pastaCsv + QStringLiteral("/x.txt")))
     ADD_FAILURE() << "x.txt gravado";

@@ -329,7 +329,7 @@ TEST(GradeTitulos, RotulosMascarasEVisibilidade) {
     bool visivel;
   };
   const Caso casos[] = {
-      {"ID", "ID", "#,##0", false},
+      {"ID", "ID", "", false},
       {"SN_ACESSO", "Senha", "", false},
       {"ds_login_usuario", "Login-Usuário", "", false},
       {"CD_CNPJ", "CNPJ", "99.999.999/9999-99;0;_", true},
@@ -337,7 +337,7 @@ TEST(GradeTitulos, RotulosMascarasEVisibilidade) {
       {"IE", "Insc.Estadual", "", true},
       {"CD_IE_USU", "Insc.Est.Usuário", "999.999999-9999;0;_", true},
       {"CD_CPF", "CPF", "999.999.999-99;0;_", true},
-      {"ID_ATESTADO", "Nr.Atestado", "#,##0", true},
+      {"ID_ATESTADO", "Nr.Atestado", "", true},
       {"DT_TRANSMISSAO", "Transmissão", "!00/00/0000-00:00:00;1;_", true},
       {"DT_INTERV_INICIO", "DT_INTERV_INICIO", "!00/00/0000;1;_", true},
       {"DT_FIM", "Data Fim", "!00/00/0000;1;_", true},
@@ -354,8 +354,36 @@ TEST(GradeTitulos, RotulosMascarasEVisibilidade) {
     EXPECT_GE(f->DisplayWidth, std::max(f->DisplayName().size(), f->EditMask.size())) << c.campo;
   }
   EXPECT_EQ(ds.FieldByName(QStringLiteral("DT_TRANSMISSAO"))->DisplayFormat, QStringLiteral("dd/mm/yyyy hh:mm:ss"));
-  EXPECT_EQ(ds.FieldByName(QStringLiteral("ID_ATESTADO"))->DisplayFormat, QStringLiteral("#,##0"));
+  EXPECT_EQ(ds.FieldByName(QStringLiteral("ID_ATESTADO"))->DisplayFormat, QString());
   EXPECT_EQ(ds.FieldByName(QStringLiteral("DT_FIM"))->DisplayFormat, QStringLiteral("dd/mm/yyyy"));
+}
+
+TEST(GradeTitulos, CodigosEAnosSemSeparadorQuantidadesComEle) {
+  const struct {
+    const char *campo;
+    qint64 valor;
+    const char *exibido;
+  } casos[] = {
+      {"ECF_Ano_Autorizacao", 2024, "2024"}, {"NR_ANO_AUTORIZACAO", 2024, "2024"},
+      {"ECF_Processamento", 9101, "9101"},   {"CD_MOTIVO", 12, "12"},
+      {"ID_MARCA_ECF", 10234, "10234"},      {"QT_LACRES", 1234, "1.234"},
+      {"Qtde_Atestados", 12345, "12.345"},   {"VL_TOTAL", 1000, "1.000"},
+  };
+  ClientDataSet ds;
+  for (const auto &c : casos)
+    ds.FieldDefs() << FieldDef{QString::fromLatin1(c.campo), FieldType::Integer};
+  ds.CreateDataSet();
+  ds.Append();
+  for (const auto &c : casos)
+    ds.FieldByName(QString::fromLatin1(c.campo))->setAsInteger(int(c.valor));
+  ds.Post();
+  DefineTitulosDasColunas(&ds);
+  DataSetModel modelo(&ds);
+  for (const auto &c : casos) {
+    const int coluna = modelo.columnOf(QString::fromLatin1(c.campo));
+    ASSERT_GE(coluna, 0) << c.campo;
+    EXPECT_EQ(modelo.data(modelo.index(0, coluna)).toString(), QString::fromLatin1(c.exibido)) << c.campo;
+  }
 }
 
 TEST(GradeTexto, RegistroComoTextoEmDuasColunas) {

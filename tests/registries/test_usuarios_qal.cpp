@@ -139,6 +139,23 @@ class UsuariosQALTest : public ::testing::Test {
   int erros = 0;
 };
 
+TEST_F(UsuariosQALTest, CadaAbaDizParaQueServeDesdeAAbertura) {
+  abre();
+  const struct {
+    int aba;
+    const char *texto;
+  } casos[] = {
+      {0, "Clique em <Novo> para incluir ou altere diretamente no(s) campo(s) desejados"}, // as it opens
+      {1, "Exibição em modo Planilha. Selecione a aba <Manutenção> para incluir ou alterar informações do usuário"},
+      {2, "Guia destinada a baixar usuários desligados da QAL"},
+      {0, "Clique em <Novo> para incluir ou altere diretamente no(s) campo(s) desejados"},
+  };
+  for (const auto &c : casos) {
+    form->PageControl1->setCurrentIndex(c.aba);
+    EXPECT_EQ(form->stMensagens->text(), QString::fromUtf8(c.texto)) << c.aba;
+  }
+}
+
 TEST_F(UsuariosQALTest, RecusasDaGravacao) {
   const QString cab = QStringLiteral("Favor corrigir ou preencher os campos abaixo: \n\n");
   const struct {

@@ -79,7 +79,12 @@ void DataSetModel::rebuild() {
   onScrolled();
 }
 
-void DataSetModel::refreshColumns() { rebuild(); }
+void DataSetModel::refreshColumns() {
+  rebuild();
+  // Titles, formats or widths may have changed with the columns unchanged.
+  if (!columns_.isEmpty())
+    emit headerDataChanged(Qt::Horizontal, 0, int(columns_.size()) - 1);
+}
 
 int DataSetModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : rows_; }
 

@@ -48,7 +48,8 @@ class DataSetModel : public QAbstractTableModel {
 
   // Keeps the view's current row and the dataset's record in step.
   void attachView(QAbstractItemView *view);
-  // Fields' Visible or DisplayLabel changed after the dataset opened.
+  // Fields' Visible, DisplayLabel or formats changed after the dataset
+  // opened; the titles are announced as changed.
   void refreshColumns();
 
   using StyleHook = std::function<void(const DataSetModel &, int row, const Field &, CellStyle &)>;
