@@ -210,6 +210,9 @@ void TfFabricante::AjustaCampos() {
     f->DisplayFormat = QStringLiteral("dd/mm/yyyy");
     f->EditMask = QStringLiteral("!99/99/0000;1;_");
   }
+  // The refusal box and the grid name the prefix as the form does.
+  if (Field *f = ds()->FindField(QStringLiteral("CD_PREFIXO_FAB")))
+    f->DisplayLabel = QStringLiteral("Prefixo Fabricante");
 }
 
 QStringList TfFabricante::Verificacoes() {

@@ -101,7 +101,8 @@ TEST_F(FabricanteTest, CadaProblemaNaCaixaNaOrdemDosCampos) {
             caixa({QStringLiteral("CNPJ inválido!"), QStringLiteral("IE inválida!"), QStringLiteral("Usuário"),
                    QStringLiteral("CEP deve conter somente dígitos!"), QStringLiteral("Situação não informada!"),
                    QStringLiteral("UF inválida!"), QStringLiteral("Data da <Situação> não informada!"),
-                   QStringLiteral("CD_PREFIXO_FAB")}));
+                   QStringLiteral("Prefixo Fabricante")}));
+  EXPECT_FALSE(dialogs.lastText().contains(QStringLiteral("CD_PREFIXO_FAB")));
   EXPECT_TRUE(Sentencas(QStringLiteral("INSERT")).isEmpty());
 }
 
