@@ -20,6 +20,7 @@
 #include <QRadioButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <ctime>
 #include <sqlite3.h>
 
 #include "core/uControles.h"
@@ -155,14 +156,21 @@ VOKE_BENCH(relatorio_autorizacoes) {
   resultados.DisableControls();
   QElapsedTimer t;
   t.start();
+  timespec cpu0{}, cpu1{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu0);
   const auto mapa = TfRelatoriosAutorizacaoDeUso::MapaDasSeries(&resultados);
   int casadas = 0;
   for (const auto &a : atestados)
     casadas += TfRelatoriosAutorizacaoDeUso::CompletaComAtestados(&resultados, mapa, a.get());
   const double casamento = segundos(t);
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu1);
   resultados.EnableControls();
   benchReport("matching 50,000 certificates to their rows", casamento, "s", "<= 0.2",
               casadas == kAutorizacoes && casamento <= 0.2);
+  // The matching is one thread's work in memory: on a busy machine the time
+  // above is mostly time spent waiting for a core, which this line tells.
+  benchReport("the same, CPU time of the thread", double(cpu1.tv_sec - cpu0.tv_sec) + (cpu1.tv_nsec - cpu0.tv_nsec) / 1e9,
+              "s", "-", true);
   if (casadas != kAutorizacoes)
     printf("  certificates matched %d\n", casadas);
   dm = nullptr;
