@@ -9,6 +9,25 @@
 #include <QRegularExpression>
 #include <cstring>
 
+// A line of a process's /proc status in kB ("VmRSS:", "VmHWM:"); "self"
+// for this process.
+inline qint64 procStatusKb(const QString &pid, const char *key) {
+  QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+  if (!f.open(QIODevice::ReadOnly))
+    return 0;
+  for (const QByteArray &line : f.readAll().split('\n'))
+    if (line.startsWith(key))
+      return line.mid(qsizetype(strlen(key))).trimmed().split(' ').value(0).toLongLong();
+  return 0;
+}
+
+// This process's peak resident size (VmHWM) starts again from its present size.
+inline void restartPeak() {
+  QFile clear(QStringLiteral("/proc/self/clear_refs"));
+  if (clear.open(QIODevice::WriteOnly))
+    clear.write("5");
+}
+
 struct ServerProcess {
   QProcess proc;
   quint16 port = 0;
@@ -49,14 +68,6 @@ struct ServerProcess {
   QString url() const {
     return QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(endpointPath(Ambiente::Producao));
   }
-  // A line of the server's /proc status in kB ("VmRSS:", "VmHWM:").
-  qint64 statusKb(const char *key) const {
-    QFile f(QStringLiteral("/proc/%1/status").arg(proc.processId()));
-    if (!f.open(QIODevice::ReadOnly))
-      return 0;
-    for (const QByteArray &line : f.readAll().split('\n'))
-      if (line.startsWith(key))
-        return line.mid(qsizetype(strlen(key))).trimmed().split(' ').value(0).toLongLong();
-    return 0;
-  }
+  // A line of the server's /proc status in kB.
+  qint64 statusKb(const char *key) const { return procStatusKb(QString::number(proc.processId()), key); }
 };

@@ -91,15 +91,7 @@ double best(int runs, Fn fn) {
   return b;
 }
 
-qint64 statusKb(const char *key) {
-  QFile f(QStringLiteral("/proc/self/status"));
-  if (!f.open(QIODevice::ReadOnly))
-    return 0;
-  for (const QByteArray &line : f.readAll().split('\n'))
-    if (line.startsWith(key))
-      return line.mid(int(strlen(key))).trimmed().split(' ').value(0).toLongLong();
-  return 0;
-}
+qint64 statusKb(const char *key) { return procStatusKb(QStringLiteral("self"), key); }
 
 // What the loaded rows take: a QVariant per cell plus each text's own block.
 double datasetBytes(ClientDataSet &ds) {
@@ -203,10 +195,7 @@ VOKE_BENCH(road_large_query) {
     ds.ProviderName = QStringLiteral("dspConsulta");
     ds.CommandText = QString::fromLatin1(kTable);
     const qint64 before = statusKb("VmRSS:");
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-      clear.write("5"); // the peak starts again from here
-    clear.close();
+    restartPeak();
     QElapsedTimer t;
     t.start();
     ds.Open();

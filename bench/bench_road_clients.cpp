@@ -243,15 +243,7 @@ Throughput lookupsAtOnce(ServerProcess &server, int clients, double secs) {
   return {double(ok) / (t.nsecsElapsed() / 1e9), failed};
 }
 
-qint64 selfKb(const char *key) {
-  QFile f(QStringLiteral("/proc/self/status"));
-  if (!f.open(QIODevice::ReadOnly))
-    return 0;
-  for (const QByteArray &line : f.readAll().split('\n'))
-    if (line.startsWith(key))
-      return line.mid(qsizetype(strlen(key))).trimmed().split(' ').value(0).toLongLong();
-  return 0;
-}
+qint64 selfKb(const char *key) { return procStatusKb(QStringLiteral("self"), key); }
 } // namespace
 
 VOKE_BENCH(road_lookups) {
@@ -358,10 +350,7 @@ VOKE_BENCH(road_memory) {
     ds.ProviderName = QStringLiteral("dspConsulta");
     ds.CommandText = QStringLiteral("SELECT * FROM VAZORO.TBMILHAO");
     const qint64 before = selfKb("VmRSS:");
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-      clear.write("5"); // the peak starts again from here
-    clear.close();
+    restartPeak();
     QElapsedTimer t;
     t.start();
     ds.Open();
