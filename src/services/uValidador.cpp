@@ -369,6 +369,12 @@ TfValidador::TfValidador(QWidget *owner) : QDialog(owner) {
   });
   connect(RichEdit1, &VisaoDoArquivo::clicado, this,
           [this] { StatusBar1[0]->setText(QStringLiteral("Lin:") + QString::number(RichEdit1->LinhaDoCursor() + 1)); });
+  // The messages of tab 2 answer the user's click on it; a tab the program
+  // brings forward (the sending shows its progress there) says nothing.
+  connect(PageControl1, &QTabWidget::tabBarClicked, this, [this](int indice) {
+    if (PageControl1->widget(indice) == tsInconsistencias)
+      MensagensDaAbaDeInconsistencias();
+  });
   connect(PageControl1, &QTabWidget::currentChanged, this, [this] { PageControl1Change(); });
 
   PageControl1->setTabVisible(PageControl1->indexOf(tsResultadoEnvio), false);
@@ -527,9 +533,12 @@ void TfValidador::AtualizaControles() {
 }
 
 void TfValidador::PageControl1Change() {
-  if (ajustandoAbas_)
-    return;
-  if (PageControl1->currentWidget() == tsInconsistencias && !varrendo_) {
+  if (!ajustandoAbas_)
+    AtualizaControles();
+}
+
+void TfValidador::MensagensDaAbaDeInconsistencias() {
+  if (!varrendo_) {
     if (RichEdit1->Vazia())
       Mensagem(QStringLiteral("Arquivo ainda não está disponível para consistência!"));
     else if (!Validado)
@@ -537,7 +546,6 @@ void TfValidador::PageControl1Change() {
     else if (cdsInconsistencias->RecordCount() == 0)
       Mensagem(QStringLiteral("Arquivo atual sem ocorrências de erros ou avisos"));
   }
-  AtualizaControles();
 }
 
 void TfValidador::Indisponivel() { Mensagem(kIndisponivel); }

@@ -88,6 +88,8 @@ class TfValidador : public QDialog {
   void btAjudaClick();
   void btMidiasClick();
   void PageControl1Change();
+  // A click on the tab "Inconsistências": what it has to say before it shows.
+  void MensagensDaAbaDeInconsistencias();
   void FormActivate();
   // The registration acts read again (cdsTabCNIEE, index "IDX1" on CD_CNI).
   void CarregaAtos();

@@ -57,6 +57,8 @@ QByteArray ArquivoS() {
 TEST_F(TransmissaoTest, ArquivoSEnviadoEReenviado) {
   Envia(0, QStringLiteral("limpo.txt"), ArquivoS());
   EXPECT_EQ(dlg.texts().filter(QStringLiteral("Operação concluída!")).size(), 1) << dlg.texts().join('\n').toStdString();
+  // The sending brings the findings tab forward to show its progress: no question of that tab.
+  EXPECT_FALSE(dlg.wasShown(QStringLiteral("Arquivo atual sem ocorrências de erros ou avisos")));
   EXPECT_EQ(Notas(), (QStringList{
                          QStringLiteral("Linha     2 Tipo S2 ECF FT0100000123 já autorizado -> Rejeitado"),
                          QStringLiteral("Linha     3 Tipo S2 Rejeitado: ECF FT0100000303 em uso -> Rejeitado"),
