@@ -414,6 +414,10 @@ void TfValidador::changeEvent(QEvent *e) {
 
 void TfValidador::FormActivate() {
   Legenda();
+  // A request under way (the window activated while a sending or a query
+  // waits for its answer) keeps the connection: the acts are read another time.
+  if (varrendo_ || transmitindo_ || (dm && dm->spc()->Connected()))
+    return;
   // A failed reading told the user in a box; the activation its closing
   // brings does not try again at once (it would loop on a server that is down).
   if (falhouAoCarregar_) {

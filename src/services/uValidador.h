@@ -147,6 +147,7 @@ class TfValidador : public QDialog {
   const TipoDeArquivo *Tipo() const { return TipoDoArquivo(TipoArquivo); }
 
   bool varrendo_ = false;
+  bool transmitindo_ = false;
   bool exportando_ = false;
   bool falhouAoCarregar_ = false;
   bool atualizacaoPendente_ = false;

@@ -89,6 +89,12 @@ bool TfValidador::TransmiteDados(int tipoArquivo) {
   if (!RemetenteConfere())
     return false;
 
+  struct Ocupada {
+    bool &f;
+    ~Ocupada() { f = false; }
+  } ocupada{transmitindo_};
+  transmitindo_ = true;
+
   // 1. The transmission time: every row and the notification carry it.
   const QDateTime agora = dm->RetornaDataServidor();
   if (!agora.isValid())

@@ -199,6 +199,11 @@ TEST_F(ValidadorTest, AtosRelidosACadaAtivacao) {
   EXPECT_TRUE(form->windowTitle().endsWith(QStringLiteral(": ECF - Informações de Inicializações e Senhas Geradas -> "
                                                           "Fabricante ECF - FISCALTEC")))
       << form->windowTitle().toStdString();
+  // Activated while a request holds the connection: nothing is read then.
+  dm->spc()->Open();
+  form->FormActivate();
+  dm->spc()->Close();
+  EXPECT_EQ(rec->containing(QStringLiteral("SELECT distinct * FROM VAZORO.TBATO_HOMOLOGATORIO")).size(), 2);
   const AtosPorCodigo atos = form->AtosDoValidador();
   EXPECT_EQ(atos.value(QStringLiteral("FT0201")).tipo, QStringLiteral("ECF-MFB"));
   EXPECT_EQ(atos.value(QStringLiteral("PX1001")).formato, QStringLiteral("INDEFINIDO"));
