@@ -389,7 +389,7 @@ TfCadastroAutorizacaoDeUsoECF::TfCadastroAutorizacaoDeUsoECF(QWidget *owner) : Q
   // Entering the IE box returns the window to searching: the pages go, and so
   // does a record half typed. Only a person's move counts, not the focus Qt
   // passes on from a page being hidden.
-  connect(qApp, &QApplication::focusChanged, this, [this](QWidget *antes, QWidget *agora) {
+  focoNaIE_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *antes, QWidget *agora) {
     if (agora != edIE)
       return;
     const bool tecla = razaoDoFocoNaIE_ == Qt::TabFocusReason || razaoDoFocoNaIE_ == Qt::BacktabFocusReason;
@@ -405,6 +405,9 @@ TfCadastroAutorizacaoDeUsoECF::TfCadastroAutorizacaoDeUsoECF(QWidget *owner) : Q
 }
 
 TfCadastroAutorizacaoDeUsoECF::~TfCadastroAutorizacaoDeUsoECF() {
+  // QDialog's destructor hides the window and the focus moves on: by then
+  // this form is gone, and Qt only drops the connection later, in ~QObject.
+  disconnect(focoNaIE_);
   if (fCadastroAutorizacaoDeUsoECF == this)
     fCadastroAutorizacaoDeUsoECF = nullptr;
 }
@@ -418,10 +421,10 @@ bool TfCadastroAutorizacaoDeUsoECF::eventFilter(QObject *o, QEvent *e) {
       return true;
     }
   } else if (e->type() == QEvent::MouseButtonDblClick) {
-    for (QLineEdit *data : {edDataCancelamento, edDataAutorizacao, edDataCessacao})
-      if (o == data) {
+    for (QLineEdit *edData : {edDataCancelamento, edDataAutorizacao, edDataCessacao})
+      if (o == edData) {
         if (cdsCadastroAutorizacaoDeUso->Active() &&
-            AnulaDataNoDBEdit(cdsCadastroAutorizacaoDeUso->FindField(data->objectName())))
+            AnulaDataNoDBEdit(cdsCadastroAutorizacaoDeUso->FindField(edData->objectName())))
           Binder->refresh();
         return true;
       }

@@ -112,6 +112,7 @@ class TfCadastroAutorizacaoDeUsoECF : public QDialog {
   QTimer *estados_;
   bool pesquisaFeita_ = false;
   Qt::FocusReason razaoDoFocoNaIE_ = Qt::OtherFocusReason;
+  QMetaObject::Connection focoNaIE_;
 };
 
 extern TfCadastroAutorizacaoDeUsoECF *fCadastroAutorizacaoDeUsoECF;
