@@ -41,15 +41,19 @@ TEST(Wire, RequestsRoundTripForEveryOperation) {
   q.operation = SoapOperation::GetRecords;
   q.provider = QStringLiteral("dspConsulta1");
   q.commandText = QStringLiteral("SELECT * FROM VAZORO.TBECF WHERE NM = 'a<b>&''c' AND X=:ARQ");
-  q.params = {{QStringLiteral("ARQ"), FieldType::Blob, QByteArray("zlib\x00data", 9)},
-              {QStringLiteral("N"), FieldType::String, QVariant()}};
+  // A blob with a NUL inside: the literal is split so the escape ends there.
+  const QByteArray blob("zlib\0"
+                        "data",
+                        9);
+  ASSERT_EQ(blob.indexOf('\0'), 4);
+  q.params = {{QStringLiteral("ARQ"), FieldType::Blob, blob}, {QStringLiteral("N"), FieldType::String, QVariant()}};
   SoapRequest back;
   QString err;
   ASSERT_TRUE(decodeRequest(encodeRequest(q), &back, &err)) << err.toStdString();
   EXPECT_EQ(back.provider, q.provider);
   EXPECT_EQ(back.commandText, q.commandText);
   ASSERT_EQ(back.params.size(), 2);
-  EXPECT_EQ(back.params[0].value.toByteArray(), QByteArray("zlib\x00data", 9));
+  EXPECT_EQ(back.params[0].value.toByteArray(), blob);
   EXPECT_TRUE(back.params[1].value.isNull());
 
   SoapRequest a;
