@@ -5,6 +5,8 @@
 #include "support/Modal.h"
 
 #include <QLineEdit>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
@@ -86,6 +88,38 @@ TEST(ReportSystem, PrinterOutputShowsThePrinterTextPerPageAndNamesTheJob) {
   ASSERT_TRUE(info.waitForFinished(30000));
   EXPECT_TRUE(
       QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression(QStringLiteral("Pages:\\s+3"))));
+}
+
+TEST(ReportSystem, PrintingFromThePreviewGoesToTheReportsPrinter) {
+  QTemporaryDir dir;
+  int chamadas = 0;
+  ReportSystem r = relatorio(&chamadas);
+  r.orientation = QPageLayout::Landscape;
+  QPrinter impressora(QPrinter::HighResolution);
+  impressora.setOutputFormat(QPrinter::PdfFormat);
+  impressora.setOutputFileName(dir.filePath(QStringLiteral("spool.pdf")));
+  r.printer = &impressora;
+  aoAbrirModal<ReportSetupDialog>([](ReportSetupDialog &s) {
+    s.rbPreview->setChecked(true);
+    s.btOK->click();
+  });
+  bool impresso = false;
+  aoAbrirModal<QPrintPreviewDialog>([&](QPrintPreviewDialog &dlg) {
+    auto *w = dlg.findChild<QPrintPreviewWidget *>();
+    ASSERT_NE(w, nullptr);
+    w->print(); // what the window's print button does once the printer is confirmed
+    impresso = true;
+  });
+  ASSERT_TRUE(r.Execute());
+  ASSERT_TRUE(impresso);
+  EXPECT_EQ(impressora.docName(), QStringLiteral("VOKe - Impressão"));
+  QProcess info;
+  info.start(QStringLiteral("pdfinfo"), {impressora.outputFileName()});
+  ASSERT_TRUE(info.waitForFinished(30000));
+  const QString saida = QString::fromUtf8(info.readAllStandardOutput());
+  EXPECT_TRUE(saida.contains(QRegularExpression(QStringLiteral("Pages:\\s+3")))) << saida.toStdString();
+  EXPECT_TRUE(saida.contains(QStringLiteral("842 x 595"))) << saida.toStdString();
+  EXPECT_TRUE(saida.contains(QStringLiteral("VOKe - Impressão"))) << saida.toStdString();
 }
 
 TEST(ReportSystem, SetupCancelledRunsNothingAndAFileNeedsAName) {

@@ -214,13 +214,20 @@ bool ReportSystem::Execute(QWidget *parent) {
 }
 
 bool ReportSystem::preview(QWidget *parent) {
-  QPrinter printer(QPrinter::HighResolution);
-  printer.setDocName(settings.jobTitle);
+  // Printing from the preview goes where the printer destination would: the
+  // printer set up for this report, else the default one.
+  std::unique_ptr<QPrinter> padrao;
+  QPrinter *impressora = printer;
+  if (!impressora) {
+    padrao = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    impressora = padrao.get();
+  }
+  impressora->setDocName(settings.jobTitle);
   PreviewOptions opcoes;
   opcoes.title = settings.previewTitle;
   opcoes.zoom = settings.previewZoom;
   opcoes.maximized = settings.previewMaximized;
-  QPrintPreviewDialog *dlg = createPreview(doc_, &printer, parent, opcoes);
+  QPrintPreviewDialog *dlg = createPreview(doc_, impressora, parent, opcoes);
   if (settings.allowSaveFromPreview) {
     if (auto *barra = dlg->findChild<QToolBar *>()) {
       barra->addSeparator();
