@@ -101,8 +101,8 @@ VOKE_BENCH(principal_receita_bruta) {
     QEventLoop loop;
     QObject::connect(r, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     loop.exec();
-    const qsizetype n = r->readAll().size();
-    benchReport("  of which: plain download", td.nsecsElapsed() / 1e9, "s", "(part)", n > 0);
+    const qsizetype bytes = r->readAll().size();
+    benchReport("  of which: plain download", td.nsecsElapsed() / 1e9, "s", "(part)", bytes > 0);
     delete r;
   }
   // The same table from memory, without HTTP: what the dataset takes.

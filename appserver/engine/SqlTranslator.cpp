@@ -299,7 +299,7 @@ struct Source {
   // The optional side of an outer join: its columns can be null whatever
   // the table declares.
   bool optional = false;
-  int colCount() const { return isSub ? subCols.size() : info->cols.size(); }
+  int colCount() const { return int(isSub ? subCols.size() : info->cols.size()); }
   QString colName(int i) const { return isSub ? subCols[i].name : info->cols[i]; }
   ColType colType(int i) const {
     ColType t = isSub ? subCols[i].type : info->types[i];

@@ -377,8 +377,8 @@ void TfOcorrencias::LinhaAtual() {
     return;
   const QString texto = cdsOcorrencias->FieldByName(QStringLiteral("OBS_OCORRENCIA"))->AsString();
   ID_ATESTADO->setText(cdsOcorrencias->FieldByName(QStringLiteral("ID_ATESTADO"))->AsString());
-  const Field *data = cdsOcorrencias->FieldByName(QStringLiteral("DT_EDICAO"));
-  DT_EDICAO->setText(data->IsNull() ? QString() : data->AsDateTime().toString(kFormatoData));
+  const Field *edicao = cdsOcorrencias->FieldByName(QStringLiteral("DT_EDICAO"));
+  DT_EDICAO->setText(edicao->IsNull() ? QString() : edicao->AsDateTime().toString(kFormatoData));
   DS_USUARIO->setText(cdsOcorrencias->FieldByName(QStringLiteral("DS_USUARIO"))->AsString());
   MemoMensagem->setPlainText(texto);
   MemoMensagem2->setPlainText(texto);

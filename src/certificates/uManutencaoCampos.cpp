@@ -323,8 +323,8 @@ void TfManutencao::SaiInscricaoMunicipal() {
 }
 
 bool TfManutencao::SaiData(QLineEdit *edit) {
-  const QDate data = QDate::fromString(edit->text(), QStringLiteral("dd/MM/yyyy"));
-  if (!data.isValid() || !DataHoraServidor.isValid() || data <= DataHoraServidor.date() || SaindoPeloFechar())
+  const QDate dia = QDate::fromString(edit->text(), QStringLiteral("dd/MM/yyyy"));
+  if (!dia.isValid() || !DataHoraServidor.isValid() || dia <= DataHoraServidor.date() || SaindoPeloFechar())
     return true;
   const bool inicio = edit->objectName() == QLatin1String("DT_INTERV_INICIO");
   if (DataHoraServidor.date().year() > 1899)

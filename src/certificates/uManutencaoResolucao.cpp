@@ -60,19 +60,19 @@ bool TfManutencao::TrataResolucao_5234_2019(const QString &IE) {
     if (!ConfigIni || !DeploymentSettings::instance().isDesignated(UsuarioLogado.IdentificadorAcesso.str()))
       return;
     const QString s = QStringLiteral("SIMULACOES");
-    const auto data = [](const QDate &d) {
+    const auto comoTexto = [](const QDate &d) {
       return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QStringLiteral("30/12/1899");
     };
     try {
       ConfigIni->WriteString(s, QStringLiteral("Nome"), nome);
       ConfigIni->WriteString(s, QStringLiteral("Inscricao"), IE);
       ConfigIni->WriteString(s, QStringLiteral("CNPJ"), cnpj);
-      ConfigIni->WriteString(s, QStringLiteral("DataInscricao"), data(inscricao));
-      ConfigIni->WriteString(s, QStringLiteral("DataIniAtividade"), data(inicio));
-      ConfigIni->WriteString(s, QStringLiteral("DataFimAtividade"), data(fim));
+      ConfigIni->WriteString(s, QStringLiteral("DataInscricao"), comoTexto(inscricao));
+      ConfigIni->WriteString(s, QStringLiteral("DataIniAtividade"), comoTexto(inicio));
+      ConfigIni->WriteString(s, QStringLiteral("DataFimAtividade"), comoTexto(fim));
       ConfigIni->WriteString(s, QStringLiteral("ReceitaBruta"), FloatToStr(receita));
       ConfigIni->WriteString(s, QStringLiteral("CNAEF"), cnae);
-      ConfigIni->WriteString(s, QStringLiteral("DataServidor"), data(servidor));
+      ConfigIni->WriteString(s, QStringLiteral("DataServidor"), comoTexto(servidor));
       ConfigIni->WriteString(s, QStringLiteral("Observação"),
                              QStringLiteral("A data de fim de atividade é sempre a data do servidor quando esta for "
                                             "nula"));
@@ -100,13 +100,13 @@ bool TfManutencao::TrataResolucao_5234_2019(const QString &IE) {
       return achou ? t->FieldByName(QString::fromLatin1(n)) : nullptr;
     };
     const auto texto = [&](const char *n) { return campo(n) ? campo(n)->AsString() : QString(); };
-    const auto data = [&](const char *n) { return campo(n) ? campo(n)->AsDateTime().date() : QDate(); };
+    const auto dataDoCampo = [&](const char *n) { return campo(n) ? campo(n)->AsDateTime().date() : QDate(); };
     nome = texto("NM_CONTRIBUINTE");
     cnpj = AlinhaADireitaShortString(texto("CD_CNPJ"), 14, u'0');
     cnae = texto("COD_FORMATADO_CNAEF").trimmed();
-    inscricao = data("DT_IE");
-    inicio = data("DT_INICIO_ATIVIDADE");
-    const QDate fimLido = data("DT_FIM_ATIVIDADE");
+    inscricao = dataDoCampo("DT_IE");
+    inicio = dataDoCampo("DT_INICIO_ATIVIDADE");
+    const QDate fimLido = dataDoCampo("DT_FIM_ATIVIDADE");
     fim = fimLido.isValid() && fimLido >= QDate(1900, 1, 1) ? fimLido : servidor;
     const QString situacao = texto("CD_SITUACAO");
     if (!achou || campo("CD_CNPJ")->IsNull() || campo("DT_INICIO_ATIVIDADE")->IsNull()) {

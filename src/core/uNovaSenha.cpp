@@ -113,15 +113,15 @@ void TfNovaSenha::FormShow() {
                                ? double(DataHoraServidor.msecsTo(validade)) / 86400000.0
                                : 0.0;
   const qint64 dias = qint64(std::trunc(diferenca));
-  const QString data = validade.toString(QStringLiteral("dd/MM/yyyy"));
+  const QString vencimento = validade.toString(QStringLiteral("dd/MM/yyyy"));
   if (dias < 0) {
     stVencimento->setStyleSheet(QStringLiteral("color: red;"));
     stVencimento->setText(QStringLiteral("Senha vencida há ") + QString::number(-dias) + QStringLiteral(" dias em ") +
-                          data);
+                          vencimento);
   } else {
     stVencimento->setStyleSheet(QStringLiteral("color: black;"));
-    stVencimento->setText(QStringLiteral("Vencimento: ") + data + QStringLiteral(" - restam ") + QString::number(dias) +
-                          QStringLiteral(" dias"));
+    stVencimento->setText(QStringLiteral("Vencimento: ") + vencimento + QStringLiteral(" - restam ") +
+                          QString::number(dias) + QStringLiteral(" dias"));
   }
   AtualizaCapsLock();
 }

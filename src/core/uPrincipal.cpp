@@ -549,9 +549,9 @@ void TfPrincipal::LembreteDoDesenvolvedor() {
   if (!desenvolvedor || !ConfigIni)
     return;
   const QDate hoje = DataHoraServidor.date();
-  const QDateTime data =
+  const QDateTime inicioDes =
       ConfigIni->ReadDateTime(QStringLiteral("PARAM_DESENVOLVIMENTO"), QStringLiteral("Data"), DataHoraServidor);
-  const qint64 n = hoje.daysTo(data.addDays(90).date());
+  const qint64 n = hoje.daysTo(inicioDes.addDays(90).date());
   const QDateTime senha = ConfigIni->ReadDateTime(QStringLiteral("PARAMETROS"), QStringLiteral("DataSenhaAmbDes"),
                                                   QDateTime::currentDateTime());
   if (n < 20 && senha.addDays(70) > QDateTime(hoje, QTime(0, 0)))

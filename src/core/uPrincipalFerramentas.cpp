@@ -139,14 +139,14 @@ bool TfPrincipal::ExportaAtestadosDoPeriodo(const QDate &d1, const QDate &d2) {
   ClientDataSet *ds = dm->cdsTempo1;
   try {
     LimpaClientDataSet(ds);
-    const auto data = [](const QDate &d) {
+    const auto dataOracle = [](const QDate &d) {
       return QStringLiteral("TO_DATE(") + QuotedStr(d.toString(QStringLiteral("dd.MM.yyyy"))) +
              QStringLiteral(",'dd.mm.yyyy')");
     };
     ds->CommandText = QStringLiteral(" SELECT  A.*  FROM VAZORO.TBVOK_INTERVENCOES A WHERE A.CD_EMITENTE_IE = ") +
                       QuotedStr(UsuarioLogado.IdentificadorAcesso.str()) + QStringLiteral(" AND ") +
-                      QStringLiteral(" TRUNC(DT_TRANSMISSAO) BETWEEN ") + data(d1) + QStringLiteral(" AND ") +
-                      data(d2) + QStringLiteral(" ORDER BY ID_ATESTADO DESC");
+                      QStringLiteral(" TRUNC(DT_TRANSMISSAO) BETWEEN ") + dataOracle(d1) + QStringLiteral(" AND ") +
+                      dataOracle(d2) + QStringLiteral(" ORDER BY ID_ATESTADO DESC");
     ds->Open();
 
     // Columns: those whose namesake in the certificate dataset is visible.

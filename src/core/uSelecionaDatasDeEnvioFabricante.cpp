@@ -136,10 +136,10 @@ void TfSelecionaDatasDeEnvioFabricante::CarregaDatas() {
     withConnection(dm->spc(), [t] { t->Open(); });
     ListBox1->clear();
     const QString formato = DatasDeEnvioPorDia ? QStringLiteral("dd.MM.yyyy") : QStringLiteral("dd.MM.yyyy HH:mm:ss");
-    const Field *data = t->FieldByName(QStringLiteral("DT_TRANSMISSAO"));
+    const Field *transmissao = t->FieldByName(QStringLiteral("DT_TRANSMISSAO"));
     const Field *quantidade = t->Fields().value(1);
     for (t->First(); !t->Eof(); t->Next())
-      ListBox1->addItem(data->AsDateTime().toString(formato) + QStringLiteral(" -> ") +
+      ListBox1->addItem(transmissao->AsDateTime().toString(formato) + QStringLiteral(" -> ") +
                         AlinhaDireita(quantidade ? quantidade->AsString() : QString(), 5));
     t->Close();
   } catch (...) {

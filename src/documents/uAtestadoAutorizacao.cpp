@@ -197,15 +197,16 @@ bool TfAtestado::PreencheAutorizacao() {
 
   const QString numfab = QuotedStr(s("CD_ECF_NUMFAB"));
   const QString cnpj = QuotedStr(s("CD_EMPRESA_CNPJ"));
-  const QString data = DataOracle(c(QStringLiteral("DT_TRANSMISSAO")));
+  const QString transmissao = DataOracle(c(QStringLiteral("DT_TRANSMISSAO")));
   if (TipoDeUso == 1)
     Abre(dm->cdsTempo1, QStringLiteral("SELECT *  FROM VAZORO.TBECF  WHERE NR_SERIE_EQUIPAMENTO=") + numfab +
-                            QStringLiteral("   AND CD_CNPJ=") + cnpj + QStringLiteral("   AND DT_AUTORIZACAO=") + data);
+                            QStringLiteral("   AND CD_CNPJ=") + cnpj + QStringLiteral("   AND DT_AUTORIZACAO=") +
+                            transmissao);
   else
     Abre(dm->cdsTempo1, QStringLiteral("SELECT *  FROM VAZORO.TBECF  WHERE CD_ATO_HOMOLOGATORIO = ") +
                             QuotedStr(s("CD_ECF_ATO")) + QStringLiteral(" AND NR_SERIE_EQUIPAMENTO   = ") + numfab +
                             QStringLiteral(" AND CD_CNPJ                = ") + cnpj +
-                            QStringLiteral(" AND DT_AUTORIZACAO=") + data);
+                            QStringLiteral(" AND DT_AUTORIZACAO=") + transmissao);
   DadosDaAutorizacao d;
   d.ecf = Retrato(dm->cdsTempo1);
   if (!d.ecf) {
@@ -348,7 +349,7 @@ bool TfAtestado::PreencheBaixa(bool cessacao) {
 
   const QString flag = s("FL_FLAG_CONTROLE");
   const QChar motivo = flag.size() >= 2 ? flag[1] : QChar();
-  const QString data = DataOracle(c(QStringLiteral("DT_TRANSMISSAO")));
+  const QString transmissao = DataOracle(c(QStringLiteral("DT_TRANSMISSAO")));
   Registro ecf;
   for (int i = 1;;) {
     LeAutorizacaoEmVigor(dm->cdsTempo1, c, QStringLiteral("*"));
@@ -376,7 +377,7 @@ bool TfAtestado::PreencheBaixa(bool cessacao) {
       if (comArquivo && nulo("DT_CESSACAO")) {
         try {
           LimpaClientDataSet(dm->cdsTempo1);
-          dm->cdsTempo1->CommandText = QStringLiteral("UPDATE VAZORO.TBECF  SET  DT_CESSACAO=") + data + chave;
+          dm->cdsTempo1->CommandText = QStringLiteral("UPDATE VAZORO.TBECF  SET  DT_CESSACAO=") + transmissao + chave;
           withConnection(spc, [] { dm->cdsTempo1->Execute(); });
         } catch (const std::exception &) {
           dlg().ShowMessage(QStringLiteral("Ocorreu um erro ao tentar gravar informações desta Cessação"));
@@ -413,7 +414,7 @@ bool TfAtestado::PreencheBaixa(bool cessacao) {
     } else if (motivo == u'3' && nulo("DT_CANCELAMENTO")) {
       // Errors of this write reach the application-wide handler.
       LimpaClientDataSet(dm->cdsGenerico);
-      dm->cdsGenerico->CommandText = QStringLiteral("UPDATE VAZORO.TBECF  SET  DT_CANCELAMENTO=") + data + chave;
+      dm->cdsGenerico->CommandText = QStringLiteral("UPDATE VAZORO.TBECF  SET  DT_CANCELAMENTO=") + transmissao + chave;
       withConnection(spc, [] { dm->cdsGenerico->Execute(); });
       gravou = true;
     }

@@ -209,7 +209,7 @@ void CabecalhoDaValidacao(const AtestadoEmValidacao &a, const ContextoDaValidaca
 
 void Quadro01(const AtestadoEmValidacao &a, RelatorioDeValidacao &r) {
   r.quadro(QStringLiteral("Quadro 01 - IDENTIFICAÇÃO DA EMPRESA INTERVENTORA - EMITENTE"));
-  const auto t = [&a](const char *c) { return a.texto(Campo(c)); };
+  const auto t = [&a](const char *nome) { return a.texto(Campo(nome)); };
   if (EstaEmBranco(t("NM_EMITENTE")))
     r.erro(QStringLiteral("Nome da empresa interventora não informado!"));
   if (!ValidaCNPJ(SomenteNumeros(t("CD_EMITENTE_CNPJ"))))
@@ -246,7 +246,7 @@ void Quadro01(const AtestadoEmValidacao &a, RelatorioDeValidacao &r) {
 
 void Quadro02(const AtestadoEmValidacao &a, const ContextoDaValidacao &c, RelatorioDeValidacao &r) {
   r.quadro(QStringLiteral("Quadro 02 - IDENTIFICAÇÃO DO ESTABELECIMENTO USUÁRIO DO EQUIPAMENTO"));
-  const auto t = [&a](const char *c) { return a.texto(Campo(c)); };
+  const auto t = [&a](const char *nome) { return a.texto(Campo(nome)); };
   if (EstaEmBranco(t("NM_EMPRESA")))
     r.erro(QStringLiteral("Nome da empresa usuária não informado!"));
   if (!ValidaCNPJ(SomenteNumeros(t("CD_EMPRESA_CNPJ"))))
@@ -284,7 +284,7 @@ void Quadro03(const AtestadoEmValidacao &a, const ContextoDaValidacao &c, Client
   r.quadro(QStringLiteral("Quadro 03 - IDENTIFICAÇÃO DO EQUIPAMENTO"));
   if (c.GeraListaECF)
     c.GeraListaECF(-1);
-  const auto t = [&a](const char *c) { return a.texto(Campo(c)); };
+  const auto t = [&a](const char *nome) { return a.texto(Campo(nome)); };
   const QString serie = TextoDe(c, "DbComboNumFab");
   const QString motivoDaCaixa = TextoDe(c, "DbComboMotivo").left(2);
   const QString ato = TextoDe(c, "CD_ECF_ATO");
@@ -326,7 +326,7 @@ void Quadro03(const AtestadoEmValidacao &a, const ContextoDaValidacao &c, Client
            QStringLiteral("), não localizado na tabela de Atos!"));
     return;
   }
-  const auto doAto = [atos](const char *c) { return atos->FieldByName(Campo(c))->AsString(); };
+  const auto doAto = [atos](const char *nome) { return atos->FieldByName(Campo(nome))->AsString(); };
   if (c.MotivoIntervencao == 1 && atos->FieldByName(QStringLiteral("ID_STATUS"))->AsInteger() != 1) {
     r.erro(QStringLiteral("Ato de registro-QZ (") + t("CD_ECF_ATO") + QStringLiteral(") inativo para o Modelo ") +
            t("CD_ECF_MODELO") + QStringLiteral(" - SB ") + t("DS_ECF_VERSAO_SB"));
@@ -346,7 +346,7 @@ void Quadro03(const AtestadoEmValidacao &a, const ContextoDaValidacao &c, Client
 
 void Quadro04(const AtestadoEmValidacao &a, const ContextoDaValidacao &c, RelatorioDeValidacao &r) {
   r.quadro(QStringLiteral("Quadro 04 - DADOS GERAIS DA INTERVENÇÃO"));
-  const auto t = [&a](const char *c) { return a.texto(Campo(c)); };
+  const auto t = [&a](const char *nome) { return a.texto(Campo(nome)); };
   const bool fiscal = c.TipoDeUso == 1;
   const QString motivo = t("DS_INTERV_MOTIVO").left(2);
   const bool lacracaoInicial = motivo == QLatin1String("01");
@@ -437,7 +437,7 @@ void Quadro04(const AtestadoEmValidacao &a, const ContextoDaValidacao &c, Relato
 
 void Quadro13(const AtestadoEmValidacao &a, RelatorioDeValidacao &r) {
   r.quadro(QStringLiteral("Quadro 13 - IDENTIFICADOR DO TÉCNICO INTERVENTOR"));
-  const auto t = [&a](const char *c) { return a.texto(Campo(c)); };
+  const auto t = [&a](const char *nome) { return a.texto(Campo(nome)); };
   if (!ValidaCPF(t("CD_TECNICO_CPF")))
     r.erro(QStringLiteral("CPF do técnico interventor (") + t("CD_TECNICO_CPF") + QStringLiteral("), inválido!"));
   if (EstaEmBranco(t("CD_TECNICO_IDENTIDADE")))

@@ -405,7 +405,8 @@ TEST_F(DialogosTest, FechamentoProtegidoSoConfirmaOQueConfereSemFalhar) {
     dialogs.clearShown();
     EXPECT_EQ(ConfereProtegido(c.confere), c.confirmado) << c.caso;
     ASSERT_EQ(dialogs.texts().size(), c.aviso ? 1 : 0) << c.caso;
-    if (c.aviso)
+    if (c.aviso) {
       EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("Erro de conexão!\n"))) << c.caso;
+    }
   }
 }

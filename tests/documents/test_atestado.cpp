@@ -325,9 +325,10 @@ TEST_F(AtestadoTest, TransmittedCertificateDrawsAndSavesASearchablePdf) {
   const QString fontes = Executa(QStringLiteral("pdffonts"), {arquivo});
   EXPECT_TRUE(fontes.contains(QStringLiteral("Liberation"))) << fontes.toStdString();
   for (const QString &linha : fontes.split(u'\n').mid(2))
-    if (!linha.trimmed().isEmpty())
+    if (!linha.trimmed().isEmpty()) {
       EXPECT_TRUE(linha.contains(QRegularExpression(QStringLiteral("\\byes\\s+(yes|no)\\s+yes\\b"))))
           << linha.toStdString();
+    }
   // The number's word starts where pixel (1000, 70) falls on the page.
   const QString bbox = Executa(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), arquivo, QStringLiteral("-")});
   const QRegularExpression palavra(

@@ -405,8 +405,9 @@ TEST(DemoAutorizacoes, CadaSituacaoEAcessorio) {
   // One statement at a time, as the demo script sends them.
   for (QString s : linhas.join(u'\n').split(QStringLiteral(";\n"), Qt::SkipEmptyParts)) {
     s = s.trimmed();
-    if (!s.isEmpty())
+    if (!s.isEmpty()) {
       ASSERT_NO_THROW(db.engine().execute(s)) << s.toStdString();
+    }
   }
   const auto conta = [&db](const char *onde) {
     return db.engine()

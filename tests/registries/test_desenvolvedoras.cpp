@@ -166,8 +166,9 @@ TEST_F(DesenvolvedorasTest, AlteracaoChaveadaPeloCNPJLidoSemColunasDeAcesso) {
             QStringLiteral("ASA SUL"));
   for (const QString &s : rec->statements)
     for (const char *c : {"SN_ACESSO", "FL_ACESSO_INICIAL", "DT_ACESSO_VALIDADE"})
-      if (!s.startsWith(QStringLiteral("SELECT")))
+      if (!s.startsWith(QStringLiteral("SELECT"))) {
         EXPECT_FALSE(s.contains(QString::fromLatin1(c))) << s.toStdString();
+      }
 }
 
 TEST_F(DesenvolvedorasTest, EmpresaExcluidaNoMeioTempoFalhaEContinuaEmEdicao) {

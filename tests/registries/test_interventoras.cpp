@@ -314,9 +314,10 @@ TEST_F(InterventorasTest, ColunasDaListaNaoCortamOsValores) {
     const QFontMetrics fm = form->DBGrid1->fontMetrics();
     for (int c = 0; c < m->columnCount(); ++c) {
       const QString valor = m->data(m->index(0, c)).toString();
-      if (valor.size() <= 40)
+      if (valor.size() <= 40) {
         EXPECT_GE(form->DBGrid1->columnWidth(c), fm.horizontalAdvance(valor))
             << quando << ": " << m->headerData(c, Qt::Horizontal).toString().toStdString();
+      }
     }
   };
   confere("aberta");

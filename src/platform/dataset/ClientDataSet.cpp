@@ -40,23 +40,23 @@ bool listHas(const QString &list, const QString &name) {
 
 // The table an update goes to: the first name after FROM, outside quotes.
 QString tableFromSql(const QString &sql) {
-  int i = 0;
-  const int n = sql.size();
+  qsizetype i = 0;
+  const qsizetype n = sql.size();
   while (i < n) {
     const QChar c = sql[i];
     if (c == u'\'' || c == u'"') {
-      const int end = sql.indexOf(c, i + 1);
+      const qsizetype end = sql.indexOf(c, i + 1);
       i = end < 0 ? n : end + 1;
       continue;
     }
     if (c.isLetter() || c == u'_') {
-      int j = i;
+      qsizetype j = i;
       while (j < n && (sql[j].isLetterOrNumber() || sql[j] == u'_' || sql[j] == u'$' || sql[j] == u'#'))
         ++j;
       if (QStringView(sql).mid(i, j - i).compare(u"FROM", Qt::CaseInsensitive) == 0) {
         while (j < n && sql[j].isSpace())
           ++j;
-        int k = j;
+        qsizetype k = j;
         while (k < n && (sql[k].isLetterOrNumber() || sql[k] == u'_' || sql[k] == u'.' || sql[k] == u'$' ||
                          sql[k] == u'#' || sql[k] == u'"'))
           ++k;

@@ -11,7 +11,7 @@ enum class Op { Eq, Ne, Lt, Le, Gt, Ge };
 struct Token {
   enum Kind { End, Ident, Str, Num, Sym, LParen, RParen } kind = End;
   QString text;
-  int pos = 0;
+  qsizetype pos = 0;
 };
 
 QString badFilter(const QString &text, const QString &why) {
@@ -50,7 +50,7 @@ class Lexer {
     }
     if (c == u'[' || c == u'"') {
       const QChar close = c == u'[' ? u']' : u'"';
-      const int end = s_.indexOf(close, i_ + 1);
+      const qsizetype end = s_.indexOf(close, i_ + 1);
       if (end < 0)
         throw EDatabaseError(badFilter(s_, QStringLiteral("nome de campo sem fechamento")));
       t.kind = Token::Ident;
@@ -61,7 +61,7 @@ class Lexer {
     }
     quotedIdent_ = false;
     if (c.isLetter() || c == u'_') {
-      int j = i_;
+      qsizetype j = i_;
       while (j < s_.size() && (s_[j].isLetterOrNumber() || s_[j] == u'_' || s_[j] == u'$' || s_[j] == u'#'))
         ++j;
       t.kind = Token::Ident;
@@ -70,7 +70,7 @@ class Lexer {
       return t;
     }
     if (c.isDigit() || ((c == u'-' || c == u'.') && i_ + 1 < s_.size() && s_[i_ + 1].isDigit() && numberAllowed_)) {
-      int j = i_ + 1;
+      qsizetype j = i_ + 1;
       bool sep = c == u'.';
       while (j < s_.size()) {
         if (s_[j].isDigit()) {
@@ -114,7 +114,7 @@ class Lexer {
 
  private:
   const QString &s_;
-  int i_ = 0;
+  qsizetype i_ = 0;
   bool quotedIdent_ = false;
   bool numberAllowed_ = true;
 };

@@ -104,10 +104,10 @@ QString formatSection(const QString &fmt, double absValue, bool negative, QChar 
   // First pass: placeholders and the decimal point.
   int intPlaces = 0, fracPlaces = 0, firstZero = -1, lastFracZero = -1;
   bool seenPoint = false, grouping = false;
-  for (int i = 0; i < fmt.size(); ++i) {
+  for (qsizetype i = 0; i < fmt.size(); ++i) {
     const QChar c = fmt[i];
     if (c == u'"' || c == u'\'') {
-      const int end = fmt.indexOf(c, i + 1);
+      const qsizetype end = fmt.indexOf(c, i + 1);
       i = end < 0 ? fmt.size() : end;
     } else if (c == u'0' || c == u'#') {
       if (!seenPoint) {
@@ -153,10 +153,10 @@ QString formatSection(const QString &fmt, double absValue, bool negative, QChar 
     if (grouping && remaining > 0 && remaining % 3 == 0)
       out += thou;
   };
-  for (int i = 0; i < fmt.size(); ++i) {
+  for (qsizetype i = 0; i < fmt.size(); ++i) {
     const QChar c = fmt[i];
     if (c == u'"' || c == u'\'') {
-      const int end = fmt.indexOf(c, i + 1);
+      const qsizetype end = fmt.indexOf(c, i + 1);
       out += fmt.mid(i + 1, (end < 0 ? fmt.size() : end) - i - 1);
       i = end < 0 ? fmt.size() : end;
     } else if (c == u'0' || c == u'#') {
@@ -193,7 +193,7 @@ QString formatSection(const QString &fmt, double absValue, bool negative, QChar 
   }
   if (intPlaces == 0 && !ip.empty()) {
     // A pattern such as ".00" still shows the integer part, before the point.
-    const int at = out.indexOf(dec);
+    const qsizetype at = out.indexOf(dec);
     QString grouped;
     for (int k = 0; k < int(ip.size()); ++k) {
       grouped += QLatin1Char(ip[size_t(k)]);
@@ -298,7 +298,7 @@ QString FormatDateTime(const QString &fmt, const QDateTime &value) {
                     fmt.contains(QStringLiteral("ampm"), Qt::CaseInsensitive);
   QString out;
   QChar last;
-  for (int i = 0; i < fmt.size();) {
+  for (qsizetype i = 0; i < fmt.size();) {
     QChar c = fmt[i];
     QChar tok = c.toUpper();
     int n = 1;
@@ -310,7 +310,7 @@ QString FormatDateTime(const QString &fmt, const QDateTime &value) {
       last = tok;
     }
     if (c == u'"' || c == u'\'') {
-      const int end = fmt.indexOf(c, i + 1);
+      const qsizetype end = fmt.indexOf(c, i + 1);
       out += fmt.mid(i + 1, (end < 0 ? fmt.size() : end) - i - 1);
       i = end < 0 ? fmt.size() : end + 1;
       continue;
@@ -409,7 +409,7 @@ QString FormatDateTime(const QString &fmt, const QDateTime &value) {
 EditMaskParts ParseEditMask(const QString &editMask) {
   EditMaskParts p;
   QString m = editMask;
-  const int len = m.size();
+  const qsizetype len = m.size();
   if (len >= 4 && m[len - 4] == u';' && m[len - 2] == u';' && (len < 5 || m[len - 5] != u'\\')) {
     p.keepLiterals = m[len - 3] != u'0';
     p.blank = m[len - 1];
@@ -559,7 +559,7 @@ QString FloatToStr(double value) {
   QString s = QString::number(value, 'g', 15);
   if (s.contains(u'e')) {
     // Keep the mantissa plain and the exponent as the program writes it: 1E-5.
-    const int e = s.indexOf(u'e');
+    const qsizetype e = s.indexOf(u'e');
     const int exp = s.mid(e + 1).toInt();
     s = s.left(e) + u'E' + (exp < 0 ? QStringLiteral("-") : QString()) + QString::number(std::abs(exp));
   }
@@ -578,12 +578,12 @@ bool StrToFloat(const QString &text, double *value) {
   }
   QString ip = s, fp;
   QString expPart;
-  const int e = s.indexOf(u'e', 0, Qt::CaseInsensitive);
+  const qsizetype e = s.indexOf(u'e', 0, Qt::CaseInsensitive);
   if (e >= 0) {
     expPart = s.mid(e);
     ip = s.left(e);
   }
-  const int comma = ip.indexOf(u',');
+  const qsizetype comma = ip.indexOf(u',');
   if (comma >= 0) {
     fp = ip.mid(comma + 1);
     ip = ip.left(comma);

@@ -176,24 +176,26 @@ void DataBinder::refreshOne(Binding &b) {
       le->setCursorPosition(0); // an empty mask is typed from its first position
     // A control the form made read-only itself (property "ReadOnly") stays so.
     le->setReadOnly(ro || le->property("ReadOnly").toBool());
-  } else if (auto *cb = qobject_cast<QComboBox *>(b.widget); cb && !b.keyField.isEmpty()) {
-    fillLookup(b);
-    int i = -1;
-    if (f && !f->IsNull())
-      for (int k = 0; k < cb->count() && i < 0; ++k)
-        if (cb->itemData(k).toString() == f->AsString())
-          i = k;
-    cb->setCurrentIndex(i);
-    cb->setEnabled(!ro);
   } else if (auto *cb = qobject_cast<QComboBox *>(b.widget)) {
-    const QString text = f ? f->AsString() : QString();
-    const int i = cb->findText(text);
-    if (cb->isEditable())
-      cb->setEditText(text);
-    else
+    if (!b.keyField.isEmpty()) {
+      fillLookup(b);
+      int i = -1;
+      if (f && !f->IsNull())
+        for (int k = 0; k < cb->count() && i < 0; ++k)
+          if (cb->itemData(k).toString() == f->AsString())
+            i = k;
       cb->setCurrentIndex(i);
-    if (cb->isEditable() && i >= 0)
-      cb->setCurrentIndex(i);
+      cb->setEnabled(!ro);
+    } else {
+      const QString text = f ? f->AsString() : QString();
+      const int i = cb->findText(text);
+      if (cb->isEditable())
+        cb->setEditText(text);
+      else
+        cb->setCurrentIndex(i);
+      if (cb->isEditable() && i >= 0)
+        cb->setCurrentIndex(i);
+    }
   } else if (auto *ck = qobject_cast<QCheckBox *>(b.widget)) {
     bool on = false;
     if (f && !f->IsNull())
@@ -297,13 +299,13 @@ void DataBinder::write(Binding &b) {
         f->Clear();
       else
         f->setAsString(text);
-    } else if (auto *cb = qobject_cast<QComboBox *>(b.widget); cb && !b.keyField.isEmpty()) {
-      if (cb->currentIndex() < 0)
+    } else if (auto *cb = qobject_cast<QComboBox *>(b.widget)) {
+      if (b.keyField.isEmpty())
+        f->setAsString(cb->currentText());
+      else if (cb->currentIndex() < 0)
         f->Clear();
       else
         f->setValue(cb->currentData());
-    } else if (auto *cb = qobject_cast<QComboBox *>(b.widget)) {
-      f->setAsString(cb->currentText());
     } else if (auto *ck = qobject_cast<QCheckBox *>(b.widget)) {
       if (f->DataType() == FieldType::Boolean)
         f->setAsBoolean(ck->isChecked());
