@@ -31,7 +31,7 @@
 // the test set.
 class DialogoFalso : public QDialog {
  public:
-  explicit DialogoFalso(QWidget *dono = nullptr) : QDialog(dono) {}
+  explicit DialogoFalso(QWidget *pai = nullptr) : QDialog(pai) {}
   ~DialogoFalso() override {
     if (liberado)
       *liberado = true;

@@ -358,13 +358,13 @@ TEST_F(FerramentasTest, ManualsAndLinksOpenTheirAddresses) {
   principal->AjudaUsuriosExternos1->trigger();
   principal->Ajuda_Modulo_Interno->trigger();
   principal->opLinks->trigger();
-  const QString web = QStringLiteral("http://127.0.0.1:%1").arg(this->web.porta);
+  const QString site = QStringLiteral("http://127.0.0.1:%1").arg(this->web.porta);
   EXPECT_EQ(
       shell.opened,
-      (QStringList{web + QStringLiteral("/empresas/sistemas/ecf/manuais/manual_VOKe.pdf"),
+      (QStringList{site + QStringLiteral("/empresas/sistemas/ecf/manuais/manual_VOKe.pdf"),
                    QStringLiteral("http://127.0.0.1/openintranet/opencms/atendimento/_download/_download_ECF/"
                                   "Manual_do_Sistema_VOKe_Modulo_Interno.pdf"),
-                   web + QStringLiteral("/empresas/sistemas/ecf/informacoes/Instrucoes_e_Informacoes_Uteis.pdf")}));
+                   site + QStringLiteral("/empresas/sistemas/ecf/informacoes/Instrucoes_e_Informacoes_Uteis.pdf")}));
   shell.result = false;
   principal->opLinks->trigger();
   EXPECT_EQ(dialogs.lastText(),
