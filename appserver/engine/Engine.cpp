@@ -106,6 +106,8 @@ OraError oraError(sqlite3 *db, Dictionary *dict, Statement::Kind kind, const QSt
     return make("ORA-00934", QStringLiteral("group function is not allowed here"));
   if (msg.contains(QStringLiteral("database is locked")) || msg.contains(QStringLiteral("database table is locked")))
     return make("ORA-00054", QStringLiteral("resource busy and acquire with NOWAIT specified or timeout expired"));
+  if (msg == u"interrupted")
+    return make("ORA-01013", QStringLiteral("user requested cancel of current operation"));
   if (msg.contains(QStringLiteral("parser stack overflow")) ||
       msg.startsWith(QStringLiteral("Expression tree is too large")))
     return make("ORA-00036", QStringLiteral("maximum number of recursive SQL levels (%1) exceeded").arg(kMaxSqlDepth));
@@ -147,7 +149,7 @@ Stored storedValue(FieldType type, const QVariant &v) {
         out.i = std::llround(d);
     } else {
       out.i = v.toLongLong(&ok);
-      if (!ok)
+      if (!ok || ((v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) && !std::isfinite(v.toDouble())))
         throw invalidNumber();
     }
     out.kind = Stored::Int;
@@ -160,7 +162,8 @@ Stored storedValue(FieldType type, const QVariant &v) {
       ok = ora::parseNumber(v.toString(), &out.d);
     else
       out.d = v.toDouble(&ok);
-    if (!ok)
+    // No number column holds NaN or an infinity (SQLite would store NULL).
+    if (!ok || !std::isfinite(out.d))
       throw invalidNumber();
     out.kind = Stored::Real;
     return out;
@@ -423,6 +426,15 @@ struct Engine::Cached {
   Translation translation;
 };
 
+int Engine::progress(void *engine) {
+  const Stop *stop = static_cast<Engine *>(engine)->stop_.load(std::memory_order_acquire);
+  if (!stop)
+    return 0;
+  if (stop->gone && stop->gone->load(std::memory_order_relaxed))
+    return 1;
+  return std::chrono::steady_clock::now() >= stop->deadline ? 1 : 0;
+}
+
 Engine::Engine() = default;
 Engine::~Engine() { close(); }
 
@@ -441,6 +453,8 @@ void Engine::open(const QString &path) {
   sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
   sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
   registerOraFunctions(db_, this);
+  // A long statement looks now and then whether it should stop.
+  sqlite3_progress_handler(db_, 4000, &Engine::progress, this);
   const QByteArray attach = "ATTACH DATABASE '" + path.toUtf8().replace("'", "''") + "' AS VAZORO";
   char *err = nullptr;
   if (sqlite3_exec(db_, attach.constData(), nullptr, nullptr, &err) != SQLITE_OK) {

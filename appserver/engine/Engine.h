@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -92,6 +93,17 @@ class Engine {
   // changed.
   quint64 statementsPrepared() const { return prepared_; }
 
+  // What stops a statement while it steps: its client went away, or its
+  // deadline passed. It then ends with ORA-01013, and the connection is free
+  // for the next call at once.
+  struct Stop {
+    std::shared_ptr<const std::atomic<bool>> gone;
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+  };
+  // For the calls that follow until cleared (nullptr); not owned. The server's
+  // worker sets it around each request.
+  void setStop(const Stop *stop) { stop_.store(stop, std::memory_order_release); }
+
  private:
   Translation translateLocked(const QString &sql, const QVector<Param> &params);
   qint64 run(const Translation &t, const QString &sql, const QVector<Param> &params, RowSet *answer,
@@ -110,6 +122,8 @@ class Engine {
   struct CallEnd;
   bool holdTransaction_ = false; // createDatabase: a schema file is one transaction
   std::atomic<bool> schemaChanged_{false};
+  std::atomic<const Stop *> stop_{nullptr};
+  static int progress(void *engine);
 
   sqlite3 *db_ = nullptr;
   QString path_;

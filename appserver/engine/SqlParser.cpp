@@ -494,12 +494,13 @@ class Parser {
                    what + QStringLiteral(": each request is its own transaction"));
   }
 
-  // ---- nesting ---------------------------------------------------------
+  // ---- nesting ----------------------------------------------------------
   // Every level of the text (parenthesis, NOT, sign, subquery) is a level of
-  // recursion here and in the translator, and every operator of a chain
-  // (a OR b OR c, a + b + c) a level of the tree they walk: the deepest tree
-  // is bounded well below what the stack of the parsing thread holds, so a
-  // hostile text gets an error instead of taking the server down.
+  // recursion here and in the translator: the deepest text is bounded well
+  // below what the stack of the parsing thread holds, so a hostile text gets
+  // an error instead of taking the server down. The operands of a chain
+  // (a OR b OR c, a + b - c, a UNION ALL b) are read in a loop into one node,
+  // so a long flat chain is no deeper than its first operand.
   int depth_ = 0;
   void deeper(int levels = 1) {
     depth_ += levels;
@@ -511,10 +512,6 @@ class Parser {
     Parser &p;
     int levels = 1;
     explicit Level(Parser &parser, int first = 1) : p(parser), levels(first) { p.deeper(first); }
-    void chain() { // one more operator of a chain below this level
-      p.deeper();
-      ++levels;
-    }
     ~Level() { p.depth_ -= levels; }
     Level(const Level &) = delete;
     Level &operator=(const Level &) = delete;
@@ -540,7 +537,6 @@ class Parser {
         compound->parts.push_back(first);
       }
       compound->ops << op;
-      level.chain();
       compound->parts.push_back(queryTerm());
     }
     SelectP result = compound ? compound : first;
@@ -746,27 +742,27 @@ class Parser {
     return orExpr();
   }
 
+  // AND and OR chains are one node with every operand (associative in
+  // three-valued logic as well).
   ExprP orExpr() {
-    Level level(*this, 0);
-    ExprP l = andExpr();
-    while (acceptKw("OR")) {
-      level.chain();
-      ExprP e = make(Expr::Or);
-      e->args = {l, andExpr()};
-      l = e;
-    }
-    return l;
+    ExprP first = andExpr();
+    if (!isKw("OR"))
+      return first;
+    ExprP e = make(Expr::Or);
+    e->args.push_back(first);
+    while (acceptKw("OR"))
+      e->args.push_back(andExpr());
+    return e;
   }
   ExprP andExpr() {
-    Level level(*this, 0);
-    ExprP l = notExpr();
-    while (acceptKw("AND")) {
-      level.chain();
-      ExprP e = make(Expr::And);
-      e->args = {l, notExpr()};
-      l = e;
-    }
-    return l;
+    ExprP first = notExpr();
+    if (!isKw("AND"))
+      return first;
+    ExprP e = make(Expr::And);
+    e->args.push_back(first);
+    while (acceptKw("AND"))
+      e->args.push_back(notExpr());
+    return e;
   }
   ExprP notExpr() {
     if (acceptKw("NOT")) {
@@ -853,35 +849,30 @@ class Parser {
     return l;
   }
 
-  ExprP additive() {
-    Level level(*this, 0);
-    ExprP l = multiplicative();
-    for (;;) {
-      const Token &t = peek();
-      if (t.kind == Token::Op && (eq(t.text, u"+") || eq(t.text, u"-") || eq(t.text, u"||"))) {
-        level.chain();
-        ExprP e = make(Expr::Binary, next().text);
-        e->args = {l, multiplicative()};
-        l = e;
-      } else {
-        return l;
-      }
+  // A chain of operators of one precedence, left to right, as one Binary
+  // node: the operands in args, the operator before each later one in ops.
+  template <typename Operand, typename IsOp>
+  ExprP chain(Operand operand, IsOp isChainOp) {
+    ExprP first = (this->*operand)();
+    const Token *t = &peek();
+    if (t->kind != Token::Op || !isChainOp(t->text))
+      return first;
+    ExprP e = make(Expr::Binary, t->text);
+    e->args.push_back(first);
+    while (t->kind == Token::Op && isChainOp(t->text)) {
+      const QString op = next().text;
+      e->ops += eq(op, u"||") ? QChar(u'|') : op.at(0);
+      e->args.push_back((this->*operand)());
+      t = &peek();
     }
+    return e;
+  }
+  ExprP additive() {
+    return chain(&Parser::multiplicative,
+                 [](const QString &op) { return eq(op, u"+") || eq(op, u"-") || eq(op, u"||"); });
   }
   ExprP multiplicative() {
-    Level level(*this, 0);
-    ExprP l = unary();
-    for (;;) {
-      const Token &t = peek();
-      if (t.kind == Token::Op && (eq(t.text, u"*") || eq(t.text, u"/"))) {
-        level.chain();
-        ExprP e = make(Expr::Binary, next().text);
-        e->args = {l, unary()};
-        l = e;
-      } else {
-        return l;
-      }
-    }
+    return chain(&Parser::unary, [](const QString &op) { return eq(op, u"*") || eq(op, u"/"); });
   }
   ExprP unary() {
     if (isOp("-") || isOp("+")) {

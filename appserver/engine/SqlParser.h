@@ -74,6 +74,7 @@ struct Expr {
   std::vector<ExprP> args; // operands; Case: [base?] when/then pairs [else] (see caseBase/caseElse)
   SelectP sub;             // Exists, Subquery, In (subquery form)
   bool caseHasBase = false, caseHasElse = false;
+  QString ops;      // Binary: the operator before each operand after the first (+ - * /, | for ||)
   QString castType; // Cast: target type text, e.g. "VARCHAR2(10)"
   int castSize = 0, castScale = 0, castPrecision = 0;
 };
@@ -151,9 +152,9 @@ struct Statement {
   QString transaction;                    // COMMIT, ROLLBACK
 };
 
-// The deepest nesting a statement may have (parentheses, NOT, signs,
-// subqueries and the operators of a chain each count one level); deeper
-// texts are refused with ORA-00036.
+// The deepest nesting a statement may have (parentheses, NOT, signs and
+// subqueries each count one level; the operands of a flat chain do not);
+// deeper texts are refused with ORA-00036.
 constexpr int kMaxSqlDepth = 200;
 
 Statement parseSql(const QString &sql);

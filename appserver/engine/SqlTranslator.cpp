@@ -505,13 +505,17 @@ class Translator {
     return x.sql;
   }
 
-  static void flattenConcat(const ExprP &e, std::vector<ExprP> *out) {
-    if (e->kind == Expr::Binary && eq(e->text, u"||")) {
-      flattenConcat(e->args[0], out);
-      flattenConcat(e->args[1], out);
-    } else {
-      out->push_back(e);
+  // Terms joined by sep in groups of at most fan, each group wrapped in
+  // open...close: SQLite's expression tree is as deep as a flat chain, and
+  // a function takes at most 127 arguments.
+  static QString joinGrouped(QStringList terms, const QString &sep, const QString &open, int fan) {
+    while (terms.size() > fan) {
+      QStringList groups;
+      for (qsizetype i = 0; i < terms.size(); i += fan)
+        groups << open + terms.mid(i, fan).join(sep) + u')';
+      terms = std::move(groups);
     }
+    return open + terms.join(sep) + u')';
   }
 
   ColType mergeTypes(const std::vector<Tx> &results) {
@@ -620,16 +624,20 @@ ExprP Translator::stripRownum(const ExprP &w, qint64 *limit) {
   if (!w)
     return w;
   if (w->kind == Expr::And) {
-    ExprP l = stripRownum(w->args[0], limit);
-    ExprP r = stripRownum(w->args[1], limit);
-    if (!l)
-      return r;
-    if (!r)
-      return l;
-    if (l == w->args[0] && r == w->args[1])
+    std::vector<ExprP> kept;
+    bool changed = false;
+    for (const ExprP &a : w->args) {
+      ExprP x = stripRownum(a, limit);
+      changed = changed || x != a;
+      if (x)
+        kept.push_back(std::move(x));
+    }
+    if (!changed)
       return w;
+    if (kept.size() <= 1)
+      return kept.empty() ? nullptr : kept[0];
     auto e = std::make_shared<Expr>(*w);
-    e->args = {l, r};
+    e->args = std::move(kept);
     return e;
   }
   if (w->kind == Expr::Compare) {
@@ -821,49 +829,94 @@ Tx Translator::exprUnary(const Expr &e, const Scope *scope) {
   return r;
 }
 
+// A chain of one precedence, left to right. It is written flat (a + b - c),
+// not one parenthesis per operator: SQLite's parser stack holds about a
+// hundred open parentheses.
 Tx Translator::exprBinary(const Expr &e, const Scope *scope) {
-  Tx r;
-  if (eq(e.text, u"||")) {
-    std::vector<ExprP> parts;
-    flattenConcat(e.args[0], &parts);
-    flattenConcat(e.args[1], &parts);
-    QStringList sqls;
-    int size = 0;
-    for (const ExprP &p : parts) {
-      Tx x = expr(p, scope);
-      sqls << asText(x);
-      size += isTextual(x.type) ? x.type.size : x.type.kind == ColType::Date ? 10 : 40;
+  const qsizetype n = qsizetype(e.args.size());
+  const auto opBefore = [&](qsizetype i) -> QChar {
+    return e.ops.size() >= i ? e.ops.at(i - 1) : eq(e.text, u"||") ? QChar(u'|') : e.text.at(0);
+  };
+  // Past this many operands a run of + and - of numbers goes on in groups of
+  // its own (a - (b - c + d)): SQLite refuses an expression tree deeper than
+  // 1,000.
+  constexpr int kRun = 256;
+  Tx acc = expr(e.args[0], scope);
+  int run = 0;
+  QString group; // the open group, its operator and length
+  QChar groupOp;
+  int groupRun = 0;
+  const auto closeGroup = [&] {
+    if (group.isEmpty())
+      return;
+    acc.sql += u' ' + QString(groupOp) + QStringLiteral(" (") + group + u')';
+    group.clear();
+  };
+  for (qsizetype i = 1; i < n;) {
+    const QChar op = opBefore(i);
+    if (op == u'|') {
+      closeGroup();
+      QStringList sqls{asText(acc)};
+      int size = isTextual(acc.type) ? acc.type.size : acc.type.kind == ColType::Date ? 10 : 40;
+      for (; i < n && opBefore(i) == u'|'; ++i) {
+        const Tx x = expr(e.args[i], scope);
+        sqls << asText(x);
+        size += isTextual(x.type) ? x.type.size : x.type.kind == ColType::Date ? 10 : 40;
+      }
+      acc = Tx();
+      acc.sql = joinGrouped(sqls, QStringLiteral(", "), QStringLiteral("voke_concat("), 100);
+      acc.type = textType(qMin(size, 4000));
+      run = 0;
+      continue;
     }
-    r.sql = QStringLiteral("voke_concat(") + sqls.join(QStringLiteral(", ")) + u')';
-    r.type = textType(qMin(size, 4000));
-    return r;
+    Tx b = expr(e.args[i++], scope);
+    const bool da = acc.type.kind == ColType::Date, db = b.type.kind == ColType::Date;
+    if ((op == u'+' || op == u'-') && !db && (run >= kRun || !group.isEmpty())) {
+      if (groupRun >= kRun)
+        closeGroup();
+      if (group.isEmpty()) {
+        group = numeric(b).sql;
+        groupOp = op;
+        groupRun = 1;
+      } else {
+        const bool same = op == groupOp; // inside a group after '-' the signs turn
+        group += (same ? QStringLiteral(" + ") : QStringLiteral(" - ")) + numeric(b).sql;
+        ++groupRun;
+      }
+      acc.type = da ? dateType() : numberType(); // a date moved by a number stays a date
+      continue;
+    }
+    closeGroup();
+    ++run;
+    if (op == u'+') {
+      if (da && db)
+        fail("ORA-00975", QStringLiteral("date + date not allowed"));
+      acc.sql = (da ? acc.sql : numeric(acc).sql) + QStringLiteral(" + ") + (db ? b.sql : numeric(b).sql);
+      acc.type = (da || db) ? dateType() : numberType();
+    } else if (op == u'-') {
+      if (db && !da)
+        fail("ORA-00932", QStringLiteral("inconsistent datatypes: expected DATE got NUMBER"));
+      acc.sql = (da ? acc.sql : numeric(acc).sql) + QStringLiteral(" - ") + (db ? b.sql : numeric(b).sql);
+      if (da && db) // whole seconds apart, as DATE values are
+        acc.sql = QStringLiteral("round((") + acc.sql + QStringLiteral(") * 86400) / 86400.0");
+      acc.type = da && !db ? dateType() : numberType();
+    } else if (op == u'*') {
+      if (da || db)
+        fail("ORA-00932", QStringLiteral("inconsistent datatypes: expected NUMBER got DATE"));
+      acc.sql = numeric(acc).sql + QStringLiteral(" * ") + numeric(b).sql;
+      acc.type = numberType();
+    } else {
+      if (da || db)
+        fail("ORA-00932", QStringLiteral("inconsistent datatypes: expected NUMBER got DATE"));
+      acc.sql = QStringLiteral("voke_div(") + numeric(acc).sql + QStringLiteral(", ") + numeric(b).sql + u')';
+      acc.type = numberType();
+    }
+    acc.literalText = false;
   }
-  Tx a = expr(e.args[0], scope), b = expr(e.args[1], scope);
-  const bool da = a.type.kind == ColType::Date, db = b.type.kind == ColType::Date;
-  if (eq(e.text, u"+")) {
-    if (da && db)
-      fail("ORA-00975", QStringLiteral("date + date not allowed"));
-    r.type = (da || db) ? dateType() : numberType();
-    r.sql = u'(' + (da ? a.sql : numeric(a).sql) + QStringLiteral(" + ") + (db ? b.sql : numeric(b).sql) + u')';
-  } else if (eq(e.text, u"-")) {
-    if (db && !da)
-      fail("ORA-00932", QStringLiteral("inconsistent datatypes: expected DATE got NUMBER"));
-    r.type = da && !db ? dateType() : numberType();
-    r.sql = u'(' + (da ? a.sql : numeric(a).sql) + QStringLiteral(" - ") + (db ? b.sql : numeric(b).sql) + u')';
-    if (da && db) // whole seconds apart, as DATE values are
-      r.sql = QStringLiteral("(round(") + r.sql + QStringLiteral(" * 86400) / 86400.0)");
-  } else if (eq(e.text, u"*")) {
-    if (da || db)
-      fail("ORA-00932", QStringLiteral("inconsistent datatypes: expected NUMBER got DATE"));
-    r.type = numberType();
-    r.sql = u'(' + numeric(a).sql + QStringLiteral(" * ") + numeric(b).sql + u')';
-  } else {
-    if (da || db)
-      fail("ORA-00932", QStringLiteral("inconsistent datatypes: expected NUMBER got DATE"));
-    r.type = numberType();
-    r.sql = QStringLiteral("voke_div(") + numeric(a).sql + QStringLiteral(", ") + numeric(b).sql + u')';
-  }
-  return r;
+  closeGroup();
+  acc.literalText = false;
+  acc.sql = u'(' + acc.sql + u')';
+  return acc;
 }
 
 Tx Translator::exprCompare(const Expr &e, const Scope *scope) {
@@ -877,8 +930,11 @@ Tx Translator::exprCompare(const Expr &e, const Scope *scope) {
 
 Tx Translator::exprLogical(const Expr &e, const Scope *scope) {
   Tx r;
-  r.sql = u'(' + expr(e.args[0], scope).sql + (e.kind == Expr::And ? QStringLiteral(" AND ") : QStringLiteral(" OR ")) +
-          expr(e.args[1], scope).sql + u')';
+  QStringList terms;
+  for (const ExprP &a : e.args)
+    terms << expr(a, scope).sql;
+  r.sql = joinGrouped(terms, e.kind == Expr::And ? QStringLiteral(" AND ") : QStringLiteral(" OR "),
+                      QStringLiteral("("), 64);
   r.type = numberType();
   return r;
 }
@@ -1371,7 +1427,15 @@ QString Translator::orderBy(const Select &s, const Scope *scope) {
 QString Translator::select(const Select &s, const Scope *parent, QVector<OutColumn> *cols) {
   if (s.parts.empty())
     return core(s, parent, cols, false);
+  // SQLite takes at most 500 terms in one compound. The terms of one set
+  // operator that is associative (UNION ALL, UNION, INTERSECT) are grouped in
+  // subqueries of kTerms, those groups again, and so on; otherwise every
+  // kTerms terms the compound so far becomes the first term of the rest.
+  constexpr int kTerms = 256;
+  const bool associative = !s.ops.contains(QStringLiteral("MINUS")) && s.ops.count(s.ops.first()) == s.ops.size();
+  QStringList terms; // associative: each term's text
   QString sql;
+  int inCompound = 0;
   for (size_t i = 0; i < s.parts.size(); ++i) {
     QVector<OutColumn> partCols;
     const Select &part = *s.parts[i];
@@ -1395,9 +1459,29 @@ QString Translator::select(const Select &s, const Scope *parent, QVector<OutColu
         t.notNull = t.notNull && o.notNull;
       }
       const QString op = s.ops[int(i - 1)];
-      sql += u' ' + (eq(op, u"MINUS") ? QStringLiteral("EXCEPT") : op) + u' ';
+      if (!associative && inCompound >= kTerms) {
+        sql = QStringLiteral("SELECT * FROM (") + sql + u')';
+        inCompound = 0;
+      }
+      if (!associative)
+        sql += u' ' + (eq(op, u"MINUS") ? QStringLiteral("EXCEPT") : op) + u' ';
     }
-    sql += p;
+    if (associative) {
+      terms << p;
+    } else {
+      sql += p;
+      ++inCompound;
+    }
+  }
+  if (associative) {
+    const QString sep = u' ' + s.ops.first() + u' ';
+    while (terms.size() > kTerms) {
+      QStringList groups;
+      for (qsizetype i = 0; i < terms.size(); i += kTerms)
+        groups << QStringLiteral("SELECT * FROM (") + terms.mid(i, kTerms).join(sep) + u')';
+      terms = std::move(groups);
+    }
+    sql = terms.join(sep);
   }
   // ORDER BY of a compound names result columns or positions.
   if (!s.orderBy.empty())

@@ -3,6 +3,7 @@
 #include "support/TestDb.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 class ApplyTest : public ::testing::Test {
@@ -130,4 +131,33 @@ TEST_F(ApplyTest, PaddedCharKeysFindTheirRows) {
   EXPECT_EQ(e().applyUpdates(QStringLiteral("TBCHAVE"), d, 0).errorCount, 0);
   EXPECT_EQ(e().query(QStringLiteral("SELECT NOME FROM VAZORO.TBCHAVE WHERE CD = 'AB'")).rows[0][0].toString(),
             QStringLiteral("depois"));
+}
+
+TEST_F(ApplyTest, NaNAndInfinitiesAreRefusedAsInvalidNumbers) {
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  // A number field of a delta (key or not) and a bound parameter, with each
+  // value no number column can hold.
+  for (const double bad : {nan, inf, -inf}) {
+    for (const int field : {0, 3}) {
+      DeltaRow row = insert(3, QStringLiteral("tres"));
+      row.newValues[field] = bad;
+      delta.rows = {row};
+      try {
+        const ApplyResult r = e().applyUpdates(QStringLiteral("TBPAI"), delta, -1);
+        ADD_FAILURE() << "applied " << bad << " in field " << field << " with " << r.errorCount << " errors";
+      } catch (const OraError &err) {
+        EXPECT_EQ(err.code, QStringLiteral("ORA-01722")) << bad << " in field " << field;
+      }
+    }
+    for (const FieldType type : {FieldType::Float, FieldType::Decimal, FieldType::Integer}) {
+      try {
+        e().execute(QStringLiteral("INSERT INTO VAZORO.TBPAI (ID, NOME, VL) VALUES (4, 'quatro', :VL)"),
+                    {Param{QStringLiteral("VL"), type, bad}});
+        ADD_FAILURE() << "stored " << bad << " of type " << int(type);
+      } catch (const OraError &err) {
+        EXPECT_EQ(err.code, QStringLiteral("ORA-01722")) << bad << " of type " << int(type);
+      }
+    }
+  }
+  EXPECT_EQ(names(), (QStringList{QStringLiteral("um"), QStringLiteral("dois")}));
 }

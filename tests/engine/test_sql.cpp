@@ -377,22 +377,18 @@ TEST_F(SqlTest, NestingBeyondTheLimitIsAnErrorEvenOnASmallStack) {
       QStringLiteral("SELECT ") + rep("(", deep) + QStringLiteral("1") + rep(")", deep) + QStringLiteral(" FROM DUAL"),
       QStringLiteral("SELECT 1 FROM DUAL WHERE ") + rep("NOT ", deep) + QStringLiteral("1 = 1"),
       QStringLiteral("SELECT ") + rep("- ", deep) + QStringLiteral("ID FROM TBT"),
-      QStringLiteral("SELECT 1 FROM DUAL WHERE ") + rep("1 = 1 OR ", deep) + QStringLiteral("1 = 2"),
-      QStringLiteral("SELECT 1 FROM DUAL WHERE ") + rep("1 = 1 AND ", deep) + QStringLiteral("1 = 2"),
-      QStringLiteral("SELECT 1") + rep(" + 1", deep) + QStringLiteral(" FROM DUAL"),
-      QStringLiteral("SELECT 'a'") + rep(" || 'a'", deep) + QStringLiteral(" FROM DUAL"),
+      // A product is one tree as deep as its chain in SQLite too.
       QStringLiteral("SELECT 2") + rep(" * 2", deep) + QStringLiteral(" FROM DUAL"),
       QStringLiteral("SELECT NVL(") + rep("NVL(", deep) + QStringLiteral("1") + rep(", 1)", deep + 1) +
           QStringLiteral(" FROM DUAL"),
       rep("SELECT * FROM (", deep) + QStringLiteral("SELECT 1 FROM DUAL") + rep(")", deep),
       QStringLiteral("SELECT 1 FROM DUAL WHERE EXISTS (") + rep("SELECT 1 FROM DUAL WHERE EXISTS (", deep) +
           QStringLiteral("SELECT 1 FROM DUAL") + rep(")", deep + 1),
-      QStringLiteral("SELECT 1 FROM DUAL") + rep(" UNION SELECT 1 FROM DUAL", deep),
+      QStringLiteral("SELECT 1 FROM DUAL WHERE 1 = ") + rep("(", deep) + QStringLiteral("1") + rep(" OR 1 = 1)", deep),
       QStringLiteral("UPDATE VAZORO.TBT SET QT = ") + rep("(", deep) + QStringLiteral("1") + rep(")", deep),
       QStringLiteral("SELECT ") + rep("(", deep), // never closed
       // Just inside the parser's limit: what SQLite then refuses is the same error.
       QStringLiteral("SELECT ") + rep("(", edge) + QStringLiteral("1") + rep(")", edge) + QStringLiteral(" FROM DUAL"),
-      QStringLiteral("SELECT 1 FROM DUAL WHERE ") + rep("1 = 1 OR ", edge) + QStringLiteral("1 = 2"),
   };
   const QString reasonable[] = {
       QStringLiteral("SELECT ") + rep("(", ok) + QStringLiteral("ID") + rep(")", ok) + QStringLiteral(" AS R FROM TBT"),
@@ -428,6 +424,124 @@ TEST_F(SqlTest, NestingBeyondTheLimitIsAnErrorEvenOnASmallStack) {
   delete t;
   EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
   EXPECT_EQ(q(QStringLiteral("SELECT COUNT(*) FROM TBT WHERE QT = 1")).rows[0][0].toInt(), 1);
+}
+
+TEST_F(SqlTest, LongFlatChainsAndListsAreAnswered) {
+  const auto rep = [](const QString &piece, int n) { return piece.repeated(n); };
+  const auto list = [](const QString &prefix, int from, int count, const QString &sep) {
+    QStringList items;
+    for (int i = 0; i < count; ++i)
+      items << prefix.arg(from + i);
+    return items.join(sep);
+  };
+  const int n = 10000;
+  const QString one = QStringLiteral("SELECT 1 AS N FROM DUAL");
+  // Each: the text, then the first value of its first row and its row count.
+  const struct {
+    QString sql;
+    QVariant first;
+    int rows;
+  } cases[] = {
+      {QStringLiteral("SELECT COUNT(*) AS R FROM TBT WHERE ") +
+           list(QStringLiteral("ID = -%1"), 1, n, QStringLiteral(" OR ")) + QStringLiteral(" OR ID = 3"),
+       1.0, 1},
+      {QStringLiteral("SELECT COUNT(*) AS R FROM TBT WHERE ") + rep(QStringLiteral("ID > 0 AND "), n) +
+           QStringLiteral("ID < 3"),
+       2.0, 1},
+      {QStringLiteral("SELECT 0") + rep(QStringLiteral(" + 1"), n) + QStringLiteral(" AS R FROM DUAL"), double(n), 1},
+      // Runs of + and - past a few hundred go on in groups: the signs hold
+      // whichever operator opens a group.
+      {QStringLiteral("SELECT 0") + rep(QStringLiteral(" + 3 - 1"), n / 2) + QStringLiteral(" AS R FROM DUAL"),
+       double(n), 1},
+      {QStringLiteral("SELECT 10000") + rep(QStringLiteral(" - 1 + 0"), n / 2) + QStringLiteral(" AS R FROM DUAL"),
+       double(n / 2), 1},
+      {QStringLiteral("SELECT ID") + rep(QStringLiteral(" - ID + ID"), n / 2) +
+           QStringLiteral(" - 1 AS R FROM TBT WHERE ID = 3"),
+       2.0, 1},
+      {QStringLiteral("SELECT TO_CHAR(DT") + rep(QStringLiteral(" + 1 - 1"), n / 2) +
+           QStringLiteral(" + 1, 'dd/mm/yyyy') AS R FROM TBT WHERE ID = 2"),
+       QStringLiteral("02/01/2025"), 1},
+      {QStringLiteral("SELECT 'a'") + rep(QStringLiteral(" || ''"), n) +
+           QStringLiteral(" || ID || 'b' AS R FROM TBT WHERE ID = 4"),
+       QStringLiteral("a4b"), 1},
+      {QStringLiteral("SELECT COUNT(*) AS R FROM (") + one + rep(QStringLiteral(" UNION ALL ") + one, n - 1) + u')',
+       double(n), 1},
+      {QStringLiteral("SELECT ID FROM TBT WHERE ID = 1") +
+           rep(QStringLiteral(" UNION ALL SELECT ID FROM TBT WHERE ID = 1"), n - 1),
+       1.0, n},
+      {one + rep(QStringLiteral(" UNION ") + one, n - 1), 1.0, 1},
+      // Operators that do not regroup are read left to right.
+      {one + rep(QStringLiteral(" UNION ") + one, 299) + rep(QStringLiteral(" UNION ALL ") + one, 299), 1.0, 300},
+      {QStringLiteral("SELECT ID FROM TBT") + rep(QStringLiteral(" MINUS SELECT 1 FROM DUAL"), 600) +
+           QStringLiteral(" ORDER BY 1"),
+       2.0, 3},
+      // The console's lists of up to 1,000 values.
+      {QStringLiteral("SELECT COUNT(*) AS R FROM TBT WHERE ID IN (") +
+           list(QStringLiteral("-%1"), 1, 999, QStringLiteral(", ")) + QStringLiteral(", 2)"),
+       1.0, 1},
+      {QStringLiteral("SELECT COUNT(*) AS R FROM TBT WHERE NOME IN (") +
+           list(QStringLiteral("'n%1'"), 1, 999, QStringLiteral(", ")) + QStringLiteral(", 'ana') OR ") +
+           list(QStringLiteral("CNPJ = '%1'"), 1, n, QStringLiteral(" OR ")),
+       1.0, 1},
+  };
+  // On the small stack of the nesting test: a long chain recurses nowhere.
+  QStringList failures;
+  QThread *t = QThread::create([&] {
+    for (const auto &c : cases) {
+      try {
+        const DataPacket p = db.engine().query(c.sql);
+        if (p.rows.size() != c.rows || p.rows.isEmpty() || p.rows[0][0] != c.first)
+          failures << c.sql.left(70) + QStringLiteral(" -> %1 rows, first %2")
+                                           .arg(p.rows.size())
+                                           .arg(p.rows.isEmpty() ? QString() : p.rows[0][0].toString());
+      } catch (const OraError &e) {
+        failures << c.sql.left(70) + QStringLiteral(" -> ") + e.message();
+      }
+    }
+  });
+  t->setStackSize(2 * 1024 * 1024);
+  t->start();
+  ASSERT_TRUE(t->wait(120000));
+  delete t;
+  EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+}
+
+TEST_F(SqlTest, ALongStatementStopsWhenItsClientGoesOrItsDeadlinePasses) {
+  db.engine().execute(QStringLiteral("CREATE TABLE VAZORO.TBX (N NUMBER(5))"));
+  db.engine().execute(QStringLiteral("INSERT INTO VAZORO.TBX SELECT A.ID FROM TBT A, TBT B, TBT C, TBT D, TBT E"));
+  // A billion rows: minutes, unless stopped.
+  const QString endless = QStringLiteral("SELECT COUNT(*) AS N FROM TBX A, TBX B, TBX C");
+  using Clock = std::chrono::steady_clock;
+  const struct {
+    const char *what;
+    bool byClient; // the client goes after 300 ms; else the deadline is 300 ms away
+  } cases[] = {{"the client goes", true}, {"the deadline passes", false}};
+  for (const auto &c : cases) {
+    auto gone = std::make_shared<std::atomic<bool>>(false);
+    Engine::Stop stop{gone, c.byClient ? Clock::time_point::max() : Clock::now() + std::chrono::milliseconds(300)};
+    db.engine().setStop(&stop);
+    QThread *leaves = QThread::create([&] {
+      if (c.byClient) {
+        QThread::msleep(300);
+        gone->store(true);
+      }
+    });
+    leaves->start();
+    QElapsedTimer t;
+    t.start();
+    try {
+      q(endless);
+      ADD_FAILURE() << c.what << ": not stopped";
+    } catch (const OraError &e) {
+      EXPECT_EQ(e.code, QStringLiteral("ORA-01013")) << c.what << ": " << e.message().toStdString();
+    }
+    EXPECT_LT(t.elapsed(), 5000) << c.what;
+    leaves->wait();
+    delete leaves;
+    db.engine().setStop(nullptr);
+    // The connection is free at once for the next statement.
+    EXPECT_EQ(q(QStringLiteral("SELECT COUNT(*) FROM TBX")).rows[0][0].toInt(), 1024) << c.what;
+  }
 }
 
 TEST(SchemaTest, DictionaryListsTheSchema) {
