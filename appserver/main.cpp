@@ -81,7 +81,18 @@ int main(int argc, char **argv) {
        QStringLiteral("Seconds a connection may wait for its next request, or pause inside one."), QStringLiteral("s"),
        QStringLiteral("30")},
       {QStringLiteral("max-connections-per-peer"), QStringLiteral("Open connections one address may hold."),
-       QStringLiteral("n"), QStringLiteral("64")},
+       QStringLiteral("n"), QStringLiteral("1024")},
+      {QStringLiteral("query-timeout"),
+       QStringLiteral("Seconds a statement may run before it is stopped (its client gone, at once)."),
+       QStringLiteral("s"), QStringLiteral("300")},
+      {QStringLiteral("min-send-rate"),
+       QStringLiteral("KB a second a client must read of an answer waiting for it, over an idle timeout."),
+       QStringLiteral("kb"), QStringLiteral("16")},
+      {QStringLiteral("memory-budget"), QStringLiteral("MB for all the requests being decoded and answered at once."),
+       QStringLiteral("mb"), QStringLiteral("1024")},
+      {QStringLiteral("max-connections"),
+       QStringLiteral("Open connections in all (0: the descriptor limit less a margin)."), QStringLiteral("n"),
+       QStringLiteral("0")},
       {QStringLiteral("db"), QStringLiteral("Database file for --sql."), QStringLiteral("file")},
       {QStringLiteral("sql"), QStringLiteral("One SQL text to run and print."), QStringLiteral("text")},
       {QStringLiteral("clock"), QStringLiteral("Clock for --sql: fixed 'yyyy-MM-dd HH:mm:ss' or +/-seconds."),
@@ -113,8 +124,14 @@ int main(int argc, char **argv) {
   cfg.headerTimeoutMs = int(p.value(QStringLiteral("header-timeout")).toDouble() * 1000);
   cfg.idleTimeoutMs = int(p.value(QStringLiteral("idle-timeout")).toDouble() * 1000);
   cfg.maxConnectionsPerPeer = p.value(QStringLiteral("max-connections-per-peer")).toInt();
-  if (cfg.maxBodyBytes <= 0 || cfg.headerTimeoutMs <= 0 || cfg.idleTimeoutMs <= 0 || cfg.maxConnectionsPerPeer <= 0) {
-    fprintf(stderr, "--max-body, --header-timeout, --idle-timeout e --max-connections-per-peer devem ser positivos\n");
+  cfg.maxConnections = p.value(QStringLiteral("max-connections")).toInt();
+  cfg.memoryBudgetBytes = p.value(QStringLiteral("memory-budget")).toLongLong() << 20;
+  cfg.minSendRate = qint64(p.value(QStringLiteral("min-send-rate")).toDouble() * 1024);
+  cfg.queryTimeoutMs = int(qMin(p.value(QStringLiteral("query-timeout")).toDouble(), 86400.0) * 1000);
+  if (cfg.maxBodyBytes <= 0 || cfg.headerTimeoutMs <= 0 || cfg.idleTimeoutMs <= 0 || cfg.maxConnectionsPerPeer <= 0 ||
+      cfg.maxConnections < 0 || cfg.queryTimeoutMs <= 0 || cfg.minSendRate < 0 || cfg.memoryBudgetBytes <= 0) {
+    fprintf(stderr, "--max-body, --header-timeout, --idle-timeout, --query-timeout, --memory-budget e "
+                    "--max-connections-per-peer devem ser positivos\n");
     return 2;
   }
   // Every open connection is a descriptor: take all the system allows, so

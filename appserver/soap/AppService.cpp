@@ -43,6 +43,11 @@ SoapResponse AppService::call(const SoapRequest &req, qsizetype batchCells, cons
     resp.faultString = e.message();
     errorCode = e.code;
     detail = e.detail;
+  } catch (const std::bad_alloc &) { // out of memory: the request fails, the server goes on
+    resp = SoapResponse();
+    resp.fault = true;
+    resp.faultString = QStringLiteral("servidor ocupado, tente novamente");
+    errorCode = QStringLiteral("memória");
   } catch (const std::exception &e) {
     resp = SoapResponse();
     resp.fault = true;

@@ -5,11 +5,13 @@
 #include <QTimer>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <fcntl.h>
 #include <http_parser.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -23,11 +25,24 @@ constexpr uint32_t kMaxHeaderBytes = 32 * 1024;
 // After refusing a request the server stops sending but reads on for a while,
 // so that the peer reads the refusal instead of a reset.
 constexpr int kDrainMs = 2000;
+// How often a connection whose client sent its last byte is checked for a
+// reset while its request is worked on.
+constexpr int kProbeMs = 200;
+// A connection used this recently is not closed to make room for another: its
+// client is likely to send again at once.
+constexpr qint64 kRecentMs = 5000;
+// Descriptors kept for the databases, files and the listening socket when the
+// connection cap follows the descriptor limit.
+constexpr int kSpareDescriptors = 128;
+// A chunked answer that cannot be finished ends with its error here.
+constexpr char kFaultTrailer[] = "X-Soap-Fault";
 
 const char *reason(int status) {
   switch (status) {
   case 100:
     return "Continue";
+  case 102:
+    return "Processing";
   case 200:
     return "OK";
   case 304:
@@ -48,6 +63,32 @@ const char *reason(int status) {
     return "Service Unavailable";
   default:
     return "Unknown";
+  }
+}
+
+// RFC 9110's tchar.
+bool isTokenChar(char c) {
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+    return true;
+  switch (c) {
+  case '!':
+  case '#':
+  case '$':
+  case '%':
+  case '&':
+  case '\'':
+  case '*':
+  case '+':
+  case '-':
+  case '.':
+  case '^':
+  case '_':
+  case '`':
+  case '|':
+  case '~':
+    return true;
+  default:
+    return false;
   }
 }
 
@@ -79,19 +120,35 @@ class HttpServer::Connection : public QObject {
     QObject::connect(&write_, &QSocketNotifier::activated, this, [this] { flush(); });
     timer_.setSingleShot(true);
     QObject::connect(&timer_, &QTimer::timeout, this, [this] { timedOut(); });
+    QObject::connect(&probe_, &QTimer::timeout, this, [this] { checkPeer(); });
     timer_.start(server_->limits_.idleTimeoutMs);
   }
   ~Connection() override { closeSocket(); }
 
   quint64 id() const { return id_; }
   const QHostAddress &peer() const { return peer_; }
-  // Busy or answering: dropping it would lose an answer a client waits for.
-  bool working() const { return state_ == Busy || state_ == Writing; }
+  // Whether it may be closed to make room: it carries nothing (no request
+  // arriving, being answered or written) and was not used in the last few
+  // seconds; a connection never used is idle since it was opened.
+  bool mayGo(qint64 now) const {
+    return state_ == Draining || (state_ == Idle && (!used_ || now - lastActive_ >= kRecentMs));
+  }
+  qint64 lastActive() const { return lastActive_; }
+  bool draining() const { return state_ == Draining; }
+  static qint64 now() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+  // Refuses at once: the server is full.
+  void refuseBusy() { refuse(503); }
 
   void close() {
     if (state_ == Closed)
       return;
+    if (request_.gone)
+      request_.gone->store(true, std::memory_order_relaxed);
     state_ = Closed;
+    probe_.stop();
     timer_.stop();
     closeSocket();
     server_->finished(this);
@@ -127,6 +184,7 @@ class HttpServer::Connection : public QObject {
     state_ = Headers;
     request_ = HttpRequest();
     request_.peer = peer_;
+    request_.gone = std::make_shared<std::atomic<bool>>(false);
     inValue_ = false;
     // The whole head must arrive in time, however slowly it trickles in.
     timer_.start(server_->limits_.headerTimeoutMs);
@@ -139,6 +197,11 @@ class HttpServer::Connection : public QObject {
   // A name or value may come in pieces (across reads); the head's size is
   // bounded by the parser.
   int field(const char *at, size_t len) {
+    // A name is a token: with a blank before its colon ("Content-Length :")
+    // one reader would frame the body by it and another not (RFC 9112 5.1).
+    for (size_t i = 0; i < len; ++i)
+      if (!isTokenChar(at[i]))
+        return -1;
     if (inValue_ || request_.headers.isEmpty())
       request_.headers.append({QByteArray(), QByteArray()});
     inValue_ = false;
@@ -183,7 +246,11 @@ class HttpServer::Connection : public QObject {
   }
 
   void readable() {
-    if (state_ == Busy || state_ == Writing || state_ == Closed) {
+    if (state_ == Busy) {
+      watchPeer();
+      return;
+    }
+    if (state_ == Writing || state_ == Closed) {
       read_.setEnabled(false);
       return;
     }
@@ -203,6 +270,8 @@ class HttpServer::Connection : public QObject {
     }
     if (state_ == Draining)
       return;
+    used_ = true;
+    lastActive_ = now();
     if (state_ == Body)
       timer_.start(server_->limits_.idleTimeoutMs);
     feed(buf, n);
@@ -228,8 +297,40 @@ class HttpServer::Connection : public QObject {
     }
   }
 
-  void dispatch() {
+  // While its request is worked on, the connection reads nothing, but it
+  // sees its client go: a reset, or the end of what it sends. The end alone
+  // may be a client that still waits for its answer (it shut its sending
+  // side only): an interim answer (102, which a client skips) goes out, and
+  // a client that is gone answers it with a reset.
+  void watchPeer() {
+    char c;
+    const ssize_t n = ::recv(fd_, &c, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (n > 0) { // the next request: read once this one is answered
+      read_.setEnabled(false);
+      return;
+    }
+    if (n < 0) {
+      if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+        close();
+      return;
+    }
+    readClosed_ = true;
     read_.setEnabled(false);
+    rawSend(QByteArrayLiteral("HTTP/1.1 102 Processing\r\n\r\n"));
+    probe_.start(kProbeMs);
+  }
+  void checkPeer() {
+    if (state_ != Busy && state_ != Writing) {
+      probe_.stop();
+      return;
+    }
+    int err = 0;
+    socklen_t len = sizeof err;
+    if (::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err != 0)
+      close();
+  }
+
+  void dispatch() {
     timer_.stop();
     const quint64 id = id_;
     HttpServer *server = server_;
@@ -265,7 +366,7 @@ class HttpServer::Connection : public QObject {
     for (const QByteArray &part : r.more)
       length += part.size();
     if (chunked)
-      head += "Transfer-Encoding: chunked\r\n";
+      head += "Transfer-Encoding: chunked\r\nTrailer: " + QByteArray(kFaultTrailer) + "\r\n";
     else if (!bodyless)
       head += "Content-Length: " + QByteArray::number(length) + "\r\n";
     head += close ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n";
@@ -281,8 +382,28 @@ class HttpServer::Connection : public QObject {
     outPart_ = 0;
     outPos_ = 0;
     state_ = Writing;
-    timer_.start(server_->limits_.idleTimeoutMs);
+    if (chunked)
+      unsent_ = r.unsent;
+    startWindow();
     flush();
+  }
+
+  // A reader must take at least the minimum rate of what waits for it, over
+  // each window of the idle timeout; the time the answer waits for its next
+  // batch does not count.
+  void startWindow() {
+    windowStart_ = now();
+    windowSent_ = 0;
+    timer_.start(server_->limits_.idleTimeoutMs);
+  }
+  // What waits in the output, for the producer of a streamed answer.
+  void publishUnsent() {
+    if (!unsent_)
+      return;
+    qint64 n = 0;
+    for (qsizetype i = outPart_; i < out_.size(); ++i)
+      n += out_.at(i).size();
+    unsent_->store(n - outPos_, std::memory_order_relaxed);
   }
 
   // Each part as a chunk of its own (size line, bytes, line end), and the
@@ -306,14 +427,29 @@ class HttpServer::Connection : public QObject {
   // More of a chunked body.
   void more(const HttpResponse &r) {
     if (r.broken) {
-      close();
+      if (r.body.isEmpty()) {
+        close();
+        return;
+      }
+      // The body ends where it stands, with the error as a trailer; the
+      // connection closes after it, as the body is not a whole answer.
+      const bool idle = outPart_ >= out_.size();
+      out_ << "0\r\n" + QByteArray(kFaultTrailer) + ": " + r.body.toPercentEncoding(" :,.()") + "\r\n\r\n";
+      streaming_ = false;
+      closeAfter_ = true;
+      if (idle) {
+        startWindow();
+        flush();
+      }
       return;
     }
     const bool idle = outPart_ >= out_.size();
     addChunks(r);
     if (idle) {
-      timer_.start(server_->limits_.idleTimeoutMs);
+      startWindow();
       flush();
+    } else {
+      publishUnsent();
     }
   }
 
@@ -344,12 +480,16 @@ class HttpServer::Connection : public QObject {
       if (n < 0) {
         if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
           write_.setEnabled(true);
-          timer_.start(server_->limits_.idleTimeoutMs); // a reader that stalls is dropped in time
+          publishUnsent();
+          if (!timer_.isActive()) // a reader that stalls is dropped in time; see timedOut
+            startWindow();
           return;
         }
         close();
         return;
       }
+      windowSent_ += n;
+      lastActive_ = now();
       // Past what was sent, part by part.
       qsizetype sent = n;
       while (outPart_ < out_.size() && sent >= out_.at(outPart_).size() - outPos_) {
@@ -363,6 +503,8 @@ class HttpServer::Connection : public QObject {
     out_.clear();
     outPart_ = 0;
     outPos_ = 0;
+    lastActive_ = now();
+    publishUnsent();
     if (streaming_) { // the rest of the body is still being made
       timer_.stop();
       return;
@@ -402,6 +544,20 @@ class HttpServer::Connection : public QObject {
   }
 
   void timedOut() {
+    if (state_ == Writing && outPart_ < out_.size()) {
+      const qint64 elapsed = qMax<qint64>(1, now() - windowStart_);
+      if (windowSent_ * 1000 >= server_->limits_.minSendRate * elapsed) {
+        startWindow();
+        return;
+      }
+      if (server_->log)
+        server_->log(QStringLiteral("http %1 dropped: read %2 bytes in %3 ms of its answer")
+                         .arg(peer_.toString())
+                         .arg(windowSent_)
+                         .arg(elapsed));
+      close();
+      return;
+    }
     switch (state_) {
     case Headers:
     case Body:
@@ -432,14 +588,19 @@ class HttpServer::Connection : public QObject {
   QHostAddress peer_;
   QSocketNotifier read_, write_;
   QTimer timer_;
+  QTimer probe_; // a client that sent its last byte: is it still there?
   http_parser parser_;
   State state_ = Idle;
   HttpRequest request_;
   bool inValue_ = false, tooLarge_ = false;
   bool keepAlive_ = true, readClosed_ = false, closeAfter_ = false;
   bool streaming_ = false; // a chunked body whose end has not been given yet
-  QByteArray pending_;     // bytes after a complete request, kept while it is answered
-  QList<QByteArray> out_;  // the head, then the body's parts
+  bool used_ = false;      // a request came on it
+  qint64 lastActive_ = now();
+  qint64 windowStart_ = 0, windowSent_ = 0;     // the reader's rate, see startWindow
+  std::shared_ptr<std::atomic<qint64>> unsent_; // a streamed answer's producer watches it
+  QByteArray pending_;                          // bytes after a complete request, kept while it is answered
+  QList<QByteArray> out_;                       // the head, then the body's parts
   qsizetype outPart_ = 0, outPos_ = 0;
 };
 
@@ -463,33 +624,65 @@ HttpServer::~HttpServer() {
   byPeer_.clear();
 }
 
+int HttpServer::connectionCap() const {
+  if (limits_.maxConnections > 0)
+    return limits_.maxConnections;
+  rlimit files{};
+  if (::getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY)
+    return 1 << 20;
+  return int(qMax<rlim_t>(16, qMin<rlim_t>(files.rlim_cur, 1 << 20) - kSpareDescriptors));
+}
+
+bool HttpServer::makeRoom(const std::list<Connection *> *among) {
+  const qint64 now = Connection::now();
+  Connection *victim = nullptr;
+  auto consider = [&](Connection *c) {
+    if (c->mayGo(now) && (!victim || c->lastActive() < victim->lastActive()))
+      victim = c;
+  };
+  if (among) { // a peer's: its refused ones, going anyway, do not count
+    for (Connection *c : *among)
+      if (!c->draining())
+        consider(c);
+  } else {
+    for (Connection *c : std::as_const(connections_))
+      consider(c);
+  }
+  if (!victim)
+    return false;
+  victim->close();
+  return true;
+}
+
 void HttpServer::incomingConnection(qintptr handle) {
   const int fd = int(handle);
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
   const int one = 1;
   ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
   const QHostAddress peer = peerOf(fd);
-  std::list<Connection *> &mine = byPeer_[peer];
-  if (int(mine.size()) >= limits_.maxConnectionsPerPeer) {
-    // The peer's oldest connection with nothing in progress makes room; when
-    // every one is working, the new one waits for nothing: it is refused.
-    Connection *victim = nullptr;
-    for (Connection *c : mine)
-      if (!c->working()) {
-        victim = c;
-        break;
-      }
-    if (!victim) {
-      ::close(fd);
-      if (log)
-        log(QStringLiteral("http %1 refused: %2 connections at work").arg(peer.toString()).arg(mine.size()));
-      return;
-    }
-    victim->close();
+  // Room is made only from connections that carry nothing; when there is
+  // none, the newcomer is told at once, and nobody else is cut off.
+  bool full = false;
+  if (int(connections_.size()) >= connectionCap() && !makeRoom(nullptr))
+    full = true;
+  const auto mine = byPeer_.constFind(peer);
+  if (!full && mine != byPeer_.cend()) {
+    int live = 0;
+    for (const Connection *c : *mine)
+      live += c->draining() ? 0 : 1;
+    if (live >= limits_.maxConnectionsPerPeer && !makeRoom(&*mine))
+      full = true;
   }
   auto *c = new Connection(this, nextId_++, fd, peer);
   connections_.insert(c->id(), c);
   byPeer_[peer].push_back(c);
+  if (full) {
+    if (log)
+      log(QStringLiteral("http %1 refused: %2 connections open, none idle")
+              .arg(peer.toString())
+              .arg(connections_.size()));
+    c->refuseBusy();
+  }
 }
 
 void HttpServer::finished(Connection *c) {

@@ -6,9 +6,13 @@
 //    any of it is kept, and a chunked one is cut off at the limit;
 //  - a request's headers must arrive whole within the header timeout, and a
 //    connection without a request in progress is closed after the idle one;
-//  - one peer address holds at most a set number of connections: a new one
-//    past it closes that peer's oldest connection with nothing in progress;
-//  - a client that shuts down its sending side still gets its answer.
+//  - one peer address, and all peers together, hold at most a set number of
+//    connections: a new one past either closes the longest idle connection
+//    that carries nothing and was not used in the last seconds (of that peer,
+//    or of any), and is refused at once with 503 when there is none;
+//  - a client that shuts down its sending side still gets its answer;
+//  - a reader slower than the minimum rate is dropped, and a streamed
+//    answer's producer sees what waits unsent (backpressure).
 // The handler runs in the server's thread and may answer later, from any
 // thread: the socket's reading stops meanwhile, so a connection holds at most
 // one request and one read buffer.
@@ -18,6 +22,7 @@
 #include <QList>
 #include <QPair>
 #include <QTcpServer>
+#include <atomic>
 #include <functional>
 #include <list>
 #include <memory>
@@ -26,7 +31,14 @@ struct HttpLimits {
   qint64 maxBodyBytes = 256LL * 1024 * 1024;
   int headerTimeoutMs = 10000; // from a request's first byte to the end of its headers
   int idleTimeoutMs = 30000;   // keep-alive wait for the next request, and any pause inside one
-  int maxConnectionsPerPeer = 64;
+  // Open connections of one address (a proxy or NAT may carry many clients).
+  int maxConnectionsPerPeer = 1024;
+  // Open connections in all; 0: the descriptor limit less a margin for the
+  // databases and files.
+  int maxConnections = 0;
+  // A reader that takes less than this many bytes a second of the answer
+  // waiting for it, over an idle timeout's window, is dropped.
+  qint64 minSendRate = 16 * 1024;
 };
 
 struct HttpRequest {
@@ -35,6 +47,9 @@ struct HttpRequest {
   QList<QPair<QByteArray, QByteArray>> headers; // as sent (the head is at most 32 KB)
   QByteArray body;
   QHostAddress peer;
+  // Set (from the server's thread) once the connection is gone: its client
+  // went away or was dropped. Work for the request may stop then.
+  std::shared_ptr<std::atomic<bool>> gone;
   // The first header of that name (case-insensitive), or empty.
   QByteArray header(const char *name) const;
 };
@@ -48,11 +63,18 @@ struct HttpResponse {
   // A body sent while it is still being made (chunked): the first response
   // sets `chunked`, and each later one given to the same Respond carries more
   // of the body (status and headers unused); the one with `last` ends it.
-  // `broken` closes the connection where the body stands: the answer could
-  // not be finished, and the client must not take it for a whole one.
+  // `broken` ends the body where it stands: the answer could not be
+  // finished, and the client must not take it for a whole one. With a body
+  // (the error's text) it goes out as the trailer X-Soap-Fault, percent-
+  // encoded, and the connection closes after it; without one the connection
+  // closes at once.
   bool chunked = false;
   bool last = true;
   bool broken = false;
+  // The first part of a chunked body may carry this: the connection keeps in
+  // it the bytes given and not yet sent, so that the producer waits for a
+  // slow reader instead of piling its answer up in memory.
+  std::shared_ptr<std::atomic<qint64>> unsent = {};
 };
 
 class HttpServer : public QTcpServer {
@@ -80,6 +102,10 @@ class HttpServer : public QTcpServer {
   class Connection;
   friend class Connection;
   void finished(Connection *c);
+  // Closes the longest idle connection that may go (among `among`, or all);
+  // false when none may.
+  bool makeRoom(const std::list<Connection *> *among);
+  int connectionCap() const;
   void deliver(quint64 id, HttpResponse response);
   HttpLimits limits_;
   quint64 nextId_ = 1;

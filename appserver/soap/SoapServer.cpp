@@ -9,6 +9,7 @@
 #include <QThread>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -21,30 +22,48 @@ const QByteArray kXml = QByteArrayLiteral("text/xml; charset=utf-8");
 HttpResponse fault(int status, const QString &text) {
   return HttpResponse{status, kXml, encodeFault(text, QStringLiteral("SOAP-ENV:Client")), {}};
 }
+// Out of memory for now: a server fault the client may try again.
+HttpResponse busy() {
+  return HttpResponse{500, kXml, encodeFault(QStringLiteral("servidor ocupado, tente novamente")), {}};
+}
+// What a request's answer may hold besides its decoding: a whole answer under
+// the streaming threshold, or a streamed one's batches and unsent output.
+constexpr qint64 kAnswerShare = 24 << 20;
+// How long a request waits for room in the memory budget.
+constexpr int kBudgetWaitMs = 2000;
 } // namespace
 
 // A large answer sent while the engine still reads it: the opening goes out
 // with the first batch, each batch is written on the pool, and the pieces
 // leave in order as soon as they and all before them are written. A query
-// that fails after the first batch can only break the connection: its
-// status line has gone out already.
+// that fails after the first batch cannot be a fault (its status line has
+// gone out already): the body ends with the error in a trailer.
 class AnswerStream : public std::enable_shared_from_this<AnswerStream> {
  public:
-  AnswerStream(HttpServer::Respond respond, QThreadPool *pool) : respond_(std::move(respond)), pool_(pool) {}
+  AnswerStream(HttpServer::Respond respond, QThreadPool *pool, std::shared_ptr<const Engine::Stop> stop,
+               std::shared_ptr<MemoryBudget::Share> share)
+      : respond_(std::move(respond)), pool_(pool), stop_(std::move(stop)), share_(std::move(share)) {}
 
   bool started() const { return next_ > 0; }
 
-  // The worker's thread, for each batch.
+  // The worker's thread, for each batch. The next batch is read only once
+  // the reader has taken most of what was sent before (the connection's
+  // output below kMaxUnsent, at most two batches being written): a reader
+  // that stops holds a few megabytes, not its whole answer, and one slower
+  // than the server's minimum rate is dropped, which stops the query here.
   void add(RowSet &&batch) {
+    waitForReader();
     if (next_ == 0)
       ready(next_++, encodeAnswerOpening(batch), false);
     auto rows = std::make_shared<RowSet>(std::move(batch));
+    writing_.fetch_add(1);
     pool_->start([self = shared_from_this(), rows, seq = next_++] {
       QByteArray out;
       appendAnswerRows(out, *rows, 0, rows->rowCount());
       rows->cells = {}; // the memory goes back before the piece waits its turn
       rows->bytes = {};
       self->ready(seq, std::move(out), false);
+      self->writing_.fetch_sub(1);
     });
   }
 
@@ -54,7 +73,7 @@ class AnswerStream : public std::enable_shared_from_this<AnswerStream> {
     if (resp.fault) {
       std::lock_guard g(lock_);
       broken_ = true;
-      respond_(HttpResponse{0, {}, {}, {}, {}, true, true, true});
+      respond_(HttpResponse{0, {}, resp.faultString.toUtf8(), {}, {}, true, true, true});
       return;
     }
     QByteArray out;
@@ -64,6 +83,21 @@ class AnswerStream : public std::enable_shared_from_this<AnswerStream> {
   }
 
  private:
+  void waitForReader() {
+    constexpr qint64 kMaxUnsent = 4 << 20;
+    for (;;) {
+      if (stop_ && stop_->gone && stop_->gone->load(std::memory_order_relaxed))
+        throw OraError(QStringLiteral("ORA-01013"), QStringLiteral("user requested cancel of current operation"),
+                       QStringLiteral("the client went away or read too slowly"));
+      if (stop_ && std::chrono::steady_clock::now() >= stop_->deadline)
+        throw OraError(QStringLiteral("ORA-01013"), QStringLiteral("user requested cancel of current operation"),
+                       QStringLiteral("the answer's deadline passed"));
+      if (unsent_->load(std::memory_order_relaxed) < kMaxUnsent && writing_.load() < 2)
+        return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+
   void ready(qint64 seq, QByteArray bytes, bool last) {
     std::lock_guard g(lock_);
     if (broken_)
@@ -73,6 +107,9 @@ class AnswerStream : public std::enable_shared_from_this<AnswerStream> {
       HttpResponse r{200, QByteArrayLiteral("text/xml; charset=utf-8"), std::move(it->second.bytes), {}};
       r.chunked = true;
       r.last = it->second.last;
+      r.unsent = unsent_;
+      // Counted at once, before the server's thread takes it.
+      unsent_->fetch_add(r.body.size(), std::memory_order_relaxed);
       waiting_.erase(it);
       ++sent_;
       respond_(std::move(r)); // under the lock: the pieces are posted in order
@@ -85,7 +122,11 @@ class AnswerStream : public std::enable_shared_from_this<AnswerStream> {
   };
   HttpServer::Respond respond_;
   QThreadPool *pool_;
-  qint64 next_ = 0; // the worker's own
+  std::shared_ptr<const Engine::Stop> stop_;
+  std::shared_ptr<MemoryBudget::Share> share_; // held while batches are written
+  std::shared_ptr<std::atomic<qint64>> unsent_ = std::make_shared<std::atomic<qint64>>(0);
+  std::atomic<int> writing_{0}; // batches on the pool
+  qint64 next_ = 0;             // the worker's own
   std::mutex lock_;
   std::map<qint64, Piece> waiting_;
   qint64 sent_ = 0;
@@ -182,38 +223,13 @@ QString SoapServer::databaseFileName(Ambiente a) {
   return QString();
 }
 
-bool SoapServer::onlyReads(const QString &sql) {
-  qsizetype i = 0;
-  const qsizetype n = sql.size();
-  for (;;) { // blanks and comments before the first word
-    while (i < n && sql[i].isSpace())
-      ++i;
-    if (sql.mid(i, 2) == u"--") {
-      const qsizetype eol = sql.indexOf(u'\n', i);
-      i = eol < 0 ? n : eol + 1;
-    } else if (sql.mid(i, 2) == u"/*") {
-      const qsizetype close = sql.indexOf(QStringLiteral("*/"), i + 2);
-      i = close < 0 ? n : close + 2;
-    } else {
-      break;
-    }
-  }
-  if (i < n && sql[i] == u'(')
-    return true;
-  for (const QLatin1String word : {QLatin1String("SELECT"), QLatin1String("WITH")}) {
-    if (QStringView(sql).mid(i, word.size()).compare(word, Qt::CaseInsensitive) != 0)
-      continue;
-    const qsizetype after = i + word.size();
-    if (after >= n ||
-        !(sql[after].isLetterOrNumber() || sql[after] == u'_' || sql[after] == u'$' || sql[after] == u'#'))
-      return true;
-  }
-  return false;
-}
+bool SoapServer::onlyReads(const QString &sql) { return sqlOnlyReads(sql); }
 
 SoapServer::SoapServer(const SoapServerConfig &cfg)
     : cfg_(cfg),
-      http_(HttpLimits{cfg.maxBodyBytes, cfg.headerTimeoutMs, cfg.idleTimeoutMs, cfg.maxConnectionsPerPeer}) {
+      http_(HttpLimits{cfg.maxBodyBytes, cfg.headerTimeoutMs, cfg.idleTimeoutMs, cfg.maxConnectionsPerPeer,
+                       cfg.maxConnections, cfg.minSendRate}),
+      budget_(cfg.memoryBudgetBytes) {
   pool_.setMaxThreadCount(qBound(2, QThread::idealThreadCount(), 4));
   pool_.setStackSize(kWorkerStack);
   dbPool_.setMaxThreadCount(qMax(2, QThread::idealThreadCount()));
@@ -243,6 +259,11 @@ SoapServer::SoapServer(const SoapServerConfig &cfg)
       return fault(413, QStringLiteral("Requisição excede o tamanho máximo"));
     case 408:
       return fault(408, QStringLiteral("Tempo esgotado esperando a requisição"));
+    case 503: {
+      HttpResponse r = busy();
+      r.status = 503;
+      return r;
+    }
     default:
       return fault(status, QStringLiteral("Requisição HTTP inválida"));
     }
@@ -293,29 +314,66 @@ void SoapServer::logLater(const QString &line) {
 void SoapServer::soap(Ambiente a, const HttpRequest &httpReq, HttpServer::Respond respond) {
   Lane *lane = lanes_[int(a)].get();
   const QByteArray body = httpReq.body;
-  dbPool_.start([this, lane, body, respond = std::move(respond)]() mutable {
+  auto stop = std::make_shared<Engine::Stop>();
+  stop->gone = httpReq.gone;
+  stop->deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(cfg_.queryTimeoutMs);
+  dbPool_.start([this, lane, body, stop, respond = std::move(respond)]() mutable {
+    // Its share of the memory budget first, until it is answered.
+    const qint64 need = MemoryBudget::estimate(body) + kAnswerShare;
+    if (!budget_.take(need, kBudgetWaitMs)) {
+      logLater(lane->label + QStringLiteral(" busy: %1 MB asked, %2 of %3 MB in use")
+                                 .arg(need >> 20)
+                                 .arg(budget_.inUse() >> 20)
+                                 .arg(budget_.total() >> 20));
+      respond(busy());
+      return;
+    }
+    auto share = std::make_shared<MemoryBudget::Share>(&budget_, need);
     auto req = std::make_shared<SoapRequest>();
     QString error;
-    if (!decodeRequest(body, req.get(), &error)) {
+    bool decoded = false;
+    try {
+      decoded = decodeRequest(body, req.get(), &error);
+    } catch (const std::bad_alloc &) {
+      logLater(lane->label + QStringLiteral(" out of memory decoding a request"));
+      respond(busy());
+      return;
+    }
+    if (!decoded) {
       logLater(logSafe(lane->label + QStringLiteral(" bad request: ") + error, kMaxLogDetail));
       respond(fault(500, error));
       return;
     }
+    // The server never dies of a request: out of memory, it answers a fault.
+    auto guarded = [this, req, stop, share, respond](Side *side) {
+      try {
+        answer(side, *req, stop, share, respond);
+      } catch (const std::bad_alloc &) {
+        logLater(side->service->label + QStringLiteral(" out of memory answering a request"));
+        respond(busy());
+      }
+    };
     if (req->operation == SoapOperation::GetRecords && onlyReads(req->commandText)) {
       // Answered here: no other thread's turn to wait for.
       Side *side = lane->takeReader();
-      answer(side, *req, respond);
+      guarded(side);
       lane->giveBack(side);
       return;
     }
-    lane->writer->post([this, lane, req, respond = std::move(respond)] { answer(&lane->write, *req, respond); });
+    lane->writer->post([lane, guarded] { guarded(&lane->write); });
   });
 }
 
-void SoapServer::answer(Side *side, const SoapRequest &req, const HttpServer::Respond &respond) {
+void SoapServer::answer(Side *side, const SoapRequest &req, const std::shared_ptr<Engine::Stop> &stop,
+                        const std::shared_ptr<MemoryBudget::Share> &share, const HttpServer::Respond &respond) {
   side->lastLine.clear();
+  struct Stopping { // only while this request runs
+    Engine &e;
+    Stopping(Engine &engine, const Engine::Stop *s) : e(engine) { e.setStop(s); }
+    ~Stopping() { e.setStop(nullptr); }
+  } stopping(side->engine, stop.get());
   if (req.operation == SoapOperation::GetRecords && cfg_.streamCells > 0) {
-    auto stream = std::make_shared<AnswerStream>(respond, &pool_);
+    auto stream = std::make_shared<AnswerStream>(respond, &pool_, stop, share);
     qint64 batched = 0;
     SoapResponse resp = side->service->call(req, cfg_.streamCells, [&](RowSet &&b) {
       batched += b.rowCount();

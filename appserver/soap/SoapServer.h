@@ -14,6 +14,7 @@
 #include "common/Endpoints.h"
 #include "soap/AppService.h"
 #include "soap/HttpServer.h"
+#include "soap/MemoryBudget.h"
 
 #include <QHostAddress>
 #include <QString>
@@ -28,7 +29,16 @@ struct SoapServerConfig {
   qint64 maxBodyBytes = 256LL * 1024 * 1024;
   int headerTimeoutMs = 10000;
   int idleTimeoutMs = 30000;
-  int maxConnectionsPerPeer = 64;
+  int maxConnectionsPerPeer = 1024;
+  int maxConnections = 0; // 0: the descriptor limit less a margin
+  // A statement still running this long after its request arrived is stopped
+  // (ORA-01013); so is one whose client went away.
+  int queryTimeoutMs = 300000;
+  // Bytes a second a reader must take of an answer waiting for it.
+  qint64 minSendRate = 16 * 1024;
+  // Memory for all the requests being decoded and answered at once (see
+  // MemoryBudget).
+  qint64 memoryBudgetBytes = 1024LL * 1024 * 1024;
   // A query's answer is sent while it is still being read once it reaches
   // this many cells, in batches of as many (0: always whole).
   qsizetype streamCells = 262144;
@@ -61,7 +71,8 @@ class SoapServer {
   void respondWhole(SoapOperation op, const SoapResponse &resp, const QString &logLine,
                     const HttpServer::Respond &respond);
   // Runs a request on a connection, in the calling thread, and answers it.
-  void answer(Side *side, const SoapRequest &req, const HttpServer::Respond &respond);
+  void answer(Side *side, const SoapRequest &req, const std::shared_ptr<Engine::Stop> &stop,
+              const std::shared_ptr<MemoryBudget::Share> &share, const HttpServer::Respond &respond);
   void file(const QByteArray &name, const HttpRequest &req, HttpServer::Respond respond);
   void logLater(const QString &line);
 
@@ -69,5 +80,6 @@ class SoapServer {
   HttpServer http_;
   QThreadPool pool_;   // large answers written, files read
   QThreadPool dbPool_; // requests decoded, reads answered
+  MemoryBudget budget_;
   std::unique_ptr<Lane> lanes_[3];
 };

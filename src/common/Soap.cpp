@@ -55,6 +55,39 @@ bool enterBody(QXmlStreamReader &r, QString *error) {
 }
 } // namespace
 
+bool sqlOnlyReads(const QString &sql) {
+  qsizetype i = 0;
+  const qsizetype n = sql.size();
+  for (;;) { // blanks and comments before the first word
+    while (i < n && sql[i].isSpace())
+      ++i;
+    if (sql.mid(i, 2) == u"--") {
+      const qsizetype eol = sql.indexOf(u'\n', i);
+      i = eol < 0 ? n : eol + 1;
+    } else if (sql.mid(i, 2) == u"/*") {
+      const qsizetype close = sql.indexOf(QStringLiteral("*/"), i + 2);
+      i = close < 0 ? n : close + 2;
+    } else {
+      break;
+    }
+  }
+  if (i < n && sql[i] == u'(')
+    return true;
+  for (const QLatin1String word : {QLatin1String("SELECT"), QLatin1String("WITH")}) {
+    if (QStringView(sql).mid(i, word.size()).compare(word, Qt::CaseInsensitive) != 0)
+      continue;
+    const qsizetype after = i + word.size();
+    if (after >= n ||
+        !(sql[after].isLetterOrNumber() || sql[after] == u'_' || sql[after] == u'$' || sql[after] == u'#'))
+      return true;
+  }
+  return false;
+}
+
+bool changesNothing(const SoapRequest &req) {
+  return req.operation == SoapOperation::GetRecords && sqlOnlyReads(req.commandText);
+}
+
 QString soapOperationName(SoapOperation op) {
   switch (op) {
   case SoapOperation::GetRecords:

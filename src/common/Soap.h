@@ -60,6 +60,12 @@ struct SoapResponse {
 };
 
 QString soapOperationName(SoapOperation op);
+// Whether a statement text only reads: it starts (after blanks and comments)
+// with SELECT, WITH or a parenthesis.
+bool sqlOnlyReads(const QString &sql);
+// Whether a request changes nothing on the server, so that sending it again
+// after a lost answer is harmless: a query that only reads.
+bool changesNothing(const SoapRequest &req);
 
 QByteArray encodeRequest(const SoapRequest &req);
 bool decodeRequest(const QByteArray &xml, SoapRequest *req, QString *error);

@@ -56,15 +56,18 @@ class Client {
     int status = 0;
     QByteArray headers, body;
   };
+  // Interim answers (1xx) are skipped, as a client must.
   Response response() {
     Response r;
-    qsizetype headEnd;
-    while ((headEnd = buf_.indexOf("\r\n\r\n")) < 0)
-      if (!fill())
-        return r;
-    r.headers = buf_.left(headEnd);
-    buf_.remove(0, headEnd + 4);
-    r.status = r.headers.mid(9, 3).toInt();
+    do {
+      qsizetype headEnd;
+      while ((headEnd = buf_.indexOf("\r\n\r\n")) < 0)
+        if (!fill())
+          return r;
+      r.headers = buf_.left(headEnd);
+      buf_.remove(0, headEnd + 4);
+      r.status = r.headers.mid(9, 3).toInt();
+    } while (r.status >= 100 && r.status < 200);
     qsizetype length = 0;
     for (const QByteArray &line : r.headers.split('\n'))
       if (line.toLower().startsWith("content-length:"))
@@ -214,6 +217,28 @@ TEST_F(HttpFrontTest, HostileRequestsAreRefusedAndTheServerGoesOn) {
       {"a request line of garbage", "GET\x01 / HTTP/1.1\r\n\r\n", 400},
       {"a wrong method on an endpoint", "GET " + path + " HTTP/1.1\r\nHost: x\r\n\r\n", 405},
       {"an unknown path", "POST /nada HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n", 404},
+      // Framing two readers could take two ways: a request could hide in a body.
+      {"a blank before the colon of Content-Length",
+       "POST " + path + " HTTP/1.1\r\nHost: x\r\nContent-Length : 5\r\n\r\nxxxxx", 400},
+      {"a blank before the colon of Transfer-Encoding",
+       "POST " + path + " HTTP/1.1\r\nHost: x\r\nTransfer-Encoding : chunked\r\n\r\n0\r\n\r\n", 400},
+      {"a tab before the colon", "POST " + path + " HTTP/1.1\r\nHost: x\r\nContent-Length\t: 5\r\n\r\nxxxxx", 400},
+      {"a blank inside a name", "GET /x HTTP/1.1\r\nHost: x\r\nX Y: 1\r\n\r\n", 400},
+      {"a field name with a control character", "GET /x HTTP/1.1\r\nHost: x\r\nX\x01Y: 1\r\n\r\n", 400},
+      {"both Content-Length and Transfer-Encoding",
+       "POST " + path + " HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n",
+       400},
+      {"two lengths", "POST " + path + " HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\nxxxxxx",
+       400},
+      {"a signed length", "POST " + path + " HTTP/1.1\r\nHost: x\r\nContent-Length: +5\r\n\r\nxxxxx", 400},
+      {"a negative length", "POST " + path + " HTTP/1.1\r\nHost: x\r\nContent-Length: -5\r\n\r\n", 400},
+      {"a hex length", "POST " + path + " HTTP/1.1\r\nHost: x\r\nContent-Length: 0x5\r\n\r\nxxxxx", 400},
+      {"a chunk size past 64 bits",
+       "POST " + path + " HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n10000000000000001\r\nx\r\n", 400},
+      {"a coding after chunked",
+       "POST " + path + " HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked, identity\r\n\r\n0\r\n\r\n", 400},
+      {"a folded Content-Length", "POST " + path + " HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n 6\r\n\r\nxxxxxxxxxxx",
+       400},
   };
   for (const auto &c : cases) {
     Client client(port);
@@ -280,6 +305,149 @@ TEST_F(HttpFrontTest, OnePeersIdleConnectionsNeverLockOthersOut) {
   QMetaObject::invokeMethod(
       &context, [&] { open = server->openConnections(); }, Qt::BlockingQueuedConnection);
   EXPECT_LE(open, cfg.maxConnectionsPerPeer);
+}
+
+TEST_F(HttpFrontTest, ConnectionsAtWorkOrJustUsedAreNeverClosedToMakeRoom) {
+  cfg.maxConnections = 8; // and 4 per peer
+  start();
+  const QByteArray body = getRecords(QStringLiteral("SELECT 'carga' AS M FROM DUAL"));
+  // An upload under way: its headers and half its body are in.
+  Client upload(port);
+  ASSERT_TRUE(upload.send(post(soapPath(), body).chopped(body.size() / 2)));
+  // Clients that have just been answered and keep their connections.
+  std::vector<std::unique_ptr<Client>> kept;
+  for (int i = 0; i < 3; ++i) {
+    kept.push_back(std::make_unique<Client>(port));
+    kept.back()->send(post(soapPath(), getRecords(QStringLiteral("SELECT 1 AS N FROM DUAL"))));
+    ASSERT_EQ(kept.back()->response().status, 200);
+  }
+  // The peer holds its four: every newcomer is refused at once, with a
+  // fault, and none of the four is cut.
+  for (int i = 0; i < 3; ++i) {
+    Client extra(port);
+    ASSERT_TRUE(extra.connected());
+    extra.send(post(soapPath(), getRecords(QStringLiteral("SELECT 2 AS N FROM DUAL"))));
+    const Client::Response r = extra.response();
+    EXPECT_EQ(r.status, 503);
+    EXPECT_TRUE(r.body.contains("servidor ocupado, tente novamente")) << r.body.toStdString();
+  }
+  ASSERT_TRUE(upload.send(body.right(body.size() - body.size() / 2)));
+  const Client::Response up = upload.response();
+  EXPECT_EQ(up.status, 200);
+  EXPECT_TRUE(up.body.contains("carga"));
+  for (auto &c : kept) {
+    c->send(post(soapPath(), getRecords(QStringLiteral("SELECT 3 AS N FROM DUAL"))));
+    EXPECT_EQ(c->response().status, 200);
+  }
+}
+
+TEST_F(HttpFrontTest, PastTheServersCapTheLongestIdleConnectionGoesFirst) {
+  cfg.maxConnections = 6;
+  cfg.maxConnectionsPerPeer = 100;
+  start();
+  std::vector<std::unique_ptr<Client>> idle;
+  for (int i = 0; i < cfg.maxConnections; ++i) {
+    idle.push_back(std::make_unique<Client>(port));
+    QThread::msleep(20); // an order the server sees
+  }
+  EXPECT_TRUE(serving());
+  EXPECT_TRUE(idle.front()->closedByServer());
+  for (size_t i = 1; i < idle.size(); ++i)
+    EXPECT_FALSE(idle[i]->readable(0)) << i;
+  // All in use: a newcomer is refused, nobody is cut off.
+  for (auto &c : idle) {
+    c = std::make_unique<Client>(port);
+    c->send(post(soapPath(), getRecords(QStringLiteral("SELECT 1 AS N FROM DUAL"))));
+    ASSERT_EQ(c->response().status, 200);
+  }
+  Client late(port);
+  late.send(post(soapPath(), getRecords(QStringLiteral("SELECT 2 AS N FROM DUAL"))));
+  EXPECT_EQ(late.response().status, 503);
+  for (auto &c : idle) {
+    c->send(post(soapPath(), getRecords(QStringLiteral("SELECT 3 AS N FROM DUAL"))));
+    EXPECT_EQ(c->response().status, 200);
+  }
+}
+
+TEST_F(HttpFrontTest, AQueryWhoseClientWentAwayIsStoppedAndOthersGoOn) {
+  cfg.idleTimeoutMs = 30000;
+  start();
+  const QString endless =
+      QStringLiteral("SELECT COUNT(*) AS N FROM ALL_TAB_COLUMNS A, ALL_TAB_COLUMNS B, ALL_TAB_COLUMNS C");
+  {
+    Client gone(port);
+    gone.send(post(soapPath(), getRecords(endless)));
+    QThread::msleep(300); // the query is under way
+  }                       // the client is killed: its socket closes
+  QElapsedTimer t;
+  t.start();
+  EXPECT_TRUE(serving());
+  EXPECT_LT(t.elapsed(), 5000);
+  for (int i = 0; i < 50 && !log().contains(QStringLiteral("ORA-01013")); ++i)
+    QThread::msleep(100);
+  EXPECT_TRUE(log().contains(QStringLiteral("error=ORA-01013"))) << log().toStdString();
+}
+
+TEST_F(HttpFrontTest, ReadersThatStallAreDroppedAndTheirQueriesStopped) {
+  cfg.streamCells = 2000;
+  start();
+  // Some 20 MB of answer, read by nobody.
+  const QString large = QStringLiteral("SELECT A.TABLE_NAME, A.COLUMN_NAME, B.COLUMN_NAME AS C2 "
+                                       "FROM ALL_TAB_COLUMNS A, ALL_TAB_COLUMNS B");
+  std::vector<std::unique_ptr<Client>> stalled;
+  for (int i = 0; i < 4; ++i) {
+    stalled.push_back(std::make_unique<Client>(port));
+    stalled.back()->send(post(soapPath(), getRecords(large)));
+  }
+  // Each is dropped once a window (the idle timeout) passes without the
+  // minimum rate, and its query stops where it stands.
+  for (int i = 0; i < 100 && log().count(QStringLiteral("error=ORA-01013")) < 4; ++i)
+    QThread::msleep(100);
+  for (auto &c : stalled)
+    EXPECT_TRUE(c->closedByServer());
+  EXPECT_EQ(log().count(QStringLiteral("error=ORA-01013")), 4) << log().toStdString();
+  EXPECT_EQ(log().count(QStringLiteral("dropped: read")), 4) << log().toStdString();
+  EXPECT_TRUE(serving());
+}
+
+TEST_F(HttpFrontTest, RequestsBeyondTheMemoryBudgetWaitOrAreRefusedAndTheServerLives) {
+  cfg.memoryBudgetBytes = 64 << 20; // two requests at a time, with their answers' share
+  cfg.maxBodyBytes = 16 << 20;
+  cfg.maxConnectionsPerPeer = 16;
+  start();
+  // A delta of rows that leave every one of 38 fields out: a few bytes each,
+  // a value a field once read.
+  SoapRequest d;
+  d.operation = SoapOperation::ApplyUpdates;
+  d.provider = QStringLiteral("dspConsulta");
+  d.tableName = QStringLiteral("TBVOK_MONITOR");
+  for (int f = 0; f < 38; ++f)
+    d.delta.fields.append(FieldDef{QStringLiteral("C%1").arg(f), FieldType::String, 10});
+  d.delta.rows.resize(300000);
+  const QByteArray huge = encodeRequest(d);
+  ASSERT_LT(huge.size(), cfg.maxBodyBytes);
+  {
+    Client c(port);
+    c.send(post(soapPath(), huge));
+    const Client::Response r = c.response();
+    EXPECT_EQ(r.status, 500);
+    SoapResponse resp;
+    QString err;
+    ASSERT_TRUE(decodeResponse(r.body, SoapOperation::ApplyUpdates, &resp, &err)) << err.toStdString();
+    EXPECT_EQ(resp.faultString, QStringLiteral("servidor ocupado, tente novamente"));
+    EXPECT_TRUE(r.body.contains("SOAP-ENV:Server"));
+  }
+  // Requests that fit wait their turn: all are answered.
+  std::vector<std::unique_ptr<Client>> many;
+  for (int i = 0; i < 8; ++i) {
+    many.push_back(std::make_unique<Client>(port));
+    many.back()->send(post(soapPath(), getRecords(QStringLiteral("SELECT %1 AS N FROM DUAL").arg(i))));
+  }
+  for (int i = 0; i < 8; ++i) {
+    const Client::Response r = many[size_t(i)]->response();
+    EXPECT_EQ(r.status, 200) << i << r.body.toStdString();
+  }
+  EXPECT_TRUE(serving());
 }
 
 TEST_F(HttpFrontTest, HalfClosedPipelinedAndHeadRequestsAreAnswered) {
