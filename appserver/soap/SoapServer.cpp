@@ -226,9 +226,8 @@ QString SoapServer::databaseFileName(Ambiente a) {
 bool SoapServer::onlyReads(const QString &sql) { return sqlOnlyReads(sql); }
 
 SoapServer::SoapServer(const SoapServerConfig &cfg)
-    : cfg_(cfg),
-      http_(HttpLimits{cfg.maxBodyBytes, cfg.headerTimeoutMs, cfg.idleTimeoutMs, cfg.maxConnectionsPerPeer,
-                       cfg.maxConnections, cfg.minSendRate}),
+    : cfg_(cfg), http_(HttpLimits{cfg.maxBodyBytes, cfg.headerTimeoutMs, cfg.idleTimeoutMs, cfg.maxConnectionsPerPeer,
+                                  cfg.maxConnections, cfg.minSendRate}),
       budget_(cfg.memoryBudgetBytes) {
   pool_.setMaxThreadCount(qBound(2, QThread::idealThreadCount(), 4));
   pool_.setStackSize(kWorkerStack);

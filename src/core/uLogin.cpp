@@ -13,6 +13,8 @@
 #include "core/uSequencia.h"
 #include "core/uSplash.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "platform/remote/HttpTransport.h"
+#include "platform/settings/DeploymentSettings.h"
 #include "platform/settings/IniFile.h"
 #include "platform/ui/Clock.h"
 #include "platform/ui/Dialogs.h"
@@ -469,6 +471,13 @@ bool TfLogin::PreparaSoapConection() {
         return;
       }
       spc.setURL(url);
+      // The largest answer taken from the server, in MB ([servidor] resposta_maxima_mb).
+      if (auto *http = dynamic_cast<HttpTransport *>(spc.transport())) {
+        const qint64 mb = DeploymentSettings::instance()
+                              .value(QStringLiteral("servidor"), QStringLiteral("resposta_maxima_mb"))
+                              .toLongLong();
+        http->setMaxAnswerBytes(mb > 0 ? mb << 20 : HttpTransport::kDefaultMaxAnswerBytes);
+      }
       resultado = true;
       // The wait cursor while the server is asked; its clock is read afresh.
       QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -82,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(Roads, ConnectionTest, ::testing::Values(Road::InProces
 // Over real HTTP, an answer of many batches goes out while the engine still
 // reads it, and the client reads its rows as they arrive; the client gets the
 // same rows as from a whole answer, and a query that fails after the first
-// batch is an error, never the rows sent so far.
+// batch is its database error, never the rows sent so far.
 TEST(StreamedAnswer, ArrivesWholeOrNotAtAll) {
   TestDb db;
   QDir(db.dir()).mkpath(QStringLiteral("files"));
@@ -153,13 +154,14 @@ TEST(StreamedAnswer, ArrivesWholeOrNotAtAll) {
   } catch (const ServerError &e) {
     EXPECT_TRUE(e.message().startsWith(QStringLiteral("ORA-01722"))) << e.message().toStdString();
   }
-  // Failing after batches went out: the connection breaks, no rows are taken.
+  // Failing after batches went out: no rows are taken, and the database's
+  // error comes after them.
   EXPECT_THROW(fromWhole->GetRecords(QStringLiteral("dspConsulta"), failsLate), ServerError);
   try {
     fromStream->GetRecords(QStringLiteral("dspConsulta"), failsLate);
     ADD_FAILURE() << "no error";
   } catch (const ServerError &e) {
-    EXPECT_FALSE(e.message().startsWith(QStringLiteral("ORA-"))) << e.message().toStdString();
+    EXPECT_TRUE(e.message().startsWith(QStringLiteral("ORA-01722: invalid number"))) << e.message().toStdString();
   }
   EXPECT_EQ(fromStream->GetRecords(QStringLiteral("dspConsulta"), all).rows.size(), 200); // and goes on
   QCoreApplication::processEvents();
@@ -305,6 +307,144 @@ TEST(HttpTransportFraming, AnAnswerCutShortIsAnErrorNeverAShorterAnswer) {
     ADD_FAILURE() << "no error";
   } catch (const ServerError &e) {
     EXPECT_TRUE(e.message().startsWith(QStringLiteral("Resposta HTTP inválida"))) << e.message().toStdString();
+  }
+}
+
+namespace {
+// A server that misbehaves as the case says, request by request: its answer
+// to request n (from 1) carries n, so an answer given to the wrong call shows.
+struct MisbehavingHttp {
+  enum Mode { Continue100, DropSecond, HugeLength, EndlessChunks, Trickle, FaultTrailer };
+  QTcpServer server;
+  Mode mode;
+  int requests = 0;
+  std::vector<QTcpSocket *> feeding; // sockets fed on a timer
+  explicit MisbehavingHttp(Mode m) : mode(m) {
+    server.listen(QHostAddress::LocalHost, 0);
+    QObject::connect(&server, &QTcpServer::newConnection, [this] {
+      while (QTcpSocket *s = server.nextPendingConnection()) {
+        auto *buf = new QByteArray;
+        QObject::connect(s, &QObject::destroyed, [buf] { delete buf; });
+        QObject::connect(s, &QTcpSocket::readyRead, [this, s, buf] { read(s, buf); });
+        QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+      }
+    });
+  }
+  void read(QTcpSocket *s, QByteArray *buf) {
+    *buf += s->readAll();
+    const qsizetype end = buf->indexOf("\r\n\r\n");
+    if (end < 0)
+      return;
+    const qsizetype at = buf->indexOf("Content-Length: ");
+    const qsizetype length = buf->mid(at + 16, buf->indexOf('\r', at) - at - 16).toLongLong();
+    if (buf->size() < end + 4 + length)
+      return;
+    const bool query = buf->contains("AS_GetRecords");
+    buf->clear();
+    const int n = ++requests;
+    SoapResponse r;
+    r.rowsAffected = n;
+    QByteArray body = encodeResponse(SoapOperation::Execute, r);
+    if (query) {
+      SoapResponse q;
+      q.answer.fields = {{QStringLiteral("N"), FieldType::Integer}};
+      q.answer.cells.append(1, RowSet::integer(n));
+      body = encodeResponse(SoapOperation::GetRecords, q);
+    }
+    const QByteArray whole =
+        "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" +
+        body;
+    switch (mode) {
+    case Continue100:
+      s->write("HTTP/1.1 100 Continue\r\n\r\n" + whole);
+      break;
+    case DropSecond:
+      if (n == 2) // read whole, then the kept connection goes
+        s->abort();
+      else
+        s->write(whole);
+      break;
+    case HugeLength:
+      s->write("HTTP/1.1 200 OK\r\nContent-Length: 10737418240\r\n\r\n" + QByteArray(65536, ' '));
+      break;
+    case EndlessChunks:
+    case Trickle:
+      s->write("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
+      feed(s);
+      break;
+    case FaultTrailer: {
+      const QByteArray rows = body.left(body.indexOf("</ROWDATA>"));
+      s->write("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + QByteArray::number(rows.size(), 16) + "\r\n" +
+               rows + "\r\n0\r\nX-Soap-Fault: ORA-01722%3A invalid number\r\n\r\n");
+      break;
+    }
+    }
+  }
+  // Chunk after chunk until the client goes (at most a few thousand).
+  void feed(QTcpSocket *s) {
+    auto *timer = new QTimer(s);
+    auto *sent = new int(0);
+    QObject::connect(timer, &QObject::destroyed, [sent] { delete sent; });
+    QObject::connect(timer, &QTimer::timeout, s, [this, s, timer, sent] {
+      if (++*sent > 4000 || s->state() != QAbstractSocket::ConnectedState)
+        return timer->stop();
+      const QByteArray piece = mode == Trickle ? QByteArray(" ") : QByteArray(256 * 1024, ' ');
+      s->write(QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n");
+    });
+    timer->start(mode == Trickle ? 20 : 1);
+  }
+  QString url() const { return QStringLiteral("http://127.0.0.1:%1/x").arg(server.serverPort()); }
+};
+} // namespace
+
+TEST(HttpTransportMisbehavingServers, ClearErrorsNoWriteTwiceNoAnswerToTheWrongCall) {
+  using M = MisbehavingHttp;
+  const QString write = QStringLiteral("DELETE FROM X"), read = QStringLiteral("SELECT N FROM X");
+  struct Case {
+    const char *name;
+    M::Mode mode;
+    bool query;        // GetRecords of a SELECT, else Execute
+    int calls;         // made in a row on one connection
+    int failsAt;       // the call (from 1) that fails, 0: none
+    const char *error; // what its message holds
+    int requests;      // the server saw
+  };
+  const Case cases[] = {
+      {"100 Continue before each answer", M::Continue100, false, 3, 0, "", 3},
+      {"100 Continue before each query's answer", M::Continue100, true, 3, 0, "", 3},
+      {"a write on a kept connection that drops after reading it", M::DropSecond, false, 3, 2,
+       "pode ter sido gravada ou não", 3},
+      {"a query on a kept connection that drops is sent again", M::DropSecond, true, 3, 0, "", 4},
+      {"an announced 10 GB", M::HugeLength, true, 1, 1, "excede o limite de 4 MB", 1},
+      {"chunks without end", M::EndlessChunks, true, 1, 1, "excede o limite de 4 MB", 1},
+      {"a byte every 20 ms", M::Trickle, true, 1, 1, "Tempo esgotado", 1},
+      {"an error after the rows began", M::FaultTrailer, true, 1, 1, "ORA-01722: invalid number", 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    MisbehavingHttp http(c.mode);
+    auto transport = std::make_unique<HttpTransport>(1500);
+    transport->setMaxAnswerBytes(4LL * 1024 * 1024);
+    ServerConnection conn(std::move(transport));
+    conn.setURL(http.url());
+    conn.Open();
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 1; i <= c.calls; ++i) {
+      try {
+        const qint64 got = c.query ? conn.GetRecords(QStringLiteral("dspConsulta"), read).rows[0][0].toLongLong()
+                                   : conn.Execute(QStringLiteral("dspConsulta"), write);
+        EXPECT_NE(c.failsAt, i) << "call " << i << " answered " << got;
+        // The answer to this call: the server's count of requests so far.
+        EXPECT_EQ(got, http.requests) << "call " << i;
+      } catch (const ServerError &e) {
+        EXPECT_EQ(c.failsAt, i) << "call " << i << ": " << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.error))) << e.message().toStdString();
+      }
+    }
+    EXPECT_EQ(http.requests, c.requests);
+    // Every failure comes in its time: the timeout (1.5 s) holds while bytes arrive.
+    EXPECT_LT(clock.elapsed(), 6000);
   }
 }
 

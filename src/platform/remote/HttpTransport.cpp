@@ -3,38 +3,74 @@
 #include "common/LargeMemory.h"
 #include "common/PacketCodec.h"
 
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTcpSocket>
 #include <QTimer>
+#include <cerrno>
 #include <climits>
 #include <http_parser.h>
+#include <sys/socket.h>
 
 namespace {
 // What an announced length may make us set aside before its bytes arrive.
 constexpr quint64 kMaxReserve = 64ull * 1024 * 1024;
 // Answers shorter than this hold no run of rows worth a thread.
 constexpr quint64 kPrereadFrom = 1024 * 1024;
+// The trailer by which a server tells the error of an answer it could not
+// finish (its rows were already on their way).
+constexpr char kFaultTrailer[] = "X-Soap-Fault";
 
 struct Exchange {
   http_parser parser;
   QByteArray body;
   bool query = false;                 // an AS_GetRecords answer is awaited
   std::unique_ptr<RowPrereader> rows; // a large answer's rows are read as they arrive
+  qint64 maxBody = 0;
   int status = 0;
+  bool headersDone = false; // what follows them in the header callbacks is a trailer
   bool complete = false;
   bool keepAlive = false;
   bool anyByte = false;
+  bool tooLarge = false;
+  bool extra = false; // bytes after the answer: the connection is not in step
+  QByteArray trailerName, fault;
+  bool inTrailerValue = false;
 };
 
 const http_parser_settings &responseSettings() {
   static const http_parser_settings settings = [] {
     http_parser_settings s;
     http_parser_settings_init(&s);
+    s.on_header_field = [](http_parser *p, const char *at, size_t n) {
+      auto *x = static_cast<Exchange *>(p->data);
+      if (!x->headersDone)
+        return 0;
+      if (x->inTrailerValue)
+        x->trailerName.clear();
+      x->inTrailerValue = false;
+      x->trailerName.append(at, qsizetype(qMin<size_t>(n, 64)));
+      return 0;
+    };
+    s.on_header_value = [](http_parser *p, const char *at, size_t n) {
+      auto *x = static_cast<Exchange *>(p->data);
+      x->inTrailerValue = true;
+      if (x->headersDone && x->trailerName.compare(kFaultTrailer, Qt::CaseInsensitive) == 0)
+        x->fault.append(at, qsizetype(n));
+      return 0;
+    };
     s.on_headers_complete = [](http_parser *p) {
       auto *x = static_cast<Exchange *>(p->data);
       x->status = int(p->status_code);
+      if (x->status >= 100 && x->status < 200 && x->status != 101)
+        return 0; // an interim answer (100 Continue): the real one follows
+      x->headersDone = true;
+      if (p->content_length != ULLONG_MAX && p->content_length > quint64(x->maxBody)) {
+        x->tooLarge = true;
+        return -1;
+      }
       // Rows are read ahead only where there can be runs of them to read: a
       // small answer is read at once, in this thread, when it is in.
       if (x->query && (p->content_length == ULLONG_MAX || p->content_length >= kPrereadFrom))
@@ -47,9 +83,14 @@ const http_parser_settings &responseSettings() {
     };
     s.on_body = [](http_parser *p, const char *at, size_t n) {
       auto *x = static_cast<Exchange *>(p->data);
+      if (x->body.size() + qint64(n) > x->maxBody) {
+        x->tooLarge = true;
+        return -1;
+      }
       if (x->body.capacity() - x->body.size() < qsizetype(n)) {
         // Doubling, so that a long answer is moved a few times only.
-        x->body.reserve(qMax(x->body.size() + qsizetype(n), x->body.capacity() * 2));
+        x->body.reserve(
+            qsizetype(qMin<qint64>(qMax(x->body.size() + qsizetype(n), x->body.capacity() * 2), x->maxBody)));
         adviseHugePages(x->body.data(), size_t(x->body.capacity()));
       }
       x->body.append(at, qsizetype(n));
@@ -59,6 +100,10 @@ const http_parser_settings &responseSettings() {
     };
     s.on_message_complete = [](http_parser *p) {
       auto *x = static_cast<Exchange *>(p->data);
+      if (!x->headersDone) { // the end of an interim answer
+        x->status = 0;
+        return 0;
+      }
       x->complete = true;
       x->keepAlive = http_should_keep_alive(p) != 0;
       http_parser_pause(p, 1); // whatever follows is no answer to this request
@@ -75,6 +120,9 @@ enum class Outcome { Done, Retry, Failed, TimedOut };
 // its answer, in a local event loop: the window keeps painting meanwhile.
 Outcome exchange(QTcpSocket *s, const QUrl &url, const QByteArray &request, bool reused, int timeoutMs, Exchange *x,
                  QString *error) {
+  // Checked as bytes arrive too: a steady stream keeps the loop too busy for
+  // the timer to be seen in time.
+  const QDeadlineTimer deadline(timeoutMs);
   http_parser_init(&x->parser, HTTP_RESPONSE);
   x->parser.data = x;
   QEventLoop loop;
@@ -91,9 +139,14 @@ Outcome exchange(QTcpSocket *s, const QUrl &url, const QByteArray &request, bool
   auto feed = [&](const char *data, size_t n) {
     const size_t used = http_parser_execute(&x->parser, &responseSettings(), data, n);
     const auto err = HTTP_PARSER_ERRNO(&x->parser);
-    if (x->complete)
+    if (x->complete) {
+      x->extra = used < n;
       return finish(Outcome::Done);
-    if (err != HPE_OK || used != n) {
+    }
+    if (x->tooLarge) {
+      *error = QStringLiteral("A resposta do servidor excede o limite de %1 MB").arg(x->maxBody >> 20);
+      finish(Outcome::Failed);
+    } else if (err != HPE_OK || used != n) {
       *error = QStringLiteral("Resposta HTTP inválida: ") + QString::fromLatin1(http_errno_description(err));
       finish(Outcome::Failed);
     }
@@ -101,6 +154,8 @@ Outcome exchange(QTcpSocket *s, const QUrl &url, const QByteArray &request, bool
   auto readSome = [&] {
     char buf[256 * 1024];
     while (!over) {
+      if (deadline.hasExpired())
+        return finish(Outcome::TimedOut);
       const qint64 n = s->read(buf, sizeof buf);
       if (n <= 0)
         break;
@@ -185,6 +240,12 @@ SoapResponse HttpTransport::call(const SoapRequest &req) {
                        "\r\n\r\n";
   request += body;
 
+  // A request that changes something is never sent twice: when a kept
+  // connection drops after sending it, the server may have done it. So it
+  // goes only on a connection just used and still open, else on a new one.
+  const bool resendable = changesNothing(req);
+  if (!resendable && socket_ && (lastUse_.hasExpired() || !stillOpen(*socket_)))
+    socket_.reset();
   for (int attempt = 0;; ++attempt) {
     const bool reused = socket_ && socket_->state() == QAbstractSocket::ConnectedState;
     if (!reused) {
@@ -193,25 +254,49 @@ SoapResponse HttpTransport::call(const SoapRequest &req) {
     }
     Exchange x;
     x.query = req.operation == SoapOperation::GetRecords;
+    x.maxBody = maxAnswerBytes_;
     QString error;
     const Outcome o = exchange(socket_.get(), url_, request, reused, timeoutMs_, &x, &error);
-    if (o != Outcome::Done || !x.keepAlive) {
+    // Only a connection whose answer was read whole, and nothing past it, is
+    // in step for the next request.
+    if (o != Outcome::Done || !x.keepAlive || x.extra || !x.fault.isEmpty() || socket_->bytesAvailable() > 0) {
       socket_->abort();
       socket_.reset();
+    } else {
+      lastUse_ = QDeadlineTimer(kFreshMs);
     }
     switch (o) {
     case Outcome::Retry:
-      if (attempt == 0)
+      if (attempt == 0 && resendable)
         continue;
+      if (!resendable)
+        throw ServerError(QStringLiteral("A conexão com o servidor foi encerrada antes da resposta: a operação pode "
+                                         "ter sido gravada ou não. Consulte os dados novamente antes de repetir. (") +
+                          url_.toString() + u')');
       throw ServerError(error + QStringLiteral(" (") + url_.toString() + u')');
     case Outcome::TimedOut:
       throw ServerError(QStringLiteral("Tempo esgotado aguardando resposta do servidor ") + url_.toString());
     case Outcome::Failed:
       return answer(req, x.complete ? x.body : QByteArray(), x.status, error);
     case Outcome::Done:
+      if (!x.fault.isEmpty()) { // the server's error after the rows began
+        SoapResponse resp;
+        resp.fault = true;
+        resp.faultString = QString::fromUtf8(QByteArray::fromPercentEncoding(x.fault.trimmed()));
+        return resp;
+      }
       return answer(req, x.body, x.status, QString(), x.rows.get());
     }
   }
+}
+
+bool HttpTransport::stillOpen(QTcpSocket &s) {
+  if (s.state() != QAbstractSocket::ConnectedState || s.bytesAvailable() > 0)
+    return false;
+  // The server's close may have arrived without the event loop seeing it.
+  char c;
+  const ssize_t n = ::recv(int(s.socketDescriptor()), &c, 1, MSG_PEEK | MSG_DONTWAIT);
+  return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
 }
 
 SoapResponse HttpTransport::answer(const SoapRequest &req, const QByteArray &body, int status, const QString &netError,

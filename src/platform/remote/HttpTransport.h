@@ -7,6 +7,7 @@
 // schemes (https) go through Qt's QNetworkAccessManager.
 #include "platform/remote/Transport.h"
 
+#include <QDeadlineTimer>
 #include <QUrl>
 #include <memory>
 
@@ -21,13 +22,23 @@ class HttpTransport : public Transport {
   void setUrl(const QString &url) override;
   SoapResponse call(const SoapRequest &req) override;
   void setTimeout(int ms) { timeoutMs_ = ms; }
+  // The largest answer body taken; a larger one is refused with a clear
+  // error before it fills the memory.
+  void setMaxAnswerBytes(qint64 bytes) { maxAnswerBytes_ = bytes; }
+  static constexpr qint64 kDefaultMaxAnswerBytes = 1024LL * 1024 * 1024;
 
  private:
+  // A connection idle longer than this may be closing on the server's side:
+  // a request that changes something does not go on it.
+  static constexpr int kFreshMs = 2000;
+  static bool stillOpen(QTcpSocket &s);
   SoapResponse viaQt(const SoapRequest &req, const QByteArray &body);
   SoapResponse answer(const SoapRequest &req, const QByteArray &body, int status, const QString &netError,
                       RowPrereader *rows = nullptr) const;
   QUrl url_;
   int timeoutMs_;
+  qint64 maxAnswerBytes_ = kDefaultMaxAnswerBytes;
+  QDeadlineTimer lastUse_; // expires when the kept connection stops counting as fresh
   std::unique_ptr<QTcpSocket> socket_;
   std::unique_ptr<QNetworkAccessManager> nam_;
 };
