@@ -744,26 +744,19 @@ class Parser {
 
   // AND and OR chains are one node with every operand (associative in
   // three-valued logic as well).
-  ExprP orExpr() {
-    ExprP first = andExpr();
-    if (!isKw("OR"))
+  template <size_t N, typename Operand>
+  ExprP logicalChain(Expr::Kind kind, const char (&word)[N], Operand operand) {
+    ExprP first = (this->*operand)();
+    if (!isKw(word))
       return first;
-    ExprP e = make(Expr::Or);
+    ExprP e = make(kind);
     e->args.push_back(first);
-    while (acceptKw("OR"))
-      e->args.push_back(andExpr());
+    while (acceptKw(word))
+      e->args.push_back((this->*operand)());
     return e;
   }
-  ExprP andExpr() {
-    ExprP first = notExpr();
-    if (!isKw("AND"))
-      return first;
-    ExprP e = make(Expr::And);
-    e->args.push_back(first);
-    while (acceptKw("AND"))
-      e->args.push_back(notExpr());
-    return e;
-  }
+  ExprP orExpr() { return logicalChain(Expr::Or, "OR", &Parser::andExpr); }
+  ExprP andExpr() { return logicalChain(Expr::And, "AND", &Parser::notExpr); }
   ExprP notExpr() {
     if (acceptKw("NOT")) {
       Level level(*this);

@@ -178,6 +178,12 @@ TEST_F(LocalFileTest, CountsBeyondTheFileAreRefusedBeforeAnythingIsReserved) {
        le<quint32>(1) + fieldDef("A", 1) + le<quint32>(1) + le<quint8>(0) + le<quint32>(0xFFFFFFF0u) + "abc",
        "registro 1"},
       {"a field name longer than the file", le<quint32>(1) + le<quint16>(0xFFFF) + QByteArray(20, 'x'), "campo 1"},
+      // A byte of null map for eight values: 600,000 such rows would be
+      // 4.8 million values from 600 KB.
+      {"rows of nothing but nulls, eight values a byte",
+       le<quint32>(8) + fieldDef("A", 1) + fieldDef("B", 1) + fieldDef("C", 1) + fieldDef("D", 1) + fieldDef("E", 1) +
+           fieldDef("F", 1) + fieldDef("G", 1) + fieldDef("H", 1) + le<quint32>(600000) + QByteArray(600000, '\xff'),
+       "registros"},
   };
   ClientDataSet target;
   define(target);

@@ -199,6 +199,22 @@ TEST(HttpTransportErrors, RefusedAndSilentServersGiveClearErrors) {
 }
 
 namespace {
+// Takes one request off the bytes a test server has read, once it is whole
+// (its body of Content-Length bytes in); *text is the request.
+bool takeRequest(QByteArray *buf, QByteArray *text = nullptr) {
+  const qsizetype end = buf->indexOf("\r\n\r\n");
+  if (end < 0)
+    return false;
+  const qsizetype at = buf->indexOf("Content-Length: ");
+  const qsizetype length = buf->mid(at + 16, buf->indexOf('\r', at) - at - 16).toLongLong();
+  if (buf->size() < end + 4 + length)
+    return false;
+  if (text)
+    *text = *buf;
+  buf->clear();
+  return true;
+}
+
 // A server that answers every request with the same body in a framing of the
 // test's choosing, and may close the connection after each answer.
 struct ScriptedHttp {
@@ -215,14 +231,8 @@ struct ScriptedHttp {
         QObject::connect(s, &QObject::destroyed, [buf] { delete buf; });
         QObject::connect(s, &QTcpSocket::readyRead, [this, s, buf] {
           *buf += s->readAll();
-          const qsizetype end = buf->indexOf("\r\n\r\n");
-          if (end < 0)
+          if (!takeRequest(buf))
             return;
-          const qsizetype at = buf->indexOf("Content-Length: ");
-          const qsizetype length = buf->mid(at + 16, buf->indexOf('\r', at) - at - 16).toLongLong();
-          if (buf->size() < end + 4 + length)
-            return;
-          buf->clear();
           ++requests;
           SoapResponse r;
           r.rowsAffected = 7;
@@ -332,15 +342,10 @@ struct MisbehavingHttp {
   }
   void read(QTcpSocket *s, QByteArray *buf) {
     *buf += s->readAll();
-    const qsizetype end = buf->indexOf("\r\n\r\n");
-    if (end < 0)
+    QByteArray request;
+    if (!takeRequest(buf, &request))
       return;
-    const qsizetype at = buf->indexOf("Content-Length: ");
-    const qsizetype length = buf->mid(at + 16, buf->indexOf('\r', at) - at - 16).toLongLong();
-    if (buf->size() < end + 4 + length)
-      return;
-    const bool query = buf->contains("AS_GetRecords");
-    buf->clear();
+    const bool query = request.contains("AS_GetRecords");
     const int n = ++requests;
     SoapResponse r;
     r.rowsAffected = n;

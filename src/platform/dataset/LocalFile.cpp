@@ -1,5 +1,6 @@
 #include "platform/dataset/LocalFile.h"
 
+#include "common/PacketCodec.h"
 #include "platform/dataset/ClientDataSet.h"
 
 #include <QtEndian>
@@ -296,8 +297,11 @@ std::unique_ptr<DataStore> LocalFile::read(const QByteArray &bytes, QString *err
   s->setDefs(defs);
   const quint32 rows = r.get<quint32>();
   const int maskBytes = (s->nf + 7) / 8;
-  // A row is at least its null map; a dataset without fields has no rows.
-  if (!r.ok || (maskBytes == 0 && rows > 0) || quint64(rows) * quint64(maskBytes) > quint64(r.left()))
+  // A row is at least its null map; a dataset without fields has no rows. And
+  // no more cells than a packet of the same bytes may declare: a null costs a
+  // bit in the file but a whole value once read.
+  if (!r.ok || (maskBytes == 0 && rows > 0) || quint64(rows) * quint64(maskBytes) > quint64(r.left()) ||
+      qint64(rows) * s->nf > packetCellBudget(bytes.size()))
     return fail(QStringLiteral("quantidade de registros inválida"));
   s->cells.resize(size_t(rows) * size_t(s->nf));
   s->status.assign(rows, DataStore::Unmodified);
