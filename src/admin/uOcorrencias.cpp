@@ -43,16 +43,6 @@ const QString kStatusFicha = QStringLiteral("Informe um número de atestado e cl
 const QString kStatusGrade =
     QStringLiteral("Para exibir a ocorrência clique na linha correspondente ao atestado desejado");
 
-// Digits only: a sign, a hyphen or a slash would make an expression of the
-// number in a condition on ID_ATESTADO.
-bool SoDigitos(const QString &t) {
-  if (t.isEmpty())
-    return false;
-  for (QChar c : t)
-    if (c < u'0' || c > u'9')
-      return false;
-  return true;
-}
 
 QString MensagemDoErro(const std::exception &e) {
   if (auto *s = dynamic_cast<const ServerError *>(&e))

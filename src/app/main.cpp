@@ -1,5 +1,7 @@
 // voke: start-up only. One instance per user and display; the splash while the forms are
 // made; the login window is the main window and closing it ends the program.
+#include "admin/uDetalhamento_ECF.h"
+#include "admin/uRetornaExercicios.h"
 #include "app/FormulariosDosMenus.h"
 #include "certificates/uFlagDialogos.h"
 #include "certificates/uImpedimentos.h"
@@ -87,7 +89,7 @@ std::vector<FormularioAutoCriado> FormulariosAutoCriados() {
       {"fTesteConsultas", nullptr},
       {"fDefineInterventora", [] { return Compartilhado(fDefineInterventora, "TfDefineInterventora"); }},
       {"fHelp", nullptr},
-      {"fDetalhamento_ECF", nullptr},
+      {"fDetalhamento_ECF", [] { return fDetalhamento_ECF = new TfDetalhamento_ECF; }},
       {"fIntervalo_Tempo", nullptr},
       {"fAlteracoesPAFUAP", nullptr},
       {"fDlgComunicacaoAlteracao", nullptr},
@@ -119,7 +121,7 @@ std::vector<FormularioAutoCriado> FormulariosAutoCriados() {
       {"fRetornaCriterioDePesquisa",
        [] { return Compartilhado(fRetornaCriterioDePesquisa, "TfRetornaCriterioDePesquisa"); }},
       {"fArquivoBinario_DBA", nullptr},
-      {"fRetornaExercicios", nullptr},
+      {"fRetornaExercicios", [] { return fRetornaExercicios = new TfRetornaExercicios; }},
   };
 }
 

@@ -24,3 +24,14 @@ QString InsertDoHistoricoPafUap(const QVariant &ano, const QVariant &processamen
          SqlValor(ano) + u',' + SqlValor(processamento) + u',' + SqlTexto(tcr) + u',' + QuotedStr(tp) + u',' +
          QuotedStr(md5) + u',' + SqlTexto(uap) + u',' + SqlValor(fab) + u',' + SqlData(troca) + QStringLiteral(" )");
 }
+
+QString SqlDaAutorizacaoEmVigor(const QString &colunas, const QString &serie, bool serieAparada,
+                                const QList<std::pair<QString, QString>> &contribuinte, const QDateTime &momento) {
+  QString sql = QStringLiteral("SELECT ") + colunas + QStringLiteral(" FROM VAZORO.TBECF  WHERE ") +
+                (serieAparada ? QStringLiteral("TRIM(NR_SERIE_EQUIPAMENTO)=") + QuotedStr(serie.trimmed())
+                              : QStringLiteral("NR_SERIE_EQUIPAMENTO=") + QuotedStr(serie));
+  for (const auto &[coluna, valor] : contribuinte)
+    sql += QStringLiteral("   AND ") + SqlNome(coluna) + u'=' + QuotedStr(valor);
+  return sql + QStringLiteral("   AND DT_AUTORIZACAO <= ") + SqlData(momento) +
+         QStringLiteral(" ORDER BY DT_AUTORIZACAO DESC, NR_ANO_AUTORIZACAO DESC, NR_PROCESSAMENTO DESC");
+}

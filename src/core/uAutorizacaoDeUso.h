@@ -4,7 +4,9 @@
 // sealing writes them, and so does the recovery of a lost authorization.
 #include <QDateTime>
 #include <QString>
+#include <QList>
 #include <QVariant>
+#include <utility>
 
 struct LinhaDaAutorizacaoDeUso {
   QString ie, cnpj, ato, serie;
@@ -22,3 +24,11 @@ QString ValoresDaAutorizacaoDeUso(const LinhaDaAutorizacaoDeUso &l);
 QString InsertDoHistoricoPafUap(const QVariant &ano, const QVariant &processamento, const QVariant &tcr,
                                 const QString &tp, const QString &md5, const QVariant &uap, const QVariant &fab,
                                 const QDateTime &troca);
+
+// The SELECT of an ECF's authorization in force at a moment: of the rows of
+// that serial and taxpayer (each pair a TBECF column and its value), the
+// latest authorized not after it first. An ECF keeps the rows of its earlier
+// authorizations, ceased or cancelled. serieAparada compares the trimmed
+// column with the trimmed serial.
+QString SqlDaAutorizacaoEmVigor(const QString &colunas, const QString &serie, bool serieAparada,
+                                const QList<std::pair<QString, QString>> &contribuinte, const QDateTime &momento);

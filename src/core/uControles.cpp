@@ -16,23 +16,33 @@
 
 TRadioGroup::TRadioGroup(const QString &name, const QString &caption, const QStringList &items, QWidget *parent,
                          int columns)
-    : QGroupBox(caption, parent), items_(items), group_(new QButtonGroup(this)) {
+    : QGroupBox(caption, parent), group_(new QButtonGroup(this)), columns_(qMax(1, columns)) {
   setObjectName(name);
   group_->setExclusive(true);
-  auto *grid = new QGridLayout(this);
-  const int cols = qMax(1, columns);
-  const int rows = (int(items.size()) + cols - 1) / cols;
-  for (int i = 0; i < items.size(); ++i) {
-    auto *b = new WrappingRadioButton(items[i], this);
-    b->setObjectName(name + QStringLiteral("_") + QString::number(i));
-    group_->addButton(b, i);
-    grid->addWidget(b, rows ? i % rows : 0, rows ? i / rows : 0);
-    buttons_ << b;
-  }
+  new QGridLayout(this);
   connect(group_, &QButtonGroup::idToggled, this, [this](int id, bool on) {
     if (on)
       emit itemIndexChanged(id);
   });
+  setItems(items);
+}
+
+void TRadioGroup::setItems(const QStringList &items) {
+  for (QRadioButton *b : std::as_const(buttons_)) {
+    group_->removeButton(b);
+    delete b;
+  }
+  buttons_.clear();
+  items_ = items;
+  auto *grid = static_cast<QGridLayout *>(layout());
+  const int rows = (int(items.size()) + columns_ - 1) / columns_;
+  for (int i = 0; i < items.size(); ++i) {
+    auto *b = new WrappingRadioButton(items[i], this);
+    b->setObjectName(objectName() + QStringLiteral("_") + QString::number(i));
+    group_->addButton(b, i);
+    grid->addWidget(b, rows ? i % rows : 0, rows ? i / rows : 0);
+    buttons_ << b;
+  }
 }
 
 int TRadioGroup::ItemIndex() const { return group_->checkedId(); }

@@ -26,6 +26,8 @@ class TRadioGroup : public QGroupBox {
   int ItemIndex() const;
   void setItemIndex(int index); // -1 or out of range: nothing chosen
   QStringList Items() const { return items_; }
+  // New items in place of the old ones; nothing chosen afterwards.
+  void setItems(const QStringList &items);
   QString ItemText(int index) const { return index >= 0 && index < items_.size() ? items_[index] : QString(); }
   QRadioButton *Button(int index) const { return buttons_.value(index); }
 
@@ -36,6 +38,7 @@ class TRadioGroup : public QGroupBox {
   QStringList items_;
   QList<QRadioButton *> buttons_;
   QButtonGroup *group_;
+  int columns_;
 };
 
 class TLabeledEdit : public QLineEdit {

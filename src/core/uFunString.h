@@ -32,6 +32,9 @@ bool ValidaIE(const QString &ie, const QString &uf);
 bool ValidaNIRT(const QString &nirt);
 bool ValidaUF(const QString &uf);
 bool ContemSomenteDigitos(const QString &texto);
+// Digits 0-9 only, at least one: a value that reaches SQL unquoted as a number
+// (ContemSomenteDigitos also passes ":/-_").
+bool SoDigitos(const QString &texto);
 // Shows "Campo deve conter somente dígitos!" when the text fails.
 bool ValidaSomenteDigitos(const QString &texto);
 

@@ -16,15 +16,6 @@ const QString kListaUF =
 
 bool EhDigito(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 
-bool SoDigitos(const QString &s) {
-  if (s.isEmpty())
-    return false;
-  for (QChar c : s)
-    if (!EhDigito(c))
-      return false;
-  return true;
-}
-
 // Value of the i-th character (1-based).
 int D(const QString &s, int i) { return s.at(i - 1).unicode() - '0'; }
 
@@ -219,6 +210,15 @@ const RegraUF kRegras[] = {
 };
 
 } // namespace
+
+bool SoDigitos(const QString &s) {
+  if (s.isEmpty())
+    return false;
+  for (QChar c : s)
+    if (!EhDigito(c))
+      return false;
+  return true;
+}
 
 bool ValidaCPF(const QString &cpf) {
   if (cpf.size() != 11 || !SoDigitos(cpf) || UmDigitoRepetido(cpf))

@@ -558,23 +558,23 @@ void TfAtestado::PopupAtestadoPopup(QMenu *aberto) {
 }
 
 void TfAtestado::AbrePastaDoItem(int indice) {
-  for (const Pasta &p : kPastas) {
-    if (p.indice != indice)
-      continue;
-    const QString pasta = PastaAplicativo + QString::fromLatin1(p.pasta);
-    if (p.cria && !QDir(pasta).exists())
-      QDir().mkpath(pasta);
-    QCoreApplication::processEvents();
-    const QString arquivo =
-        dlg().OpenFileName(QString::fromUtf8(p.titulo), pasta, QStringLiteral("Arquivos PDF (*.pdf *.PDF)"));
-    if (arquivo.isEmpty())
-      return;
-    if (QFileInfo(arquivo).suffix().toUpper() != QLatin1String("PDF")) {
-      dlg().ShowMessage(QStringLiteral("Arquivo não corresponde a um tipo esperado (PDF)!"));
-      return;
-    }
-    Shell::instance().open(arquivo);
-    QThread::msleep(1000);
+  for (const Pasta &p : kPastas)
+    if (p.indice == indice)
+      AbrePastaDeDocumentosPDF(QString::fromUtf8(p.titulo), QString::fromLatin1(p.pasta), p.cria);
+}
+
+void AbrePastaDeDocumentosPDF(const QString &titulo, const QString &subpasta, bool cria) {
+  const QString pasta = PastaAplicativo + subpasta;
+  if (cria && !QDir(pasta).exists())
+    QDir().mkpath(pasta);
+  QCoreApplication::processEvents();
+  const QString arquivo = dlg().OpenFileName(titulo, pasta, QStringLiteral("Arquivos PDF (*.pdf *.PDF)"));
+  if (arquivo.isEmpty())
+    return;
+  if (QFileInfo(arquivo).suffix().toUpper() != QLatin1String("PDF")) {
+    dlg().ShowMessage(QStringLiteral("Arquivo não corresponde a um tipo esperado (PDF)!"));
     return;
   }
+  Shell::instance().open(arquivo);
+  QThread::msleep(1000);
 }

@@ -156,3 +156,8 @@ class TfAtestado : public QDialog {
 };
 
 extern TfAtestado *fAtestado;
+
+// The browser of a folder of generated PDF files under the program's folder:
+// an open dialog titled titulo in that folder (made first when cria), the
+// chosen file checked to be a PDF, opened by the system, one second's wait.
+void AbrePastaDeDocumentosPDF(const QString &titulo, const QString &pasta, bool cria);

@@ -1,6 +1,7 @@
 // The use authorization of an initial sealing: the checks of its TBECF row,
 // the drawing on the form of its usage type and its PDF.
 #include "core/SqlQuote.h"
+#include "core/uAutorizacaoDeUso.h"
 #include "core/uControles.h"
 #include "core/uDataModulo.h"
 #include "core/uFunString.h"
@@ -92,11 +93,9 @@ ContextoDoAtestado ContextoDe(const TfAtestado *v) {
 // The ECF's authorization in force when the certificate was transmitted: an
 // ECF keeps the rows of its earlier authorizations.
 void LeAutorizacaoEmVigor(ClientDataSet *ds, const Registro &c, const QString &colunas) {
-  Abre(ds, QStringLiteral("SELECT ") + colunas + QStringLiteral(" FROM VAZORO.TBECF  WHERE NR_SERIE_EQUIPAMENTO=") +
-               QuotedStr(TextoDoRegistro(c, QStringLiteral("CD_ECF_NUMFAB"))) + QStringLiteral("   AND CD_CNPJ=") +
-               QuotedStr(TextoDoRegistro(c, QStringLiteral("CD_EMPRESA_CNPJ"))) +
-               QStringLiteral("   AND DT_AUTORIZACAO <= ") + DataOracle(c(QStringLiteral("DT_TRANSMISSAO"))) +
-               QStringLiteral(" ORDER BY DT_AUTORIZACAO DESC"));
+  Abre(ds, SqlDaAutorizacaoEmVigor(colunas, TextoDoRegistro(c, QStringLiteral("CD_ECF_NUMFAB")), false,
+                                   {{QStringLiteral("CD_CNPJ"), TextoDoRegistro(c, QStringLiteral("CD_EMPRESA_CNPJ"))}},
+                                   c(QStringLiteral("DT_TRANSMISSAO")).toDateTime()));
 }
 
 } // namespace

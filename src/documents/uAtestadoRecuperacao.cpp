@@ -69,12 +69,9 @@ void TfAtestado::RecuperaAutorizacaoPerdida() {
   // ECF keeps the rows of its earlier authorizations, so the one in force at
   // the transmission is taken.
   ClientDataSet *t = dm->cdsTempo1;
-  const QString leitura = QStringLiteral(" SELECT * FROM VAZORO.TBECF   WHERE CD_IE=") + QuotedStr(l.ie) +
-                          QStringLiteral("    AND CD_CNPJ=") + QuotedStr(l.cnpj) +
-                          QStringLiteral("    AND NR_SERIE_EQUIPAMENTO=") + QuotedStr(l.serie) +
-                          QStringLiteral("    AND DT_AUTORIZACAO <= ") + SqlData(l.autorizacao) +
-                          QStringLiteral(" ORDER BY DT_AUTORIZACAO DESC, NR_ANO_AUTORIZACAO DESC, "
-                                         "NR_PROCESSAMENTO DESC");
+  const QString leitura = SqlDaAutorizacaoEmVigor(
+      QStringLiteral("*"), l.serie, false, {{QStringLiteral("CD_IE"), l.ie}, {QStringLiteral("CD_CNPJ"), l.cnpj}},
+      l.autorizacao);
   bool semLinha = false;
   for (int i = 1; i <= 2; ++i) {
     try {

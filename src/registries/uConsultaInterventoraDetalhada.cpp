@@ -31,12 +31,6 @@ const QString kEmpresa = QStringLiteral(
 
 const QString kSeparador = QStringLiteral(" - ");
 
-bool SoDigitos(const QString &t) {
-  for (const QChar c : t)
-    if (c < u'0' || c > u'9')
-      return false;
-  return !t.isEmpty();
-}
 
 } // namespace
 
