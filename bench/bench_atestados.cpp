@@ -1,5 +1,6 @@
-// Issued certificates among 200,000: a company's list of 20,000 and the
-// drawing of one certificate with both its observation queries, on the
+// Issued certificates among 200,000: a company's list of 20,000, the staff's
+// 1000 most recent and an interval of 1,000 numbers, and the drawing of one
+// certificate with both its observation queries, on the
 // in-process road (every packet still encoded and decoded as on the wire)
 // and, for comparison, over loopback HTTP.
 #include "Bench.h"
@@ -108,6 +109,39 @@ void mede(ServerConnection *conn, const char *estrada) {
               lista, "s", "<= 1", linhas == kAtestados / kEmpresas && lista <= 1.0);
   if (linhas != kAtestados / kEmpresas)
     printf("  the list held %d rows\n", linhas);
+
+  // Staff: the 1000 most recent, and option 09 over 1,000 numbers.
+  UsuarioLogado = TUsuarioLogado();
+  UsuarioLogado.CodigoPerfil = 2;
+  UsuarioLogado.Departamento = QStringLiteral("KOVAN");
+  auto *roteiro = dynamic_cast<ScriptedDialogs *>(&Dialogs::instance());
+  double recentes = 0, intervalo = 0;
+  int nRecentes = 0, nIntervalo = 0;
+  qint64 primeiro = 0;
+  for (int vez = 0; vez < 3; ++vez) {
+    TfAtestadosConcluidos form;
+    QElapsedTimer t;
+    t.start();
+    form.btExibirTodosClick();
+    form.DBGrid1->viewport()->repaint();
+    recentes = std::max(recentes, segundos(t));
+    nRecentes = dm->cdsDadosBasicos->RecordCount();
+    dm->cdsDadosBasicos->First();
+    primeiro = dm->cdsDadosBasicos->FieldByName(QStringLiteral("ID_Atestado"))->AsInteger();
+    if (roteiro)
+      roteiro->input(QStringLiteral("%1 %2").arg(kBase + 100001).arg(kBase + 101000));
+    t.restart();
+    form.lbOpcoesClick(8);
+    form.DBGrid1->viewport()->repaint();
+    intervalo = std::max(intervalo, segundos(t));
+    nIntervalo = dm->cdsDadosBasicos->RecordCount();
+  }
+  benchReport(qPrintable(QStringLiteral("%1: the 1000 most recent of 200,000 (worst of 3)").arg(QLatin1String(estrada))),
+              recentes, "s", "<= 1", nRecentes == 1000 && primeiro == kBase + kAtestados && recentes <= 1.0);
+  benchReport(qPrintable(QStringLiteral("%1: option 09, 1,000 numbers (worst of 3)").arg(QLatin1String(estrada))),
+              intervalo, "s", "<= 1", nIntervalo == 1000 && intervalo <= 1.0);
+  if (nRecentes != 1000 || primeiro != kBase + kAtestados || nIntervalo != 1000)
+    printf("  listed %d (first %lld) and %d rows\n", nRecentes, primeiro, nIntervalo);
 
   double desenho = 0;
   bool desenhou = true;

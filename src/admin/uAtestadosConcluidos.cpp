@@ -857,7 +857,7 @@ void TfAtestadosConcluidos::VisualizarDadosDoECFClick() {
   MostraMensagem(stMensagem, QStringLiteral("Buscando dados do ECF. Aguarde..."));
   LimpaClientDataSet(cdsUniversoECF);
   cdsUniversoECF->CommandText = ConsultaDoUniversoECF(condicao, Texto(ds, "ECF"));
-  cdsUniversoECF->Open();
+  withConnection(dm->spc(), [this] { cdsUniversoECF->Open(); });
   const auto inteiro = [this](const char *campo) {
     Field *f = cdsUniversoECF->IsEmpty() ? nullptr : cdsUniversoECF->FindField(QString::fromLatin1(campo));
     return f && !f->IsNull() ? f->AsInteger() : qint64(0);
@@ -865,7 +865,7 @@ void TfAtestadosConcluidos::VisualizarDadosDoECFClick() {
   ClientDataSet *historico = dm->cdsTempo1;
   LimpaClientDataSet(historico);
   historico->CommandText = ConsultaDoHistoricoECF(inteiro("NR_ANO_AUTORIZACAO"), inteiro("NR_PROCESSAMENTO"));
-  historico->Open();
+  withConnection(dm->spc(), [historico] { historico->Open(); });
   if (!fDetalhamento_ECF)
     return;
   QTextEdit *texto = fDetalhamento_ECF->RichEdit1;

@@ -668,3 +668,207 @@ TEST_F(CorrecaoTest, StaffAreWarnedAndSeeTheCertificate) {
   EXPECT_EQ(motivos.exibicoes, 0);
   EXPECT_TRUE(escritas().isEmpty());
 }
+
+namespace {
+
+// The detail window as the list fills it: the text it was given.
+class DetalhamentoVisto : public TfDetalhamento_ECF {
+ public:
+  int exec() override {
+    ++exibicoes;
+    texto = RichEdit1->toPlainText();
+    cursor = RichEdit1->textCursor().position();
+    return QDialog::Accepted;
+  }
+  int exibicoes = 0;
+  QString texto;
+  int cursor = -1;
+};
+
+class DetalheTest : public PesquisasTest {
+ protected:
+  void SetUp() override {
+    PesquisasTest::SetUp();
+    fDetalhamento_ECF = &detalhe;
+    for (const char *sql : {
+             "INSERT INTO VAZORO.TBEMPRESA_DESENVOLVEDORA (CD_TCR, NM_EMPRESA, CD_CNPJ, DS_ENDERECO, DS_BAIRRO, "
+             "DS_CIDADE, CD_CEP, DS_EMAIL, SN_ACESSO) VALUES ('000990', 'SOFTPAF SISTEMAS', '11444777000161', 'RUA A', "
+             "'CENTRO', 'VILA NOVA', '70000000', 'paf@softpaf', 'SEGREDO123')",
+             "INSERT INTO VAZORO.TBPAF_ECF (CD_MD5, DS_APLICATIVO, CD_VERSAO, DS_ARQ_EXEC_PRINC, NM_TAMANHO, "
+             "DT_GERACAO, DS_LING_PROG, DS_SO, DS_BD, CD_TCR_EMP_DES, TP_DESENVOLVIMENTO, CD_VERSAO_ER) VALUES "
+             "('ABCDEF0123456789ABCDEF0123456789', 'CAIXA FACIL', '2.0', 'CF.EXE', 1000, TO_DATE('01/01/2024', "
+             "'dd/mm/yyyy'), 'C++', 'LINUX', 'SQLITE', '000990', 'COMERCIALIZÁVEL', '01.05')",
+             "INSERT INTO VAZORO.TBECF (NR_ANO_AUTORIZACAO, NR_PROCESSAMENTO, CD_IE, CD_CNPJ, NR_SERIE_EQUIPAMENTO, "
+             "DT_AUTORIZACAO, FL_CONFIRMADO, TP_ACESSORIO, CD_MD5, CD_NM_ARQUIVO) VALUES (2025, 7501, "
+             "'1002003004642', '78901234000105', 'RP0000000750', TO_DATE('02/01/2025', 'dd/mm/yyyy'), 'S', 'PAF', "
+             "'ABCDEF0123456789ABCDEF0123456789', '   ')",
+             "INSERT INTO VAZORO.TBHISTORICO_PAF_UAP (ID_HISTORICO_PAF_UAP, NR_ANO_AUTORIZACAO, NR_PROCESSAMENTO, "
+             "TP_ACESSORIO, CD_MD5, DT_TROCA) VALUES (-1, 2025, 7501, 'PAF', '11111111111111111111111111111111', "
+             "TO_DATE('02/01/2025', 'dd/mm/yyyy'))",
+             "INSERT INTO VAZORO.TBHISTORICO_PAF_UAP (ID_HISTORICO_PAF_UAP, NR_ANO_AUTORIZACAO, NR_PROCESSAMENTO, "
+             "TP_ACESSORIO, CD_MD5, DT_TROCA) VALUES (-1, 2025, 7501, 'PAF', 'ABCDEF0123456789ABCDEF0123456789', "
+             "TO_DATE('20/02/2025 16:00:00', 'dd/mm/yyyy hh24:mi:ss'))",
+             "INSERT INTO VAZORO.TBVOK_INTERVENCOES (ID_ATESTADO, CD_ECF_NUMFAB, CD_EMPRESA_IE, CD_EMPRESA_CNPJ, "
+             "DS_INTERV_MOTIVO, FL_FLAG_CONTROLE) VALUES (750, 'RP0000000750', '1002003004642', '78901234000105', "
+             "'02 - X', 'S0001-1--------')"})
+      db.engine().execute(QString::fromUtf8(sql));
+    dialogs.input(QStringLiteral("750"));
+    form->lbOpcoesClick(0);
+  }
+  void TearDown() override {
+    fDetalhamento_ECF = nullptr;
+    PesquisasTest::TearDown();
+  }
+  static QString dotted(const char *rotulo, const char *valor) {
+    return QString::fromUtf8(rotulo).leftJustified(50, u'.') + QString::fromUtf8(valor);
+  }
+  DetalhamentoVisto detalhe;
+};
+
+} // namespace
+
+TEST_F(DetalheTest, TheDetailListsTheFieldsWithValuesByGroupAndTheHistoryNewestFirst) {
+  form->PopupGradePopup();
+  EXPECT_TRUE(form->VisualizarDadosDoECF->isVisible());
+  form->VisualizarDadosDoECF->trigger();
+  ASSERT_EQ(detalhe.exibicoes, 1);
+  EXPECT_EQ(detalhe.cursor, 0);
+  const QStringList linhas = detalhe.texto.split(u'\n');
+  const QString regua(110, u'-');
+  ASSERT_GE(linhas.size(), 6);
+  EXPECT_EQ(linhas.mid(0, 4), (QStringList{regua, QStringLiteral("INFORMAÇÕES RELATIVAS AO ECF"),
+                                          QStringLiteral("Pesquisa realizada em: 01/06/2021 09:00:00 por ") +
+                                              NomeDoUsuarioWindows(),
+                                          regua}));
+  EXPECT_TRUE(linhas.contains(dotted("ECF - Número de série", "RP0000000750")));
+  EXPECT_TRUE(linhas.contains(dotted("ECF - CNPJ do usuário", "78901234000105")));
+  EXPECT_TRUE(linhas.contains(dotted("PAF - CNPJ", "11444777000161")));
+  EXPECT_TRUE(linhas.contains(dotted("PAF - Código MD5", "ABCDEF0123456789ABCDEF0123456789")));
+  EXPECT_TRUE(linhas.contains(dotted("PAF - Empresa desenvolvedora", "SOFTPAF SISTEMAS")));
+  // Blank and null fields are left out, and so is every unlisted column.
+  EXPECT_FALSE(detalhe.texto.contains(QStringLiteral("Nome do Arquivo MF")));
+  EXPECT_FALSE(detalhe.texto.contains(QStringLiteral("Situação recadastramento")));
+  EXPECT_FALSE(detalhe.texto.contains(QStringLiteral("SEGREDO123")));
+  // A rule opens each group: ECF, UAP (no values here), PAF; then the history.
+  const int ecf = int(linhas.indexOf(dotted("ECF - Número e Ano da Autorização", "2025")));
+  EXPECT_EQ(linhas.value(ecf - 1), regua);
+  const int paf = int(linhas.indexOf(dotted("PAF - Código MD5", "ABCDEF0123456789ABCDEF0123456789")));
+  EXPECT_EQ(linhas.value(paf - 1), regua);
+  EXPECT_EQ(linhas.value(paf - 2), regua);
+  const int fim = int(linhas.indexOf(QString(110, u'=')));
+  ASSERT_GT(fim, paf);
+  EXPECT_EQ(linhas.value(fim + 1), QStringLiteral("REGISTRO HISTÓRICO DO ECF"));
+  QStringList trocas;
+  for (const QString &l : linhas)
+    if (l.startsWith(QStringLiteral("HIST - Data da Modifica")))
+      trocas << l.mid(50);
+  EXPECT_EQ(trocas, (QStringList{QStringLiteral("20/02/2025 16:00:00"), QStringLiteral("02/01/2025")}));
+  EXPECT_EQ(linhas.last(), regua);
+  EXPECT_EQ(form->stMensagem->text(), QString());
+  EXPECT_FALSE(dm->spc()->Connected());
+
+  // The printout: the same lines, Courier New 8 bold at 1 cm, 0.4 cm apart
+  // from 1.8 cm, a new page before the bottom margin.
+  const PageDocument doc = detalhe.RvSystem1Print();
+  QStringList impressas;
+  for (int p = 0; p < doc.pageCount(); ++p)
+    for (const DrawStep &s : doc.page(p)) {
+      impressas << s.text;
+      EXPECT_DOUBLE_EQ(s.x, 1.0);
+      EXPECT_LE(s.y, doc.pageHeight() - 2.0 + 0.8 + 1e-9);
+      EXPECT_EQ(s.font.name, QStringLiteral("Courier New"));
+      EXPECT_DOUBLE_EQ(s.font.size, 8);
+      EXPECT_TRUE(s.font.bold);
+    }
+  EXPECT_EQ(impressas, linhas);
+  EXPECT_DOUBLE_EQ(doc.page(0).first().y, 1.8);
+  EXPECT_DOUBLE_EQ(doc.page(0)[1].y, 2.2);
+  EXPECT_EQ(detalhe.RvSystem1.orientation, QPageLayout::Portrait);
+  QTemporaryDir pdfs;
+  const QString pdf = pdfs.filePath(QStringLiteral("detalhe.pdf"));
+  ASSERT_TRUE(savePdf(doc, pdf, QStringLiteral("Detalhamento")));
+  QProcess texto;
+  texto.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+  ASSERT_TRUE(texto.waitForFinished(30000));
+  const QString lido = QString::fromUtf8(texto.readAllStandardOutput());
+  EXPECT_TRUE(lido.contains(dotted("ECF - Número de série", "RP0000000750")));
+  EXPECT_TRUE(lido.contains(QStringLiteral("REGISTRO HISTÓRICO DO ECF")));
+}
+
+TEST_F(DetalheTest, TestAndDemonstrationEcfsAreFoundByTheUsersCnpj) {
+  struct Caso {
+    const char *flag;
+    const char *condicao;
+  } casos[] = {
+      {"S00011---------", "WHERE E.CD_IE='1002003004642'       AND E.NR_SERIE_EQUIPAMENTO='RP0000000750'"},
+      {"S00012---------", "WHERE E.CD_CNPJ='78901234000105'       AND E.NR_SERIE_EQUIPAMENTO='RP0000000750'"},
+      {"S00013---------", "WHERE E.CD_CNPJ='78901234000105'       AND E.NR_SERIE_EQUIPAMENTO='RP0000000750'"},
+  };
+  for (const Caso &k : casos) {
+    db.engine().execute(
+        QStringLiteral("UPDATE VAZORO.TBVOK_INTERVENCOES SET FL_FLAG_CONTROLE='%1' WHERE ID_ATESTADO=750")
+            .arg(QLatin1String(k.flag)));
+    dialogs.input(QStringLiteral("750"));
+    form->lbOpcoesClick(0);
+    form->VisualizarDadosDoECFClick();
+    EXPECT_TRUE(rec->containing(QStringLiteral("FROM VAZORO.TBECF E ")).last().contains(QString::fromLatin1(k.condicao)))
+        << k.flag;
+    EXPECT_TRUE(detalhe.texto.contains(dotted("ECF - Número de série", "RP0000000750")));
+  }
+  UsuarioLogado.CodigoPerfil = 0;
+  form->PopupGradePopup();
+  EXPECT_FALSE(form->VisualizarDadosDoECF->isVisible());
+}
+
+TEST_F(DetalheTest, TheExportWritesTheVisibleColumnsAndTellsWhichFile) {
+  dialogs.input(QStringLiteral("720 760"));
+  db.engine().execute(QStringLiteral("INSERT INTO VAZORO.TBVOK_INTERVENCOES (ID_ATESTADO, NM_EMITENTE, "
+                                     "DS_INTERV_MOTIVO) VALUES (751, 'ASSISTEC', '04 - X')"));
+  form->lbOpcoesClick(8);
+  DataHoraServidor = QDateTime(QDate(2025, 3, 14), QTime(10, 15));
+  QTemporaryDir dir;
+  struct Caso {
+    const char *digitado;
+    const char *gravado; // nullptr: the failure
+  } casos[] = {
+      {"lista.xls", "lista.xlsx"},
+      {"outra.csv", "outra.xlsx"},
+      {"nao_existe/lista.xlsx", nullptr},
+  };
+  for (const Caso &k : casos) {
+    const QString digitado = dir.filePath(QString::fromLatin1(k.digitado));
+    dialogs.file(digitado);
+    dialogs.clearShown();
+    form->PopupGrade.Exportar->trigger();
+    ASSERT_FALSE(dialogs.shown().isEmpty());
+    EXPECT_EQ(dialogs.shown()[0].value.contains(QStringLiteral("Dados_Básicos_de_Atestados_2025_03_14.xlsx")), true);
+    EXPECT_TRUE(dialogs.shown()[0].value.contains(QStringLiteral("Arquivos Excel (*.xlsx)")));
+    if (!k.gravado) {
+      EXPECT_EQ(dialogs.lastText(),
+                QStringLiteral("Falha ao exportar o arquivo ") + QDir::toNativeSeparators(digitado));
+      continue;
+    }
+    const QString arquivo = dir.filePath(QString::fromLatin1(k.gravado));
+    EXPECT_EQ(dialogs.lastText(),
+              QStringLiteral("Dados exportados com sucesso para o arquivo: \n\n") + QDir::toNativeSeparators(arquivo));
+    QProcess leitura;
+    // The Debian package's openpyxl belongs to the system's interpreter.
+    leitura.start(QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                                     : QStringLiteral("python3"),
+                  {QStringLiteral("-c"),
+                   QStringLiteral("import openpyxl,sys\nws=openpyxl.load_workbook(sys.argv[1]).active\n"
+                                  "for r in ws.iter_rows(values_only=True): print('|'.join('' if v is None else "
+                                  "str(v) for v in r))"),
+                   arquivo});
+    ASSERT_TRUE(leitura.waitForFinished(30000));
+    const QStringList linhas = QString::fromUtf8(leitura.readAllStandardOutput()).trimmed().split(u'\n');
+    ASSERT_EQ(linhas.size(), 3) << linhas.join(u'/').toStdString();
+    const QStringList titulos = linhas[0].split(u'|');
+    EXPECT_EQ(titulos.value(0), QStringLiteral("Nr.Atestado"));
+    EXPECT_TRUE(titulos.contains(QStringLiteral("Cod_Motivo")));
+    EXPECT_FALSE(titulos.contains(QStringLiteral("FL_FLAG_CONTROLE")));
+    EXPECT_FALSE(titulos.contains(QStringLiteral("CNPJ_Usuario")));
+    EXPECT_EQ(linhas[1].split(u'|').value(0), QStringLiteral("751"));
+    EXPECT_EQ(linhas[2].split(u'|').value(0), QStringLiteral("750"));
+  }
+}
