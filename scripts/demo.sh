@@ -63,6 +63,8 @@ cp -f "$BUILD/voke" "$DEMO/client/voke"
 python3 scripts/mf_demo.py "$DEMO/client/Amostras_MF"
 # TDM files, good and faulty, for the cessation declaration.
 python3 scripts/tdm_demo.py "$DEMO/client/Amostras_TDM"
+# Sample PDFs in the folders of saved certificates and generated authorizations.
+python3 scripts/pdfs_demo.py "$DEMO/client"
 # Manufacturers' files, clean and faulty, for the file validator (D.1).
 python3 scripts/validador_demo.py "$DEMO/client"
 # The demo's settings on the demo's port: every port line and every address
