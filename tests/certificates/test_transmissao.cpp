@@ -120,6 +120,13 @@ TEST(FlagsDeControle, DemoCertificatesCarryTheFlagsOfTheTransmission) {
     e.motivo = linha[2].toString().left(2).toInt();
     e.tipoDeUso = flag[5].digitValue();
     e.semMFD = linha[3].toString() == QStringLiteral("NÃO POSSUI");
+    if (e.motivo == 4 && flag[1] == u'-') {
+      // The demo's cessations whose reason was not recorded (921 to 929), for
+      // the repair in the list of issued certificates.
+      EXPECT_GE(linha[0].toInt(), 921) << id.toStdString();
+      EXPECT_LE(linha[0].toInt(), 929) << id.toStdString();
+      continue;
+    }
     if (e.motivo == 4) {
       ++cessacoes;
       // Reason 0 is the flag of an ECF without MFD; one with it takes the declaration's option.
