@@ -2,8 +2,18 @@
 // ECF with its certificate, on the in-process road (every packet still
 // encoded and decoded as on the wire): the whole search, queries included,
 // and the in-memory matching of the 50,000 certificates to their rows, with
-// the grid painted once, at the end.
+// the grid painted once, at the end. And the console's use-authorization
+// query over the 5,000 of them that belong to one CNPJ root, through
+// loopback HTTP: the query, its six latest-certificate requests and the
+// matching, up to the grid shown.
 #include "Bench.h"
+#include "admin/uGerente.h"
+#include "common/Endpoints.h"
+#include "core/uConsultas.h"
+#include "core/uPrincipalFormularios.h"
+#include "platform/remote/HttpTransport.h"
+#include "registries/uRetornaCriterioDePesquisa.h"
+#include "soap/SoapServer.h"
 #include "core/uDataModulo.h"
 #include "core/uLoginState.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -14,7 +24,10 @@
 #include "registries/uRelatoriosAutorizacaoDeUso.h"
 #include "soap/AppService.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QButtonGroup>
+#include <QTimer>
 #include <QDir>
 #include <QPushButton>
 #include <QRadioButton>
@@ -28,6 +41,7 @@
 namespace {
 
 constexpr int kAutorizacoes = 50000;
+constexpr int kDoNucleo = 5000; // the first ones belong to the root 53617284
 
 double segundos(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e9; }
 
@@ -44,7 +58,7 @@ void povoa(Engine *e) {
   sqlite3_prepare_v2(e->handle(),
                      "INSERT INTO VAZORO.TBECF (NR_ANO_AUTORIZACAO, NR_PROCESSAMENTO, CD_IE, CD_CNPJ, "
                      "CD_ATO_HOMOLOGATORIO, NR_SERIE_EQUIPAMENTO, DT_AUTORIZACAO, FL_CONFIRMADO, CD_TCR_INTERVENTORA, "
-                     "TP_ACESSORIO, CD_MD5, DS_RECADASTRAMENTO) VALUES (?, ?, '1002003004642', '78901234000105', "
+                     "TP_ACESSORIO, CD_MD5, DS_RECADASTRAMENTO) VALUES (?, ?, '1002003004642', ?, "
                      "'900/2020', ?, julianday('2018-01-01') - 2415018.5 + ?, 'S', '000018', 'PAF', "
                      "'A1B2C3D4E5F60718293A4B5C6D7E8F90', 'RECADASTRADO')",
                      -1, &ecf, nullptr);
@@ -58,8 +72,9 @@ void povoa(Engine *e) {
     const QByteArray s = serie(i);
     sqlite3_bind_int(ecf, 1, 2018 + i % 7);
     sqlite3_bind_int(ecf, 2, 100000 + i);
-    sqlite3_bind_text(ecf, 3, s.constData(), int(s.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_double(ecf, 4, i % 2500);
+    sqlite3_bind_text(ecf, 3, i < kDoNucleo ? "53617284000126" : "78901234000105", 14, SQLITE_STATIC);
+    sqlite3_bind_text(ecf, 4, s.constData(), int(s.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_double(ecf, 5, i % 2500);
     sqlite3_step(ecf);
     sqlite3_reset(ecf);
     sqlite3_bind_int64(atestado, 1, 1000000 + i);
@@ -173,5 +188,78 @@ VOKE_BENCH(relatorio_autorizacoes) {
               "s", "-", true);
   if (casadas != kAutorizacoes)
     printf("  certificates matched %d\n", casadas);
+  dm = nullptr;
+}
+
+namespace {
+
+// The criterion dialog without its modal loop: the CNPJ root, then Cancel.
+class CriterioDoBench : public TfRetornaCriterioDePesquisa {
+ public:
+  int exec() override {
+    if (vezes++ > 0)
+      return Rejected;
+    Criterios->button(3)->setChecked(true);
+    return Accepted;
+  }
+  int vezes = 0;
+};
+
+} // namespace
+
+VOKE_BENCH(consulta_autorizacoes_nucleo) {
+  QTemporaryDir tmp;
+  QDir(tmp.path()).mkpath(QStringLiteral("files"));
+  for (int i = 0; i < 3; ++i)
+    Engine::createDatabase(QDir(tmp.path()).filePath(SoapServer::databaseFileName(Ambiente(i))),
+                           QStringLiteral(VOKE_SOURCE_DIR "/appserver/schema"));
+  SoapServerConfig cfg;
+  cfg.dataDir = tmp.path();
+  cfg.filesDir = QDir(tmp.path()).filePath(QStringLiteral("files"));
+  SoapServer servidor(cfg);
+  const quint16 porta = servidor.listen(QHostAddress::LocalHost, 0);
+  povoa(servidor.engine(Ambiente::Producao));
+  ServerConnection conn(std::make_unique<HttpTransport>());
+  conn.setURL(QStringLiteral("http://127.0.0.1:%1%2").arg(porta).arg(endpointPath(Ambiente::Producao)));
+  Tdm modulo(&conn);
+  dm = &modulo;
+  UsuarioLogado = TUsuarioLogado();
+  UsuarioLogado.CodigoPerfil = 2;
+  UsuarioLogado.Departamento = QStringLiteral("KOVAN");
+  ScriptedDialogs dialogs;
+  dialogs.input(QStringLiteral("53617284")).cancelInput();
+  CriterioDoBench criterio;
+  FormulariosDoMenu::RegistraInstancia(QStringLiteral("TfRetornaCriterioDePesquisa"), [&] { return &criterio; });
+
+  // The time runs until the grid shows; the viewer is closed at once.
+  QElapsedTimer t;
+  double consulta = -1;
+  int linhas = 0, completas = 0;
+  QTimer fecha;
+  fecha.setInterval(0);
+  QObject::connect(&fecha, &QTimer::timeout, [&] {
+    auto *v = qobject_cast<TfConsultas *>(QApplication::activeModalWidget());
+    if (!v || consulta >= 0)
+      return;
+    consulta = segundos(t);
+    ClientDataSet *ds = v->DataSet();
+    linhas = ds->RecordCount();
+    Field *anterior = ds->FieldByName(QStringLiteral("ECF_Atestado_Anterior"));
+    for (ds->First(); !ds->Eof(); ds->Next())
+      completas += anterior->AsString() != QStringLiteral("Inexistente");
+    v->reject();
+  });
+  fecha.start();
+  {
+    TfGerente gerente;
+    t.start();
+    gerente.ExecutaItem(QStringLiteral("G.2.1"));
+  }
+  FormulariosDoMenu::Remove(QStringLiteral("TfRetornaCriterioDePesquisa"));
+  const bool certo = linhas == kDoNucleo && completas == kDoNucleo;
+  benchReport("G.2.1 by a CNPJ root of 5,000 ECFs, query and six certificate lists (loopback)", consulta, "s", "<= 3",
+              certo && consulta >= 0 && consulta <= 3.0);
+  if (!certo)
+    printf("  rows %d, completed %d\n", linhas, completas);
   dm = nullptr;
 }

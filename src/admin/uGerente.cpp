@@ -442,15 +442,14 @@ void TfGerente::ExecutaItem(const QString &codigo) {
   }
   // Items of tools that come later.
   static const QSet<QString> posteriores = {
-      QStringLiteral("D.4.1"), QStringLiteral("D.4.2"), QStringLiteral("D.5"),   QStringLiteral("E.4"),
-      QStringLiteral("G.2.1"), QStringLiteral("G.2.2"), QStringLiteral("G.4"),   QStringLiteral("G.5"),
-      QStringLiteral("G.6.1"), QStringLiteral("G.6.2"), QStringLiteral("G.6.3"), QStringLiteral("I.5"),
-      QStringLiteral("I.6"),   QStringLiteral("I.7"),
+      QStringLiteral("D.4.1"), QStringLiteral("D.4.2"), QStringLiteral("E.4"),   QStringLiteral("G.2.2"),
+      QStringLiteral("G.4"),   QStringLiteral("G.5"),   QStringLiteral("G.6.1"), QStringLiteral("G.6.2"),
+      QStringLiteral("G.6.3"), QStringLiteral("I.5"),   QStringLiteral("I.6"),   QStringLiteral("I.7"),
   };
   if (posteriores.contains(codigo)) {
     // The report items name themselves before they run.
-    if (codigo.startsWith(QStringLiteral("D.4")) || codigo == QStringLiteral("D.5") ||
-        codigo == QStringLiteral("E.4") || codigo.startsWith(QStringLiteral("G.2")))
+    if (codigo.startsWith(QStringLiteral("D.4")) || codigo == QStringLiteral("E.4") ||
+        codigo.startsWith(QStringLiteral("G.2")))
       DefineOpcaoDeRelatorio(codigo);
     Indisponivel();
     return;
@@ -467,6 +466,9 @@ void TfGerente::ExecutaItem(const QString &codigo) {
   } else if (codigo == QStringLiteral("D.2")) {
     ConsultaSimples(dm->cdsInterventoras, TfLogin::GeraSql(1, QString(), QString()), QStringLiteral("Aguarde..."),
                     true);
+  } else if (codigo == QStringLiteral("D.5")) {
+    DefineOpcaoDeRelatorio(codigo);
+    LacresUtilizados();
   } else if (codigo == QStringLiteral("E.2")) {
     ConsultaSimples(dm->cdsDesenvolvedores_PAF, ConsultasDoGerente::DesenvolvedorasPAF(), QStringLiteral("Aguarde..."),
                     true);
@@ -483,6 +485,9 @@ void TfGerente::ExecutaItem(const QString &codigo) {
     Abertura g1 = cadastro;
     g1.aguarde = QStringLiteral("Aguarde carga do formulário...");
     AbreFormulario(QStringLiteral("TfCadastroAutorizacaoDeUsoECF"), g1);
+  } else if (codigo == QStringLiteral("G.2.1")) {
+    DefineOpcaoDeRelatorio(codigo);
+    ConsultaAutorizacoesDeUso();
   } else if (codigo == QStringLiteral("H.1")) {
     Abertura h1 = daAplicacao;
     h1.aguarde = QStringLiteral("Aguarde...");

@@ -51,6 +51,18 @@ QString FiltroPorPeriodo(const QDate &d1, const QDate &d2, const QString &prefix
 QString FiltroPorSerie(const QString &serie);                                       // H.5.2
 QString FiltroPorDia(const QString &dia, const QString &prefixo);                   // H.5.3
 QString FiltroPorDataHora(const QString &dataHora, const QString &prefixo);         // H.5.4
+
+// G.2: the use-authorization query. Criteria: 0 state registration, 1 CNPJ,
+// 2 ECF serial, 3 CNPJ root.
+// The refusal of an answer (trimmed by the caller), empty when it may be
+// searched; a valid CNPJ given as a root comes back cut to its root.
+QString ProblemaDaAutorizacao(int criterio, QString &resposta);
+QString AutorizacoesDeUso(int criterio, const QString &resposta);
+// The serials as the latest-certificate lists: at most 991 each, every
+// serial quoted and followed by ",", the list closed by null.
+QStringList ListasDeSeries(const QStringList &series);
+QString UltimosAtestados(const QString &lista);
+QString LacresUtilizados(const QString &lacre); // D.5
 } // namespace ConsultasDoGerente
 
 class TfGerente : public QDialog {
@@ -85,6 +97,10 @@ class TfGerente : public QDialog {
   void btOpcoesAdminClick();
   // Runs the item of a code as a click would.
   void ExecutaItem(const QString &codigo);
+  // G.2.1 and G.2.2: the use authorizations of a taxpayer, CNPJ, serial or
+  // CNPJ root with each ECF's latest certificate; "G.2.1" in CodigoOpcaoMenu
+  // shows them, any other code prints them.
+  void ConsultaAutorizacoesDeUso();
 
   // The table-value lookup the items use (tests replace it).
   std::function<QString(QLabel *, const QString &, const QString &)> RetornaItem;
@@ -121,6 +137,10 @@ class TfGerente : public QDialog {
   // Runs an H.5 statement; false when it found nothing (the message shown).
   bool MostraEcfDoFabricante(const QString &sql, bool titulos, const QString &semDados);
   void CaptionDoSeletorDeDatas();
+  // G.2: the search of one answer of the prompt.
+  void PesquisaAutorizacoes(int criterio, const QString &resposta);
+  void ImprimeAutorizacoesDeUso(ClientDataSet *ds);
+  void LacresUtilizados(); // D.5
 
   QHash<QString, QAction *> itens_;
   QHash<QAction *, QString> departamentos_;

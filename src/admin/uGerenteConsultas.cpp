@@ -1,6 +1,7 @@
 // The console's list queries: their statements and the prompts and dialogs
 // that lead to them.
 #include "admin/uGerente.h"
+#include "admin/uGerenteInterno.h"
 
 #include "core/SqlQuote.h"
 #include "core/uConsultas.h"
@@ -20,20 +21,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <initializer_list>
-#include <utility>
+
+using namespace ItensDoGerente;
 
 namespace {
-
-using Coluna = std::pair<const char *, const char *>; // expression, alias
-
-// "expr \"Alias\", ..." with the aliases kept as written.
-QString Colunas(std::initializer_list<Coluna> colunas) {
-  QStringList r;
-  for (const Coluna &c : colunas)
-    r << QString::fromLatin1(c.first) + QStringLiteral(" \"") + QString::fromUtf8(c.second) + u'"';
-  return r.join(QStringLiteral(", "));
-}
 
 // The column of a decoded access state: 'X' "Indefinida", 'S' "Gerada", 'N' "Iniciada".
 QString EstadoDoAcesso(const QString &tabela, bool comPadrao) {
@@ -68,26 +59,7 @@ const QString kOrdemArquivosMF =
     QStringLiteral(" ORDER BY I.DS_EMPRESA_MUNICIPIO,I.NM_EMPRESA,E1.NR_SERIE_EQUIPAMENTO");
 const QString kSemDadosNoPeriodo = QStringLiteral("Dados não encontrados para o período selecionado");
 
-// What every item leaves behind, also when a request fails: the connection
-// closed, the status line empty (which gives the cursor back).
-struct FimDoItem {
-  StatusLine *status;
-  ~FimDoItem() {
-    if (dm)
-      dm->spc()->Close();
-    MostraMensagem(status, QString());
-    while (QApplication::overrideCursor())
-      QApplication::restoreOverrideCursor();
-  }
-};
-
 void EscondeSenha(TfConsultas &f) { f.btGerarSenhaInicial->hide(); }
-
-void Abre(ClientDataSet *ds, const QString &sql) {
-  LimpaClientDataSet(ds);
-  ds->CommandText = sql;
-  ds->Open();
-}
 
 } // namespace
 

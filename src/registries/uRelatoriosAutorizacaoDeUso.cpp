@@ -29,40 +29,63 @@ namespace {
 const QString kInexistente = QStringLiteral("Inexistente");
 const QString kPontos = QStringLiteral("............");
 
-const QString kBase = QStringLiteral(
-    "SELECT DISTINCT  EC.CD_IE                     AS \"Usuario_IE\",  EC.CD_CNPJ                   AS "
-    "\"Usuario_CNPJ\",  EC.NR_ANO_AUTORIZACAO        AS \"ECF_Ano_Autorizacao\",  EC.NR_PROCESSAMENTO          AS "
-    "\"ECF_Processamento\",  EC.DS_RECADASTRAMENTO        AS \"ECF_Status_Recadastramento\",  EC.DT_AUTORIZACAO      "
-    "     AS \"ECF_Data_Autorizacao\",  EC.DT_CESSACAO              AS \"ECF_Data_Cessacao\",  EC.DT_CANCELAMENTO     "
-    "      AS \"ECF_Data_Cancelamento\",  Y.DS_MOTIVO                 AS \"ECF_Motivo_Cancelamento\",  "
-    "EC.NR_SERIE_EQUIPAMENTO      AS \"ECF_Nr_Serie\",  A1.CD_ATO_HOMOLOGATORIO     AS \"ECF_Ato_Registro\",  "
-    "S1.DS_SITUACAO              AS \"ECF_Sit_Registro\",  A1.DS_MARCA_ECF             AS \"ECF_Marca\",  "
-    "A1.DS_MODELO_ECF            AS \"ECF_Modelo\",  A1.DS_VERSAO_SOFTWARE_BASICO AS \"ECF_Versao_SB_ECF\",  "
-    "A1.DS_MFD                   AS \"ECF_MFD\",  A1.DS_PROTECAO_SB           AS \"ECF_Protecao_SB\",  "
-    "A1.DS_PROTECAO_MFD          AS \"ECF_Protecao_MFD\",  EC.TP_ACESSORIO             AS \"ECF_Tipo_Acessorio\",  "
-    "'Inexistente'               AS \"ECF_Atestado_Anterior\",  '............'              AS "
-    "\"ECF_Qtde_CRO_Apos\",  '............'              AS \"ECF_Interventora_Anterior\",  '............'       "
-    "       AS \"ECF_Lacre_Ant_Aplicado_1\",  '............'              AS \"ECF_Lacre_Ant_Aplicado_2\",  "
-    "'............'              AS \"ECF_Lacre_Ant_Aplicado_3\",  EC.CD_MD5                   AS \"PAF_MD5\",  "
-    "S3.DS_SITUACAO              AS \"PAF_Situacao\",  ED.CD_CNPJ                   AS \"PAF_Desenvolvedor_CNPJ\",  "
-    "ED.CD_TCR                    AS \"PAF_Desenvolvedor_TCR\",  ED.NM_EMPRESA                AS "
-    "\"PAF_Desenvolvedor_Nome\",  EC.CD_ATO_REGISTRO_UAP       AS \"UAP_Ato_Registro\",  A2.DS_MARCA_ECF          "
-    "   AS \"UAP_Marca\",  A2.DS_MODELO_ECF            AS \"UAP_Modelo\",  S2.DS_SITUACAO              AS "
-    "\"UAP_Situacao_Ato\",  TO_CHAR(EC.NM_FABRICAO_UAP) AS \"UAP_Nr_Fabricacao\",  EI.CD_CNPJ                   AS "
-    "\"Interventora_CNPJ\",  EI.NM_EMPRESA_INTERVENTORA   AS \"Interventora_Nome\",  EI.DS_ENDERECO               "
-    "AS \"Interventora_Endereco\",  EI.DS_BAIRRO                 AS \"Interventora_Bairro\",  EI.DS_MUNICIPIO     "
-    "         AS \"Interventora_Cidade\",  EI.DS_EMAIL                  AS \"Interventora_Email\",  EI.DS_FONE      "
-    "             AS \"Interventora_Fone\",  EC.CD_NM_ARQUIVO             AS \"ECF_Arquivo_MFD\",  "
-    "EC.CD_MD5_ARQUIVO            AS \"ECF_Arquivo_MFD_MD5\"  FROM VAZORO.TBECF EC  LEFT JOIN "
-    "VAZORO.TBATO_HOMOLOGATORIO A1 ON (A1.CD_ATO_HOMOLOGATORIO=EC.CD_ATO_HOMOLOGATORIO)  LEFT JOIN "
-    "VAZORO.TBATO_HOMOLOGATORIO A2 ON (A2.CD_ATO_HOMOLOGATORIO=EC.CD_ATO_REGISTRO_UAP)  LEFT JOIN "
-    "VAZORO.TBSITUACAO S1 ON (S1.ID_SITUACAO=A1.ID_STATUS)  LEFT JOIN VAZORO.TBSITUACAO S2 ON "
-    "(S2.ID_SITUACAO=A2.ID_STATUS)  LEFT JOIN VAZORO.TBEMPRESA_INTERVENTORA EI ON "
-    "(EI.CD_TCR=EC.CD_TCR_INTERVENTORA)  LEFT JOIN VAZORO.TBPAF_ECF PAF ON (PAF.CD_MD5=EC.CD_MD5)  LEFT JOIN "
-    "VAZORO.TBEMPRESA_DESENVOLVEDORA ED ON (ED.CD_TCR=PAF.CD_TCR_EMP_DES)  LEFT JOIN VAZORO.TBSITUACAO S3 ON "
-    "(S3.ID_SITUACAO=PAF.ID_SITUACAO)  LEFT JOIN VAZORO.TBVOKCANCELAMENTO_ECF_MOTIVO X ON "
-    "(X.NR_ANO_AUTORIZACAO=EC.NR_ANO_AUTORIZACAO AND X.NR_PROCESSAMENTO=EC.NR_PROCESSAMENTO)  LEFT JOIN "
-    "VAZORO.TBVOKECF_MOTIVO_CANCELAMENTO Y ON (Y.CD_MOTIVO=X.CD_MOTIVO)");
+// The columns of a use authorization with its acts, program, developer,
+// company and cancellation reason (the two of the authorization's number
+// only in this report), over the joins of OrigemDasAutorizacoes.
+struct ColunaDaAutorizacao {
+  const char *expressao;
+  const char *alias;
+};
+const ColunaDaAutorizacao kColunas[] = {
+    {"EC.CD_IE", "Usuario_IE"},
+    {"EC.CD_CNPJ", "Usuario_CNPJ"},
+    {"EC.NR_ANO_AUTORIZACAO", "ECF_Ano_Autorizacao"},
+    {"EC.NR_PROCESSAMENTO", "ECF_Processamento"},
+    {"EC.DS_RECADASTRAMENTO", "ECF_Status_Recadastramento"},
+    {"EC.DT_AUTORIZACAO", "ECF_Data_Autorizacao"},
+    {"EC.DT_CESSACAO", "ECF_Data_Cessacao"},
+    {"EC.DT_CANCELAMENTO", "ECF_Data_Cancelamento"},
+    {"Y.DS_MOTIVO", "ECF_Motivo_Cancelamento"},
+    {"EC.NR_SERIE_EQUIPAMENTO", "ECF_Nr_Serie"},
+    {"A1.CD_ATO_HOMOLOGATORIO", "ECF_Ato_Registro"},
+    {"S1.DS_SITUACAO", "ECF_Sit_Registro"},
+    {"A1.DS_MARCA_ECF", "ECF_Marca"},
+    {"A1.DS_MODELO_ECF", "ECF_Modelo"},
+    {"A1.DS_VERSAO_SOFTWARE_BASICO", "ECF_Versao_SB_ECF"},
+    {"A1.DS_MFD", "ECF_MFD"},
+    {"A1.DS_PROTECAO_SB", "ECF_Protecao_SB"},
+    {"A1.DS_PROTECAO_MFD", "ECF_Protecao_MFD"},
+    {"EC.TP_ACESSORIO", "ECF_Tipo_Acessorio"},
+    {"'Inexistente'", "ECF_Atestado_Anterior"},
+    {"'............'", "ECF_Qtde_CRO_Apos"},
+    {"'............'", "ECF_Interventora_Anterior"},
+    {"'............'", "ECF_Lacre_Ant_Aplicado_1"},
+    {"'............'", "ECF_Lacre_Ant_Aplicado_2"},
+    {"'............'", "ECF_Lacre_Ant_Aplicado_3"},
+    {"EC.CD_MD5", "PAF_MD5"},
+    {"S3.DS_SITUACAO", "PAF_Situacao"},
+    {"ED.CD_CNPJ", "PAF_Desenvolvedor_CNPJ"},
+    {"ED.CD_TCR", "PAF_Desenvolvedor_TCR"},
+    {"ED.NM_EMPRESA", "PAF_Desenvolvedor_Nome"},
+    {"EC.CD_ATO_REGISTRO_UAP", "UAP_Ato_Registro"},
+    {"A2.DS_MARCA_ECF", "UAP_Marca"},
+    {"A2.DS_MODELO_ECF", "UAP_Modelo"},
+    {"S2.DS_SITUACAO", "UAP_Situacao_Ato"},
+    {"TO_CHAR(EC.NM_FABRICAO_UAP)", "UAP_Nr_Fabricacao"},
+    {"EI.CD_CNPJ", "Interventora_CNPJ"},
+    {"EI.NM_EMPRESA_INTERVENTORA", "Interventora_Nome"},
+    {"EI.DS_ENDERECO", "Interventora_Endereco"},
+    {"EI.DS_BAIRRO", "Interventora_Bairro"},
+    {"EI.DS_MUNICIPIO", "Interventora_Cidade"},
+    {"EI.DS_EMAIL", "Interventora_Email"},
+    {"EI.DS_FONE", "Interventora_Fone"},
+    {"EC.CD_NM_ARQUIVO", "ECF_Arquivo_MFD"},
+    {"EC.CD_MD5_ARQUIVO", "ECF_Arquivo_MFD_MD5"},
+};
+
+bool DoNumeroDaAutorizacao(const char *alias) {
+  return qstrcmp(alias, "ECF_Ano_Autorizacao") == 0 || qstrcmp(alias, "ECF_Processamento") == 0;
+}
 
 // The criterion's condition, by the item chosen.
 const char *const kCondicoes[] = {
@@ -110,10 +133,35 @@ struct FimDaPesquisa {
 
 } // namespace
 
+QString TfRelatoriosAutorizacaoDeUso::ColunasDasAutorizacoes(bool comNumero) {
+  QStringList r;
+  for (const ColunaDaAutorizacao &c : kColunas)
+    if (comNumero || !DoNumeroDaAutorizacao(c.alias))
+      r << QString::fromLatin1(c.expressao) + QStringLiteral(" AS \"") + QString::fromLatin1(c.alias) + u'"';
+  return r.join(QStringLiteral(", "));
+}
+
+QString TfRelatoriosAutorizacaoDeUso::OrigemDasAutorizacoes() {
+  return QStringLiteral(
+      " FROM VAZORO.TBECF EC"
+      " LEFT JOIN VAZORO.TBATO_HOMOLOGATORIO A1 ON (A1.CD_ATO_HOMOLOGATORIO=EC.CD_ATO_HOMOLOGATORIO)"
+      " LEFT JOIN VAZORO.TBATO_HOMOLOGATORIO A2 ON (A2.CD_ATO_HOMOLOGATORIO=EC.CD_ATO_REGISTRO_UAP)"
+      " LEFT JOIN VAZORO.TBSITUACAO S1 ON (S1.ID_SITUACAO=A1.ID_STATUS)"
+      " LEFT JOIN VAZORO.TBSITUACAO S2 ON (S2.ID_SITUACAO=A2.ID_STATUS)"
+      " LEFT JOIN VAZORO.TBEMPRESA_INTERVENTORA EI ON (EI.CD_TCR=EC.CD_TCR_INTERVENTORA)"
+      " LEFT JOIN VAZORO.TBPAF_ECF PAF ON (PAF.CD_MD5=EC.CD_MD5)"
+      " LEFT JOIN VAZORO.TBEMPRESA_DESENVOLVEDORA ED ON (ED.CD_TCR=PAF.CD_TCR_EMP_DES)"
+      " LEFT JOIN VAZORO.TBSITUACAO S3 ON (S3.ID_SITUACAO=PAF.ID_SITUACAO)"
+      " LEFT JOIN VAZORO.TBVOKCANCELAMENTO_ECF_MOTIVO X ON"
+      " (X.NR_ANO_AUTORIZACAO=EC.NR_ANO_AUTORIZACAO AND X.NR_PROCESSAMENTO=EC.NR_PROCESSAMENTO)"
+      " LEFT JOIN VAZORO.TBVOKECF_MOTIVO_CANCELAMENTO Y ON (Y.CD_MOTIVO=X.CD_MOTIVO)");
+}
+
 QString TfRelatoriosAutorizacaoDeUso::SqlDaPesquisa(int criterio, const QString &texto, const QString &ano) {
   if (criterio < 0 || criterio >= int(std::size(kCondicoes)))
     return QString();
-  QString sql = kBase + QString::fromLatin1(kCondicoes[criterio]) + QuotedStr(texto.trimmed());
+  QString sql = QStringLiteral("SELECT DISTINCT ") + ColunasDasAutorizacoes(true) + OrigemDasAutorizacoes() +
+                QString::fromLatin1(kCondicoes[criterio]) + QuotedStr(texto.trimmed());
   if (!ano.isEmpty())
     sql += QStringLiteral(" AND EC.NR_ANO_AUTORIZACAO=") + SqlNumero(ano);
   return sql + QStringLiteral("  ORDER BY EC.NR_SERIE_EQUIPAMENTO");

@@ -27,6 +27,11 @@ class TfRelatoriosAutorizacaoDeUso : public QDialog {
   ~TfRelatoriosAutorizacaoDeUso() override;
 
   // --- statements -------------------------------------------------------------
+  // The select list of a use authorization (aliases "Usuario_IE" ... "ECF_Arquivo_MFD_MD5"),
+  // with or without its year and processing number, and the joins it reads
+  // (the authorization is EC); the console's use-authorization query shares them.
+  static QString ColunasDasAutorizacoes(bool comNumero);
+  static QString OrigemDasAutorizacoes();
   // The search's statement: the base query, the criterion's condition with
   // the text (trimmed, quoted), the year's condition and the order.
   static QString SqlDaPesquisa(int criterio, const QString &texto, const QString &ano);

@@ -126,7 +126,7 @@ TEST(GerenteRegras, CodigoEDescricaoDaOpcao) {
 TEST_F(GerenteTest, ItensDeRelatorioDefinemAsGlobaisAntesDeResponder) {
   const struct {
     const char *codigo, *esperado;
-  } casos[] = {{"G.2.2", "G.2.2"}, {"G.2.1", "G.2.1"}, {"D.4.1", "D.4.1"}, {"E.4", "E.4"}};
+  } casos[] = {{"G.2.2", "G.2.2"}, {"D.4.1", "D.4.1"}, {"E.4", "E.4"}};
   for (const auto &c : casos) {
     CodigoOpcaoMenu.clear();
     gerente->ExecutaItem(QString::fromLatin1(c.codigo));

@@ -1,0 +1,46 @@
+#pragma once
+// What the console's item files share: the cleanup every item ends with, the
+// reset-and-open of a scratch dataset and the column list of a statement.
+#include "core/uDataModulo.h"
+#include "core/uFunString.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/ui/StatusLine.h"
+
+#include <QApplication>
+#include <QString>
+#include <QStringList>
+#include <initializer_list>
+#include <utility>
+
+namespace ItensDoGerente {
+
+using Coluna = std::pair<const char *, const char *>; // expression, alias
+
+// "expr \"Alias\", ..." with the aliases kept as written.
+inline QString Colunas(std::initializer_list<Coluna> colunas) {
+  QStringList r;
+  for (const Coluna &c : colunas)
+    r << QString::fromLatin1(c.first) + QStringLiteral(" \"") + QString::fromUtf8(c.second) + u'"';
+  return r.join(QStringLiteral(", "));
+}
+
+// What every item leaves behind, also when a request fails: the connection
+// closed, the status line empty (which gives the cursor back).
+struct FimDoItem {
+  StatusLine *status;
+  ~FimDoItem() {
+    if (dm)
+      dm->spc()->Close();
+    MostraMensagem(status, QString());
+    while (QApplication::overrideCursor())
+      QApplication::restoreOverrideCursor();
+  }
+};
+
+inline void Abre(ClientDataSet *ds, const QString &sql) {
+  LimpaClientDataSet(ds);
+  ds->CommandText = sql;
+  ds->Open();
+}
+
+} // namespace ItensDoGerente
