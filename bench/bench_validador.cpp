@@ -1,11 +1,13 @@
 // The manufacturer's file validator: the scan alone over a generated file of
-// a million S lines (distinct keys, acts in memory), and the window over a
-// file of 200,000.
+// a million S lines (distinct keys, acts in memory), the window over a file
+// of 200,000, and the sending of 5,000 records over loopback HTTP.
 #include "Bench.h"
+#include "RoadServer.h"
 #include "core/uAplicativo.h"
 #include "core/uControles.h"
 #include "core/uDataModulo.h"
 #include "core/uLoginState.h"
+#include "platform/remote/HttpTransport.h"
 #include "platform/remote/ServerConnection.h"
 #include "platform/remote/inprocess/InProcessTransport.h"
 #include "platform/ui/KeyState.h"
@@ -15,6 +17,7 @@
 #include "services/uConfirma_Midia.h"
 #include "services/uValidador.h"
 #include "soap/AppService.h"
+#include "soap/SoapServer.h"
 
 #include <QApplication>
 #include <QDir>
@@ -178,6 +181,83 @@ VOKE_BENCH(validador_janela) {
   const double resposta = (cancelada - esc) / 1e9;
   benchReport("Esc answered during the scan", resposta, "s", "<= 0.2", esc > 0 && cancelada > esc && resposta <= 0.2);
   fecha.stop();
+  form.close();
+  dm = nullptr;
+  PastaAplicativo.clear();
+}
+
+// The sending of a validated file of 5,000 home-state records to a server of
+// its own process over loopback HTTP: first into an empty register, then the
+// same file again (every insert refused, every row updated). The client's
+// resident memory is sampled while it sends.
+VOKE_BENCH(validador_transmissao) {
+  constexpr int kRegistros = 5000;
+  QTemporaryDir tmp;
+  QDir(tmp.path()).mkpath(QStringLiteral("files"));
+  QDir(tmp.path()).mkpath(QStringLiteral("app"));
+  for (int i = 0; i < 3; ++i)
+    Engine::createDatabase(QDir(tmp.path()).filePath(SoapServer::databaseFileName(Ambiente(i))),
+                           QStringLiteral(VOKE_SOURCE_DIR "/appserver/schema"));
+  // The schema brings the act of the file's model code (FT0101).
+  ServerProcess server(tmp.path());
+  if (!server.port) {
+    benchReport("server started", 0, "", "yes", false);
+    return;
+  }
+  ServerConnection conn(std::make_unique<HttpTransport>());
+  conn.setURL(server.url());
+  Tdm modulo(&conn);
+  dm = &modulo;
+  UsuarioLogado = TUsuarioLogado();
+  UsuarioLogado.CodigoPerfil = 3;
+  UsuarioLogado.IdentificadorAcesso = QStringLiteral("12345678000195");
+  UsuarioLogado.NomeUsuario = QStringLiteral("FISCALTEC");
+  PastaAplicativo = QDir(tmp.path()).filePath(QStringLiteral("app")) + u'/';
+  const QString arquivo = QDir(tmp.path()).filePath(QStringLiteral("S_5000.txt"));
+  {
+    QFile f(arquivo);
+    f.open(QIODevice::WriteOnly);
+    f.write(ArquivoS(kRegistros));
+  }
+  ScriptedDialogs caixas;
+  caixas.onUnexpected = [](const QString &) {};
+
+  TfValidador form;
+  form.show();
+  QApplication::processEvents();
+  form.rgTipoArquivo->Button(0)->click();
+  caixas.file(arquivo);
+  form.btAbrirClick();
+  form.CodigosDeModelo = QStringList{QStringLiteral("FT0101")};
+
+  for (const char *vez : {"first sending", "the same file again"}) {
+    const bool denovo = QByteArray(vez) != "first sending";
+    const qint64 base = residentBytes();
+    qint64 pico = base;
+    QTimer amostra;
+    QObject::connect(&amostra, &QTimer::timeout, [&pico] { pico = std::max(pico, residentBytes()); });
+    amostra.start(50);
+    const int antes = conn.requestCount();
+    caixas.clearShown();
+    QElapsedTimer t;
+    t.start();
+    const bool ok = form.TransmiteDados(kTipoS);
+    const double s = t.nsecsElapsed() / 1e9;
+    amostra.stop();
+    pico = std::max(pico, residentBytes());
+    const int pedidos = conn.requestCount() - antes;
+    const QString esperado = denovo ? QStringLiteral("5000 registros atualizados") : QStringLiteral("5000 registros importados");
+    const bool completo = ok && caixas.wasShown(esperado);
+    benchReport(qPrintable(QStringLiteral("%1: 5,000 records sent over loopback HTTP").arg(QLatin1String(vez))), s, "s",
+                "<= 30", completo && s <= 30);
+    // Two reads and the insert; the update only after a refused insert.
+    const double porRegistro = double(pedidos) / kRegistros;
+    benchReport(qPrintable(QStringLiteral("%1:   requests per record").arg(QLatin1String(vez))), porRegistro, "",
+                denovo ? "<= 4.01" : "<= 3.01", porRegistro <= (denovo ? 4.01 : 3.01));
+    const double mb = double(pico - base) / 1e6;
+    benchReport(qPrintable(QStringLiteral("%1:   client memory growth while sending").arg(QLatin1String(vez))), mb,
+                "MB", "<= 16", mb <= 16);
+  }
   form.close();
   dm = nullptr;
   PastaAplicativo.clear();

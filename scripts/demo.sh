@@ -67,6 +67,9 @@ python3 scripts/tdm_demo.py "$DEMO/client/Amostras_TDM"
 python3 scripts/pdfs_demo.py "$DEMO/client"
 # Manufacturers' files, clean and faulty, for the file validator (D.1).
 python3 scripts/validador_demo.py "$DEMO/client"
+# The national model table in the client's folder: with it the validator
+# prints its findings and the table of registration acts.
+if [ -f "$DEMO/files/Tabela_CNIEE.bin" ]; then cp -f "$DEMO/files/Tabela_CNIEE.bin" "$DEMO/client/"; fi
 # The demo's settings on the demo's port: every port line and every address
 # with a port (the home page's too).
 if [ -f config/demo/deployment.ini ]; then

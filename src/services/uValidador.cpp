@@ -48,7 +48,6 @@
 
 namespace {
 
-const QString kIndisponivel = QStringLiteral("Função ainda não disponível nesta versão do sistema!");
 const QString kConcluido = QStringLiteral("Concluído");
 const QString kAzulClaro = QStringLiteral("#93C9FF"); // RGB 147, 201, 255
 
@@ -344,8 +343,10 @@ TfValidador::TfValidador(QWidget *owner) : QDialog(owner) {
   connect(btMidias, &QToolButton::clicked, this, [this] { btMidiasClick(); });
   connect(btSair, &QToolButton::clicked, this, [this] { close(); });
   connect(btOcorrencias, &QToolButton::clicked, this, [this] { btOcorrenciasClick(); });
-  for (QAction *a : {ImprimirInconsistencias, ImprimirTabelaCNIEE, ImprimirNotificacoes, ImprimirAsInconsistencias})
-    connect(a, &QAction::triggered, this, [this] { Indisponivel(); });
+  connect(ImprimirInconsistencias, &QAction::triggered, this, [this] { ImprimirInconsistenciasClick(); });
+  connect(ImprimirAsInconsistencias, &QAction::triggered, this, [this] { ImprimirInconsistenciasClick(); });
+  connect(ImprimirTabelaCNIEE, &QAction::triggered, this, [this] { ImprimirTabelaCNIEEClick(); });
+  connect(ImprimirNotificacoes, &QAction::triggered, this, [this] { ImprimirNotificacoesClick(); });
   connect(PesquisaPorIntervalo, &QAction::triggered, this, [this] { PesquisaPorIntervaloClick(); });
   connect(PesquisaPorNumero, &QAction::triggered, this, [this] { PesquisaPorNumeroClick(); });
   connect(PesquisaPorDataDeEnvio, &QAction::triggered, this, [this] { PesquisaPorDataDeEnvioClick(); });
@@ -520,6 +521,9 @@ void TfValidador::AtualizaControles() {
   Pesquisarumexpressoneste1->setEnabled(carregado);
   btExcel->setEnabled(PageControl1->currentWidget() == tsInconsistencias && comLinhas && !exportando_);
   btImprimir->setEnabled(QFileInfo::exists(PastaAplicativo + QStringLiteral("Tabela_CNIEE.bin")));
+  ImprimirInconsistencias->setEnabled(comLinhas);
+  ImprimirAsInconsistencias->setEnabled(comLinhas);
+  ImprimirTabelaCNIEE->setEnabled(btImprimir->isEnabled());
   ImprimirNotificacoes->setEnabled(!RichEdit2->document()->isEmpty());
   // The third panel follows the tab when the tab changes; in between it keeps
   // what the scan last wrote there ("Concluído").
@@ -551,8 +555,6 @@ void TfValidador::MensagensDaAbaDeInconsistencias() {
       Mensagem(QStringLiteral("Arquivo atual sem ocorrências de erros ou avisos"));
   }
 }
-
-void TfValidador::Indisponivel() { Mensagem(kIndisponivel); }
 
 void TfValidador::PesquisaNoArquivo(const QString &texto) {
   ListaDePesquisa.clear();

@@ -3,6 +3,7 @@
 // file, open it, see its header and its text, validate every record into the
 // table of findings and, when no error is left, confirm its sending.
 #include "core/uGridTools.h"
+#include "platform/print/ReportSystem.h"
 #include "services/LeiauteArquivosFabricante.h"
 #include "services/VarreduraDoValidador.h"
 
@@ -16,6 +17,7 @@ class DataSetModel;
 class QAction;
 class QLabel;
 class QMenu;
+class QPrinter;
 class QProgressBar;
 class QTabWidget;
 class QTableView;
@@ -117,6 +119,18 @@ class TfValidador : public QDialog {
   // hit list's entries and the view's marks.
   void PesquisaNoArquivo(const QString &texto);
 
+  // --- printouts ------------------------------------------------------------------
+  // The findings and the act table go to the preview (landscape, 125 %).
+  ReportSystem RvSystem1;
+  // The notification's printer; null: the default one.
+  QPrinter *ImpressoraDoEnvio = nullptr;
+  void ImprimirInconsistenciasClick();
+  void ImprimirTabelaCNIEEClick();
+  void ImprimirNotificacoesClick();
+  void RelacaoDeInconsistencias(PageDocument &doc);
+  void TabelaCNIEE(PageDocument &doc);
+  PageDocument DocumentoDaNotificacao() const;
+
   void PesquisaPorIntervaloClick();
   void PesquisaPorNumeroClick();
   void PesquisaPorDataDeEnvioClick();
@@ -139,11 +153,12 @@ class TfValidador : public QDialog {
   void MostraCabecalho();
   void Varre();
   void Conclui(const ResultadoDaVarredura &r);
-  void Indisponivel();
   // The record viewer on LinhaAtual, when its type is one of the six.
   void AbreVisualizador();
   // Runs a query of the data sent on cdsTempo1 and shows it in the result viewer.
   void MostraDadosEnviados(const QString &sql, bool titulos, const QString &vazio);
+  static void ImprimeTexto(PageDocument &doc, const QString &texto, double tamanho, double x, double y);
+  void PreparaRelatorio(const QString &titulo, const QString &arquivoPdf);
   const TipoDeArquivo *Tipo() const { return TipoDoArquivo(TipoArquivo); }
 
   bool varrendo_ = false;
