@@ -47,8 +47,6 @@ namespace {
 
 Dialogs &dlg() { return Dialogs::instance(); }
 
-const QString kIndisponivel = QStringLiteral("Função ainda não disponível nesta versão do sistema!");
-
 // The popup's items by index, separators included.
 struct ItemDoMenu {
   const char *nome;
@@ -179,7 +177,14 @@ void TfAtestado::CriaComponentes() {
   });
   connect(itens[8], &QAction::triggered, this, [this] { GerarAutorizaodeCessaodeUso1Click(); });
   connect(itens[11], &QAction::triggered, this, [this] { GerarCertidodeCancelamentodeUsodeECF1Click(); });
-  connect(itens[14], &QAction::triggered, this, [] { dlg().ShowMessage(kIndisponivel); });
+  connect(itens[14], &QAction::triggered, this, [this] {
+    if (EmAndamento())
+      return;
+    try {
+      GeraAutorizacaoFabricacaoLacres(dsFonteDados.DataSet, stMensagens);
+    } catch (const EAbort &) {
+    }
+  });
   for (const Pasta &p : kPastas)
     connect(itens[p.indice], &QAction::triggered, this, [this, i = p.indice] { AbrePastaDoItem(i); });
   connect(itens[17], &QAction::triggered, this, [this] { Ajustaraotamanhodatela1Click(); });
@@ -306,6 +311,14 @@ void TfAtestado::FormShow() {
   QtdeErros = -1;
   QtdeAvisos = -1;
   EscreveTextoAtestado();
+  // A document refused after its record was let go: an empty page, no field read.
+  if (!dsFonteDados.DataSet) {
+    formulario_ = QImage();
+    documento_ = PageDocument();
+    desenhoConcluido_ = false;
+    MostraPicture();
+    return;
+  }
   const QString nome = NomeDoDataSet();
   if (nome != QLatin1String("cdsAutorizados") && nome != QLatin1String("cdsComunicacoes") &&
       nome != QLatin1String("cdsAutorizacaoFabLacres"))
@@ -364,6 +377,14 @@ void TfAtestado::Exibeemtamanhonormal1Click() {
   MostraPicture();
 }
 
+void TfAtestado::TamanhoDaAutorizacaoDeLacres() {
+  const QSize m = TamanhoDaManutencao();
+  ScrollBox1->resize(int(m.width() * 1.1), int(m.height() * 2.22));
+  ScrollBox1->parentWidget()->resize(ScrollBox1->size() + QSize(8, 8));
+  esticado_ = true;
+  MostraPicture();
+}
+
 void TfAtestado::ExibeDocumento(const PageDocument &pagina) {
   documento_ = pagina;
   TamanhoPadrao();
@@ -372,7 +393,9 @@ void TfAtestado::ExibeDocumento(const PageDocument &pagina) {
 // --- blank forms ------------------------------------------------------------------
 
 bool TfAtestado::ConfereFormulario(const QString &nome, const QString &msgAusente, const QString &msgAlterado,
-                                   QImage *imagem) {
+                                   QImage *imagem, bool *alterado) {
+  if (alterado)
+    *alterado = false;
   ArqFormularioAtual = nome;
   desenhoConcluido_ = false; // the picture shown is no longer a finished drawing
   const QString caminho = PastaAplicativo + nome;
@@ -394,6 +417,8 @@ bool TfAtestado::ConfereFormulario(const QString &nome, const QString &msgAusent
   }
   const QString esperado = DeploymentSettings::instance().blankFormDigest(nome);
   if (img.isNull() || digest != esperado) {
+    if (alterado)
+      *alterado = true;
     dlg().ShowMessage(msgAlterado);
     if (BaixaFormulario && BaixaFormulario(nome))
       dlg().ShowMessage(QStringLiteral("Download concluído. Repita a operação!"));

@@ -57,12 +57,16 @@ class TfAtestado : public QDialog {
   // The folder browser of a popup index (3, 6, 9, 12 or 15).
   void AbrePastaDoItem(int indice);
   // The blank-form check of a document: true when the image is in place and
-  // unaltered (it is then loaded into `imagem`); otherwise the user was told.
-  bool ConfereFormulario(const QString &nome, const QString &msgAusente, const QString &msgAlterado, QImage *imagem);
+  // unaltered (it is then loaded into `imagem`); otherwise the user was told,
+  // and `alterado` says whether the image was there but altered.
+  bool ConfereFormulario(const QString &nome, const QString &msgAusente, const QString &msgAlterado, QImage *imagem,
+                         bool *alterado = nullptr);
   // Shows a drawn page in Image1, with the standard sizing.
   void ExibeDocumento(const PageDocument &pagina);
   // Standard sizing of the view.
   void TamanhoPadrao();
+  // The seal-manufacture authorization's sizing: wider and stretched.
+  void TamanhoDaAutorizacaoDeLacres();
 
   // The picture shown and whether a drawing of it completed.
   const PageDocument &Documento() const { return documento_; }
@@ -122,6 +126,15 @@ class TfAtestado : public QDialog {
   static std::function<bool(int motivo, QString *arquivo, QString *md5)> DeclaraArquivoTDM;
   // Pause after a cessation date is written, before it is read back (ms).
   static int PausaAposGravacao;
+  // The seal-manufacture authorization of the order current in `pedido` (a
+  // row of TBLAC_EXT_INTERVENTORA): drawn, then saved as PDF under
+  // "Autorizacoes_Lacres_Geradas". The progress goes to `status`, the calling
+  // form's line. True when saved. An altered blank form ends the operation
+  // with EAbort once it was fetched again.
+  bool GeraAutorizacaoFabricacaoLacres(ClientDataSet *pedido, StatusLine *status);
+  // The drawing alone; false after a message. Once the order's company and
+  // maker are being read the viewer holds no record, until a page is drawn.
+  bool PreencheAutorizacaoFabLacre(ClientDataSet *pedido, StatusLine *status);
   // Download of a blank form into the program folder (the login's).
   static std::function<bool(const QString &)> BaixaFormulario;
 

@@ -1,5 +1,7 @@
-// The use authorization of an initial sealing: the checks of its TBECF row,
-// the drawing on the form of its usage type and its PDF.
+// The documents derived from a certificate (the use authorization with the
+// checks of its TBECF row; the cessation authorization and the cancellation
+// certificate) and the seal-manufacture authorization of an order: each
+// drawn on its blank form and saved as PDF.
 #include "core/SqlQuote.h"
 #include "core/uAutorizacaoDeUso.h"
 #include "core/uControles.h"
@@ -432,6 +434,107 @@ bool TfAtestado::PreencheBaixa(bool cessacao) {
   const ContextoDoAtestado ctx = ContextoDe(this);
   ExibeDocumento(PaginaDoFormulario(
       img, TextosDaBaixa(cessacao ? DocumentoDeBaixa::Cessacao : DocumentoDeBaixa::Cancelamento, c, ecf, ctx)));
+  desenhoConcluido_ = true;
+  return true;
+}
+
+// --- seal-manufacture authorization ----------------------------------------------------
+
+bool TfAtestado::GeraAutorizacaoFabricacaoLacres(ClientDataSet *pedido, StatusLine *status) {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  // However it ends, no line is left saying it is at work.
+  struct Fim {
+    TfAtestado *v;
+    StatusLine *chamador;
+    ~Fim() {
+      QApplication::restoreOverrideCursor();
+      Mostra(chamador, QString());
+      Mostra(v->stMensagens, QString());
+    }
+  } fim{this, status};
+  Mostra(status, QStringLiteral("Gerando Autorização para Fabricação de Lacres em PDF. Aguarde..."));
+  if (!PreencheAutorizacaoFabLacre(pedido, status))
+    return false;
+  const QString pasta = PastaAplicativo + QStringLiteral("Autorizacoes_Lacres_Geradas/");
+  QDir().mkpath(pasta);
+  const QString nome = ArquivoDaAutorizacaoDeLacres(
+      ParaNomeDeArquivo(TextoDoRegistro(RegistroDe(dsFonteDados.DataSet), QStringLiteral("AFAL"))));
+  QString erro;
+  if (!GeraPDF(pasta + nome, &erro)) {
+    dlg().ShowMessage(erro);
+    return false;
+  }
+  dlg().ShowMessage(QStringLiteral("Arquivo salvo na pasta: \n\n") + pasta + QStringLiteral("\n\ncomo: ") + nome);
+  return true;
+}
+
+bool TfAtestado::PreencheAutorizacaoFabLacre(ClientDataSet *pedido, StatusLine *status) {
+  const Registro p = Retrato(pedido);
+  if (!p || p(QStringLiteral("DT_ALT_REGISTRO")).isNull()) {
+    dlg().ShowMessage(QStringLiteral("Este registro não está compreendido no período de controle\nde Autorizações "
+                                     "deste sistema!\nEm caso de dúvida, contate o <") +
+                      DeploymentSettings::instance().supportMailbox() + u'>');
+    return false;
+  }
+  QImage img;
+  bool alterado = false;
+  if (!ConfereFormulario(ArqFormularioFabricacaoLacres,
+                         QStringLiteral("Arquivo ") + ArqFormularioFabricacaoLacres +
+                             QStringLiteral(" não está presente!"),
+                         QStringLiteral("Não foi possível preencher o formulário de Autorização\npara Fabricação de "
+                                        "Lacres, devido a alterações detectadas\nno seu formato original\n\nClique OK "
+                                        "e aguarde download do formulário padrão"),
+                         &img, &alterado)) {
+    if (alterado)
+      Abort();
+    return false;
+  }
+  // From here the viewer holds no record until the page is drawn.
+  dsFonteDados.DataSet = nullptr;
+  struct Limpeza {
+    TfAtestado *v;
+    StatusLine *chamador;
+    ~Limpeza() {
+      if (v->PopupMenu == v->PopupAtestado)
+        v->PopupAtestado->actions()[2]->setEnabled(false);
+      dm->cdsTempo1->Close();
+      dm->cdsTempo2->Close();
+      Mostra(chamador, QString());
+      Mostra(v->stMensagens, QString());
+    }
+  } limpeza{this, status};
+  Mostra(status, QStringLiteral("Gerando Autorização para Fabricação de Lacres. Aguarde..."));
+  ScopedConnection conexao(dm->spc());
+
+  Registro interventora;
+  try {
+    Abre(dm->cdsTempo1, QStringLiteral("SELECT * FROM VAZORO.TBEMPRESA_INTERVENTORA  WHERE CD_TCR=") +
+                            QuotedStr(TextoDoRegistro(p, QStringLiteral("CD_TCR_INTERVENTORA"))));
+    interventora = Retrato(dm->cdsTempo1);
+  } catch (const std::exception &) {
+    dlg().ShowMessage(QStringLiteral("Ocorreu um erro ao obter os dados desta empresa interventora!"));
+    return false;
+  }
+  // Makers sharing the brand's first 15 characters: always the same one.
+  Registro fabricante;
+  try {
+    Abre(dm->cdsTempo2,
+         QStringLiteral("SELECT F.* FROM  VAZORO.TBVOK_FABRICANTE_LACRE F  WHERE SUBSTR(F.DS_MARCA_LACRE,1,15)=") +
+             QuotedStr(TextoDoRegistro(p, QStringLiteral("DS_MARCA_LACRE")).left(15)) +
+             QStringLiteral(" ORDER BY F.CD_CNPJ"));
+    fabricante = Retrato(dm->cdsTempo2);
+  } catch (const std::exception &) {
+    dlg().ShowMessage(QStringLiteral("Ocorreu um erro ao obter os dados do Fabricante de Lacres!"));
+    return false;
+  }
+  if (!fabricante) {
+    dlg().ShowMessage(QStringLiteral("Dados não encontrados para a marca atualmente selecionada!"));
+    return false;
+  }
+  dsFonteDados.DataSet = pedido;
+  ArqFormularioAtual = ArqFormularioFabricacaoLacres;
+  documento_ = PaginaDoFormulario(img, TextosDaAutorizacaoDeLacres(p, interventora, fabricante, ContextoDe(this)));
+  TamanhoDaAutorizacaoDeLacres();
   desenhoConcluido_ = true;
   return true;
 }

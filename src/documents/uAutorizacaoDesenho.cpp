@@ -32,10 +32,12 @@ QString numero7(const Registro &r, const char *campo) {
   return FormatFloat(QStringLiteral("0000000"), NumeroDoRegistro(r, QString::fromLatin1(campo)));
 }
 
-QString transmissao(const Registro &r) {
-  const QVariant v = r(QStringLiteral("DT_TRANSMISSAO"));
+// A moment of the record as the documents print it.
+QString momento(const Registro &r, const char *campo) {
+  const QVariant v = r(QString::fromLatin1(campo));
   return v.isNull() ? QString() : FormatDateTime(QStringLiteral("dd/mm/yyyy-hh:mm:ss"), v.toDateTime());
 }
+QString transmissao(const Registro &r) { return momento(r, "DT_TRANSMISSAO"); }
 
 } // namespace
 
@@ -253,5 +255,61 @@ QList<TextoNoFormulario> TextosDaBaixa(DocumentoDeBaixa doc, const Registro &r, 
   }
   if (LevaMarcaSemValorLegal(c.ambiente, c.dataset))
     lista << TextoDiagonal(TextoSemValorLegal, 40, c.alturaDoVisualizador, 2);
+  return lista;
+}
+
+QString MarcacaoDoLacre(const QString &tcr) {
+  return QStringLiteral("QAL-ECF-") + FormataCodigoComDigito(tcr) +
+         QStringLiteral("-NNNNNN onde NNNNNN representa o sequencial do lacre fabricado");
+}
+
+QString CodigoDaAutorizacaoDeLacres(const Registro &pedido) { return MD5DoTexto(txt(pedido, "AFAL")); }
+
+QString ArquivoDaAutorizacaoDeLacres(const QString &afal) {
+  return QStringLiteral("Autorizacao_Lacre_AFAL_") + FormataCodigoComDigitoAut(afal.trimmed()) +
+         QStringLiteral(".PDF");
+}
+
+QList<TextoNoFormulario> TextosDaAutorizacaoDeLacres(const Registro &p, const Registro &i, const Registro &f,
+                                                     const ContextoDoAtestado &c) {
+  QList<TextoNoFormulario> lista;
+  Escreve w{lista};
+  const auto quantidade = [&p](const char *campo) {
+    return FormatFloat(QStringLiteral("#,##0"), NumeroDoRegistro(p, QString::fromLatin1(campo)));
+  };
+  w.fonteDe("Arial", 16);
+  w(1065, 110, FormataCodigoComDigitoAut(txt(p, "AFAL")));
+  w.fonteDe("Arial", 12);
+  w(130, 210, txt(i, "NM_EMPRESA_INTERVENTORA"));
+  w(130, 250, FormataIEQZ(txt(i, "CD_IE"), QStringLiteral("QZ")));
+  w(580, 250, FormataCNPJ(txt(i, "CD_CNPJ")));
+  w(1020, 250, FormataCodigoComDigito(txt(i, "CD_TCR")));
+  w(130, 290, txt(i, "DS_ENDERECO"));
+  w(130, 330, txt(i, "DS_BAIRRO"));
+  w(705, 330, txt(i, "DS_MUNICIPIO"));
+  w(130, 375, txt(i, "CD_UF"));
+  w(200, 375, txt(i, "DS_FONE"));
+  w(960, 375, FormataCEP(txt(i, "CD_CEP")));
+  w(130, 415, txt(i, "DS_EMAIL"));
+  w(130, 465, txt(i, "NM_RESPONSAVEL"));
+  w(130, 544, txt(f, "NM_EMPRESA"));
+  w(130, 583, FormataIEQZ(txt(f, "CD_IE"), QStringLiteral("QZ")));
+  w(670, 583, FormataCNPJ(txt(f, "CD_CNPJ")));
+  w(130, 628, txt(f, "DS_ENDERECO"));
+  w(130, 670, txt(f, "DS_BAIRRO"));
+  w(700, 670, txt(f, "DS_CIDADE"));
+  w(130, 710, txt(f, "SG_UF"));
+  w(220, 710, txt(f, "DS_FONE"));
+  w(960, 710, FormataCEP(txt(f, "CD_CEP")));
+  w(170, 750, txt(f, "DS_EMAIL"));
+  w(170, 795, txt(f, "DS_MARCA_LACRE"));
+  w(150, 873, quantidade("QT_LACRE"));
+  w(375, 873, quantidade("NM_LACRE_INICIAL"));
+  w(830, 873, quantidade("NM_LACRE_FINAL"));
+  w(120, 922, MarcacaoDoLacre(txt(i, "CD_TCR")));
+  w(130, 1105, momento(p, "DT_ALT_REGISTRO"));
+  w(460, 1105, CodigoDaAutorizacaoDeLacres(p));
+  if (LevaMarcaSemValorLegal(c.ambiente, c.dataset))
+    lista << TextoDiagonal(TextoSemValorLegal, 180, c.alturaDoVisualizador, 1);
   return lista;
 }

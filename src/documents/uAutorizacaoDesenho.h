@@ -1,8 +1,8 @@
 #pragma once
-// The ECF's use authorization as a picture: the checks of its TBECF row, the
-// accessory shown, and the texts of the two forms (fiscal use; PAF tests and
-// demonstration), all pure functions so the viewer, the PDF and the tests
-// get the same page.
+// The derived documents as pictures: the ECF's use authorization (the checks
+// of its TBECF row, the accessory shown, the texts of its two forms), the
+// documents that end an ECF's use and the seal-manufacture authorization, all
+// pure functions so the viewer, the PDF and the tests get the same page.
 #include "uAtestadoDesenho.h"
 
 #include <QString>
@@ -48,3 +48,14 @@ QString CodigoDaBaixa(const Registro &atestado);
 // Texts of either document; `ecf` is the completed TBECF row.
 QList<TextoNoFormulario> TextosDaBaixa(DocumentoDeBaixa doc, const Registro &atestado, const Registro &ecf,
                                        const ContextoDoAtestado &c);
+
+// The seal-manufacture authorization of an order of TBLAC_EXT_INTERVENTORA:
+// the marking every seal of the batch carries ("QAL-ECF-" + the company's TCR
+// as NNNNN-N + the explanation of the six-digit sequence), the code (MD5 of
+// the AFAL as stored), the PDF's name, and the texts, all bold, the mark last
+// when due. `interventora` and `fabricante` are the rows read for it.
+QString MarcacaoDoLacre(const QString &tcr);
+QString CodigoDaAutorizacaoDeLacres(const Registro &pedido);
+QString ArquivoDaAutorizacaoDeLacres(const QString &afal);
+QList<TextoNoFormulario> TextosDaAutorizacaoDeLacres(const Registro &pedido, const Registro &interventora,
+                                                     const Registro &fabricante, const ContextoDoAtestado &c);
