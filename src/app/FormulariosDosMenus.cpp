@@ -18,6 +18,8 @@
 #include "registries/uFabricante.h"
 #include "registries/uFabricante_Lacres.h"
 #include "registries/uRelatoriosAutorizacaoDeUso.h"
+#include "services/uAutorizacaoFabricacaoLacres.h"
+#include "services/uFabricante_Lacres_ConfirmacaoPedido.h"
 #include "services/uValidador.h"
 
 void RegistraFormulariosDosMenus() {
@@ -55,4 +57,9 @@ void RegistraFormulariosDosMenus() {
                               [](QWidget *dono) { return new TfFabricante_Lacres(dono); });
   // D.1: the window sizes itself when it shows.
   FormulariosDoMenu::Registra(QStringLiteral("TfValidador"), [](QWidget *dono) { return new TfValidador(dono); });
+  // K and E: the seal orders of a company and the seal maker's answer to them.
+  FormulariosDoMenu::Registra(QStringLiteral("TfAutorizacaoFabricacaoLacres"),
+                              [](QWidget *dono) { return new TfAutorizacaoFabricacaoLacres(dono); });
+  FormulariosDoMenu::Registra(QStringLiteral("TfFabricante_Lacres_ConfirmacaoPedido"),
+                              [](QWidget *dono) { return new TfFabricante_Lacres_ConfirmacaoPedido(dono); });
 }
