@@ -18,7 +18,9 @@ TfDefineInterventora *fDefineInterventora = nullptr;
 TfDefineInterventora::TfDefineInterventora(QWidget *parent) : QDialog(parent) {
   setObjectName(QStringLiteral("fDefineInterventora"));
   setWindowTitle(QStringLiteral("Definição da empresa interventora"));
-  resize(650, 300);
+  // A fixed dialog, as its siblings: a window manager draws no resize handle
+  // under its status line.
+  setFixedSize(650, 300);
   auto *layout = new QVBoxLayout(this);
   DBGrid1 = CriaGradeDeSelecao(this, QStringLiteral("DBGrid1"));
   layout->addWidget(DBGrid1, 1);

@@ -146,7 +146,7 @@ TfCadastroAutorizacaoDeUsoECF::TfCadastroAutorizacaoDeUsoECF(QWidget *owner) : Q
   setObjectName(QStringLiteral("fCadastroAutorizacaoDeUsoECF"));
   fCadastroAutorizacaoDeUsoECF = this;
   setWindowTitle(QStringLiteral("Formulário para Cadastro de Autorização de Uso de ECF"));
-  resize(1100, 760);
+  resize(1100, 700);
   // The registries' frame; its tool bar is the command panel with the IE box.
   const MolduraDoCadastro moldura = MontaMolduraDoCadastro(this);
   pnComandos = moldura.barra;

@@ -138,7 +138,7 @@ TfCorrecoesEventuaisTabelasDiversas::TfCorrecoesEventuaisTabelasDiversas(QWidget
   setWindowTitle(QStringLiteral("Pesquisa/manutenção geral de tabelas"));
   if (!CorCinza.isValid())
     DefinePaletaDeCores();
-  resize(1100, 750);
+  resize(1100, 700);
 
   auto *layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

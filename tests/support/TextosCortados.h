@@ -1,7 +1,8 @@
 #pragma once
-// What a person would find cut in a window: a window larger than the screen,
-// and a label, check box, radio button or push button whose text is wider
-// (or, wrapped, taller) than the part of the widget that shows. Header only.
+// What a person would find cut in a window: a window larger than the screen
+// once its title bar is on, and a label, check box, radio button or push
+// button whose text is wider (or, wrapped, taller) than the part of the
+// widget that shows. Header only.
 #include "platform/ui/StatusLine.h"
 #include "platform/ui/WrappingRadioButton.h"
 
@@ -38,12 +39,19 @@ inline int LarguraDoTexto(const QWidget *w, const QString &texto) {
 
 } // namespace textos_cortados
 
+// The title bar a window manager adds above a window (the test screen has
+// none): about 30 px on the desktops the program runs on.
+inline constexpr int kBarraDeTitulo = 30;
+
 inline QStringList TextosCortados(const QWidget *janela, const QSize &tela = QSize(1366, 768)) {
   using namespace textos_cortados;
   QStringList ruins;
   const QSize tamanho = janela->frameGeometry().size();
-  if (tamanho.width() > tela.width() || tamanho.height() > tela.height())
-    ruins << QStringLiteral("janela %1 x %2 maior que a tela").arg(tamanho.width()).arg(tamanho.height());
+  const int barra = janela->isMaximized() || janela->isFullScreen() ? 0 : kBarraDeTitulo;
+  if (tamanho.width() > tela.width() || tamanho.height() + barra > tela.height())
+    ruins << QStringLiteral("janela %1 x %2 (e a barra de título) maior que a tela")
+                 .arg(tamanho.width())
+                 .arg(tamanho.height());
   const auto corta = [&ruins](const QWidget *w, int precisa, int tem, const char *eixo) {
     if (precisa > tem)
       ruins << QStringLiteral("%1 \"%2\": %3 %4 px em %5")
