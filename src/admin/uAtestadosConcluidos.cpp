@@ -422,10 +422,7 @@ void TfAtestadosConcluidos::FormClose() {
   if (fechado_)
     return;
   fechado_ = true;
-  DesfazFiltro(DBGrid1);
-  PopupGrade.Filtro->setEnabled(true);
-  PopupGrade.DesativarFiltro->setEnabled(false);
-  DefineCorDaGrade(DBGrid1, CorDaJanela());
+  DesativaFiltroDaGrade(PopupGrade, DBGrid1);
 }
 
 void TfAtestadosConcluidos::PopupGradePopup() {

@@ -223,9 +223,7 @@ void TfConsultas::FormClose() {
   if (fechado_)
     return;
   fechado_ = true;
-  DesfazFiltro(DBGrid1);
-  PopupGrade.Filtro->setEnabled(true);
-  PopupGrade.DesativarFiltro->setEnabled(false);
+  DesativaFiltroDaGrade(PopupGrade, DBGrid1);
   ErroNaPinturaDaGrade = false;
   if (ClientDataSet *ds = DataSet())
     ds->Close();

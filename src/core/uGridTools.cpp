@@ -495,6 +495,13 @@ QString NomeDaColunaExcel(int coluna) { return LetraDaColuna(coluna); }
 
 QString PastaDeConsultasSalvas() { return PastaAplicativo + QStringLiteral("Consultas_Salvas"); }
 
+void DesativaFiltroDaGrade(const MenuDaGrade &m, QTableView *grade) {
+  DesfazFiltro(grade);
+  m.Filtro->setEnabled(true);
+  m.DesativarFiltro->setEnabled(false);
+  DefineCorDaGrade(grade, CorDaJanela());
+}
+
 MenuDaGrade AnexaFerramentasDaGrade(QTableView *grade, const OpcoesMenuDaGrade &opcoes) {
   MenuDaGrade m;
   m.menu = new QMenu(grade);
@@ -529,12 +536,7 @@ MenuDaGrade AnexaFerramentasDaGrade(QTableView *grade, const OpcoesMenuDaGrade &
       DefineCorDaGrade(grade, CorDaJanela());
     }
   });
-  QObject::connect(desativar, &QAction::triggered, grade, [grade, filtro, desativar] {
-    DesfazFiltro(grade);
-    filtro->setEnabled(true);
-    desativar->setEnabled(false);
-    DefineCorDaGrade(grade, CorDaJanela());
-  });
+  QObject::connect(desativar, &QAction::triggered, grade, [grade, m] { DesativaFiltroDaGrade(m, grade); });
   QObject::connect(m.Classificar, &QAction::triggered, grade, [grade] { ClassificaColuna(grade, -1, false); });
   QObject::connect(m.Contar, &QAction::triggered, grade, [grade] { ContaRegistros(DataSetDaGrade(grade)); });
   QObject::connect(m.Somar, &QAction::triggered, grade, [grade] { SomaColuna(grade); });

@@ -117,6 +117,10 @@ QString PastaDeConsultasSalvas();
 // .CSV/Excel" and, when asked, "Anular Campo Data". The menu belongs to the grid.
 MenuDaGrade AnexaFerramentasDaGrade(QTableView *grade, const OpcoesMenuDaGrade &opcoes = {});
 
+// "&Desativar filtro": the whole list again, "&Filtro" offered again, the
+// window's colour back. Also what a list form does when it closes.
+void DesativaFiltroDaGrade(const MenuDaGrade &m, QTableView *grade);
+
 // "Classificar coluna atual" of a read-only grid: its model takes the new
 // order with read-only lifted for the length of the sort only.
 void ClassificaGradeSomenteLeitura(const MenuDaGrade &m, QTableView *grade);
