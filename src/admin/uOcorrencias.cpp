@@ -265,11 +265,8 @@ void TfOcorrencias::changeEvent(QEvent *e) {
 void TfOcorrencias::Colore() { ColoreDBEditsSomenteLeitura(this); }
 
 bool TfOcorrencias::eventFilter(QObject *watched, QEvent *event) {
-  if (watched == MemoMensagem && event->type() == QEvent::KeyPress &&
-      static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete) {
-    Dialogs::instance().ShowMessage(QStringLiteral("Exclusão não permitida com esse recurso!"));
+  if (watched == MemoMensagem && RecusaExclusao(event))
     return true;
-  }
   return QDialog::eventFilter(watched, event);
 }
 

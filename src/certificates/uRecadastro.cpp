@@ -8,6 +8,7 @@
 #include "core/uLogin.h"
 #include "core/uValidaFormato.h"
 #include "platform/ui/Dialogs.h"
+#include "core/uGridTools.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -473,10 +474,8 @@ void TfRecadastro::done(int r) {
 bool TfRecadastro::eventFilter(QObject *watched, QEvent *event) {
   if (event->type() == QEvent::KeyPress) {
     auto *k = static_cast<QKeyEvent *>(event);
-    if (k->key() == Qt::Key_Delete) {
-      Dialogs::instance().ShowMessage(QStringLiteral("Exclusão não permitida com esse recurso!"));
+    if (RecusaExclusao(event))
       return true;
-    }
     if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
       focusNextChild();
       return true;

@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTableView>
@@ -492,6 +493,17 @@ QString NomeDaColunaExcel(int coluna) { return LetraDaColuna(coluna); }
 
 // ===========================================================================
 // The pop-up menu
+
+bool RecusaExclusao(QEvent *evento) {
+  if (evento->type() != QEvent::KeyPress)
+    return false;
+  auto *k = static_cast<QKeyEvent *>(evento);
+  const auto mods = k->modifiers() & ~Qt::KeypadModifier;
+  if (k->key() != Qt::Key_Delete || (mods != Qt::NoModifier && mods != Qt::ControlModifier))
+    return false;
+  dlg().ShowMessage(QStringLiteral("Exclusão não permitida com esse recurso!"));
+  return true;
+}
 
 QString PastaDeConsultasSalvas() { return PastaAplicativo + QStringLiteral("Consultas_Salvas"); }
 

@@ -15,6 +15,7 @@ class ClientDataSet;
 class DataSetModel;
 class Field;
 class QAction;
+class QEvent;
 class QLabel;
 class QMenu;
 class QTableView;
@@ -39,6 +40,10 @@ void LarguraDasColunasACadaAbertura(QTableView *grade);
 QColor CorDaJanela();
 // Colour of a grid while a filter of the tools is on.
 QColor CorDaGradeFiltrada();
+
+// Read-only grids and texts refuse the Delete key, with or without Ctrl:
+// true (the key consumed, the refusal shown) when the event is that key.
+bool RecusaExclusao(QEvent *evento);
 
 // --- pop-up menu routines ----------------------------------------------------------
 bool FiltraPelaCelula(QTableView *grade);

@@ -7,6 +7,7 @@
 #include "platform/remote/ServerConnection.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/StatusLine.h"
+#include "core/uGridTools.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -85,11 +86,8 @@ void TfSelecionaPrefixoFabricante::FormShow() {
 }
 
 bool TfSelecionaPrefixoFabricante::eventFilter(QObject *watched, QEvent *event) {
-  if (watched == DBGrid1 && event->type() == QEvent::KeyPress &&
-      static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete) {
-    Dialogs::instance().ShowMessage(QStringLiteral("Exclusão não permitida com esse recurso!"));
+  if (watched == DBGrid1 && RecusaExclusao(event))
     return true;
-  }
   if (watched == DBGrid1->viewport() && event->type() == QEvent::MouseButtonRelease)
     btConfirmar->setEnabled(true);
   return QDialog::eventFilter(watched, event);

@@ -4,6 +4,7 @@
 #include "core/uFunString.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/StatusLine.h"
+#include "core/uGridTools.h"
 
 #include <QKeyEvent>
 #include <QTextBlock>
@@ -94,14 +95,8 @@ void TfVisualizacao::FormShow() {
 }
 
 bool TfVisualizacao::eventFilter(QObject *watched, QEvent *event) {
-  if (watched == RichEdit1 && event->type() == QEvent::KeyPress) {
-    auto *k = static_cast<QKeyEvent *>(event);
-    const auto mods = k->modifiers() & ~Qt::KeypadModifier;
-    if (k->key() == Qt::Key_Delete && (mods == Qt::NoModifier || mods == Qt::ControlModifier)) {
-      Dialogs::instance().ShowMessage(QStringLiteral("Exclusão não permitida com esse recurso!"));
-      return true;
-    }
-  }
+  if (watched == RichEdit1 && RecusaExclusao(event))
+    return true;
   return QDialog::eventFilter(watched, event);
 }
 

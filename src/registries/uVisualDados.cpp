@@ -67,11 +67,8 @@ void TfVisualDados::setDataSet(ClientDataSet *ds) {
 }
 
 bool TfVisualDados::eventFilter(QObject *watched, QEvent *event) {
-  if (watched == DBGrid1 && event->type() == QEvent::KeyPress &&
-      static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete) {
-    Dialogs::instance().ShowMessage(QStringLiteral("Exclusão não permitida com esse recurso!"));
+  if (watched == DBGrid1 && RecusaExclusao(event))
     return true;
-  }
   return QDialog::eventFilter(watched, event);
 }
 
