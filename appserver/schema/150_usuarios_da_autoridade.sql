@@ -1,0 +1,17 @@
+-- The authority's users and offices, kept by the authority's own systems:
+-- this program only reads them (the numbered reports name who processed a
+-- use authorization and where).
+CREATE TABLE VAZORO.TBUNIDADE_ADMINISTRATIVA (
+  CD_UNIDADE_ADMINISTRATIVA NUMBER(6)    NOT NULL,
+  NM_MUNICIPIO              VARCHAR2(50),
+  NM_DELEGACIA_FISCAL       VARCHAR2(60),
+  CONSTRAINT PK_TBUNIDADE_ADMINISTRATIVA PRIMARY KEY (CD_UNIDADE_ADMINISTRATIVA)
+);
+
+CREATE TABLE VAZORO.TBUSUARIO (
+  DS_LOGIN_USUARIO          VARCHAR2(20) NOT NULL,
+  NM_USUARIO                VARCHAR2(60),
+  NR_TELEFONE               VARCHAR2(20),
+  CD_UNIDADE_ADMINISTRATIVA NUMBER(6),
+  CONSTRAINT PK_TBUSUARIO PRIMARY KEY (DS_LOGIN_USUARIO)
+);
