@@ -1,6 +1,8 @@
 #include "app/FormulariosAutoCriados.h"
 
 #include "admin/uDetalhamento_ECF.h"
+#include "admin/uIntervalo_Tempo.h"
+#include "admin/uRelatorios.h"
 #include "admin/uRetornaExercicios.h"
 #include "app/FormulariosDosMenus.h"
 #include "certificates/uFlagDialogos.h"
@@ -70,7 +72,7 @@ std::vector<FormularioAutoCriado> FormulariosAutoCriados() {
       {"fDefineInterventora", [] { return Compartilhado(fDefineInterventora, "TfDefineInterventora"); }},
       {"fHelp", nullptr},
       {"fDetalhamento_ECF", [] { return fDetalhamento_ECF = new TfDetalhamento_ECF; }},
-      {"fIntervalo_Tempo", nullptr},
+      {"fIntervalo_Tempo", [] { return new TfIntervalo_Tempo; }},
       {"fAlteracoesPAFUAP", nullptr},
       {"fDlgComunicacaoAlteracao", nullptr},
       {"fMotivosBaixaECF", [] { return new TfMotivosBaixaECF; }},
@@ -78,7 +80,7 @@ std::vector<FormularioAutoCriado> FormulariosAutoCriados() {
       {"fLacracaoInicial", [] { return new TfLacracaoInicial; }},
       {"fNovaSenha", [] { return Compartilhado(fNovaSenha, "TfNovaSenha"); }},
       {"fFlagDialogos", [] { return new TfFlagDialogos; }},
-      {"fRelatorios", nullptr},
+      {"fRelatorios", [] { return new TfRelatorios; }},
       {"fSubstituicaoMFD", nullptr},
       {"fArquivoBinario", [] { return new TfArquivoBinario; }},
       {"fSelecionarDiretorio", [] { return Compartilhado(fSelecionarDiretorio, "TfSelecionarDiretorio"); }},

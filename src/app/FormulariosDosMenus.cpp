@@ -3,6 +3,7 @@
 #include "admin/uAtestadosConcluidos.h"
 #include "admin/uGerente.h"
 #include "admin/uOcorrencias.h"
+#include "admin/uRelatorios.h"
 #include "core/uPrincipalFormularios.h"
 #include "registries/uCadastroAutorizacaoDeUsoECF.h"
 #include "registries/uCadastroDeAtosHomologatorios.h"
@@ -51,6 +52,7 @@ void RegistraFormulariosDosMenus() {
   // Made at start-up; once the console freed it, made again when chosen.
   FormulariosDoMenu::Registra(QStringLiteral("TfCadastroDeAtosHomologatorios"),
                               [](QWidget *dono) { return new TfCadastroDeAtosHomologatorios(dono); });
+  FormulariosDoMenu::Registra(QStringLiteral("TfRelatorios"), [](QWidget *dono) { return new TfRelatorios(dono); });
   FormulariosDoMenu::Registra(QStringLiteral("TfCadastroDeMarcasECF"),
                               [](QWidget *dono) { return new TfCadastroDeMarcasECF(dono); });
   FormulariosDoMenu::Registra(QStringLiteral("TfFabricante_Lacres"),

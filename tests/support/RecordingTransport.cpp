@@ -5,6 +5,7 @@
 #include "support/TestDb.h"
 
 SoapResponse RecordingTransport::call(const SoapRequest &req) {
+  ++requests;
   if (req.operation != SoapOperation::ApplyUpdates) {
     statements << req.commandText;
     if (recusa && recusa(req.commandText))

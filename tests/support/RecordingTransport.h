@@ -18,6 +18,8 @@ class RecordingTransport : public Transport {
 
   // Command texts of GetRecords and Execute requests, in order.
   QStringList statements;
+  // Every request carried, updates included.
+  int requests = 0;
   // Those that contain `text`.
   QStringList containing(const QString &text) const;
   // A statement for which this answers true is refused as the server refuses
