@@ -65,6 +65,8 @@ python3 scripts/mf_demo.py "$DEMO/client/Amostras_MF"
 python3 scripts/tdm_demo.py "$DEMO/client/Amostras_TDM"
 # Sample PDFs in the folders of saved certificates and generated authorizations.
 python3 scripts/pdfs_demo.py "$DEMO/client"
+# The logo of the reports' page header.
+python3 scripts/logo_demo.py "$DEMO/client"
 # Manufacturers' files, clean and faulty, for the file validator (D.1).
 python3 scripts/validador_demo.py "$DEMO/client"
 # The national model table in the client's folder: with it the validator
