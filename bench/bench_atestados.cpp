@@ -5,6 +5,9 @@
 // and, for comparison, over loopback HTTP.
 #include "Bench.h"
 #include "admin/uAtestadosConcluidos.h"
+#include "admin/uIntervalo_Tempo.h"
+#include "admin/uRelatorios.h"
+#include "admin/uRelatoriosImpressao.h"
 #include "certificates/uPendentesCampos.h"
 #include "common/Endpoints.h"
 #include "core/uDataModulo.h"
@@ -27,7 +30,12 @@
 #include <QProcess>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTabWidget>
 #include <QTextEdit>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QDateTimeEdit>
+#include <QPushButton>
 #include <algorithm>
 #include <sqlite3.h>
 
@@ -351,4 +359,74 @@ VOKE_BENCH(atestados_validacao) {
   fVisualizacao = nullptr;
   TipoDeUso = 0;
   MotivoIntervencao = 0;
+}
+
+namespace {
+
+// Report 1.2 over every certificate: the query, the walk that writes the
+// text, the file and the tree. A timer of 50 ms measures the longest pause
+// of the event loop meanwhile.
+void medeContadores(ServerConnection *conn, const char *estrada) {
+  Tdm modulo(conn);
+  dm = &modulo;
+  UsuarioLogado = TUsuarioLogado();
+  UsuarioLogado.CodigoPerfil = 2;
+  UsuarioLogado.Departamento = QStringLiteral("KOVAN");
+  TfIntervalo_Tempo intervalo;
+  TfRelatorios form;
+  form.show();
+  QTimer responde;
+  responde.setInterval(5);
+  QObject::connect(&responde, &QTimer::timeout, [&] {
+    if (QApplication::activeModalWidget() != &intervalo)
+      return;
+    intervalo.DateTimePicker1->setDateTime(QDateTime(QDate(2019, 1, 1), QTime(0, 0)));
+    intervalo.DateTimePicker2->setDateTime(QDateTime(QDate(2030, 1, 1), QTime(0, 0)));
+    intervalo.btOK->click();
+  });
+  responde.start();
+  QElapsedTimer pausa;
+  double maiorPausa = 0;
+  QTimer pulso;
+  pulso.setInterval(50);
+  QObject::connect(&pulso, &QTimer::timeout, [&] {
+    maiorPausa = std::max(maiorPausa, segundos(pausa));
+    pausa.restart();
+  });
+  QElapsedTimer t;
+  t.start();
+  pausa.start();
+  pulso.start();
+  form.Executa(QStringLiteral("1.2"));
+  form.PageControl1->setCurrentWidget(form.tsVisualizacao);
+  form.VisaoTreeView->viewport()->repaint();
+  const double total = segundos(t);
+  maiorPausa = std::max(maiorPausa, segundos(pausa));
+  pulso.stop();
+  responde.stop();
+  const int linhas = dm->cdsTempo1->Active() ? dm->cdsTempo1->RecordCount() : 0;
+  const int topicos = form.VisaoTreeView->topLevelItemCount();
+  benchReport(qPrintable(QStringLiteral("%1: report 1.2 over 200,000, text and tree").arg(QLatin1String(estrada))),
+              total, "s", "<= 3", linhas >= kAtestados && topicos > 1000 && total <= 3.0);
+  printf("  %d rows, %d lines in the tree; longest pause of the event loop %.2f s\n", linhas, topicos, maiorPausa);
+  dm = nullptr;
+}
+
+} // namespace
+
+VOKE_BENCH(relatorio_contadores) {
+  Servidor servidor;
+  // Counters that jump now and then, so the text has lines to write.
+  servidor.engine()->execute(QStringLiteral(
+      "UPDATE VAZORO.TBVOK_INTERVENCOES SET QT_CRO_ANTES = MOD(ID_ATESTADO, 7), QT_CRO_APOS = MOD(ID_ATESTADO, 7) + 1"));
+  DeploymentSettings implantacao;
+  QString erro;
+  implantacao.load(QStringLiteral(VOKE_SOURCE_DIR "/config/demo/deployment.ini"), &erro);
+  DeploymentSettings::setInstance(&implantacao);
+  PastaAplicativo = servidor.pastaDoAplicativo();
+  ScriptedDialogs dialogs;
+  dialogs.onUnexpected = [](const QString &t) { printf("  unexpected message: %s\n", qPrintable(t)); };
+  servidor.nasDuasEstradas(medeContadores);
+  DeploymentSettings::setInstance(nullptr);
+  UsuarioLogado = TUsuarioLogado();
 }
