@@ -15,6 +15,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -370,4 +371,142 @@ VOKE_BENCH(road_memory) {
   benchReport("ratio first / warm", first / warm, "x", "<= 1.5", ok && first / warm <= 1.5);
   benchReport("server's peak above idle", serverPeakMb, "MB", "<= 64", ok && serverPeakMb <= 64);
   benchReport("client's dataset above idle", clientPerRow, "B/row", "<= 512", ok && clientPerRow <= 512);
+}
+
+namespace {
+// An AS_ApplyUpdates request whose delta has `fields` fields and `rows`
+// inserts, each `row` (the bytes of one ROW element).
+QByteArray deltaRequest(quint16 port, int fields, qint64 rows, const QByteArray &row) {
+  SoapRequest req;
+  req.operation = SoapOperation::ApplyUpdates;
+  req.provider = QStringLiteral("dspConsulta");
+  req.tableName = QStringLiteral("VAZORO.TBMILHAO");
+  for (int f = 0; f < fields; ++f)
+    req.delta.fields.append(FieldDef{QStringLiteral("C%1").arg(f), FieldType::WideString, 20, 0, 0, false});
+  DeltaRow one;
+  one.kind = DeltaRow::Insert;
+  one.newValues.resize(fields);
+  req.delta.rows.append(one);
+  QByteArray body = encodeRequest(req);
+  const qsizetype at = body.indexOf("<ROW ");
+  const qsizetype end = body.indexOf("/>", at) + 2;
+  QByteArray rowsXml;
+  rowsXml.reserve(qsizetype(rows) * row.size());
+  for (qint64 r = 0; r < rows; ++r)
+    rowsXml += row;
+  body.replace(at, end - at, rowsXml);
+  return "POST " + endpointPath(Ambiente::Producao).toLatin1() + " HTTP/1.1\r\nHost: 127.0.0.1:" +
+         QByteArray::number(port) +
+         "\r\nContent-Type: text/xml; charset=utf-8\r\nSOAPAction: \"urn:Midas-IAppServer#AS_ApplyUpdates\"\r\n"
+         "Connection: keep-alive\r\nContent-Length: " +
+         QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+// An HTTP request for a query's text.
+QByteArray queryRequest(const QString &sql) {
+  SoapRequest req;
+  req.provider = QStringLiteral("dspConsulta");
+  req.commandText = sql;
+  const QByteArray body = encodeRequest(req);
+  return "POST " + endpointPath(Ambiente::Producao).toLatin1() +
+         " HTTP/1.1\r\nHost: x\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: " +
+         QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+// The slowest of five small queries, in ms (-1 when one went unanswered),
+// the server's log read meanwhile.
+double slowestSmallQuery(ServerProcess &server) {
+  std::atomic<bool> done{false};
+  double worst = 0;
+  std::thread probe([&] {
+    RawClient client(server.port);
+    const QByteArray request = queryRequest(QStringLiteral("SELECT 1 AS N FROM DUAL"));
+    QByteArray answer;
+    for (int i = 0; i < 5 && worst >= 0; ++i) {
+      QElapsedTimer t;
+      t.start();
+      worst = client.exchange(request, &answer) ? std::max(worst, t.nsecsElapsed() / 1e6) : -1;
+    }
+    done = true;
+  });
+  server.drainUntil([&] { return done.load(); });
+  probe.join();
+  return worst;
+}
+} // namespace
+
+// The server as a hostile or broken peer meets it: readers that stop reading
+// a million-row answer, a delta of millions of empty rows under a capped
+// address space, several large bodies at once. It answers, lives, and keeps
+// its memory within its budget.
+VOKE_BENCH(road_hostile_memory) {
+  RoadData data("TBMILHAO", 1000000, false);
+  ServerProcess server(data.dir());
+  const qint64 idle = server.statusKb("VmRSS:");
+
+  // 32 readers ask for the million rows and read nothing.
+  const QByteArray request = queryRequest(QStringLiteral("SELECT * FROM VAZORO.TBMILHAO"));
+  std::vector<int> stalled;
+  for (int i = 0; i < 32; ++i) {
+    const int fd = connectTo(server.port);
+    if (fd >= 0 && sendAll(fd, request))
+      stalled.push_back(fd);
+  }
+  QElapsedTimer wait;
+  wait.start();
+  server.drainUntil([&] { return wait.elapsed() > 3000; });
+  const double during = slowestSmallQuery(server);
+  const double stalledMb = (server.statusKb("VmHWM:") - idle) / 1024.0;
+  for (int fd : stalled)
+    ::close(fd);
+  benchReport("32 stalled readers of 1,000,000 rows: server's peak above idle", stalledMb, "MB", "<= 1024",
+              stalled.size() == 32 && stalledMb <= 1024);
+  benchReport("a small query meanwhile, slowest of 5", during, "ms", "<= 1000", during >= 0 && during <= 1000);
+
+  // A 66 MB delta of 38 fields and 3,500,000 empty inserts, the server's
+  // address space capped at 4 GiB.
+  const rlimit cap{rlim_t(4) << 30, rlim_t(4) << 30};
+  const bool capped = ::prlimit(pid_t(server.proc.processId()), RLIMIT_AS, &cap, nullptr) == 0;
+  const QByteArray empty = deltaRequest(server.port, 38, 3500000, "<ROW RowState=\"4\"/>");
+  QByteArray answer;
+  std::atomic<bool> done{false};
+  std::thread sender([&] {
+    RawClient client(server.port);
+    client.exchange(empty, &answer);
+    done = true;
+  });
+  server.drainUntil([&] { return done.load(); });
+  sender.join();
+  const bool alive = server.proc.state() == QProcess::Running && slowestSmallQuery(server) >= 0;
+  printf("  delta of %.0f MB: %s\n", empty.size() / 1048576.0, answer.left(answer.indexOf("\r\n")).constData());
+  const bool answered = !answer.isEmpty();
+  benchReport("66 MB delta under a 4 GiB cap: answered, and the server lives", answered && alive ? 1 : 0, "", "1",
+              capped && answered && alive);
+  const double after = (server.statusKb("VmRSS:") - idle) / 1024.0;
+  benchReport("the same: server's resident size above idle after it", after, "MB", "<= 600", after <= 600);
+
+  // Six bodies of 10 MB at once, rows of values.
+  QByteArray row = "<ROW RowState=\"4\"";
+  for (int f = 0; f < 38; ++f)
+    row += " c" + QByteArray::number(f) + "=\"abcdefgh\"";
+  row += "/>";
+  const QByteArray large = deltaRequest(server.port, 38, (10 << 20) / row.size(), row);
+  std::atomic<int> answers{0}, running{6};
+  std::vector<std::thread> senders;
+  for (int i = 0; i < 6; ++i)
+    senders.emplace_back([&] {
+      RawClient client(server.port);
+      QByteArray a;
+      client.exchange(large, &a);
+      answers += a.isEmpty() ? 0 : 1;
+      --running;
+    });
+  server.drainUntil([&] { return running == 0; });
+  for (auto &t : senders)
+    t.join();
+  const bool lives = server.proc.state() == QProcess::Running && slowestSmallQuery(server) >= 0;
+  const double peakMb = (server.statusKb("VmHWM:") - idle) / 1024.0;
+  benchReport("six 10 MB deltas at once: answered, and the server lives", answers, "of 6", "6",
+              answers == 6 && lives);
+  benchReport("server's peak above idle over the whole bench", peakMb, "MB", "<= 1024", peakMb <= 1024);
 }

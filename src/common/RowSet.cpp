@@ -81,7 +81,7 @@ qsizetype utf16Length(QByteArrayView utf8) {
   return n;
 }
 
-QVariant RowSet::value(const Cell &c, FieldType t) const {
+QVariant RowSet::valueOf(const Cell &c, FieldType t, const char *arena) {
   switch (c.kind) {
   case Null:
     return QVariant();
@@ -108,13 +108,15 @@ QVariant RowSet::value(const Cell &c, FieldType t) const {
       return c.d;
     }
   case Text: {
-    const QByteArrayView v = view(c);
+    if (c.len == 0) // an empty text, not a null one
+      return t == FieldType::Blob ? QVariant(QByteArray("")) : QVariant(QString::fromUtf8("", 0));
+    const QByteArrayView v(arena + c.off, qsizetype(c.len));
     if (t == FieldType::Blob)
       return v.toByteArray();
     return QString::fromUtf8(v);
   }
   case Bytes:
-    return view(c).toByteArray();
+    return c.len == 0 ? QByteArray("") : QByteArray(arena + c.off, qsizetype(c.len));
   case Moment: {
     const QDateTime dt = momentToDateTime(c.i);
     if (t == FieldType::Date)

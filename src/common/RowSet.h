@@ -76,6 +76,24 @@ class PlainBuffer {
     n_ += k;
   }
   void clear() { n_ = 0; }
+  // k more elements, left for the caller to write; shrink() gives back what
+  // was not used.
+  T *extend(size_t k) {
+    if (n_ + k > cap_)
+      grow(n_ + k);
+    n_ += k;
+    return p_ + n_ - k;
+  }
+  void shrink(size_t n) {
+    if (n < n_)
+      n_ = n;
+  }
+  // n elements, new ones zeroed (a zeroed cell is a null).
+  void resizeZeroed(size_t n) {
+    if (n > n_)
+      std::memset(static_cast<void *>(extend(n - n_)), 0, (n - n_) * sizeof(T));
+    n_ = n;
+  }
 
  private:
   void grow(size_t need) {
@@ -154,7 +172,9 @@ struct RowSet {
 
   // The cell as a packet value of the field's type (the in-process road,
   // tests).
-  QVariant value(const Cell &c, FieldType t) const;
+  QVariant value(const Cell &c, FieldType t) const { return valueOf(c, t, bytes.data()); }
+  // The same for a cell whose texts lie in `arena`.
+  static QVariant valueOf(const Cell &c, FieldType t, const char *arena);
   DataPacket toPacket() const;
 
  private:

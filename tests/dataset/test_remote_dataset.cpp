@@ -167,4 +167,81 @@ TEST_F(RemoteDataSet, ApplyWithoutConnectionIsAnError) {
   EXPECT_EQ(ds.ChangeCount(), 1);
 }
 
+// A transport whose answers to changes get lost: the change is made (or not)
+// and the client hears only that the connection went. Reads may fail too.
+struct LosingAnswers : Transport {
+  Transport *server;
+  bool changeMade = true; // the server did it before the answer was lost
+  bool readsFail = false;
+  int changesSent = 0;
+  explicit LosingAnswers(Transport *s) : server(s) {}
+  void setUrl(const QString &url) override { server->setUrl(url); }
+  SoapResponse call(const SoapRequest &req) override {
+    if (req.operation == SoapOperation::GetRecords) {
+      if (readsFail)
+        throw ServerError(QStringLiteral("Servidor fora do ar"));
+      return server->call(req);
+    }
+    ++changesSent;
+    if (changeMade)
+      server->call(req);
+    throw ServerError(outcomeUnknownMessage(), true);
+  }
+};
+
+TEST_F(RemoteDataSet, AChangeWithoutAnAnswerIsReadAgainNeverSentAgain) {
+  struct Case {
+    const char *what;
+    bool changeMade, readsFail;
+    QStringList shown; // the dataset's names after the failure
+    int changes;       // pending in the dataset after it
+  };
+  const Case cases[] = {
+      {"made, read again", true, false, {"um", "dois", "tres", "quatro", "cinco"}, 0},
+      {"not made, read again", false, false, {"um", "dois", "tres", "quatro"}, 0},
+      {"made, server out of reach", true, true, {"um", "dois", "tres", "quatro", "cinco"}, 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    db.engine().execute(QStringLiteral("DELETE FROM VAZORO.TBX WHERE ID >= 5"));
+    auto base = db.connection(true);
+    auto *losing = new LosingAnswers(base->transport());
+    ServerConnection flaky{std::unique_ptr<Transport>(losing)};
+    flaky.setURL(base->URL());
+    ClientDataSet cds;
+    cds.setRemoteServer(&flaky);
+    cds.ProviderName = QStringLiteral("dspConsulta");
+    cds.CommandText = QStringLiteral("SELECT * FROM VAZORO.TBX ORDER BY ID");
+    flaky.Open();
+    cds.Open();
+    appendRow(cds, {5, "cinco", QVariant(), QVariant()});
+    losing->changeMade = c.changeMade;
+    losing->readsFail = c.readsFail;
+    try {
+      cds.ApplyUpdates(-1);
+      ADD_FAILURE() << "no error";
+    } catch (const ServerError &e) {
+      EXPECT_TRUE(e.message().contains(QStringLiteral("pode ter sido gravada ou não"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(column(cds, QStringLiteral("NM")), c.shown);
+    EXPECT_EQ(cds.ChangeCount(), c.changes);
+    EXPECT_EQ(serverRows().size(), c.changeMade ? 5 : 4);
+    // Trying again sends nothing until the rows are read anew.
+    if (c.changes > 0) {
+      EXPECT_THROW(cds.ApplyUpdates(-1), ServerError);
+      EXPECT_EQ(losing->changesSent, 1);
+      losing->readsFail = false;
+      cds.Close();
+      cds.Open();
+      EXPECT_EQ(column(cds, QStringLiteral("NM")), c.shown);
+      EXPECT_EQ(cds.ChangeCount(), 0);
+    }
+    // Once read, a new change goes out.
+    losing->changeMade = true;
+    appendRow(cds, {6, "seis", QVariant(), QVariant()});
+    EXPECT_THROW(cds.ApplyUpdates(-1), ServerError);
+    EXPECT_EQ(losing->changesSent, 2);
+  }
+}
+
 } // namespace

@@ -394,6 +394,7 @@ struct ClientDataSet::Impl {
   int disabled = 0;
   bool pendingReset = false;
   int filterRec = -1; // record OnFilterRecord is looking at
+  std::vector<QVariant> filterRow; // the values a filter reads, per record
   // First text key of the active index, packed per view row, so a search
   // narrows on contiguous numbers before it compares texts.
   std::vector<Prefix> prefix;
@@ -417,12 +418,12 @@ struct ClientDataSet::Impl {
     if (!active())
       return QVariant();
     if (filterRec >= 0)
-      return store->row(filterRec)[f];
+      return store->value(filterRec, f);
     if (editing())
       return buf[size_t(f)];
     if (cur < 0 || cur >= int(view.size()))
       return QVariant();
-    return store->row(view[size_t(cur)])[f];
+    return store->value(view[size_t(cur)], f);
   }
 
   void setFieldValue(Field *field, const QVariant &v) {
@@ -448,6 +449,18 @@ struct ClientDataSet::Impl {
       field->OnChange(*field);
     if (!disabled)
       emit q->recordChanged(field->Index());
+  }
+
+  // The rows fetched again, keeping the position by record number; what the
+  // dataset held (pending changes included) goes.
+  void reread() {
+    const int recNo = q->RecNo();
+    q->LoadFromPacket(q->remote_->GetRecords(q->ProviderName, q->CommandText, q->params_));
+    if (recNo > 0 && !q->IsEmpty()) {
+      cur = std::min(recNo, q->RecordCount()) - 1;
+      bof = eof = false;
+    }
+    notifyScroll();
   }
 
   // --- notifications ---------------------------------------------------------
@@ -476,9 +489,8 @@ struct ClientDataSet::Impl {
 
   // --- ordering ----------------------------------------------------------------
   int compareRecords(int a, int b) const {
-    const QVariant *ra = store->row(a), *rb = store->row(b);
     for (const Key &k : keys) {
-      int c = dsvalue::compare(ra[k.field], rb[k.field], k.type, k.ci);
+      int c = dsvalue::compare(store->value(a, k.field), store->value(b, k.field), k.type, k.ci);
       if (c != 0)
         return k.desc ? -c : c;
     }
@@ -487,8 +499,14 @@ struct ClientDataSet::Impl {
   bool passes(int id) {
     if (!q->filtered_)
       return true;
-    if (filter && !filter->matches(store->row(id), q->FilterCaseInsensitive, q->FilterNoPartialCompare))
-      return false;
+    if (filter) {
+      // Only the fields the expression reads are made values.
+      filterRow.resize(size_t(store->nf));
+      for (int f : filter->fields())
+        filterRow[size_t(f)] = store->value(id, f);
+      if (!filter->matches(filterRow.data(), q->FilterCaseInsensitive, q->FilterNoPartialCompare))
+        return false;
+    }
     if (q->OnFilterRecord) {
       filterRec = id;
       bool ok = false;
@@ -530,6 +548,7 @@ struct ClientDataSet::Impl {
     struct Col {
       const Key *key;
       int kind; // 0 text, 1 integer, 2 float, 3 other
+      std::vector<QString> owned; // texts made from the store's bytes
       std::vector<QStringView> text;
       std::vector<Prefix> prefix; // first code units, for a cheap first compare
       std::vector<qint64> num;
@@ -546,6 +565,7 @@ struct ClientDataSet::Impl {
       case FieldType::WideString:
       case FieldType::Memo:
         c.kind = 0;
+        c.owned.resize(n);
         c.text.resize(n);
         c.prefix.resize(n);
         break;
@@ -563,32 +583,58 @@ struct ClientDataSet::Impl {
         break;
       }
       for (size_t p = 0; p < n; ++p) {
-        const QVariant &v = store->row(view[p])[k.field];
+        const DataStore::Cell &cell = store->row(view[p])[k.field];
+        if (cell.kind == RowSet::Null) {
+          c.null[p] = 1;
+          continue;
+        }
+        // Cells of the field's own type are read as they lie.
+        if (cell.kind != DataStore::Boxed) {
+          switch (c.kind) {
+          case 0:
+            c.owned[p] = QString::fromUtf8(store->view(cell));
+            c.text[p] = c.owned[p];
+            c.prefix[p] = packPrefix(c.text[p], k.ci);
+            continue;
+          case 1:
+            c.num[p] = cell.i; // integers, booleans and moments (dates, times) in order
+            continue;
+          case 2:
+            c.real[p] = cell.d;
+            continue;
+          default:
+            break;
+          }
+        }
+        const QVariant v = store->value(view[p], k.field);
         if (v.isNull()) {
           c.null[p] = 1;
           continue;
         }
         switch (c.kind) {
         case 0:
-          c.text[p] = v.typeId() == QMetaType::QString ? QStringView(*static_cast<const QString *>(v.constData()))
-                                                       : QStringView();
+          c.owned[p] = v.toString();
+          c.text[p] = c.owned[p];
           c.prefix[p] = packPrefix(c.text[p], k.ci);
           break;
         case 2:
           c.real[p] = v.toDouble();
           break;
         case 1:
+          // On the scale of the cells: Julian day * 86,400,000 + milliseconds.
           switch (k.type) {
           case FieldType::Date:
-            c.num[p] = v.toDate().toJulianDay();
+            c.num[p] = v.toDate().toJulianDay() * 86400000;
             break;
           case FieldType::Time:
             c.num[p] = v.toTime().msecsSinceStartOfDay();
             break;
           case FieldType::DateTime:
-          case FieldType::Timestamp:
-            c.num[p] = v.toDateTime().toMSecsSinceEpoch();
+          case FieldType::Timestamp: {
+            const QDateTime dt = normalizeValue(k.type, v).toDateTime();
+            c.num[p] = dt.date().toJulianDay() * 86400000 + dt.time().msecsSinceStartOfDay();
             break;
+          }
           case FieldType::Boolean:
             c.num[p] = v.toBool() ? 1 : 0;
             break;
@@ -622,7 +668,7 @@ struct ClientDataSet::Impl {
         } else if (c.kind == 2) {
           r = c.real[size_t(a)] < c.real[size_t(b)] ? -1 : c.real[size_t(a)] > c.real[size_t(b)] ? 1 : 0;
         } else {
-          r = dsvalue::compare(store->row(view[size_t(a)])[c.key->field], store->row(view[size_t(b)])[c.key->field],
+          r = dsvalue::compare(store->value(view[size_t(a)], c.key->field), store->value(view[size_t(b)], c.key->field),
                                c.key->type, c.key->ci);
         }
         if (r != 0)
@@ -795,16 +841,16 @@ struct ClientDataSet::Impl {
   // Lower bound of values on the active index (key count = values count).
   int lowerBound(const QVector<QVariant> &vals, bool partialLast) {
     auto cmp = [&](int id) {
-      const QVariant *r = store->row(id);
       for (int i = 0; i < vals.size(); ++i) {
         const Key &k = keys[size_t(i)];
         const FieldType t = store->defs.at(k.field).type;
+        const QVariant v = store->value(id, k.field);
         int c;
-        if (partialLast && i == vals.size() - 1 && dsvalue::isText(t) && !r[k.field].isNull() &&
-            dsvalue::startsWith(r[k.field], vals[i].toString(), k.ci))
+        if (partialLast && i == vals.size() - 1 && dsvalue::isText(t) && !v.isNull() &&
+            dsvalue::startsWith(v, vals[i].toString(), k.ci))
           c = 0;
         else
-          c = dsvalue::compare(r[k.field], vals[i], t, k.ci);
+          c = dsvalue::compare(v, vals[i], t, k.ci);
         if (c != 0)
           return k.desc ? -c : c;
       }
@@ -815,14 +861,20 @@ struct ClientDataSet::Impl {
     if (!vals.isEmpty() && dsvalue::isText(k0.type) && !k0.desc && !vals[0].isNull()) {
       if (!prefixValid) {
         prefix.resize(view.size());
+        QString text;
         for (size_t p = 0; p < view.size(); ++p) {
-          const QVariant &v = store->row(view[p])[k0.field];
+          const DataStore::Cell &cell = store->row(view[p])[k0.field];
           // Nulls sort first: below any packed text.
-          prefix[p] = v.isNull() ? Prefix{0, 0, 0}
-                                 : packPrefix(v.typeId() == QMetaType::QString
-                                                  ? QStringView(*static_cast<const QString *>(v.constData()))
-                                                  : QStringView(),
-                                              k0.ci);
+          if (cell.kind == RowSet::Null) {
+            prefix[p] = Prefix{0, 0, 0};
+            continue;
+          }
+          // The first code units are all the prefix holds.
+          if (cell.kind == RowSet::Text)
+            text = QString::fromUtf8(store->view(cell).first(std::min<qsizetype>(cell.len, 48)));
+          else
+            text = store->value(view[p], k0.field).toString();
+          prefix[p] = packPrefix(text, k0.ci);
         }
         prefixValid = true;
       }
@@ -909,9 +961,8 @@ struct ClientDataSet::Impl {
     for (int i = 0; i < fs.size(); ++i)
       vals << keyValue(fs[i], values[i]);
     auto matches = [&](int id) {
-      const QVariant *r = store->row(id);
       for (int i = 0; i < fs.size(); ++i) {
-        const QVariant &a = r[fs[i]];
+        const QVariant a = store->value(id, fs[i]);
         const QVariant &b = vals[i];
         const FieldType t = store->defs.at(fs[i]).type;
         if (a.isNull() || b.isNull()) {
@@ -968,11 +1019,10 @@ struct ClientDataSet::Impl {
     if (state == DataSetState::Edit) {
       const int id = editRec;
       if (q->LogChanges && s.status[size_t(id)] == DataStore::Unmodified) {
-        s.originals[id] = std::vector<QVariant>(s.row(id), s.row(id) + s.nf);
+        s.originals[id] = s.values(id);
         s.status[size_t(id)] = DataStore::Modified;
       }
-      // The buffer is dropped right after the post: its values move.
-      std::move(buf.begin(), buf.end(), s.rowMut(id));
+      s.setValues(id, buf);
       placeRecord(id, cur, false);
     } else {
       const int before = insertPos < int(view.size()) ? view[size_t(insertPos)] : -1;
@@ -1199,13 +1249,7 @@ void ClientDataSet::Refresh() {
     return; // a local dataset has nothing to fetch again
   if (ChangeCount() > 0)
     throw EDatabaseError(QStringLiteral("Must apply updates before refreshing data"));
-  const int recNo = RecNo();
-  LoadFromPacket(remote_->GetRecords(ProviderName, CommandText, params_));
-  if (recNo > 0 && !IsEmpty()) {
-    d->cur = std::min(recNo, RecordCount()) - 1;
-    d->bof = d->eof = false;
-  }
-  d->notifyScroll();
+  d->reread();
 }
 
 void ClientDataSet::Append() { d->beginInsert(true); }
@@ -1223,7 +1267,7 @@ void ClientDataSet::Edit() {
   d->checkCanModify();
   d->fire(BeforeEdit);
   d->editRec = d->currentId();
-  d->buf.assign(d->store->row(d->editRec), d->store->row(d->editRec) + d->nf());
+  d->buf = d->store->values(d->editRec);
   d->state = DataSetState::Edit;
   d->modified = false;
   d->fire(AfterEdit);
@@ -1415,12 +1459,12 @@ QVariant ClientDataSet::Lookup(const QString &keyFields, const QVariantList &val
   if (pos < 0)
     return QVariant();
   const QVector<int> rf = d->fieldIndexes(resultFields);
-  const QVariant *row = d->store->row(d->view[size_t(pos)]);
+  const int id = d->view[size_t(pos)];
   if (rf.size() == 1)
-    return row[rf[0]];
+    return d->store->value(id, rf[0]);
   QVariantList out;
   for (int f : rf)
-    out << row[f];
+    out << d->store->value(id, f);
   return out;
 }
 
@@ -1436,10 +1480,10 @@ bool ClientDataSet::FindKey(const QVariantList &values) {
   const int pos = d->lowerBound(vals, false);
   if (pos >= int(d->view.size()))
     return false;
-  const QVariant *r = d->store->row(d->view[size_t(pos)]);
+  const int id = d->view[size_t(pos)];
   for (int i = 0; i < vals.size(); ++i) {
     const Impl::Key &k = d->keys[size_t(i)];
-    if (dsvalue::compare(r[k.field], vals[i], d->store->defs.at(k.field).type, k.ci) != 0)
+    if (dsvalue::compare(d->store->value(id, k.field), vals[i], d->store->defs.at(k.field).type, k.ci) != 0)
       return false;
   }
   d->moveTo(pos);
@@ -1591,7 +1635,8 @@ int ClientDataSet::ApplyUpdates(int maxErrors) {
     if (st != DataStore::Modified && st != DataStore::Inserted && st != DataStore::Deleted)
       continue;
     DeltaRow r;
-    const QVariant *cur = s.row(id);
+    const std::vector<QVariant> values = s.values(id);
+    const QVariant *cur = values.data();
     const std::vector<QVariant> *orig = s.originals.count(id) ? &s.originals[id] : nullptr;
     if (st == DataStore::Inserted) {
       r.kind = DeltaRow::Insert;
@@ -1614,7 +1659,27 @@ int ClientDataSet::ApplyUpdates(int maxErrors) {
   const QString table = UpdateTableName.isEmpty() ? tableFromSql(CommandText) : UpdateTableName;
   if (table.isEmpty())
     throw EDatabaseError(QStringLiteral("Unable to resolve record: table name unknown"));
-  const ApplyResult res = remote_->ApplyUpdates(ProviderName, table, delta, maxErrors);
+  // After a change that may or may not have been made, nothing is sent
+  // again until the rows are the server's once more.
+  if (s.outcomeUnknown)
+    throw ServerError(outcomeUnknownMessage());
+  ApplyResult res;
+  try {
+    res = remote_->ApplyUpdates(ProviderName, table, delta, maxErrors);
+  } catch (const ServerError &e) {
+    if (!e.outcomeUnknown())
+      throw;
+    s.outcomeUnknown = true;
+    // Read again at once, so the user sees what the server holds; when the
+    // server is still out of reach the changes stay and wait for a reading.
+    if (!ProviderName.isEmpty()) {
+      try {
+        d->reread();
+      } catch (const std::exception &) {
+      }
+    }
+    throw;
+  }
 
   std::vector<QString> errorOf(ids.size());
   std::vector<bool> failed(ids.size(), false);
@@ -1786,9 +1851,13 @@ DataPacket ClientDataSet::ToPacket() const {
   if (!Active())
     return p;
   p.fields = d->store->defs;
+  p.rows.reset(d->nf());
   p.rows.reserve(int(d->view.size()));
-  for (int id : d->view)
-    p.rows.append(QVector<QVariant>(d->store->row(id), d->store->row(id) + d->nf()));
+  for (int id : d->view) {
+    auto row = p.rows.appendNull();
+    for (int f = 0; f < d->nf(); ++f)
+      row[f] = d->store->value(id, f);
+  }
   return p;
 }
 
@@ -1821,33 +1890,27 @@ void ClientDataSet::LoadFromPacket(DataPacket &&p) {
     defs[i].name = candidate;
   }
   s->setDefs(defs);
-  // The packet's flat rows become the store's own: no copy of the cells.
   const size_t rows = size_t(p.rows.size());
-  if (p.rows.width() != defs.size())
-    p.rows = PacketRows(); // a packet built by hand with rows of another width
-  if (p.rows.width() == defs.size() && rows == size_t(p.rows.size()))
-    s->cells = p.rows.takeCells();
-  s->cells.resize(rows * size_t(defs.size()));
-  // Values read off the wire are already of their field's type; a packet
-  // made by hand may hold others.
-  // One pass in memory order: a column at a time would walk the whole store
-  // once per field.
-  // The common cases (a null, a value of the type the reader makes) are told
-  // by the type's id alone.
   const size_t nf = size_t(defs.size());
-  std::vector<FieldType> types;
-  std::vector<int> plain;
-  for (const FieldDef &f : defs) {
-    types.push_back(f.type);
-    plain.push_back(plainTypeId(f.type));
-  }
-  for (size_t c = 0, f = 0; c < s->cells.size(); ++c, f = f + 1 == nf ? 0 : f + 1) {
-    QVariant &v = s->cells[c];
-    const int id = v.typeId();
-    if (id == plain[f] || id == QMetaType::UnknownType)
-      continue;
-    if (!v.isNull() && !hasValueType(types[f], v))
-      v = normalizeValue(types[f], v);
+  s->cells.resizeZeroed(rows * nf);
+  // A packet built by hand with rows of another width leaves them null.
+  if (p.rows.width() == defs.size()) {
+    std::vector<QVariant> values = p.rows.takeCells();
+    std::vector<FieldType> types;
+    for (const FieldDef &f : defs)
+      types.push_back(f.type);
+    // One pass in memory order; each value is dropped once it is a cell, so
+    // the packet's texts go as the store fills. Values read off the wire are
+    // already of their field's type; a packet made by hand may hold others.
+    for (size_t c = 0, f = 0; c < values.size(); ++c, f = f + 1 == nf ? 0 : f + 1) {
+      QVariant &v = values[c];
+      if (!v.isValid())
+        continue;
+      if (!v.isNull() && !hasValueType(types[f], v))
+        v = normalizeValue(types[f], v);
+      s->cells[c] = s->encode(int(f), v);
+      v = QVariant();
+    }
   }
   s->status.assign(rows, DataStore::Unmodified);
   s->order.resize(rows);
@@ -1874,7 +1937,7 @@ QVariant ClientDataSet::ValueAt(int viewRow, int fieldIndex) const {
     return QVariant();
   if (d->state == DataSetState::Edit && viewRow == d->cur)
     return d->buf[size_t(fieldIndex)];
-  return d->store->row(d->view[size_t(viewRow)])[fieldIndex];
+  return d->store->value(d->view[size_t(viewRow)], fieldIndex);
 }
 
 int ClientDataSet::InsertPosition() const { return d->state == DataSetState::Insert ? d->insertPos : -1; }

@@ -1,9 +1,12 @@
 #pragma once
-// The rows behind one or more cursors (a dataset and its clones): values of
-// all records in one flat vector, record r at [r * nf, r * nf + nf). Views
-// (filter, index) are vectors of record ids kept by each cursor; the natural
-// order is `order`. Records are never moved, so an id is also a bookmark.
+// The rows behind one or more cursors (a dataset and its clones). Values are
+// kept as small typed cells, texts and blobs as UTF-8 bytes in one arena, so a
+// row of twenty fields takes a few hundred bytes; a QVariant is made only when
+// a value is read. Record r's cells are [r * nf, r * nf + nf). Views (filter,
+// index) are vectors of record ids kept by each cursor; the natural order is
+// `order`. Records are never moved, so an id is also a bookmark.
 #include "common/DataPacket.h"
+#include "common/RowSet.h"
 
 #include <QVariant>
 #include <QVector>
@@ -14,16 +17,26 @@
 class ClientDataSet;
 
 struct DataStore {
+  using Cell = RowSet::Cell;
   enum Status : quint8 { Unmodified, Modified, Inserted, Deleted, Dead };
+  // A value a form set that is not its field's own type (a text typed into a
+  // number field, an int for a qlonglong, a null text): kept as it was given,
+  // in `boxed`, so it reads back unchanged.
+  static constexpr RowSet::Kind Boxed = RowSet::Kind(0x40);
 
   QVector<FieldDef> defs;
   int nf = 0;
-  std::vector<QVariant> cells;
+  PlainBuffer<Cell> cells;
+  PlainBuffer<char> bytes; // texts and blobs of the cells
+  std::vector<QVariant> boxed;
   std::vector<quint8> status;
   std::vector<int> order; // live records in natural order
   // Values as fetched, for records modified or deleted since the last merge.
   std::unordered_map<int, std::vector<QVariant>> originals;
   std::vector<ClientDataSet *> cursors;
+  // A change was sent and no answer came: these rows may not be the server's
+  // and their changes may have been made. Rows read anew are another store.
+  bool outcomeUnknown = false;
 
   void setDefs(const QVector<FieldDef> &d) {
     defs = d;
@@ -35,8 +48,18 @@ struct DataStore {
         return i;
     return -1;
   }
-  const QVariant *row(int id) const { return cells.data() + size_t(id) * size_t(nf); }
-  QVariant *rowMut(int id) { return cells.data() + size_t(id) * size_t(nf); }
+  const Cell *row(int id) const { return cells.data() + size_t(id) * size_t(nf); }
+  QVariant value(int id, int f) const { return valueOf(row(id)[f], f); }
+  QVariant valueOf(const Cell &c, int f) const {
+    return c.kind == Boxed ? boxed[size_t(c.off)] : RowSet::valueOf(c, defs[f].type, bytes.data());
+  }
+  std::vector<QVariant> values(int id) const;
+  // The bytes of a text or blob cell.
+  QByteArrayView view(const Cell &c) const { return QByteArrayView(bytes.data() + c.off, qsizetype(c.len)); }
+  // Replaces the record's values (each of its field's type, or made so).
+  void setValues(int id, const std::vector<QVariant> &v);
+  // The cell for a value of field f; a text's bytes go into the arena.
+  Cell encode(int f, const QVariant &v);
   void reserve(qsizetype rows) {
     cells.reserve(size_t(rows) * size_t(nf));
     status.reserve(size_t(rows));
@@ -44,26 +67,9 @@ struct DataStore {
   }
 
   // New record before record `beforeId` in the natural order (-1: at the end).
-  int append(const std::vector<QVariant> &values, Status st, int beforeId) {
-    const int id = int(status.size());
-    cells.insert(cells.end(), values.begin(), values.end());
-    status.push_back(st);
-    if (beforeId < 0) {
-      order.push_back(id);
-    } else {
-      auto it = std::find(order.begin(), order.end(), beforeId);
-      order.insert(it, id);
-    }
-    return id;
-  }
+  int append(const std::vector<QVariant> &values, Status st, int beforeId);
 
-  void kill(int id) {
-    status[size_t(id)] = Dead;
-    originals.erase(id);
-    QVariant *r = rowMut(id);
-    for (int f = 0; f < nf; ++f)
-      r[f] = QVariant();
-  }
+  void kill(int id);
   void dropFromOrder(int id) {
     auto it = std::find(order.begin(), order.end(), id);
     if (it != order.end())
@@ -78,7 +84,7 @@ struct DataStore {
       return;
     }
     if (st == Unmodified)
-      originals[id] = std::vector<QVariant>(row(id), row(id) + nf);
+      originals[id] = values(id);
     status[size_t(id)] = Deleted;
   }
 
@@ -90,12 +96,12 @@ struct DataStore {
       kill(id);
       break;
     case Modified:
-      std::copy(originals[id].begin(), originals[id].end(), rowMut(id));
+      setValues(id, originals[id]);
       originals.erase(id);
       status[size_t(id)] = Unmodified;
       break;
     case Deleted: {
-      std::copy(originals[id].begin(), originals[id].end(), rowMut(id));
+      setValues(id, originals[id]);
       originals.erase(id);
       status[size_t(id)] = Unmodified;
       // Back among its neighbours by age.
@@ -126,6 +132,10 @@ struct DataStore {
 
   void clearRows() {
     cells.clear();
+    bytes.clear();
+    boxed.clear();
+    freeBoxes_.clear();
+    loose_ = 0;
     status.clear();
     order.clear();
     originals.clear();
@@ -137,4 +147,20 @@ struct DataStore {
       n += (s == Modified || s == Inserted || s == Deleted) ? 1 : 0;
     return n;
   }
+
+ private:
+  // Drops the cells' bytes from the arena's count of live ones.
+  void release(const Cell &c) {
+    if (c.kind == RowSet::Text || c.kind == RowSet::Bytes)
+      loose_ += c.len;
+    if (c.kind == Boxed) {
+      boxed[size_t(c.off)] = QVariant();
+      freeBoxes_.push_back(size_t(c.off));
+    }
+  }
+  Cell box(const QVariant &v);
+  // Copies the live bytes into a new arena once most of it is values replaced.
+  void compactWhenLoose();
+  size_t loose_ = 0; // arena bytes no cell points to any more
+  std::vector<size_t> freeBoxes_;
 };

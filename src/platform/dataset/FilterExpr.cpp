@@ -285,8 +285,11 @@ class Parser {
   }
   int fieldIndex(const QString &name) {
     for (int i = 0; i < fields_.size(); ++i)
-      if (fields_[i].name.compare(name, Qt::CaseInsensitive) == 0)
+      if (fields_[i].name.compare(name, Qt::CaseInsensitive) == 0) {
+        if (!used.contains(i))
+          used.append(i);
         return i;
+      }
     throw EDatabaseError(QStringLiteral("Field '%1' not found").arg(name));
   }
 
@@ -498,6 +501,9 @@ class Parser {
   Lexer lex_;
   Token tok_;
   bool quoted_ = false;
+
+ public:
+  QVector<int> used; // fields named, in order of first mention
 };
 
 } // namespace
@@ -513,6 +519,7 @@ FilterExpr FilterExpr::compile(const QString &text, const QVector<FieldDef> &fie
     return e;
   Parser p(text, fields);
   e.root_ = p.parse();
+  e.fields_ = p.used;
   return e;
 }
 

@@ -21,11 +21,14 @@ class FilterExpr {
   // Throws EDatabaseError with a clear text for a bad expression or an
   // unknown field. An empty text accepts every row.
   static FilterExpr compile(const QString &text, const QVector<FieldDef> &fields);
-  // row: the record's values in field order.
+  // row: the record's values in field order (only those of fields() are read).
   bool matches(const QVariant *row, bool caseInsensitive, bool noPartialCompare) const;
   bool isEmpty() const { return !root_; }
+  // The fields the expression reads.
+  const QVector<int> &fields() const { return fields_; }
 
  private:
   FilterExpr();
   std::unique_ptr<Node> root_;
+  QVector<int> fields_;
 };

@@ -234,15 +234,15 @@ QByteArray LocalFile::write(const DataStore &s) {
   const int maskBytes = (s.nf + 7) / 8;
   QByteArray mask(maskBytes, '\0');
   for (int id : s.order) {
-    const QVariant *row = s.row(id);
+    const std::vector<QVariant> row = s.values(id);
     mask.fill('\0');
     for (int f = 0; f < s.nf; ++f)
-      if (row[f].isNull())
+      if (row[size_t(f)].isNull())
         mask[f / 8] = char(mask[f / 8] | (1 << (f % 8)));
     w.out.append(mask);
     for (int f = 0; f < s.nf; ++f)
-      if (!row[f].isNull())
-        putValue(w, s.defs[f].type, row[f]);
+      if (!row[size_t(f)].isNull())
+        putValue(w, s.defs[f].type, row[size_t(f)]);
   }
   const quint64 payload = quint64(w.out.size() - kHeaderSize);
   qToLittleEndian(payload, w.out.data() + 12);
@@ -303,17 +303,17 @@ std::unique_ptr<DataStore> LocalFile::read(const QByteArray &bytes, QString *err
   if (!r.ok || (maskBytes == 0 && rows > 0) || quint64(rows) * quint64(maskBytes) > quint64(r.left()) ||
       qint64(rows) * s->nf > packetCellBudget(bytes.size()))
     return fail(QStringLiteral("quantidade de registros inválida"));
-  s->cells.resize(size_t(rows) * size_t(s->nf));
+  s->cells.resizeZeroed(size_t(rows) * size_t(s->nf));
   s->status.assign(rows, DataStore::Unmodified);
   s->order.resize(rows);
-  QVariant *cell = s->cells.data();
+  size_t cell = 0;
   for (quint32 i = 0; i < rows; ++i) {
     const char *mask = r.take(maskBytes);
     if (!mask)
       return fail(QStringLiteral("registro %1 incompleto").arg(i + 1));
     for (int f = 0; f < s->nf; ++f, ++cell)
       if (!(quint8(mask[f / 8]) & (1 << (f % 8))))
-        *cell = getValue(r, defs.at(f).type);
+        s->cells[cell] = s->encode(f, getValue(r, defs.at(f).type));
     if (!r.ok)
       return fail(QStringLiteral("registro %1 incompleto").arg(i + 1));
     s->order[i] = int(i);
@@ -337,15 +337,15 @@ std::shared_ptr<DataStore> LocalFile::mapOnto(const DataStore &loaded, const QVe
     from << i;
   }
   const size_t rows = loaded.order.size();
-  s->cells.resize(rows * size_t(s->nf));
+  s->cells.resizeZeroed(rows * size_t(s->nf));
   s->status.assign(rows, DataStore::Unmodified);
   s->order.resize(rows);
   for (size_t r = 0; r < rows; ++r) {
-    const QVariant *src = loaded.row(loaded.order[r]);
-    QVariant *dst = s->rowMut(int(r));
+    const int id = loaded.order[r];
     for (int f = 0; f < s->nf; ++f) {
+      const QVariant v = loaded.value(id, from[f]);
       const bool same = loaded.defs[from[f]].type == defs[f].type;
-      dst[f] = same ? src[from[f]] : normalizeValue(defs[f].type, src[from[f]]);
+      s->cells[r * size_t(s->nf) + size_t(f)] = s->encode(f, same ? v : normalizeValue(defs[f].type, v));
     }
     s->order[r] = int(r);
   }

@@ -270,12 +270,12 @@ SoapResponse HttpTransport::call(const SoapRequest &req) {
       if (attempt == 0 && resendable)
         continue;
       if (!resendable)
-        throw ServerError(QStringLiteral("A conexão com o servidor foi encerrada antes da resposta: a operação pode "
-                                         "ter sido gravada ou não. Consulte os dados novamente antes de repetir. (") +
-                          url_.toString() + u')');
+        throw ServerError(outcomeUnknownMessage() + QStringLiteral(" (") + url_.toString() + u')', true);
       throw ServerError(error + QStringLiteral(" (") + url_.toString() + u')');
     case Outcome::TimedOut:
-      throw ServerError(QStringLiteral("Tempo esgotado aguardando resposta do servidor ") + url_.toString());
+      // A change sent and not answered may have been made all the same.
+      throw ServerError(QStringLiteral("Tempo esgotado aguardando resposta do servidor ") + url_.toString(),
+                        !resendable);
     case Outcome::Failed:
       return answer(req, x.complete ? x.body : QByteArray(), x.status, error);
     case Outcome::Done:
@@ -340,6 +340,7 @@ SoapResponse HttpTransport::viaQt(const SoapRequest &req, const QByteArray &body
   reply->deleteLater();
 
   if (timedOut)
-    throw ServerError(QStringLiteral("Tempo esgotado aguardando resposta do servidor ") + url_.toString());
+    throw ServerError(QStringLiteral("Tempo esgotado aguardando resposta do servidor ") + url_.toString(),
+                      !changesNothing(req));
   return answer(req, answerBody, status, netError != QNetworkReply::NoError ? errorText : QString());
 }

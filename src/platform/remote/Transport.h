@@ -10,12 +10,24 @@
 // translation receives.
 class ServerError : public std::runtime_error {
  public:
-  explicit ServerError(const QString &message) : std::runtime_error(message.toStdString()), message_(message) {}
+  explicit ServerError(const QString &message, bool outcomeUnknown = false)
+      : std::runtime_error(message.toStdString()), message_(message), outcomeUnknown_(outcomeUnknown) {}
   const QString &message() const { return message_; }
+  // A request that may change data was sent and no answer came back: it may
+  // or may not have been carried out, so the data must be read again before
+  // it is tried again.
+  bool outcomeUnknown() const { return outcomeUnknown_; }
 
  private:
   QString message_;
+  bool outcomeUnknown_;
 };
+
+// What the user is told when a change may or may not have been made.
+inline QString outcomeUnknownMessage() {
+  return QStringLiteral("A conexão com o servidor foi encerrada antes da resposta: a operação pode ter sido gravada "
+                        "ou não. Consulte os dados novamente antes de repetir.");
+}
 
 class Transport {
  public:
