@@ -3,12 +3,16 @@
 #include "platform/ui/QtTranslations.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QTranslator>
+#include <QTreeView>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -32,4 +36,42 @@ TEST(QtTranslations, SaveDialogReadsSalvarAndCancelar) {
   EXPECT_EQ(botoes, (QStringList{QStringLiteral("Cancelar"), QStringLiteral("Salvar")}));
   EXPECT_FALSE(rotulos.contains(QStringLiteral("File name:"))) << rotulos.join(u'|').toStdString();
   EXPECT_FALSE(rotulos.contains(QStringLiteral("Look in:"))) << rotulos.join(u'|').toStdString();
+}
+
+// The file list's sizes and dates in the program's language, whatever the
+// system's: what the program's open dialog shows of a file it lists.
+TEST(QtTranslations, FileDialogListsSizesAndDatesInBrazilianPortuguese) {
+  std::unique_ptr<QTranslator> traducao(installQtTranslations(qApp));
+  QTemporaryDir pasta;
+  {
+    QFile f(pasta.filePath(QStringLiteral("amostra.txt")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(2560, 'x'));
+    f.flush();
+    ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2024, 3, 5), QTime(9, 7)), QFileDevice::FileModificationTime));
+  }
+  QStringList colunas;
+  QTimer::singleShot(0, [&] {
+    auto *dlg = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+    ASSERT_NE(dlg, nullptr);
+    auto *lista = dlg->findChild<QTreeView *>(QStringLiteral("treeView"));
+    ASSERT_NE(lista, nullptr);
+    // The folder is read on Qt's own thread.
+    QModelIndex linha;
+    for (int i = 0; i < 100 && !linha.isValid(); ++i) {
+      QThread::msleep(50);
+      QCoreApplication::processEvents();
+      const QModelIndex raiz = lista->rootIndex();
+      for (int r = 0; r < lista->model()->rowCount(raiz); ++r)
+        if (lista->model()->index(r, 0, raiz).data().toString() == QLatin1String("amostra.txt"))
+          linha = lista->model()->index(r, 0, raiz);
+    }
+    for (int c = 1; linha.isValid() && c < 4; ++c)
+      colunas << linha.siblingAtColumn(c).data().toString();
+    dlg->reject();
+  });
+  Dialogs::instance().OpenFileName(QStringLiteral("Arquivo"), pasta.path(), QStringLiteral("Todos (*.*)"));
+  ASSERT_EQ(colunas.size(), 3);
+  EXPECT_EQ(colunas[0], QStringLiteral("2,50 KiB"));
+  EXPECT_EQ(colunas[2], QStringLiteral("05/03/2024 09:07"));
 }

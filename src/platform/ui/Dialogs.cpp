@@ -4,14 +4,45 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QGuiApplication>
+#include <QIdentityProxyModel>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 
 namespace {
+
+// Qt's file model writes sizes and dates in the system's locale; the
+// program's file dialogs write them in the program's (QLocale(), Brazilian
+// Portuguese), as the rest of their texts.
+class ColunasNoIdiomaDoPrograma final : public QIdentityProxyModel {
+ public:
+  using QIdentityProxyModel::QIdentityProxyModel;
+  QVariant data(const QModelIndex &index, int role) const override {
+    const auto *arquivos = qobject_cast<const QFileSystemModel *>(sourceModel());
+    if (role == Qt::DisplayRole && arquivos) {
+      const QModelIndex origem = mapToSource(index);
+      if (index.column() == 1 && !arquivos->isDir(origem))
+        return QLocale().formattedDataSize(arquivos->size(origem));
+      if (index.column() == 3)
+        return QLocale().toString(arquivos->lastModified(origem), QLocale::ShortFormat);
+    }
+    return QIdentityProxyModel::data(index, role);
+  }
+};
+
+// The chosen path, empty when cancelled. A native dialog (where the window
+// system has one) speaks the system's language by itself.
+QString Escolhe(QFileDialog &d) {
+  d.setProxyModel(new ColunasNoIdiomaDoPrograma(&d));
+  if (d.exec() != QDialog::Accepted)
+    return QString();
+  return d.selectedFiles().value(0);
+}
 
 // The Qt face of the service: plain Qt dialogs owned by the active window.
 class QtDialogs final : public Dialogs {
@@ -100,11 +131,16 @@ class QtDialogs final : public Dialogs {
   }
 
   QString OpenFileName(const QString &caption, const QString &dir, const QString &filter) override {
-    return QFileDialog::getOpenFileName(QApplication::activeWindow(), caption, dir, qtFilter(filter));
+    QFileDialog d(QApplication::activeWindow(), caption, dir, qtFilter(filter));
+    d.setFileMode(QFileDialog::ExistingFile);
+    return Escolhe(d);
   }
 
   QString SelectDirectory(const QString &caption, const QString &dir) override {
-    return QFileDialog::getExistingDirectory(QApplication::activeWindow(), caption, dir);
+    QFileDialog d(QApplication::activeWindow(), caption, dir);
+    d.setFileMode(QFileDialog::Directory);
+    d.setOption(QFileDialog::ShowDirsOnly);
+    return Escolhe(d);
   }
 
  protected:
@@ -112,8 +148,14 @@ class QtDialogs final : public Dialogs {
                              const QString &defaultName, QString *chosenFilter) override {
     const QString start = defaultName.isEmpty() ? dir : QDir(dir).filePath(defaultName);
     // The question about an existing file is the service's own, in Portuguese.
-    return QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, start, qtFilter(filter), chosenFilter,
-                                        QFileDialog::DontConfirmOverwrite);
+    QFileDialog d(QApplication::activeWindow(), caption, start, qtFilter(filter));
+    d.setAcceptMode(QFileDialog::AcceptSave);
+    d.setFileMode(QFileDialog::AnyFile);
+    d.setOption(QFileDialog::DontConfirmOverwrite);
+    const QString nome = Escolhe(d);
+    if (chosenFilter)
+      *chosenFilter = d.selectedNameFilter();
+    return nome;
   }
 
 };
