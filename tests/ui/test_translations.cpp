@@ -5,8 +5,10 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
+#include <QMap>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QThread>
@@ -38,9 +40,9 @@ TEST(QtTranslations, SaveDialogReadsSalvarAndCancelar) {
   EXPECT_FALSE(rotulos.contains(QStringLiteral("Look in:"))) << rotulos.join(u'|').toStdString();
 }
 
-// The file list's sizes and dates in the program's language, whatever the
-// system's: what the program's open dialog shows of a file it lists.
-TEST(QtTranslations, FileDialogListsSizesAndDatesInBrazilianPortuguese) {
+// The file list's sizes, dates and folder type in the program's language,
+// whatever the system's: what the program's open dialog shows of what it lists.
+TEST(QtTranslations, FileDialogListsSizesDatesAndFoldersInBrazilianPortuguese) {
   std::unique_ptr<QTranslator> traducao(installQtTranslations(qApp));
   QTemporaryDir pasta;
   {
@@ -50,28 +52,33 @@ TEST(QtTranslations, FileDialogListsSizesAndDatesInBrazilianPortuguese) {
     f.flush();
     ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2024, 3, 5), QTime(9, 7)), QFileDevice::FileModificationTime));
   }
-  QStringList colunas;
+  ASSERT_TRUE(QDir(pasta.path()).mkdir(QStringLiteral("notas")));
+  // Size, type and date of each name, as the list shows them.
+  QMap<QString, QStringList> colunas;
   QTimer::singleShot(0, [&] {
     auto *dlg = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
     ASSERT_NE(dlg, nullptr);
     auto *lista = dlg->findChild<QTreeView *>(QStringLiteral("treeView"));
     ASSERT_NE(lista, nullptr);
     // The folder is read on Qt's own thread.
-    QModelIndex linha;
-    for (int i = 0; i < 100 && !linha.isValid(); ++i) {
+    for (int i = 0; i < 100 && colunas.size() < 2; ++i) {
       QThread::msleep(50);
       QCoreApplication::processEvents();
       const QModelIndex raiz = lista->rootIndex();
-      for (int r = 0; r < lista->model()->rowCount(raiz); ++r)
-        if (lista->model()->index(r, 0, raiz).data().toString() == QLatin1String("amostra.txt"))
-          linha = lista->model()->index(r, 0, raiz);
+      for (int r = 0; r < lista->model()->rowCount(raiz); ++r) {
+        const QModelIndex linha = lista->model()->index(r, 0, raiz);
+        QStringList &valores = colunas[linha.data().toString()];
+        valores.clear();
+        for (int c = 1; c < 4; ++c)
+          valores << linha.siblingAtColumn(c).data().toString();
+      }
     }
-    for (int c = 1; linha.isValid() && c < 4; ++c)
-      colunas << linha.siblingAtColumn(c).data().toString();
     dlg->reject();
   });
   Dialogs::instance().OpenFileName(QStringLiteral("Arquivo"), pasta.path(), QStringLiteral("Todos (*.*)"));
-  ASSERT_EQ(colunas.size(), 3);
-  EXPECT_EQ(colunas[0], QStringLiteral("2,50 KiB"));
-  EXPECT_EQ(colunas[2], QStringLiteral("05/03/2024 09:07"));
+  ASSERT_EQ(colunas.value(QStringLiteral("amostra.txt")).size(), 3);
+  EXPECT_EQ(colunas[QStringLiteral("amostra.txt")][0], QStringLiteral("2,50 KiB"));
+  EXPECT_EQ(colunas[QStringLiteral("amostra.txt")][2], QStringLiteral("05/03/2024 09:07"));
+  ASSERT_EQ(colunas.value(QStringLiteral("notas")).size(), 3);
+  EXPECT_EQ(colunas[QStringLiteral("notas")][1], QStringLiteral("Pasta"));
 }

@@ -16,9 +16,10 @@
 
 namespace {
 
-// Qt's file model writes sizes and dates in the system's locale; the
-// program's file dialogs write them in the program's (QLocale(), Brazilian
-// Portuguese), as the rest of their texts.
+// Qt's file model writes sizes and dates in the system's locale, and its
+// catalogue leaves a folder's type in English; the program's file dialogs
+// write them in the program's language (QLocale(), Brazilian Portuguese), as
+// the rest of their texts.
 class ColunasNoIdiomaDoPrograma final : public QIdentityProxyModel {
  public:
   using QIdentityProxyModel::QIdentityProxyModel;
@@ -28,6 +29,8 @@ class ColunasNoIdiomaDoPrograma final : public QIdentityProxyModel {
       const QModelIndex origem = mapToSource(index);
       if (index.column() == 1 && !arquivos->isDir(origem))
         return QLocale().formattedDataSize(arquivos->size(origem));
+      if (index.column() == 2 && arquivos->isDir(origem))
+        return QStringLiteral("Pasta");
       if (index.column() == 3)
         return QLocale().toString(arquivos->lastModified(origem), QLocale::ShortFormat);
     }
