@@ -67,6 +67,8 @@ python3 scripts/tdm_demo.py "$DEMO/client/Amostras_TDM"
 python3 scripts/pdfs_demo.py "$DEMO/client"
 # The logo of the reports' page header.
 python3 scripts/logo_demo.py "$DEMO/client"
+# Executables for a developer's PAF-ECF registration (F.1).
+python3 scripts/paf_demo.py "$DEMO/client/PAF_Amostras"
 # Manufacturers' files, clean and faulty, for the file validator (D.1).
 python3 scripts/validador_demo.py "$DEMO/client"
 # The national model table in the client's folder: with it the validator

@@ -128,16 +128,6 @@ const QString kContaModoExportacao = QStringLiteral("modo_exportacao");
 
 // --- rules ------------------------------------------------------------------------------
 
-bool DepartamentoPermitido(const QString &departamento, const QString &permitidos) {
-  const QString d = departamento.trimmed();
-  if (d.isEmpty())
-    return false;
-  for (const QString &codigo : permitidos.split(u'/'))
-    if (codigo.trimmed() == d)
-      return true;
-  return false;
-}
-
 bool ContaDesignada(const QString &chave, const QString &identificador) {
   const QString id = identificador.trimmed();
   if (id.isEmpty())

@@ -3,6 +3,8 @@
 // whose items, shown per department, open the registries, run the list
 // queries over companies, programs, ECFs and fiscal-memory files, and start
 // the console's other tools.
+#include "core/uPerfis.h"
+
 #include <QDate>
 #include <QDialog>
 #include <QHash>
@@ -23,9 +25,6 @@ class TfConsultas;
 
 // --- rules of the menu, free of the window ----------------------------------------------
 
-// A department is allowed by a "/"-separated list of codes when its trimmed
-// text equals one of them; an empty department is allowed nowhere.
-bool DepartamentoPermitido(const QString &departamento, const QString &permitidos);
 // A designated account of the deployment's [contas] key: the identifier
 // equals one of the ";"-separated values.
 bool ContaDesignada(const QString &chave, const QString &identificador);

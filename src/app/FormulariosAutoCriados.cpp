@@ -31,6 +31,7 @@
 #include "registries/uCadastroDeAtosHomologatorios.h"
 #include "registries/uCadastroMotivoCancelamentoECF.h"
 #include "registries/uRetornaCriterioDePesquisa.h"
+#include "services/uRetornaConcordoNaoConcordo.h"
 
 #include <QPointer>
 
@@ -98,7 +99,7 @@ std::vector<FormularioAutoCriado> FormulariosAutoCriados() {
       {"fRetornaItemDeUmaTabela", [] { return fRetornaItemDeUmaTabela = new TfRetornaItemDeUmaTabela; }},
       {"fCadastroMotivoCancelamentoECF",
        [] { return Compartilhado(fCadastroMotivoCancelamentoECF, "TfCadastroMotivoCancelamentoECF"); }},
-      {"fRetornaConcordoNaoConcordo", nullptr},
+      {"fRetornaConcordoNaoConcordo", [] { return new TfRetornaConcordoNaoConcordo; }},
       {"fDefineResolucaoVideo", [] { return Compartilhado(fDefineResolucaoVideo, "TfDefineResolucaoVideo"); }},
       {"fRetornaCriterioDePesquisa",
        [] { return Compartilhado(fRetornaCriterioDePesquisa, "TfRetornaCriterioDePesquisa"); }},

@@ -21,6 +21,7 @@
 #include "registries/uRelatoriosAutorizacaoDeUso.h"
 #include "services/uAutorizacaoFabricacaoLacres.h"
 #include "services/uFabricante_Lacres_ConfirmacaoPedido.h"
+#include "services/uDesenvolvedores_PAF_Registro.h"
 #include "services/uValidador.h"
 
 void RegistraFormulariosDosMenus() {
@@ -64,4 +65,6 @@ void RegistraFormulariosDosMenus() {
                               [](QWidget *dono) { return new TfAutorizacaoFabricacaoLacres(dono); });
   FormulariosDoMenu::Registra(QStringLiteral("TfFabricante_Lacres_ConfirmacaoPedido"),
                               [](QWidget *dono) { return new TfFabricante_Lacres_ConfirmacaoPedido(dono); });
+  FormulariosDoMenu::Registra(QStringLiteral("TfDesenvolvedores_PAF_Registro"),
+                              [](QWidget *dono) { return new TfDesenvolvedores_PAF_Registro(dono); });
 }

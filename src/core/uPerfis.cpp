@@ -55,3 +55,13 @@ QString LegendaDoPerfil(int codigo) {
   const Perfil *p = PerfilDoCodigo(codigo);
   return p ? p->legenda : QString();
 }
+
+bool DepartamentoPermitido(const QString &departamento, const QString &permitidos) {
+  const QString d = departamento.trimmed();
+  if (d.isEmpty())
+    return false;
+  for (const QString &codigo : permitidos.split(u'/'))
+    if (codigo.trimmed() == d)
+      return true;
+  return false;
+}

@@ -39,3 +39,7 @@ const Perfil *PerfilPorTamanho(int tamanho);
 QList<const Perfil *> PerfisComTamanho(int tamanho);
 // The caption of a profile code; empty for an unknown code.
 QString LegendaDoPerfil(int codigo);
+
+// A staff department is allowed by a "/"-separated list of codes when its
+// trimmed text equals one of them; an empty department is allowed nowhere.
+bool DepartamentoPermitido(const QString &departamento, const QString &permitidos);
