@@ -31,6 +31,7 @@
 #include "registries/uCadastroDeAtosHomologatorios.h"
 #include "registries/uCadastroMotivoCancelamentoECF.h"
 #include "registries/uRetornaCriterioDePesquisa.h"
+#include "services/uCadastro_PAF_perfil_QAL.h"
 #include "services/uRetornaConcordoNaoConcordo.h"
 
 #include <QPointer>
@@ -93,7 +94,7 @@ std::vector<FormularioAutoCriado> FormulariosAutoCriados() {
       {"fLacracaoInicial_Recuperacao", [] { return new TfLacracaoInicial_Recuperacao; }},
       {"fSelecionaPrefixoFabricante",
        [] { return Compartilhado(fSelecionaPrefixoFabricante, "TfSelecionaPrefixoFabricante"); }},
-      {"fCadastro_PAF_perfil_QAL", nullptr},
+      {"fCadastro_PAF_perfil_QAL", [] { return new TfCadastro_PAF_perfil_QAL; }},
       {"fCadastroDeAtosHomologatorios",
        [] { return fCadastroDeAtosHomologatorios = new TfCadastroDeAtosHomologatorios; }},
       {"fRetornaItemDeUmaTabela", [] { return fRetornaItemDeUmaTabela = new TfRetornaItemDeUmaTabela; }},

@@ -21,6 +21,7 @@
 #include "registries/uRelatoriosAutorizacaoDeUso.h"
 #include "services/uAutorizacaoFabricacaoLacres.h"
 #include "services/uFabricante_Lacres_ConfirmacaoPedido.h"
+#include "services/uCadastro_PAF_perfil_QAL.h"
 #include "services/uDesenvolvedores_PAF_Registro.h"
 #include "services/uValidador.h"
 
@@ -54,6 +55,8 @@ void RegistraFormulariosDosMenus() {
   FormulariosDoMenu::Registra(QStringLiteral("TfCadastroDeAtosHomologatorios"),
                               [](QWidget *dono) { return new TfCadastroDeAtosHomologatorios(dono); });
   FormulariosDoMenu::Registra(QStringLiteral("TfRelatorios"), [](QWidget *dono) { return new TfRelatorios(dono); });
+  FormulariosDoMenu::Registra(QStringLiteral("TfCadastro_PAF_perfil_QAL"),
+                              [](QWidget *dono) { return new TfCadastro_PAF_perfil_QAL(dono); });
   FormulariosDoMenu::Registra(QStringLiteral("TfCadastroDeMarcasECF"),
                               [](QWidget *dono) { return new TfCadastroDeMarcasECF(dono); });
   FormulariosDoMenu::Registra(QStringLiteral("TfFabricante_Lacres"),
