@@ -425,7 +425,11 @@ double slowestSmallQuery(ServerProcess &server) {
     for (int i = 0; i < 5 && worst >= 0; ++i) {
       QElapsedTimer t;
       t.start();
+      answer.clear();
       worst = client.exchange(request, &answer) ? std::max(worst, t.nsecsElapsed() / 1e6) : -1;
+      if (worst < 0)
+        printf("  small query unanswered after %.0f ms: %s\n", t.nsecsElapsed() / 1e6,
+               answer.isEmpty() ? "no answer" : answer.left(answer.indexOf("\r\n")).constData());
     }
     done = true;
   });
