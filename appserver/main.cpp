@@ -2,12 +2,14 @@
 //
 //   voke-appserver [--listen ADDR] [--port N] --data DIR --files DIR
 //   voke-appserver --db FILE --sql "SELECT ..."      one statement, result printed
+//     [--bind NAME=FILE ...]                         a blob parameter :NAME read from FILE
 //   voke-appserver --create-db FILE --schema DIR     a new database from the schema folder
 #include "soap/SoapServer.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFile>
 #include <QTextStream>
 #include <cstdio>
 #include <sys/resource.h>
@@ -18,7 +20,28 @@ QTextStream &out() {
   return s;
 }
 
-int runSql(const QString &db, const QString &sql, const QString &clockText) {
+// "NAME=FILE" as a blob parameter with the file's bytes.
+bool readBindings(const QStringList &specs, QVector<Param> *params) {
+  for (const QString &spec : specs) {
+    const qsizetype eq = spec.indexOf(u'=');
+    if (eq <= 0) {
+      fprintf(stderr, "--bind espera NOME=ARQUIVO: %s\n", qPrintable(spec));
+      return false;
+    }
+    QFile f(spec.mid(eq + 1));
+    if (!f.open(QIODevice::ReadOnly)) {
+      fprintf(stderr, "não foi possível ler %s: %s\n", qPrintable(f.fileName()), qPrintable(f.errorString()));
+      return false;
+    }
+    params->append(Param{spec.left(eq), FieldType::Blob, f.readAll()});
+  }
+  return true;
+}
+
+int runSql(const QString &db, const QString &sql, const QString &clockText, const QStringList &bindings) {
+  QVector<Param> params;
+  if (!readBindings(bindings, &params))
+    return 2;
   try {
     Engine e;
     e.open(db);
@@ -30,7 +53,7 @@ int runSql(const QString &db, const QString &sql, const QString &clockText) {
     e.setClock(clock);
     const QString head = sql.trimmed().section(u' ', 0, 0).toUpper();
     if (head == u"SELECT" || head == u"WITH" || head.startsWith(u'(')) {
-      const DataPacket p = e.query(sql);
+      const DataPacket p = e.query(sql, params);
       QStringList names;
       for (const auto &f : p.fields)
         names << f.name;
@@ -43,7 +66,7 @@ int runSql(const QString &db, const QString &sql, const QString &clockText) {
       }
       out() << "(" << p.rows.size() << " rows)\n";
     } else {
-      out() << e.execute(sql) << " rows affected\n";
+      out() << e.execute(sql, params) << " rows affected\n";
     }
     out().flush();
     return 0;
@@ -95,6 +118,8 @@ int main(int argc, char **argv) {
        QStringLiteral("0")},
       {QStringLiteral("db"), QStringLiteral("Database file for --sql."), QStringLiteral("file")},
       {QStringLiteral("sql"), QStringLiteral("One SQL text to run and print."), QStringLiteral("text")},
+      {QStringLiteral("bind"), QStringLiteral("For --sql: the blob parameter :NAME read from FILE (repeatable)."),
+       QStringLiteral("NAME=FILE")},
       {QStringLiteral("clock"), QStringLiteral("Clock for --sql: fixed 'yyyy-MM-dd HH:mm:ss' or +/-seconds."),
        QStringLiteral("c")},
       {QStringLiteral("create-db"), QStringLiteral("Create a database file."), QStringLiteral("file")},
@@ -112,7 +137,8 @@ int main(int argc, char **argv) {
     }
   }
   if (p.isSet(QStringLiteral("sql")))
-    return runSql(p.value(QStringLiteral("db")), p.value(QStringLiteral("sql")), p.value(QStringLiteral("clock")));
+    return runSql(p.value(QStringLiteral("db")), p.value(QStringLiteral("sql")), p.value(QStringLiteral("clock")),
+                  p.values(QStringLiteral("bind")));
 
   SoapServerConfig cfg;
   cfg.dataDir = p.value(QStringLiteral("data"));

@@ -34,6 +34,14 @@ for db in producao treinamento desenvolvimento; do
           "$BUILD/voke-appserver" --db "$f" --sql "$stmt" --clock "$clock" >/dev/null
         done
     done
+    # The stored fiscal-memory files: SQL text cannot carry a blob, so each
+    # compressed file is bound to its row with the .MF file's digest.
+    python3 scripts/mf_demo.py --zib "$DEMO/server/arquivos_mf" |
+      while IFS=$'\t' read -r serie md5 zib; do
+        "$BUILD/voke-appserver" --db "$f" --clock "$clock" --bind "ARQ_MF=$zib" --sql \
+          "UPDATE VAZORO.TBVOK_ARQ_MF SET ARQ_MF=:ARQ_MF, CD_MD5_ARQMF='$md5' WHERE NR_SERIE_EQUIPAMENTO='$serie'" \
+          >/dev/null
+      done
   fi
 done
 # The personnel database read by the staff register's dismissed-staff check,
@@ -59,7 +67,8 @@ echo "voke-appserver em 127.0.0.1:$PORT (log em $DEMO/appserver.log)"
 
 # The client runs from its own folder, which holds CONFIG.INI and its files.
 cp -f "$BUILD/voke" "$DEMO/client/voke"
-# Fiscal-memory files of the demo's ECFs, for the finalisation of a certificate.
+# Fiscal-memory files of the demo's ECFs, for the finalisation of a certificate
+# and the administrator's upload.
 python3 scripts/mf_demo.py "$DEMO/client/Amostras_MF"
 # TDM files, good and faulty, for the cessation declaration.
 python3 scripts/tdm_demo.py "$DEMO/client/Amostras_TDM"

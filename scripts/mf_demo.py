@@ -1,15 +1,22 @@
 #!/usr/bin/env python3
 """Sample fiscal-memory files (.MF) of the demo's ECFs, for the finalisation
-of a certificate and the re-send gate of the document viewer.
+of a certificate, the re-send gate of the document viewer and the
+administrator's upload; and the compressed copies (.zib, one zlib stream at
+the maximum level) that the demo database stores for the console's
+fiscal-memory file query.
 
 Each name is the ECF's serial followed by 19 characters ("_yyyymmdd_hhmmss.MF"),
 as the file choice requires. The content imitates a memory dump: a header
 record, the daily reductions and a trailer, the same for every run.
 
 Usage: mf_demo.py <folder>
+       mf_demo.py --zib <folder>   writes the stored copies and prints, per
+                                   file, its serial, the .MF digest and the
+                                   .zib path, separated by tabs
 """
 import hashlib
 import sys
+import zlib
 from pathlib import Path
 
 # Serial, taxpayer CNPJ and the moment the file was read from the ECF.
@@ -27,6 +34,18 @@ ECFS = [
     ("PX150000987", "89012345000179", "20250314_100000"),
 ]
 
+# ECFs of several makers whose files the demo database holds (the rows of
+# appserver/demo/991_demo_arquivos_mf.sql); MERCADINHO holds most of them.
+ARMAZENADOS = [
+    ("BE040000000101", "78901234000105", "20250210_083000"),
+    ("IB040000000102", "78901234000105", "20250210_090000"),
+    ("ZP030000000103", "78901234000105", "20250211_101500"),
+    ("ZP050000000104", "78901234000105", "20250211_143000"),
+    ("EP030000000105", "78901234000105", "20250212_160000"),
+    ("BE040000000201", "89012345000179", "20250213_091000"),
+    ("ZP050000000202", "89012345000179", "20250213_113000"),
+]
+
 
 def conteudo(serie: str, cnpj: str, quando: str) -> bytes:
     linhas = [f"E01{serie:<20}{cnpj}{quando.replace('_', '')}MEMORIA FISCAL"]
@@ -39,12 +58,23 @@ def conteudo(serie: str, cnpj: str, quando: str) -> bytes:
 
 
 def main() -> int:
-    if len(sys.argv) != 2:
-        print(__doc__.strip().splitlines()[-1], file=sys.stderr)
+    args = sys.argv[1:]
+    comprimidos = args[:1] == ["--zib"]
+    if comprimidos:
+        args = args[1:]
+    if len(args) != 1:
+        print(__doc__.strip().split("\n\n")[-1], file=sys.stderr)
         return 2
-    pasta = Path(sys.argv[1])
+    pasta = Path(args[0])
     pasta.mkdir(parents=True, exist_ok=True)
-    for serie, cnpj, quando in ECFS:
+    if comprimidos:
+        for serie, cnpj, quando in ARMAZENADOS:
+            dados = conteudo(serie, cnpj, quando)
+            zib = pasta / f"{serie}_{quando}.zib"
+            zib.write_bytes(zlib.compress(dados, 9))
+            print(f"{serie}\t{hashlib.md5(dados).hexdigest().upper()}\t{zib}")
+        return 0
+    for serie, cnpj, quando in ECFS + ARMAZENADOS:
         nome = f"{serie}_{quando}.MF"
         assert len(nome) == len(serie) + 19, nome
         (pasta / nome).write_bytes(conteudo(serie, cnpj, quando))

@@ -1,5 +1,6 @@
 #include "app/FormulariosAutoCriados.h"
 
+#include "admin/uArquivoBinario_DBA.h"
 #include "admin/uDetalhamento_ECF.h"
 #include "admin/uIntervalo_Tempo.h"
 #include "admin/uRelatorios.h"
@@ -104,7 +105,7 @@ std::vector<FormularioAutoCriado> FormulariosAutoCriados() {
       {"fDefineResolucaoVideo", [] { return Compartilhado(fDefineResolucaoVideo, "TfDefineResolucaoVideo"); }},
       {"fRetornaCriterioDePesquisa",
        [] { return Compartilhado(fRetornaCriterioDePesquisa, "TfRetornaCriterioDePesquisa"); }},
-      {"fArquivoBinario_DBA", nullptr},
+      {"fArquivoBinario_DBA", [] { return fArquivoBinario_DBA = new TfArquivoBinario_DBA; }},
       {"fRetornaExercicios", [] { return fRetornaExercicios = new TfRetornaExercicios; }},
   };
 }

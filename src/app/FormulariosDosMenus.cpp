@@ -1,6 +1,7 @@
 #include "app/FormulariosDosMenus.h"
 
 #include "admin/uAtestadosConcluidos.h"
+#include "admin/uConsultaArquivosMF.h"
 #include "admin/uGerente.h"
 #include "admin/uOcorrencias.h"
 #include "admin/uRelatorios.h"
@@ -47,6 +48,8 @@ void RegistraFormulariosDosMenus() {
                               [](QWidget *dono) { return new TfCadastroUsuariosQAL(dono); });
   FormulariosDoMenu::Registra(QStringLiteral("TfCadastroAutorizacaoDeUsoECF"),
                               [](QWidget *dono) { return new TfCadastroAutorizacaoDeUsoECF(dono); });
+  FormulariosDoMenu::Registra(QStringLiteral("TfConsultaArquivosMF"),
+                              [](QWidget *dono) { return new TfConsultaArquivosMF(dono); });
   FormulariosDoMenu::Registra(QStringLiteral("TfOcorrencias"), [](QWidget *dono) { return new TfOcorrencias(dono); });
   FormulariosDoMenu::Registra(QStringLiteral("TfFabricante"), [](QWidget *dono) { return new TfFabricante(dono); });
   FormulariosDoMenu::Registra(QStringLiteral("TfCorrecoesEventuaisTabelasDiversas"),

@@ -238,14 +238,6 @@ QString ScriptInsertDoAtestado(const ClientDataSet *ds, bool *inconsistente) {
 
 // --- fiscal-memory file ------------------------------------------------------------------
 
-QString NomeDoArquivoZib(const QString &pastaAplicativo, const QString &arquivoMF) {
-  const QFileInfo info(arquivoMF);
-  const QString nome = info.fileName();
-  const QString extensao = info.suffix();
-  const QString base = extensao.isEmpty() ? nome : nome.left(nome.size() - extensao.size() - 1);
-  return pastaAplicativo + base + QStringLiteral(".zib");
-}
-
 bool GravaArquivoMF(ClientDataSet *cdsBlob, const QString &ECF, const QString &arquivo, QString *erro) {
   const auto falha = [erro](const QString &motivo) {
     if (erro)

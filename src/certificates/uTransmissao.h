@@ -61,10 +61,6 @@ QString ScriptInsertDoAtestado(const ClientDataSet *ds, bool *inconsistente = nu
 
 // --- fiscal-memory file ------------------------------------------------------------------
 
-// The .zib of a .MF in the program's folder: the file's name with its
-// extension replaced.
-QString NomeDoArquivoZib(const QString &pastaAplicativo, const QString &arquivoMF);
-
 // Compresses the .MF into the program's folder and stores it, with its
 // digest, as the ECF's one row of TBVOK_ARQ_MF (update when it has one,
 // insert otherwise), the blob bound as a parameter of cdsBlob. False on any

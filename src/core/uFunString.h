@@ -85,6 +85,11 @@ QByteArray ParaWindows1252(const QString &texto);
 // --- files and digests (errors raise ERotinaErro) ----------------------------
 void CompactaArquivo(const QString &origem, const QString &destino);
 void DescompactaArquivo(const QString &origem, const QString &destino);
+// The .zib of a .MF in the given folder (ending in a separator): the file's
+// name with its last extension replaced.
+QString NomeDoArquivoZib(const QString &pasta, const QString &arquivoMF);
+// The same name with another extension (".MF" for the file a .zib inflates to).
+QString TrocaExtensao(const QString &nome, const QString &extensao);
 QString MD5DoArquivo(const QString &arquivo);
 QString MD5DoTexto(const QString &texto);
 qint64 TamanhoDoArquivo(const QString &arquivo);

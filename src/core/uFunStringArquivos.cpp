@@ -122,6 +122,18 @@ void DescompactaArquivo(const QString &origem, const QString &destino) {
   Conclui(out);
 }
 
+QString TrocaExtensao(const QString &nome, const QString &extensao) {
+  const QFileInfo info(nome);
+  const QString arquivo = info.fileName();
+  const QString atual = info.suffix();
+  const QString base = atual.isEmpty() ? arquivo : arquivo.left(arquivo.size() - atual.size() - 1);
+  return nome.left(nome.size() - arquivo.size()) + base + extensao;
+}
+
+QString NomeDoArquivoZib(const QString &pasta, const QString &arquivoMF) {
+  return pasta + TrocaExtensao(QFileInfo(arquivoMF).fileName(), QStringLiteral(".zib"));
+}
+
 QString MD5DoArquivo(const QString &arquivo) {
   QFile f(arquivo);
   AbreOrigem(f);

@@ -9,7 +9,7 @@ SoapResponse RecordingTransport::call(const SoapRequest &req) {
   if (req.operation != SoapOperation::ApplyUpdates) {
     statements << req.commandText;
     if (recusa && recusa(req.commandText))
-      throw ServerError(QStringLiteral("ORA-20001: operação recusada pelo servidor"));
+      throw ServerError(textoDaRecusa);
   }
   return inner_->call(req);
 }

@@ -25,6 +25,8 @@ class RecordingTransport : public Transport {
   // A statement for which this answers true is refused as the server refuses
   // one (a fault with an Oracle code) and never reaches the database.
   std::function<bool(const QString &)> recusa;
+  // The fault's text of a refused statement.
+  QString textoDaRecusa = QStringLiteral("ORA-20001: operação recusada pelo servidor");
 
  private:
   std::unique_ptr<Transport> inner_;
