@@ -185,9 +185,8 @@ TfGerente::TfGerente(QWidget *owner) : QDialog(owner) {
   stAmbiente->setFont(grande);
   layout->addWidget(stAmbiente);
 
-  // The maintenance tabs come with their own pages; hidden until I.1.
-  PageControl1 = new QTabWidget(this);
-  PageControl1->setObjectName(QStringLiteral("PageControl1"));
+  // The maintenance tabs, hidden until I.1.
+  MontaGuias();
   PageControl1->hide();
   PageControl1->installEventFilter(this);
   layout->addWidget(PageControl1, 1);
@@ -318,6 +317,7 @@ void TfGerente::showEvent(QShowEvent *e) {
 void TfGerente::FormShow() {
   DefineVisibilidadeDoMenu();
   DatasDeEnvioPorDia = false;
+  PreparaGuias();
   setWindowTitle(VersaoDoExecutavel() + QStringLiteral(" - Ambiente de gerenciamento do sistema"));
   FormActivate();
 }
@@ -334,13 +334,17 @@ void TfGerente::FormActivate() {
   if (fPrincipal && fPrincipal->stAmbiente)
     stAmbiente->setText(fPrincipal->stAmbiente->text());
   stAmbiente->show();
+  MostraGuiaDeCompressao();
   MostraMensagem(stMensagens, QString());
 }
 
 bool TfGerente::eventFilter(QObject *watched, QEvent *event) {
   // The help button goes with the tab area.
-  if (watched == PageControl1 && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+  if (watched == PageControl1 && (event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
     MostraAjuda(event->type() == QEvent::Show);
+    if (event->type() == QEvent::Show)
+      PageControl1Change();
+  }
   return QDialog::eventFilter(watched, event);
 }
 
@@ -420,8 +424,6 @@ void TfGerente::ExecutaItem(const QString &codigo) {
       {QStringLiteral("D.3"), "TfConsultaInterventoraDetalhada"},
       {QStringLiteral("E.1"), "TfCadastroEmpresasDesenvolvedorasPAF"},
       {QStringLiteral("E.3"), "TfConsultaDesenvolvedoraDetalhada"},
-      // Until the maintenance tabs come, their "Carregar Formulário" is reached here.
-      {QStringLiteral("I.1"), "TfCadastroVersoes_ER_PAF"},
       {QStringLiteral("G.3"), "TfRelatoriosAutorizacaoDeUso"},
       {QStringLiteral("I.3"), "TfCadastroUsuariosQAL"},
       {QStringLiteral("I.8"), "TfCorrecoesEventuaisTabelasDiversas"},
@@ -505,6 +507,8 @@ void TfGerente::ExecutaItem(const QString &codigo) {
   } else if (codigo == QStringLiteral("H.6")) {
     if (fPrincipal)
       fPrincipal->InicializacoesPendentes(this);
+  } else if (codigo == QStringLiteral("I.1")) {
+    PageControl1->show();
   } else if (codigo == QStringLiteral("I.2")) {
     AbreFormulario(QStringLiteral("TfOcorrencias"), daAplicacao);
   } else if (codigo == QStringLiteral("I.4")) {

@@ -14,12 +14,17 @@
 
 class ClientDataSet;
 class QAction;
+class QCheckBox;
+class QGroupBox;
 class QLabel;
+class QPushButton;
+class QTextEdit;
 class QMenu;
 class QTabWidget;
 class QToolBar;
 class QToolButton;
 class StatusLine;
+class TLabeledEdit;
 class TRadioGroup;
 class TfConsultas;
 
@@ -32,6 +37,18 @@ bool ContaDesignada(const QString &chave, const QString &identificador);
 // the text before its first "-", trimmed ("G.2.2 - Visualização/Impressão" -> "G.2.2").
 QString DescricaoDaOpcao(const QString &legenda);
 QString CodigoDaOpcao(const QString &legenda);
+
+// The maintenance tabs' rules, free of the window.
+// The file the compression test writes: the extension replaced by ".zib", or
+// ".zib" appended when there is none or it is ".zib" already (never the source).
+QString DestinoDaCompressao(const QString &origem);
+// The problem of a proposed active version against the running one, empty
+// when it may be written ("x.x.x.x", one digit a part); *diferente tells
+// whether its digits differ from the running version's (the question asked
+// before the problem is shown).
+QString ProblemaDaVersao(const QString &proposta, const QString &emUso, bool *diferente);
+// The help text of a maintenance page; empty for the pages without one.
+QString AjudaDaGuia(int pagina);
 
 // The statements of the list queries.
 namespace ConsultasDoGerente {
@@ -81,6 +98,29 @@ class TfGerente : public QDialog {
   StatusLine *stMensagens;
   QMenu *PopupAdministrador;
 
+  // The maintenance tabs (I.1), in order.
+  QWidget *tsModoOperacao;
+  QWidget *tsMensagem;
+  QWidget *tsVersao;
+  QWidget *tsErroNumeroSerie;
+  QWidget *tsFlagRecadastramento;
+  QWidget *tsFL_Autorizado;
+  QWidget *tsDesenvolvedoresPAF;
+  QWidget *tsManutencaoERPAF;
+  QWidget *TabSheet1;
+  QWidget *tsUsuariosDesligados;
+  TRadioGroup *RadioGroup1;
+  QPushButton *btConfirmar2;
+  QCheckBox *CheckBox1;
+  QPushButton *btConfirmar1;
+  QTextEdit *MemoMensagem;
+  QLabel *labVersaoBanco;
+  TLabeledEdit *labVersaoProposta;
+  QPushButton *btEnviarVersao;
+  QPushButton *Button2;
+  QGroupBox *GroupBoxCompressao;
+  QPushButton *BitBtn2;
+
   // The menu item of a code ("A.3", "B2", "I.10", "H.5.3"; a group by its
   // letter); nullptr when unknown.
   QAction *Item(const QString &codigo) const;
@@ -94,6 +134,14 @@ class TfGerente : public QDialog {
   void FormActivate();
   void DefineVisibilidadeDoMenu();
   void btOpcoesAdminClick();
+  void btAjudaClick();
+  // The maintenance tabs.
+  void PageControl1Change();
+  void btConfirmar2Click(); // operation mode
+  void btConfirmar1Click(); // message to users
+  void btEnviarVersaoClick();
+  void Button2Click(); // the requirement-version register
+  void BitBtn2Click(); // compression test
   // Runs the item of a code as a click would.
   void ExecutaItem(const QString &codigo);
   // G.2.1 and G.2.2: the use authorizations of a taxpayer, CNPJ, serial or
@@ -107,6 +155,7 @@ class TfGerente : public QDialog {
  protected:
   void showEvent(QShowEvent *e) override;
   void changeEvent(QEvent *e) override;
+  void done(int r) override;
   bool eventFilter(QObject *watched, QEvent *event) override;
 
  private:
@@ -118,6 +167,9 @@ class TfGerente : public QDialog {
     QString aguarde;           // status while it loads
   };
   void MontaMenu();
+  void MontaGuias();
+  void PreparaGuias();
+  void MostraGuiaDeCompressao();
   QAction *NovoItem(QMenu *menu, const QString &codigo, const QString &legenda, const QString &departamentos);
   void AbreFormulario(const QString &classe, const Abertura &a);
   void Indisponivel();

@@ -24,6 +24,7 @@
 #include "core/uSelecionaPrefixoFabricante.h"
 #include "core/uSelecionarDiretorio.h"
 #include "core/uServicosDoCertificado.h"
+#include "core/uHelp.h"
 #include "core/uSobre.h"
 #include "documents/uArquivoBinario.h"
 #include "documents/uAtestado.h"
@@ -73,7 +74,7 @@ std::vector<FormularioAutoCriado> FormulariosAutoCriados() {
       {"fRecadastro", [] { return new TfRecadastro; }},
       {"fTesteConsultas", nullptr},
       {"fDefineInterventora", [] { return Compartilhado(fDefineInterventora, "TfDefineInterventora"); }},
-      {"fHelp", nullptr},
+      {"fHelp", [] { return Compartilhado(fHelp, "TfHelp"); }},
       {"fDetalhamento_ECF", [] { return fDetalhamento_ECF = new TfDetalhamento_ECF; }},
       {"fIntervalo_Tempo", [] { return new TfIntervalo_Tempo; }},
       {"fAlteracoesPAFUAP", nullptr},

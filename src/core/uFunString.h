@@ -109,6 +109,8 @@ QString GeraSenhaAleatoria();
 
 // --- program and system ------------------------------------------------------
 QString VersaoDoExecutavel();
+// Tests give the program another version ("3.2.5.8"); empty goes back to the build's.
+void DefineVersaoDoExecutavel(const QString &versao);
 // Each part written as its units digit (parts below 900), joined with ".".
 QString VersaoFormatada(int maior, int menor, int release, int build);
 QString NomeDoUsuarioWindows();

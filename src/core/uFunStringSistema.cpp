@@ -20,7 +20,15 @@ QString VersaoFormatada(int maior, int menor, int release, int build) {
   return partes.join(QLatin1Char('.'));
 }
 
+namespace {
+QString versaoDefinida;
+}
+
+void DefineVersaoDoExecutavel(const QString &versao) { versaoDefinida = versao; }
+
 QString VersaoDoExecutavel() {
+  if (!versaoDefinida.isEmpty())
+    return versaoDefinida;
   const QStringList partes = QStringLiteral(VOKE_VERSION).split(QLatin1Char('.'));
   int v[4] = {0, 0, 0, 0};
   for (int i = 0; i < 4 && i < partes.size(); ++i)
