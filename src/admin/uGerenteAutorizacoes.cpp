@@ -216,19 +216,10 @@ void TfGerente::PesquisaAutorizacoes(int criterio, const QString &resposta) {
   const int coluna = ds->FieldByName(QStringLiteral("ECF_Nr_Serie"))->Index();
   for (int r = 0; r < ds->RecordCount(); ++r)
     series << ds->ValueAt(r, coluna).toString();
-  const QHash<QString, int> mapa = TfRelatoriosAutorizacaoDeUso::MapaDasSeries(ds);
-  ClientDataSet *atestados = dm->cdsTempo2;
-  {
-    struct Fecha {
-      ClientDataSet *ds;
-      ~Fecha() { ds->Close(); }
-    } fecha{atestados};
-    ScopedConnection conexao(dm->spc());
-    for (const QString &lista : ConsultasDoGerente::ListasDeSeries(series)) {
-      Abre(atestados, ConsultasDoGerente::UltimosAtestados(lista));
-      TfRelatoriosAutorizacaoDeUso::CompletaComAtestados(ds, mapa, atestados);
-    }
-  }
+  QStringList consultas;
+  for (const QString &lista : ConsultasDoGerente::ListasDeSeries(series))
+    consultas << ConsultasDoGerente::UltimosAtestados(lista);
+  TfRelatoriosAutorizacaoDeUso::CompletaPorConsultas(ds, consultas, dm->cdsTempo2);
   ds->First();
   MostraMensagem(stMensagens, QString());
   if (CodigoOpcaoMenu == QStringLiteral("G.2.1"))

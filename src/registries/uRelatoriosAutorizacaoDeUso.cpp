@@ -404,19 +404,25 @@ void TfRelatoriosAutorizacaoDeUso::Pesquisa(const QString &sql) {
 void TfRelatoriosAutorizacaoDeUso::Complementa() {
   // The grid is painted once, when the search ends.
   cdsResultados->DisableControls();
-  const QStringList listas = ListasDaComplementacao(cdsResultados);
-  const QHash<QString, int> mapa = MapaDasSeries(cdsResultados);
-  ClientDataSet *atestados = dm->cdsTempo2;
+  QStringList consultas;
+  for (const QString &lista : ListasDaComplementacao(cdsResultados))
+    consultas << SqlDaComplementacao(lista);
+  CompletaPorConsultas(cdsResultados, consultas, dm->cdsTempo2);
+}
+
+void TfRelatoriosAutorizacaoDeUso::CompletaPorConsultas(ClientDataSet *resultados, const QStringList &consultas,
+                                                        ClientDataSet *atestados) {
+  const QHash<QString, int> mapa = MapaDasSeries(resultados);
   struct Fecha {
     ClientDataSet *ds;
     ~Fecha() { ds->Close(); }
   } fecha{atestados};
   ScopedConnection conexao(dm->spc());
-  for (const QString &lista : listas) {
+  for (const QString &sql : consultas) {
     LimpaClientDataSet(atestados);
-    atestados->CommandText = SqlDaComplementacao(lista);
+    atestados->CommandText = sql;
     atestados->Open();
-    CompletaComAtestados(cdsResultados, mapa, atestados);
+    CompletaComAtestados(resultados, mapa, atestados);
   }
 }
 

@@ -47,6 +47,9 @@ class TfRelatoriosAutorizacaoDeUso : public QDialog {
   // Each certificate of `atestados` written into the row of its serial;
   // certificates without a row are skipped. Returns the rows completed.
   static int CompletaComAtestados(ClientDataSet *resultados, const QHash<QString, int> &mapa, ClientDataSet *atestados);
+  // Each statement's certificates read into `atestados` (the connection open
+  // around them all, the dataset closed after) and written into their rows.
+  static void CompletaPorConsultas(ClientDataSet *resultados, const QStringList &consultas, ClientDataSet *atestados);
 
   // --- components ------------------------------------------------------------
   QToolBar *ToolBar1;
