@@ -710,6 +710,14 @@ TEST(ConcurrencyTest, TwoProcessesWriteTheSameDatabase) {
   EXPECT_EQ(p.rows[1][1].toInt(), perProcess);
 }
 
+// A statement that takes this long hangs; AddressSanitizer's builds run
+// several times slower, and a loaded machine slower still.
+#ifdef __SANITIZE_ADDRESS__
+constexpr int kEsperaMaximaMs = 5000;
+#else
+constexpr int kEsperaMaximaMs = 1000;
+#endif
+
 TEST(RewriterFuzz, RandomTokenSequencesNeverCrashOrHang) {
   TestDb db(false);
   Engine &e = db.engine();
@@ -756,7 +764,7 @@ TEST(RewriterFuzz, RandomTokenSequencesNeverCrashOrHang) {
     } catch (const OraError &err) {
       EXPECT_TRUE(err.code.startsWith(QStringLiteral("ORA-"))) << sql.toStdString();
     }
-    EXPECT_LT(one.elapsed(), 1000) << sql.toStdString();
+    EXPECT_LT(one.elapsed(), kEsperaMaximaMs) << sql.toStdString();
     ++statements;
   }
   EXPECT_GT(statements, 1000);

@@ -39,8 +39,9 @@ TEST(KeptStatements, ARepeatedTextIsCompiledOnceAndRunsWithEachCallsValues) {
   for (int id : {1, 2, 1, 3}) {
     const DataPacket p = c.reader.query(byKey, {{QStringLiteral("ID"), FieldType::Integer, id}});
     ASSERT_EQ(p.rows.size(), id == 3 ? 0 : 1) << id;
-    if (id != 3)
+    if (id != 3) {
       EXPECT_EQ(p.rows[0][0].toString(), id == 1 ? QStringLiteral("um") : QStringLiteral("dois"));
+    }
   }
   EXPECT_EQ(c.reader.statementsPrepared(), before + 1);
   // A bind left out of a later call is not taken from the call before.

@@ -393,7 +393,9 @@ struct MisbehavingHttp {
     QObject::connect(timer, &QTimer::timeout, s, [this, s, timer, sent] {
       if (++*sent > 4000 || s->state() != QAbstractSocket::ConnectedState)
         return timer->stop();
-      const QByteArray piece = mode == Trickle ? QByteArray(" ") : QByteArray(256 * 1024, ' ');
+      // Megabyte chunks pass the 4 MB limit within a few timer ticks, well
+      // inside the timeout even on a slow (sanitized, loaded) build.
+      const QByteArray piece = mode == Trickle ? QByteArray(" ") : QByteArray(1024 * 1024, ' ');
       s->write(QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n");
     });
     timer->start(mode == Trickle ? 20 : 1);
