@@ -24,6 +24,8 @@
 #include "services/uFabricante_Lacres_ConfirmacaoPedido.h"
 #include "services/uCadastro_PAF_perfil_QAL.h"
 #include "services/uDesenvolvedores_PAF_Registro.h"
+#include "services/uFabricante_CancelamentoInicializacaoPendente.h"
+#include "services/uInclusaoDeTecnicos.h"
 #include "services/uValidador.h"
 
 void RegistraFormulariosDosMenus() {
@@ -71,6 +73,10 @@ void RegistraFormulariosDosMenus() {
                               [](QWidget *dono) { return new TfAutorizacaoFabricacaoLacres(dono); });
   FormulariosDoMenu::Registra(QStringLiteral("TfFabricante_Lacres_ConfirmacaoPedido"),
                               [](QWidget *dono) { return new TfFabricante_Lacres_ConfirmacaoPedido(dono); });
+  FormulariosDoMenu::Registra(QStringLiteral("TfInclusaoDeTecnicos"),
+                              [](QWidget *dono) { return new TfInclusaoDeTecnicos(dono); });
+  FormulariosDoMenu::Registra(QStringLiteral("TfFabricante_CancelamentoInicializacaoPendente"),
+                              [](QWidget *dono) { return new TfFabricante_CancelamentoInicializacaoPendente(dono); });
   FormulariosDoMenu::Registra(QStringLiteral("TfDesenvolvedores_PAF_Registro"),
                               [](QWidget *dono) { return new TfDesenvolvedores_PAF_Registro(dono); });
 }
