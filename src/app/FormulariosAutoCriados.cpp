@@ -33,7 +33,9 @@
 #include "registries/uCadastroDeAtosHomologatorios.h"
 #include "registries/uCadastroMotivoCancelamentoECF.h"
 #include "registries/uRetornaCriterioDePesquisa.h"
+#include "services/uAlteracoesPAFUAP.h"
 #include "services/uCadastro_PAF_perfil_QAL.h"
+#include "services/uDlgComunicacaoAlteracao.h"
 #include "services/uRetornaConcordoNaoConcordo.h"
 
 #include <QPointer>
@@ -77,8 +79,9 @@ std::vector<FormularioAutoCriado> FormulariosAutoCriados() {
       {"fHelp", [] { return Compartilhado(fHelp, "TfHelp"); }},
       {"fDetalhamento_ECF", [] { return fDetalhamento_ECF = new TfDetalhamento_ECF; }},
       {"fIntervalo_Tempo", [] { return new TfIntervalo_Tempo; }},
-      {"fAlteracoesPAFUAP", nullptr},
-      {"fDlgComunicacaoAlteracao", nullptr},
+      {"fAlteracoesPAFUAP", [] { return Compartilhado(fAlteracoesPAFUAP, "TfAlteracoesPAFUAP"); }},
+      {"fDlgComunicacaoAlteracao",
+       [] { return Compartilhado(fDlgComunicacaoAlteracao, "TfDlgComunicacaoAlteracao"); }},
       {"fMotivosBaixaECF", [] { return new TfMotivosBaixaECF; }},
       {"fSelecionaData", [] { return Compartilhado(fSelecionaData, "TfSelecionaData"); }},
       {"fLacracaoInicial", [] { return new TfLacracaoInicial; }},

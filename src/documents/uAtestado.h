@@ -3,6 +3,7 @@
 // the documents derived from it, each a blank-form image with the record's
 // values written on it. From its popup menu the user prints, saves a PDF,
 // browses the folders of saved PDFs and changes the zoom.
+#include "documents/uComunicacaoDesenho.h"
 #include "documents/uValidaAtestado.h"
 #include "platform/print/PageCanvas.h"
 
@@ -137,6 +138,18 @@ class TfAtestado : public QDialog {
   bool PreencheAutorizacaoFabLacre(ClientDataSet *pedido, StatusLine *status);
   // Download of a blank form into the program folder (the login's).
   static std::function<bool(const QString &)> BaixaFormulario;
+
+  // The notice of a PAF/UAP change for the current row of the communications
+  // dsFonteDados points at: drawn, saved as PDF under
+  // "Comunicacoes_PAF_UAP_Geradas" and opened. `status` is the caller's
+  // status line (null: the certificate form's).
+  void GeraComunicacaoAlteracaoPAFUAP(StatusLine *status = nullptr);
+  // Draws the notice into Image1; false after a message.
+  bool PreencheComunicacaoPAFUAP();
+  // The ECFs of the communication's 24 slots, read under its own taxpayer.
+  static ECFsDaComunicacao ECFsDaComunicacaoAtual(const Registro &com);
+  // The wait after the system was asked to open a generated PDF (ms).
+  static int EsperaAposAbrirPDF;
 
   // Staff departments printing without the re-send gate.
   static bool DepartamentoIsento(const QString &departamento);
