@@ -19,6 +19,7 @@
 #include "platform/ui/Espera.h"
 #include "platform/ui/StatusLine.h"
 #include "uAtestado.h"
+#include "uAtestadoInterno.h"
 #include "uAutorizacaoDesenho.h"
 #include "uLacracaoInicial_Recuperacao.h"
 
@@ -33,10 +34,6 @@ std::function<bool()> TfAtestado::RecuperaAutorizacao = [] {
   return fLacracaoInicial_Recuperacao && fLacracaoInicial_Recuperacao->exec() == QDialog::Accepted;
 };
 
-namespace {
-
-Dialogs &dlg() { return Dialogs::instance(); }
-
 StatusLine *StatusDaManutencao() {
   QDialog *m = FormulariosDoMenu::InstanciaDe(QStringLiteral("TfManutencao"));
   return m ? m->findChild<StatusLine *>(QStringLiteral("stMensagens")) : nullptr;
@@ -47,8 +44,6 @@ void Mostra(StatusLine *s, const QString &t) {
     s->showMessage(t);
 }
 
-// The current row of a dataset, kept after the dataset moves on; null when
-// the dataset holds no row.
 Registro Retrato(ClientDataSet *ds) {
   if (!ds || !ds->Active() || ds->IsEmpty())
     return nullptr;
@@ -57,6 +52,10 @@ Registro Retrato(ClientDataSet *ds) {
     v.insert(f->FieldName(), f->IsNull() ? QVariant() : f->Value());
   return [v](const QString &campo) { return v.value(campo); };
 }
+
+namespace {
+
+Dialogs &dlg() { return Dialogs::instance(); }
 
 void Abre(ClientDataSet *ds, const QString &sql) {
   LimpaClientDataSet(ds);

@@ -15,6 +15,7 @@
 #include "platform/ui/StatusLine.h"
 #include "platform/ui/SystemServices.h"
 #include "uAtestado.h"
+#include "uAtestadoInterno.h"
 #include "uComunicacaoDesenho.h"
 
 #include <QApplication>
@@ -25,24 +26,6 @@
 namespace {
 
 Dialogs &dlg() { return Dialogs::instance(); }
-
-StatusLine *StatusDaManutencao() {
-  QDialog *m = FormulariosDoMenu::InstanciaDe(QStringLiteral("TfManutencao"));
-  return m ? m->findChild<StatusLine *>(QStringLiteral("stMensagens")) : nullptr;
-}
-
-void Mostra(StatusLine *s, const QString &t) {
-  if (s)
-    s->showMessage(t);
-}
-
-// One row of a dataset kept after the dataset moves on.
-Registro RetratoDaLinha(ClientDataSet *ds) {
-  QVariantMap v;
-  for (Field *f : ds->Fields())
-    v.insert(f->FieldName(), f->IsNull() ? QVariant() : f->Value());
-  return [v](const QString &campo) { return v.value(campo); };
-}
 
 } // namespace
 
@@ -74,7 +57,7 @@ ECFsDaComunicacao TfAtestado::ECFsDaComunicacaoAtual(const Registro &com) {
     // Ordered by authorization: the latest of each serial stays.
     for (ds->First(); !ds->Eof(); ds->Next())
       porSerie.insert(ds->FieldByName(QStringLiteral("NR_SERIE_EQUIPAMENTO"))->AsString().trimmed().toUpper(),
-                      RetratoDaLinha(ds));
+                      Retrato(ds));
     ds->Close();
   }
   ECFsDaComunicacao ecfs;

@@ -34,6 +34,27 @@ struct TextoNoFormulario {
   double angulo = 0; // degrees, counter-clockwise
 };
 
+// Appends texts to a drawing list in the font last chosen (the derived
+// documents write their layouts with it).
+struct EscritaNoFormulario {
+  QList<TextoNoFormulario> &lista;
+  QString fonte = QStringLiteral("Arial");
+  int pontos = 12;
+  void operator()(int left, int top, const QString &t) {
+    TextoNoFormulario x;
+    x.left = left;
+    x.top = top;
+    x.texto = t;
+    x.fonte = fonte;
+    x.pontos = pontos;
+    lista << x;
+  }
+  void fonteDe(const char *f, int p) {
+    fonte = QString::fromLatin1(f);
+    pontos = p;
+  }
+};
+
 struct ContextoDoAtestado {
   int ambiente = 0;             // environment of the login: 0 production, 1 training, 2 development
   QString dataset;              // the viewer's dataset: cdsPendentes, cdsIntervencoes, cdsTempo4

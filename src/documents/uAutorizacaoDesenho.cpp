@@ -9,24 +9,7 @@ QString txt(const Registro &r, const char *campo) {
   return r ? TextoDoRegistro(r, QString::fromLatin1(campo)) : QString();
 }
 
-struct Escreve {
-  QList<TextoNoFormulario> &lista;
-  QString fonte = QStringLiteral("Arial");
-  int pontos = 12;
-  void operator()(int left, int top, const QString &t) {
-    TextoNoFormulario x;
-    x.left = left;
-    x.top = top;
-    x.texto = t;
-    x.fonte = fonte;
-    x.pontos = pontos;
-    lista << x;
-  }
-  void fonteDe(const char *f, int p) {
-    fonte = QString::fromLatin1(f);
-    pontos = p;
-  }
-};
+using Escreve = EscritaNoFormulario;
 
 QString numero7(const Registro &r, const char *campo) {
   return FormatFloat(QStringLiteral("0000000"), NumeroDoRegistro(r, QString::fromLatin1(campo)));
