@@ -136,6 +136,15 @@ class TfAtestado : public QDialog {
   // The drawing alone; false after a message. Once the order's company and
   // maker are being read the viewer holds no record, until a page is drawn.
   bool PreencheAutorizacaoFabLacre(ClientDataSet *pedido, StatusLine *status);
+  // The MFD replacement authorization of the request current in `pedido`
+  // (a row of TBVOK_SUBST_MFD): drawn, saved as PDF under
+  // "Substituicoes_MFD_Geradas" and opened by the system. The progress goes
+  // to `status`, the calling form's line. True when saved.
+  bool GeraAutorizacaoSubstituicaoMFD(ClientDataSet *pedido, StatusLine *status);
+  // The drawing alone; false after a message.
+  bool PreencheAutorizacaoSubstituicaoMFD(ClientDataSet *pedido, StatusLine *status);
+  // The pause after the PDF is handed to the system (ms); tests make it instant.
+  static int PausaAposAbrirPDF;
   // Download of a blank form into the program folder (the login's).
   static std::function<bool(const QString &)> BaixaFormulario;
 

@@ -18,6 +18,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Espera.h"
 #include "platform/ui/StatusLine.h"
+#include "platform/ui/SystemServices.h"
 #include "uAtestado.h"
 #include "uAtestadoInterno.h"
 #include "uAutorizacaoDesenho.h"
@@ -534,6 +535,65 @@ bool TfAtestado::PreencheAutorizacaoFabLacre(ClientDataSet *pedido, StatusLine *
   ArqFormularioAtual = ArqFormularioFabricacaoLacres;
   documento_ = PaginaDoFormulario(img, TextosDaAutorizacaoDeLacres(p, interventora, fabricante, ContextoDe(this)));
   TamanhoDaAutorizacaoDeLacres();
+  desenhoConcluido_ = true;
+  return true;
+}
+
+// --- MFD replacement authorization -------------------------------------------------------
+
+int TfAtestado::PausaAposAbrirPDF = 2000;
+
+bool TfAtestado::GeraAutorizacaoSubstituicaoMFD(ClientDataSet *pedido, StatusLine *status) {
+  struct Fim {
+    TfAtestado *v;
+    StatusLine *chamador;
+    ~Fim() {
+      Mostra(chamador, QString());
+      Mostra(v->stMensagens, QString());
+    }
+  } fim{this, status};
+  Mostra(status, QStringLiteral("Gerando Autorização para Substituição de MFD. Aguarde..."));
+  if (!PreencheAutorizacaoSubstituicaoMFD(pedido, status))
+    return false;
+  const QString pasta = PastaAplicativo + QStringLiteral("Substituicoes_MFD_Geradas/");
+  QDir().mkpath(pasta);
+  const QString nome = ParaNomeDeArquivo(ArquivoDaSubstituicaoMFD(Retrato(pedido)).chopped(4)) +
+                       QStringLiteral(".PDF");
+  QString erro;
+  if (!GeraPDF(pasta + nome, &erro)) {
+    dlg().ShowMessage(erro);
+    return false;
+  }
+  dlg().ShowMessage(QStringLiteral("Arquivo salvo na pasta: \n\n") + pasta + QStringLiteral("\n\ncomo: ") + nome +
+                    QStringLiteral("\n\nClique em OK e aguarde a exibição do Formulário"));
+  if (!QFileInfo::exists(pasta + nome)) {
+    dlg().ShowMessage(QStringLiteral("Arquivo de Autorização para Substituição MFD não encontrado!"));
+    return false;
+  }
+  Mostra(stMensagens, QStringLiteral("Aguarde carga do documento de Autorização..."));
+  Shell::instance().open(pasta + nome);
+  EsperaSemTravar(PausaAposAbrirPDF);
+  return true;
+}
+
+bool TfAtestado::PreencheAutorizacaoSubstituicaoMFD(ClientDataSet *pedido, StatusLine *status) {
+  const Registro p = Retrato(pedido);
+  if (!p)
+    return false;
+  QImage img;
+  if (!ConfereFormulario(ArqFormularioSubstituicaoMFD,
+                         QStringLiteral("Arquivo ") + ArqFormularioSubstituicaoMFD +
+                             QStringLiteral(" não está presente!"),
+                         QStringLiteral("Não foi possível preencher o formulário de Autorização\npara Substituição de "
+                                        "MFD, devido a alterações detectadas\nno seu formato original\n\nClique OK e "
+                                        "aguarde download do formulário padrão"),
+                         &img))
+    return false;
+  FimDoDerivado fim{this, status};
+  Mostra(status, QStringLiteral("Gerando Autorização para substituição de MFD. Aguarde..."));
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  dsFonteDados.DataSet = pedido;
+  ExibeDocumento(PaginaDoFormulario(img, TextosDaSubstituicaoMFD(p, ContextoDe(this))));
   desenhoConcluido_ = true;
   return true;
 }

@@ -296,3 +296,53 @@ QList<TextoNoFormulario> TextosDaAutorizacaoDeLacres(const Registro &p, const Re
     lista << TextoDiagonal(TextoSemValorLegal, 180, c.alturaDoVisualizador, 1);
   return lista;
 }
+
+QString CodigoDaSubstituicaoMFD(const Registro &p) {
+  QStringList partes{numero7(p, "ID_SUBST_MFD")};
+  for (const char *campo :
+       {"CD_EMPRESA_IE", "CD_EMPRESA_IM", "CD_EMPRESA_CNPJ", "CD_EMPRESA_CEP", "SG_EMPRESA_UF", "CD_ECF_ATO",
+        "CD_ECF_TP_EQUIP", "CD_ECF_MARCA", "CD_ECF_MODELO", "DS_ECF_VERSAO_SB", "CD_MD5_ARQUIVO",
+        "CD_TCR_INTERVENTORA", "NM_INTERVENTORA"})
+    partes << txt(p, campo).trimmed();
+  return MD5DoTexto(partes.join(u'/'));
+}
+
+QString ArquivoDaSubstituicaoMFD(const Registro &p) {
+  return QStringLiteral("Autorizacao_Substituicao_MFD_") + numero7(p, "ID_SUBST_MFD") + QStringLiteral("_IE") +
+         txt(p, "CD_EMPRESA_IE").trimmed() + QStringLiteral(".PDF");
+}
+
+QList<TextoNoFormulario> TextosDaSubstituicaoMFD(const Registro &p, const ContextoDoAtestado &c) {
+  QList<TextoNoFormulario> lista;
+  Escreve w{lista};
+  const auto s = [&p](const char *campo) { return txt(p, campo); };
+  w.fonteDe("Arial", 14);
+  w(1040, 105, numero7(p, "ID_SUBST_MFD"));
+  w.fonteDe("Arial", 12);
+  w(180, 190, s("NM_EMPRESA"));
+  w(180, 240, FormataIEQZ(s("CD_EMPRESA_IE"), QStringLiteral("QZ")));
+  w(540, 240, FormataCNPJ(s("CD_EMPRESA_IM")));
+  w(920, 240, FormataCNPJ(s("CD_EMPRESA_CNPJ")));
+  w(180, 290, s("DS_EMPRESA_ENDERECO"));
+  w(180, 340, s("DS_EMPRESA_BAIRRO"));
+  w(510, 340, s("DS_EMPRESA_MUNICIPIO"));
+  w(930, 340, FormataCEP(s("CD_EMPRESA_CEP")));
+  w(1110, 340, s("SG_EMPRESA_UF"));
+  w(180, 412, s("CD_ECF_ATO"));
+  w(310, 412, s("CD_ECF_TP_EQUIP"));
+  w(410, 412, s("CD_ECF_MARCA"));
+  w(575, 412, s("CD_ECF_MODELO"));
+  w(810, 412, s("DS_ECF_VERSAO_SB").trimmed());
+  w(940, 412, s("CD_ECF_NUM_FAB"));
+  w(155, 484, s("NM_ARQUIVO"));
+  w(700, 484, s("CD_MD5_ARQUIVO"));
+  w(170, 555, FormataCodigoComDigito(s("CD_TCR_INTERVENTORA")));
+  // The request's company, the one its code names.
+  w(415, 555, s("NM_INTERVENTORA"));
+  w(370, 600, transmissao(p));
+  w.fonteDe("Arial", 14);
+  w(180, 655, CodigoDaSubstituicaoMFD(p));
+  if (LevaMarcaSemValorLegal(c.ambiente, c.dataset))
+    lista << TextoDiagonal(TextoSemValorLegal, 180, c.alturaDoVisualizador, 1);
+  return lista;
+}

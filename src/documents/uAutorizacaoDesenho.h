@@ -59,3 +59,12 @@ QString CodigoDaAutorizacaoDeLacres(const Registro &pedido);
 QString ArquivoDaAutorizacaoDeLacres(const QString &afal);
 QList<TextoNoFormulario> TextosDaAutorizacaoDeLacres(const Registro &pedido, const Registro &interventora,
                                                      const Registro &fabricante, const ContextoDoAtestado &c);
+
+// The MFD replacement authorization of a request of TBVOK_SUBST_MFD: the
+// code (MD5 of the request's number in seven digits and its taxpayer, ECF,
+// TDM digest and company values, trimmed, joined by "/"), the PDF's name and
+// the texts, all bold, the mark last when due. The company drawn is the
+// request's own.
+QString CodigoDaSubstituicaoMFD(const Registro &pedido);
+QString ArquivoDaSubstituicaoMFD(const Registro &pedido);
+QList<TextoNoFormulario> TextosDaSubstituicaoMFD(const Registro &pedido, const ContextoDoAtestado &c);
