@@ -37,6 +37,7 @@
 #include "services/uCadastro_PAF_perfil_QAL.h"
 #include "services/uDlgComunicacaoAlteracao.h"
 #include "services/uRetornaConcordoNaoConcordo.h"
+#include "services/uSubstituicaoMFD.h"
 
 #include <QPointer>
 
@@ -88,7 +89,14 @@ std::vector<FormularioAutoCriado> FormulariosAutoCriados() {
       {"fNovaSenha", [] { return Compartilhado(fNovaSenha, "TfNovaSenha"); }},
       {"fFlagDialogos", [] { return new TfFlagDialogos; }},
       {"fRelatorios", [] { return new TfRelatorios; }},
-      {"fSubstituicaoMFD", nullptr},
+      {"fSubstituicaoMFD",
+       [] {
+         auto *f = new TfSubstituicaoMFD;
+         // I and the console's H.2 only show it.
+         FormulariosDoMenu::RegistraInstancia(QStringLiteral("TfSubstituicaoMFD"),
+                                              [f = QPointer<TfSubstituicaoMFD>(f)] { return f.data(); });
+         return f;
+       }},
       {"fArquivoBinario", [] { return new TfArquivoBinario; }},
       {"fSelecionarDiretorio", [] { return Compartilhado(fSelecionarDiretorio, "TfSelecionarDiretorio"); }},
       {"fImpedimentos", [] { return new TfImpedimentos; }},
