@@ -473,8 +473,9 @@ TEST_F(RelatoriosTest, HeadersAndImages) {
   EXPECT_EQ(t[4].trimmed(), QStringLiteral("Emissão: 14/03/2025 10:15:00 - Página 5 - Emitente: ") +
                                 NomeDoUsuarioWindows());
   for (const DrawStep &s : doc.page(0)) {
-    if (s.kind == DrawStep::Text)
+    if (s.kind == DrawStep::Text) {
       EXPECT_DOUBLE_EQ(s.x, 5.5);
+    }
   }
 
   // A logo in the program's folder goes on both headers; a width alone keeps
