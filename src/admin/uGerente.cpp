@@ -206,6 +206,7 @@ TfGerente::TfGerente(QWidget *owner) : QDialog(owner) {
   layout->addWidget(stMensagens);
 
   MontaMenu();
+  PreparaRelatorios();
   btOpcoesAdmin->setMenu(PopupAdministrador);
   btOpcoesAdmin->setPopupMode(QToolButton::MenuButtonPopup);
   MostraAjuda(false);
@@ -434,20 +435,19 @@ void TfGerente::ExecutaItem(const QString &codigo) {
   }
   // Items of tools that come later.
   static const QSet<QString> posteriores = {
-      QStringLiteral("D.4.1"), QStringLiteral("D.4.2"), QStringLiteral("E.4"),   QStringLiteral("G.2.2"),
-      QStringLiteral("G.4"),   QStringLiteral("G.5"),   QStringLiteral("G.6.1"), QStringLiteral("G.6.2"),
-      QStringLiteral("G.6.3"), QStringLiteral("I.5"),   QStringLiteral("I.6"),   QStringLiteral("I.7"),
+      QStringLiteral("G.4"),   QStringLiteral("G.5"), QStringLiteral("G.6.1"), QStringLiteral("G.6.2"),
+      QStringLiteral("G.6.3"), QStringLiteral("I.6"), QStringLiteral("I.7"),
   };
   if (posteriores.contains(codigo)) {
-    // The report items name themselves before they run.
-    if (codigo.startsWith(QStringLiteral("D.4")) || codigo == QStringLiteral("E.4") ||
-        codigo.startsWith(QStringLiteral("G.2")))
-      DefineOpcaoDeRelatorio(codigo);
     Indisponivel();
     return;
   }
 
-  if (codigo == QStringLiteral("A.3")) {
+  if (codigo == QStringLiteral("D.4.1") || codigo == QStringLiteral("D.4.2") || codigo == QStringLiteral("E.4")) {
+    RelatorioGerado(codigo);
+  } else if (codigo == QStringLiteral("I.5")) {
+    TabelasDoSistema();
+  } else if (codigo == QStringLiteral("A.3")) {
     ConsultaSimples(dm->cdsTempo2, ConsultasDoGerente::AtosDeRegistro(),
                     QStringLiteral("Pesquisando Marcas de ECF. Aguarde..."), false);
   } else if (codigo == QStringLiteral("B2")) {
@@ -477,7 +477,7 @@ void TfGerente::ExecutaItem(const QString &codigo) {
     Abertura g1 = cadastro;
     g1.aguarde = QStringLiteral("Aguarde carga do formulário...");
     AbreFormulario(QStringLiteral("TfCadastroAutorizacaoDeUsoECF"), g1);
-  } else if (codigo == QStringLiteral("G.2.1")) {
+  } else if (codigo == QStringLiteral("G.2.1") || codigo == QStringLiteral("G.2.2")) {
     DefineOpcaoDeRelatorio(codigo);
     ConsultaAutorizacoesDeUso();
   } else if (codigo == QStringLiteral("H.1")) {

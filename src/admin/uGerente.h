@@ -4,6 +4,7 @@
 // queries over companies, programs, ECFs and fiscal-memory files, and start
 // the console's other tools.
 #include "core/uPerfis.h"
+#include "platform/print/ReportSystem.h"
 
 #include <QDate>
 #include <QDialog>
@@ -149,6 +150,15 @@ class TfGerente : public QDialog {
   // shows them, any other code prints them.
   void ConsultaAutorizacoesDeUso();
 
+  // The console's report engines: the generated reports (to the preview)
+  // and the data dictionary (straight to its PDF file).
+  ReportSystem RvGenerico;
+  ReportSystem RvTabelas;
+  void RvGenericoPrint(PageDocument &RVS);
+  void RvTabelasPrint(PageDocument &RV);
+  // The pause after the data dictionary's PDF was opened (ms).
+  int EsperaAposAbrirPdf = 3000;
+
   // The table-value lookup the items use (tests replace it).
   std::function<QString(QLabel *, const QString &, const QString &)> RetornaItem;
 
@@ -188,6 +198,14 @@ class TfGerente : public QDialog {
   // Runs an H.5 statement; false when it found nothing (the message shown).
   bool MostraEcfDoFabricante(const QString &sql, bool titulos, const QString &semDados);
   void CaptionDoSeletorDeDatas();
+  // D.4.1, D.4.2 and E.4: the question, the query, the generated report.
+  void RelatorioGerado(const QString &codigo);
+  // The generic report of CodigoOpcaoMenu over the rows of ds.
+  void ImprimeRelatorioGerado(ClientDataSet *ds);
+  // I.5: the data dictionary as a PDF file, then shown.
+  void TabelasDoSistema();
+  void PreparaRelatorios();
+  ClientDataSet *dadosDoRelatorio_ = nullptr;
   // G.2: the search of one answer of the prompt.
   void PesquisaAutorizacoes(int criterio, const QString &resposta);
   void ImprimeAutorizacoesDeUso(ClientDataSet *ds);

@@ -229,9 +229,11 @@ void TfGerente::PesquisaAutorizacoes(int criterio, const QString &resposta) {
 }
 
 void TfGerente::ImprimeAutorizacoesDeUso(ClientDataSet *ds) {
-  // The printed layout belongs to the console's reports, not built yet.
-  ds->Close();
-  Indisponivel();
+  struct Fecha {
+    ClientDataSet *ds;
+    ~Fecha() { ds->Close(); }
+  } fecha{ds};
+  ImprimeRelatorioGerado(ds);
 }
 
 void TfGerente::LacresUtilizados() {

@@ -374,9 +374,11 @@ void TfGerente::ConsultaArquivosMF(bool mapa) {
     MostraConsulta(ds, this);
     return;
   }
-  // The printed layout belongs to the console's reports, not built yet.
-  ds->Close();
-  Indisponivel();
+  struct Fecha {
+    ClientDataSet *ds;
+    ~Fecha() { ds->Close(); }
+  } fecha{ds};
+  ImprimeRelatorioGerado(ds);
 }
 
 bool TfGerente::MostraEcfDoFabricante(const QString &sql, bool titulos, const QString &semDados) {

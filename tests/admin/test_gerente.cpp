@@ -9,9 +9,11 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -126,21 +128,22 @@ TEST(GerenteRegras, CodigoEDescricaoDaOpcao) {
 TEST_F(GerenteTest, ItensDeRelatorioDefinemAsGlobaisAntesDeResponder) {
   const struct {
     const char *codigo, *esperado;
-  } casos[] = {{"G.2.2", "G.2.2"}, {"D.4.1", "D.4.1"}, {"E.4", "E.4"}};
+  } casos[] = {{"G.2.1", "G.2.1"}, {"G.2.2", "G.2.2"}};
   for (const auto &c : casos) {
     CodigoOpcaoMenu.clear();
     gerente->ExecutaItem(QString::fromLatin1(c.codigo));
     EXPECT_EQ(CodigoOpcaoMenu, QString::fromLatin1(c.esperado));
+    // Without the criterion dialog the query cannot start.
     EXPECT_EQ(dialogs.lastText(), kIndisponivel);
   }
-  EXPECT_EQ(DescricaoOpcaoMenu, QStringLiteral("E.4 - Relatório"));
+  EXPECT_EQ(DescricaoOpcaoMenu, QStringLiteral("G.2.2 - Visualização/Impressão"));
 }
 
 // --- forms of other units --------------------------------------------------------------------
 
 TEST_F(GerenteTest, FormulariosAusentesDizemQueNaoEstaoDisponiveis) {
   for (const char *codigo :
-       {"A.1", "A.2", "B1", "D.1", "F.1", "G.1", "H.1", "H.2", "H.3.2", "I.2", "I.5", "I.10", "G.4", "G.6.2"}) {
+       {"A.1", "A.2", "B1", "D.1", "F.1", "G.1", "H.1", "H.2", "H.3.2", "I.2", "I.10", "G.4", "G.6.2"}) {
     dialogs.clearShown();
     gerente->ExecutaItem(QString::fromLatin1(codigo));
     EXPECT_EQ(mensagens(), QStringList{kIndisponivel}) << codigo;
@@ -379,7 +382,7 @@ TEST_F(GerenteTest, ValoresEscolhidosChegamAoSqlComAspasDobradas) {
   EXPECT_TRUE(obs.exibicoes.isEmpty());
 }
 
-TEST_F(GerenteTest, H42NaoMostraOVisualizadorESimAindaNaoDisponivel) {
+TEST_F(GerenteTest, H42NaoMostraOVisualizadorESimImprime) {
   ObservadorDoVisualizador obs;
   dialogs.no(QStringLiteral("Consulta Arquivos MF"));
   gerente->ExecutaItem(QStringLiteral("H.4.2"));
@@ -387,11 +390,21 @@ TEST_F(GerenteTest, H42NaoMostraOVisualizadorESimAindaNaoDisponivel) {
   EXPECT_EQ(obs.exibicoes[0].linhas.size(), 2);
   EXPECT_EQ(DescricaoOpcaoMenu, QStringLiteral("H.4.2 - Relatório"));
 
+  // "Sim" prints the files grouped by municipality and taxpayer.
+  QTemporaryDir pdfs;
+  gerente->RvGenerico.defaultDestination = ReportDestination::File;
+  gerente->RvGenerico.outputFileName = pdfs.filePath(QStringLiteral("h42.pdf"));
   dialogs.clearShown();
   dialogs.yes(QStringLiteral("Consulta Arquivos MF"));
   gerente->ExecutaItem(QStringLiteral("H.4.2"));
-  EXPECT_EQ(mensagens().last(), kIndisponivel);
+  EXPECT_FALSE(mensagens().contains(kIndisponivel));
   EXPECT_EQ(obs.exibicoes.size(), 1);
+  EXPECT_EQ(gerente->RvGenerico.orientation, QPageLayout::Portrait);
+  const QString texto = gerente->RvGenerico.document().texts(0).join(u'\n');
+  EXPECT_TRUE(texto.contains(QStringLiteral("Código H.4.2  - Demonstrativo Geral de Arquivos MF"))) << texto.toStdString();
+  EXPECT_TRUE(texto.contains(QStringLiteral("Município: "))) << texto.toStdString();
+  EXPECT_TRUE(texto.contains(QStringLiteral("IE/CNPJ:"))) << texto.toStdString();
+  EXPECT_TRUE(QFile::exists(gerente->RvGenerico.outputFileName));
 
   // Cancel ends before anything is read.
   rec->statements.clear();
