@@ -406,8 +406,10 @@ void medeContadores(ServerConnection *conn, const char *estrada) {
   responde.stop();
   const int linhas = dm->cdsTempo1->Active() ? dm->cdsTempo1->RecordCount() : 0;
   const int topicos = form.VisaoTreeView->topLevelItemCount();
+  // The target is the loopback road's; the in-process road is shown beside it.
+  const bool http = QLatin1String(estrada) == QLatin1String("loopback");
   benchReport(qPrintable(QStringLiteral("%1: report 1.2 over 200,000, text and tree").arg(QLatin1String(estrada))),
-              total, "s", "<= 3", linhas >= kAtestados && topicos > 1000 && total <= 3.0);
+              total, "s", http ? "<= 3" : "-", linhas >= kAtestados && topicos > 1000 && (!http || total <= 3.0));
   printf("  %d rows, %d lines in the tree; longest pause of the event loop %.2f s\n", linhas, topicos, maiorPausa);
   dm = nullptr;
 }
@@ -416,9 +418,11 @@ void medeContadores(ServerConnection *conn, const char *estrada) {
 
 VOKE_BENCH(relatorio_contadores) {
   Servidor servidor;
-  // Counters that jump now and then, so the text has lines to write.
+  // Counters that jump now and then, so the text has lines to write; the
+  // transmissions as the program writes dates.
   servidor.engine()->execute(QStringLiteral(
-      "UPDATE VAZORO.TBVOK_INTERVENCOES SET QT_CRO_ANTES = MOD(ID_ATESTADO, 7), QT_CRO_APOS = MOD(ID_ATESTADO, 7) + 1"));
+      "UPDATE VAZORO.TBVOK_INTERVENCOES SET QT_CRO_ANTES = MOD(ID_ATESTADO, 7), QT_CRO_APOS = MOD(ID_ATESTADO, 7) + 1, "
+      "DT_TRANSMISSAO = TO_DATE('01/01/2020', 'dd/mm/yyyy') + MOD(ID_ATESTADO, 2000)"));
   DeploymentSettings implantacao;
   QString erro;
   implantacao.load(QStringLiteral(VOKE_SOURCE_DIR "/config/demo/deployment.ini"), &erro);

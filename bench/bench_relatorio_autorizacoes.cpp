@@ -9,9 +9,12 @@
 #include "Bench.h"
 #include "admin/uGerente.h"
 #include "common/Endpoints.h"
+#include "core/uAplicativo.h"
 #include "core/uConsultas.h"
 #include "core/uPrincipalFormularios.h"
 #include "platform/remote/HttpTransport.h"
+#include "platform/settings/DeploymentSettings.h"
+#include "platform/ui/SystemServices.h"
 #include "registries/uRetornaCriterioDePesquisa.h"
 #include "soap/SoapServer.h"
 #include "core/uDataModulo.h"
@@ -29,6 +32,7 @@
 #include <QButtonGroup>
 #include <QTimer>
 #include <QDir>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
@@ -207,29 +211,44 @@ class CriterioDoBench : public TfRetornaCriterioDePesquisa {
 
 } // namespace
 
-VOKE_BENCH(consulta_autorizacoes_nucleo) {
+// The populated server over loopback HTTP, a staff user of KOVAN and the
+// criterion dialog answering the CNPJ root.
+struct ServidorDoNucleo {
   QTemporaryDir tmp;
-  QDir(tmp.path()).mkpath(QStringLiteral("files"));
-  for (int i = 0; i < 3; ++i)
-    Engine::createDatabase(QDir(tmp.path()).filePath(SoapServer::databaseFileName(Ambiente(i))),
-                           QStringLiteral(VOKE_SOURCE_DIR "/appserver/schema"));
-  SoapServerConfig cfg;
-  cfg.dataDir = tmp.path();
-  cfg.filesDir = QDir(tmp.path()).filePath(QStringLiteral("files"));
-  SoapServer servidor(cfg);
-  const quint16 porta = servidor.listen(QHostAddress::LocalHost, 0);
-  povoa(servidor.engine(Ambiente::Producao));
-  ServerConnection conn(std::make_unique<HttpTransport>());
-  conn.setURL(QStringLiteral("http://127.0.0.1:%1%2").arg(porta).arg(endpointPath(Ambiente::Producao)));
-  Tdm modulo(&conn);
-  dm = &modulo;
-  UsuarioLogado = TUsuarioLogado();
-  UsuarioLogado.CodigoPerfil = 2;
-  UsuarioLogado.Departamento = QStringLiteral("KOVAN");
+  std::unique_ptr<SoapServer> servidor;
+  std::unique_ptr<ServerConnection> conn;
+  std::unique_ptr<Tdm> modulo;
+  CriterioDoBench criterio;
+  ServidorDoNucleo() {
+    QDir(tmp.path()).mkpath(QStringLiteral("files"));
+    for (int i = 0; i < 3; ++i)
+      Engine::createDatabase(QDir(tmp.path()).filePath(SoapServer::databaseFileName(Ambiente(i))),
+                             QStringLiteral(VOKE_SOURCE_DIR "/appserver/schema"));
+    SoapServerConfig cfg;
+    cfg.dataDir = tmp.path();
+    cfg.filesDir = QDir(tmp.path()).filePath(QStringLiteral("files"));
+    servidor = std::make_unique<SoapServer>(cfg);
+    const quint16 porta = servidor->listen(QHostAddress::LocalHost, 0);
+    povoa(servidor->engine(Ambiente::Producao));
+    conn = std::make_unique<ServerConnection>(std::make_unique<HttpTransport>());
+    conn->setURL(QStringLiteral("http://127.0.0.1:%1%2").arg(porta).arg(endpointPath(Ambiente::Producao)));
+    modulo = std::make_unique<Tdm>(conn.get());
+    dm = modulo.get();
+    UsuarioLogado = TUsuarioLogado();
+    UsuarioLogado.CodigoPerfil = 2;
+    UsuarioLogado.Departamento = QStringLiteral("KOVAN");
+    FormulariosDoMenu::RegistraInstancia(QStringLiteral("TfRetornaCriterioDePesquisa"), [this] { return &criterio; });
+  }
+  ~ServidorDoNucleo() {
+    FormulariosDoMenu::Remove(QStringLiteral("TfRetornaCriterioDePesquisa"));
+    dm = nullptr;
+  }
+};
+
+VOKE_BENCH(consulta_autorizacoes_nucleo) {
+  ServidorDoNucleo base;
   ScriptedDialogs dialogs;
   dialogs.input(QStringLiteral("53617284")).cancelInput();
-  CriterioDoBench criterio;
-  FormulariosDoMenu::RegistraInstancia(QStringLiteral("TfRetornaCriterioDePesquisa"), [&] { return &criterio; });
 
   // The time runs until the grid shows; the viewer is closed at once.
   QElapsedTimer t;
@@ -255,11 +274,44 @@ VOKE_BENCH(consulta_autorizacoes_nucleo) {
     t.start();
     gerente.ExecutaItem(QStringLiteral("G.2.1"));
   }
-  FormulariosDoMenu::Remove(QStringLiteral("TfRetornaCriterioDePesquisa"));
   const bool certo = linhas == kDoNucleo && completas == kDoNucleo;
   benchReport("G.2.1 by a CNPJ root of 5,000 ECFs, query and six certificate lists (loopback)", consulta, "s", "<= 3",
               certo && consulta >= 0 && consulta <= 3.0);
   if (!certo)
     printf("  rows %d, completed %d\n", linhas, completas);
-  dm = nullptr;
+}
+
+// G.2.2 on the same root drawn and saved as a PDF; the data dictionary of the
+// schema to its PDF file.
+VOKE_BENCH(consulta_autorizacoes_impressa) {
+  ServidorDoNucleo base;
+  DeploymentSettings implantacao;
+  QString erro;
+  implantacao.load(QStringLiteral(VOKE_SOURCE_DIR "/config/demo/deployment.ini"), &erro);
+  DeploymentSettings::setInstance(&implantacao);
+  PastaAplicativo = base.tmp.path() + u'/';
+  RecordingShell shell;
+  Shell::setInstance(&shell);
+  ScriptedDialogs dialogs;
+  dialogs.onUnexpected = [](const QString &) {};
+  dialogs.input(QStringLiteral("53617284")).cancelInput().yes(QStringLiteral("Tabelas do sistema"));
+  TfGerente gerente;
+  gerente.RvGenerico.defaultDestination = ReportDestination::File;
+  gerente.RvGenerico.outputFileName = base.tmp.filePath(QStringLiteral("g22.pdf"));
+  gerente.EsperaAposAbrirPdf = 0;
+  QElapsedTimer t;
+  t.start();
+  gerente.ExecutaItem(QStringLiteral("G.2.2"));
+  const double g22 = segundos(t);
+  const int paginas = gerente.RvGenerico.document().pageCount();
+  benchReport("G.2.2 by a CNPJ root of 5,000 ECFs, drawn and saved as PDF (loopback)", g22, "s", "<= 10",
+              QFileInfo::exists(gerente.RvGenerico.outputFileName) && paginas > 10 && g22 <= 10.0);
+  printf("  %d pages\n", paginas);
+  t.restart();
+  gerente.ExecutaItem(QStringLiteral("I.5"));
+  const double dicionario = segundos(t);
+  benchReport("data dictionary of the schema to PDF (loopback)", dicionario, "s", "<= 5",
+              shell.opened.size() == 1 && dicionario <= 5.0);
+  Shell::setInstance(nullptr);
+  DeploymentSettings::setInstance(nullptr);
 }
