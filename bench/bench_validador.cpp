@@ -1,6 +1,7 @@
 // The manufacturer's file validator: the scan alone over a generated file of
 // a million S lines (distinct keys, acts in memory), the window over a file
 // of 200,000, and the sending of 5,000 records over loopback HTTP.
+#include <QRegularExpression>
 #include "Bench.h"
 #include "RoadServer.h"
 #include "core/uAplicativo.h"
@@ -246,8 +247,19 @@ VOKE_BENCH(validador_transmissao) {
     amostra.stop();
     pico = std::max(pico, residentBytes());
     const int pedidos = conn.requestCount() - antes;
-    const QString esperado = denovo ? QStringLiteral("5000 registros atualizados") : QStringLiteral("5000 registros importados");
-    const bool completo = ok && caixas.wasShown(esperado);
+    // The demo database already authorizes a few of these serials: they are
+    // refused, every other record is imported (updated the second time), none fails.
+    const QString fim = caixas.texts().filter(QStringLiteral("Concluído!")).value(0);
+    auto conta = [&fim](const char *o) {
+      const QRegularExpressionMatch m =
+          QRegularExpression(QStringLiteral("(\\d+) %1").arg(QLatin1String(o))).match(fim);
+      return m.hasMatch() ? m.captured(1).toInt() : -1;
+    };
+    const int gravados = conta(denovo ? "registros atualizados" : "registros importados");
+    const bool completo =
+        ok && conta("erros ocorridos") == 0 && gravados > 0 && gravados + conta("registros rejeitados") == kRegistros;
+    if (!completo)
+      printf("  %s: the sending did not end as expected: %s\n", vez, qPrintable(caixas.texts().join(QStringLiteral(" | "))));
     benchReport(qPrintable(QStringLiteral("%1: 5,000 records sent over loopback HTTP").arg(QLatin1String(vez))), s, "s",
                 "<= 30", completo && s <= 30);
     // Two reads and the insert; the update only after a refused insert.
