@@ -31,8 +31,6 @@
 TfArquivoBinario_DBA *fArquivoBinario_DBA = nullptr;
 
 namespace {
-const QString kSecao = QStringLiteral("PATH");
-const QString kChave = QStringLiteral("PathArqMF");
 
 // The certificate number as the statements write it: 0-9 only, and it parses.
 bool NumeroDoAtestado(const QString &texto, qint64 *numero) {
@@ -164,44 +162,19 @@ void TfArquivoBinario_DBA::FormShow() {
 void TfArquivoBinario_DBA::FormActivate() { btConfirmar->setEnabled(true); }
 
 void TfArquivoBinario_DBA::btLocalizarArquivoClick() {
-  QString pasta = ConfigIni ? ConfigIni->ReadString(kSecao, kChave, PastaAplicativo) : PastaAplicativo;
-  if (pasta.isEmpty())
-    pasta = PastaAplicativo;
-  OpenDialogBinario.InitialDir = pasta;
-  const QString arquivo = Dialogs::instance().OpenFileName(windowTitle(), pasta, QString());
-  if (arquivo.isEmpty())
-    return;
-  OpenDialogBinario.FileName = arquivo;
-  const QFileInfo info(arquivo);
-  Memo1->clear();
-  Memo1->setPlainText(QDir::toNativeSeparators(info.absolutePath()));
-  stNomeArq->setText(info.fileName());
-  stTamanhoArq->setText(QString::number(TamanhoDoArquivo(arquivo)) + QStringLiteral(" bytes"));
+  EscolheArquivoMF(this, OpenDialogBinario, Memo1, stNomeArq, stTamanhoArq);
 }
 
 bool TfArquivoBinario_DBA::FormCloseQuery() {
   const QString arquivo = OpenDialogBinario.FileName;
-  if (ConfigIni && !arquivo.isEmpty())
-    ConfigIni->WriteString(kSecao, kChave, QFileInfo(arquivo).absolutePath() + u'/');
+  LembraPastaDoArquivoMF(arquivo);
   const QString nome = QFileInfo(arquivo).fileName().trimmed();
   const qint64 tamanho = arquivo.isEmpty() ? -1 : TamanhoDoArquivo(arquivo);
   QString erro =
       RecusaDoEnvioMF(EditAtestado->text(), EditNrFabricacaoECF->text(), nome, tamanho, Implantacao::EmailSuporte());
-  if (erro.isEmpty()) {
-    // The stored name is the .zib's: the lookup compares that one.
-    LimpaClientDataSet(cdsConsulta);
-    cdsConsulta->setRemoteServer(dm ? dm->spc() : nullptr);
-    cdsConsulta->CommandText =
-        QStringLiteral("SELECT ID_ATESTADO,NR_SERIE_EQUIPAMENTO FROM VAZORO.TBVOK_ARQ_MF WHERE NM_ARQUIVO=") +
-        QuotedStr(TrocaExtensao(nome, QStringLiteral(".zib")));
-    withConnection(cdsConsulta->RemoteServer(), [this] { cdsConsulta->Open(); });
-    if (!cdsConsulta->IsEmpty())
-      erro = QStringLiteral("Este arquivo já se encontra na base de dados para\no atestado nº ") +
-             cdsConsulta->FieldByName(QStringLiteral("ID_ATESTADO"))->AsString() +
-             QStringLiteral("\ne equipamento nº ") +
-             cdsConsulta->FieldByName(QStringLiteral("NR_SERIE_EQUIPAMENTO"))->AsString();
-    cdsConsulta->Close();
-  }
+  // The stored name is the .zib's: the lookup compares that one.
+  if (erro.isEmpty())
+    erro = ArquivoMFJaGravado(cdsConsulta, TrocaExtensao(nome, QStringLiteral(".zib")));
   if (!erro.isEmpty()) {
     Dialogs::instance().ShowMessage(erro);
     return false;
@@ -210,20 +183,8 @@ bool TfArquivoBinario_DBA::FormCloseQuery() {
 }
 
 void TfArquivoBinario_DBA::done(int r) {
-  if (r == QDialog::Accepted) {
-    // A second click cannot start a second close while the checks run.
-    btConfirmar->setEnabled(false);
-    bool pode = false;
-    try {
-      pode = FormCloseQuery();
-    } catch (...) {
-      btConfirmar->setEnabled(true);
-      throw;
-    }
-    btConfirmar->setEnabled(true);
-    if (!pode)
-      return;
-  }
+  if (r == QDialog::Accepted && !ConfirmaComBotaoDesligado(btConfirmar, [this] { return FormCloseQuery(); }))
+    return;
   QDialog::done(r);
 }
 

@@ -134,18 +134,7 @@ void TfArquivoBinario::FormShow() {
 void TfArquivoBinario::FormActivate() { btConfirmar->setEnabled(true); }
 
 void TfArquivoBinario::btLocalizarArquivoClick() {
-  QString pasta = ConfigIni ? ConfigIni->ReadString(kSecao, kChave, PastaAplicativo) : PastaAplicativo;
-  if (pasta.isEmpty())
-    pasta = PastaAplicativo;
-  OpenDialogBinario.InitialDir = pasta;
-  const QString arquivo = Dialogs::instance().OpenFileName(windowTitle(), pasta, QString());
-  if (arquivo.isEmpty())
-    return;
-  OpenDialogBinario.FileName = arquivo;
-  const QFileInfo info(arquivo);
-  Memo1->setPlainText(QDir::toNativeSeparators(info.absolutePath()));
-  stNomeArq->setText(info.fileName());
-  stTamanhoArq->setText(QString::number(TamanhoDoArquivo(arquivo)) + QStringLiteral(" bytes"));
+  EscolheArquivoMF(this, OpenDialogBinario, Memo1, stNomeArq, stTamanhoArq);
 }
 
 void TfArquivoBinario::Limpa() {
@@ -156,27 +145,14 @@ void TfArquivoBinario::Limpa() {
 
 bool TfArquivoBinario::FormCloseQuery() {
   const QString arquivo = OpenDialogBinario.FileName;
-  if (ConfigIni && !arquivo.isEmpty())
-    ConfigIni->WriteString(kSecao, kChave, QFileInfo(arquivo).absolutePath() + u'/');
+  LembraPastaDoArquivoMF(arquivo);
   const QString nome = QFileInfo(arquivo).fileName().trimmed();
   const qint64 tamanho = arquivo.isEmpty() ? -1 : TamanhoDoArquivo(arquivo);
   QString erro = RegraDoArquivoMF(nome, Serie, tamanho, Implantacao::EmailSuporte());
-  if (erro.isEmpty()) {
-    // Stored names end in ".zib": a .MF name never meets one, which keeps a
-    // file sent with an earlier certificate from being refused.
-    LimpaClientDataSet(cdsConsulta);
-    cdsConsulta->setRemoteServer(dm ? dm->spc() : nullptr);
-    cdsConsulta->CommandText =
-        QStringLiteral("SELECT ID_ATESTADO,NR_SERIE_EQUIPAMENTO FROM VAZORO.TBVOK_ARQ_MF WHERE NM_ARQUIVO=") +
-        QuotedStr(nome);
-    withConnection(cdsConsulta->RemoteServer(), [this] { cdsConsulta->Open(); });
-    if (!cdsConsulta->IsEmpty())
-      erro = QStringLiteral("Este arquivo já se encontra na base de dados para\no atestado nº ") +
-             cdsConsulta->FieldByName(QStringLiteral("ID_ATESTADO"))->AsString() +
-             QStringLiteral("\ne equipamento nº ") +
-             cdsConsulta->FieldByName(QStringLiteral("NR_SERIE_EQUIPAMENTO"))->AsString();
-    cdsConsulta->Close();
-  }
+  // Stored names end in ".zib": a .MF name never meets one, which keeps a
+  // file sent with an earlier certificate from being refused.
+  if (erro.isEmpty())
+    erro = ArquivoMFJaGravado(cdsConsulta, nome);
   if (!erro.isEmpty()) {
     Dialogs::instance().ShowMessage(erro);
     return false;
@@ -185,18 +161,58 @@ bool TfArquivoBinario::FormCloseQuery() {
 }
 
 void TfArquivoBinario::done(int r) {
-  if (r == QDialog::Accepted) {
-    btConfirmar->setEnabled(false);
-    bool pode = false;
-    try {
-      pode = FormCloseQuery();
-    } catch (...) {
-      btConfirmar->setEnabled(true);
-      throw;
-    }
-    btConfirmar->setEnabled(true);
-    if (!pode)
-      return;
-  }
+  if (r == QDialog::Accepted && !ConfirmaComBotaoDesligado(btConfirmar, [this] { return FormCloseQuery(); }))
+    return;
   QDialog::done(r);
+}
+
+QString EscolheArquivoMF(QWidget *dono, TOpenDialogBinario &dialogo, QTextEdit *pasta, QLabel *nome,
+                         QLabel *tamanho) {
+  QString inicial = ConfigIni ? ConfigIni->ReadString(kSecao, kChave, PastaAplicativo) : PastaAplicativo;
+  if (inicial.isEmpty())
+    inicial = PastaAplicativo;
+  dialogo.InitialDir = inicial;
+  const QString arquivo = Dialogs::instance().OpenFileName(dono->windowTitle(), inicial, QString());
+  if (arquivo.isEmpty())
+    return arquivo;
+  dialogo.FileName = arquivo;
+  const QFileInfo info(arquivo);
+  pasta->setPlainText(QDir::toNativeSeparators(info.absolutePath()));
+  nome->setText(info.fileName());
+  tamanho->setText(QString::number(TamanhoDoArquivo(arquivo)) + QStringLiteral(" bytes"));
+  return arquivo;
+}
+
+void LembraPastaDoArquivoMF(const QString &arquivo) {
+  if (ConfigIni && !arquivo.isEmpty())
+    ConfigIni->WriteString(kSecao, kChave, QFileInfo(arquivo).absolutePath() + u'/');
+}
+
+QString ArquivoMFJaGravado(ClientDataSet *cds, const QString &nomeGravado) {
+  LimpaClientDataSet(cds);
+  cds->setRemoteServer(dm ? dm->spc() : nullptr);
+  cds->CommandText =
+      QStringLiteral("SELECT ID_ATESTADO,NR_SERIE_EQUIPAMENTO FROM VAZORO.TBVOK_ARQ_MF WHERE NM_ARQUIVO=") +
+      QuotedStr(nomeGravado);
+  withConnection(cds->RemoteServer(), [cds] { cds->Open(); });
+  QString erro;
+  if (!cds->IsEmpty())
+    erro = QStringLiteral("Este arquivo já se encontra na base de dados para\no atestado nº ") +
+           cds->FieldByName(QStringLiteral("ID_ATESTADO"))->AsString() + QStringLiteral("\ne equipamento nº ") +
+           cds->FieldByName(QStringLiteral("NR_SERIE_EQUIPAMENTO"))->AsString();
+  cds->Close();
+  return erro;
+}
+
+bool ConfirmaComBotaoDesligado(QToolButton *botao, const std::function<bool()> &checagens) {
+  botao->setEnabled(false);
+  bool pode = false;
+  try {
+    pode = checagens();
+  } catch (...) {
+    botao->setEnabled(true);
+    throw;
+  }
+  botao->setEnabled(true);
+  return pode;
 }

@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QString>
 
+#include <functional>
+
 class ClientDataSet;
 class QGroupBox;
 class QLabel;
@@ -24,6 +26,20 @@ QString RegraDoArquivoMF(const QString &nome, const QString &serie, qint64 taman
 
 // The largest .MF accepted.
 inline constexpr qint64 kTamanhoMaximoMF = 10000000;
+
+// What the technician's and the administrator's file forms share.
+// The file dialog opened on the folder last used; the chosen file's folder,
+// name and size go to the three controls. Empty when nothing was chosen.
+QString EscolheArquivoMF(QWidget *dono, TOpenDialogBinario &dialogo, QTextEdit *pasta, QLabel *nome,
+                         QLabel *tamanho);
+// Keeps the chosen file's folder for the next choice.
+void LembraPastaDoArquivoMF(const QString &arquivo);
+// The refusal of a file whose stored name is already in the base, naming the
+// certificate and the ECF it went with; empty when the name is free.
+QString ArquivoMFJaGravado(ClientDataSet *cds, const QString &nomeGravado);
+// Runs a closing's checks with the button off, so that a second click cannot
+// start a second close while they run.
+bool ConfirmaComBotaoDesligado(QToolButton *botao, const std::function<bool()> &checagens);
 
 class TfArquivoBinario : public QDialog {
   Q_OBJECT
