@@ -358,12 +358,7 @@ TfAtestadosConcluidos::TfAtestadosConcluidos(QWidget *owner) : QDialog(owner) {
 
   // The grid tools, then this list's own items before the export.
   OpcoesMenuDaGrade opcoes;
-  opcoes.exibirComoTexto = [](QTableView *grade) {
-    if (TfConsultas::ExibirEmOutroFormato)
-      TfConsultas::ExibirEmOutroFormato(grade);
-    else
-      dlg().ShowMessage(RegistroComoTexto(DataSetDaGrade(grade)));
-  };
+  opcoes.exibirComoTexto = &TfConsultas::ExibeRegistroEmOutroFormato;
   opcoes.exportar = [this](QTableView *) { ExportarEstaPesquisaClick(); };
   PopupGrade = AnexaFerramentasDaGrade(DBGrid1, opcoes);
   ClassificaGradeSomenteLeitura(PopupGrade, DBGrid1);

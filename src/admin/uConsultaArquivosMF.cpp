@@ -224,12 +224,7 @@ TfConsultaArquivosMF::TfConsultaArquivosMF(QWidget *owner) : QDialog(owner) {
   connect(cdsArquivosMF, &ClientDataSet::dataSetChanged, this, [this] { AtualizaBotoes(); });
 
   OpcoesMenuDaGrade opcoes;
-  opcoes.exibirComoTexto = [](QTableView *grade) {
-    if (TfConsultas::ExibirEmOutroFormato)
-      TfConsultas::ExibirEmOutroFormato(grade);
-    else
-      dlg().ShowMessage(RegistroComoTexto(DataSetDaGrade(grade)));
-  };
+  opcoes.exibirComoTexto = &TfConsultas::ExibeRegistroEmOutroFormato;
   PopupGrade = AnexaFerramentasDaGrade(DBGrid1, opcoes);
   ClassificaGradeSomenteLeitura(PopupGrade, DBGrid1);
   AtualizaBotoes();

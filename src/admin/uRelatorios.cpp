@@ -153,12 +153,7 @@ TfRelatorios::TfRelatorios(QWidget *owner) : QDialog(owner) {
   cdsTempo->ProviderName = QStringLiteral("dspConsulta");
 
   OpcoesMenuDaGrade opcoes;
-  opcoes.exibirComoTexto = [](QTableView *grade) {
-    if (TfConsultas::ExibirEmOutroFormato)
-      TfConsultas::ExibirEmOutroFormato(grade);
-    else
-      dlg().ShowMessage(RegistroComoTexto(DataSetDaGrade(grade)));
-  };
+  opcoes.exibirComoTexto = &TfConsultas::ExibeRegistroEmOutroFormato;
   opcoes.exportar = [this](QTableView *) { ExportarClick(); };
   PopupGrade = AnexaFerramentasDaGrade(DBGrid1, opcoes);
   ClassificaGradeSomenteLeitura(PopupGrade, DBGrid1);

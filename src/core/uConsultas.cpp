@@ -33,6 +33,13 @@
 TfConsultas *fConsultas = nullptr;
 TabelaDeUsuarios UsuarioSelecionado;
 std::function<void(QTableView *)> TfConsultas::ExibirEmOutroFormato;
+
+void TfConsultas::ExibeRegistroEmOutroFormato(QTableView *grade) {
+  if (ExibirEmOutroFormato)
+    ExibirEmOutroFormato(grade);
+  else
+    Dialogs::instance().ShowMessage(RegistroComoTexto(DataSetDaGrade(grade)));
+}
 std::function<void(ClientDataSet *)> TfConsultas::ExibeAtestado;
 
 namespace {
@@ -139,12 +146,7 @@ TfConsultas::TfConsultas(QWidget *owner) : QDialog(owner) {
   layout->addWidget(stMensagem);
 
   OpcoesMenuDaGrade opcoes;
-  opcoes.exibirComoTexto = [](QTableView *grade) {
-    if (ExibirEmOutroFormato)
-      ExibirEmOutroFormato(grade);
-    else
-      dlg().ShowMessage(RegistroComoTexto(DataSetDaGrade(grade)));
-  };
+  opcoes.exibirComoTexto = &ExibeRegistroEmOutroFormato;
   opcoes.exportar = [this](QTableView *) { ExportarparaarquivoCSVExcel1Click(); };
   PopupGrade = AnexaFerramentasDaGrade(DBGrid1, opcoes);
   // The viewer paints the filtered grid through its cell colours.

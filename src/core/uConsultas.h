@@ -85,6 +85,9 @@ class TfConsultas : public QDialog {
   // Set by the forms that own them: the main window's text view of a record
   // and the document viewer of a certificate (given the dataset that holds it).
   static std::function<void(QTableView *)> ExibirEmOutroFormato;
+  // A grid popup's "Exibir em outro formato": the main window's view where
+  // there is one, else the row as plain text in a message.
+  static void ExibeRegistroEmOutroFormato(QTableView *grade);
   static std::function<void(ClientDataSet *)> ExibeAtestado;
 
  protected:

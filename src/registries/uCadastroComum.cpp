@@ -27,6 +27,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStyledItemDelegate>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
@@ -71,6 +72,14 @@ MolduraDoCadastro MontaMolduraDoCadastro(QDialog *janela) {
   m.status->setBackground(Qt::yellow);
   layout->addWidget(m.status);
   return m;
+}
+
+void ManutencaoPrimeiro(const MolduraDoCadastro &m, const QString &tituloConsulta) {
+  m.abaGrade->setObjectName(QStringLiteral("TabConsulta"));
+  m.paginas->tabBar()->moveTab(1, 0);
+  m.paginas->setTabText(0, QStringLiteral("&Manutenção"));
+  m.paginas->setTabText(1, tituloConsulta);
+  m.paginas->setCurrentWidget(m.abaManutencao);
 }
 
 QLineEdit *AcrescentaLocalizador(const MolduraDoCadastro &m) {

@@ -44,6 +44,9 @@ struct MolduraDoCadastro {
   StatusLine *status = nullptr;
 };
 MolduraDoCadastro MontaMolduraDoCadastro(QDialog *janela);
+// A registration window's order: "&Manutenção" first and showing, the grid's
+// page (named "TabConsulta") after it under `tituloConsulta`.
+void ManutencaoPrimeiro(const MolduraDoCadastro &m, const QString &tituloConsulta);
 // "Localize um nome digitando aqui as iniciais correspondentes: " under the grid.
 QLineEdit *AcrescentaLocalizador(const MolduraDoCadastro &m);
 // The list's popup: "Exibir como texto" through the main window, the export

@@ -231,12 +231,7 @@ TfAutorizacaoFabricacaoLacres::TfAutorizacaoFabricacaoLacres(QWidget *owner) : Q
 
   // The grid tools without the export, then the document of the order.
   OpcoesMenuDaGrade opcoes;
-  opcoes.exibirComoTexto = [](QTableView *grade) {
-    if (TfConsultas::ExibirEmOutroFormato)
-      TfConsultas::ExibirEmOutroFormato(grade);
-    else
-      dlg().ShowMessage(RegistroComoTexto(DataSetDaGrade(grade)));
-  };
+  opcoes.exibirComoTexto = &TfConsultas::ExibeRegistroEmOutroFormato;
   PopupGrade = AnexaFerramentasDaGrade(DBGrid1, opcoes);
   ClassificaGradeSomenteLeitura(PopupGrade, DBGrid1);
   PopupGrade.Exportar->setVisible(false);

@@ -99,13 +99,9 @@ TfCadastro_PAF_perfil_QAL::TfCadastro_PAF_perfil_QAL(QWidget *owner) : QDialog(o
   btFecharFormulario = moldura.fechar;
   btFecharFormulario->setEnabled(false);
   PageControl1 = moldura.paginas;
+  ManutencaoPrimeiro(moldura, QStringLiteral("&Consulta"));
   TabConsulta = moldura.abaGrade;
-  TabConsulta->setObjectName(QStringLiteral("TabConsulta"));
   TabManutencao = moldura.abaManutencao;
-  PageControl1->tabBar()->moveTab(1, 0);
-  PageControl1->setTabText(0, QStringLiteral("&Manutenção"));
-  PageControl1->setTabText(1, QStringLiteral("&Consulta"));
-  PageControl1->setCurrentWidget(TabManutencao);
   PageControl1->setVisible(false);
   DBGrid1 = moldura.tabela;
   stMensagens = moldura.status;

@@ -95,13 +95,9 @@ TfDesenvolvedores_PAF_Registro::TfDesenvolvedores_PAF_Registro(QWidget *owner) :
   btFecharFormulario = moldura.fechar;
   btFecharFormulario->setEnabled(false);
   PageControl1 = moldura.paginas;
+  ManutencaoPrimeiro(moldura, QStringLiteral("Consulta"));
   TabConsulta = moldura.abaGrade;
-  TabConsulta->setObjectName(QStringLiteral("TabConsulta"));
   TabManutencao = moldura.abaManutencao;
-  PageControl1->tabBar()->moveTab(1, 0);
-  PageControl1->setTabText(0, QStringLiteral("&Manutenção"));
-  PageControl1->setTabText(1, QStringLiteral("Consulta"));
-  PageControl1->setCurrentWidget(TabManutencao);
   DBGrid1 = moldura.tabela;
   stMensagens = moldura.status;
 
