@@ -8,7 +8,7 @@ ROOT=$PWD
 bash scripts/install.sh
 # Only what the demo runs: the client, the server and the demo files' tools
 # (scripts/test.sh builds the tests and the benchmark).
-bash scripts/build.sh --target voke voke-appserver voke-receita-bruta-demo voke-tabela-cniee-demo
+bash scripts/build.sh --target voke voke-mfconv voke-mfplugin-teste voke-appserver voke-receita-bruta-demo voke-tabela-cniee-demo
 BUILD=$ROOT/${BUILD_DIR:-build}
 DEMO=$BUILD/demo
 PORT=${VOKE_DEMO_PORT:-8080}
@@ -67,6 +67,13 @@ echo "voke-appserver em 127.0.0.1:$PORT (log em $DEMO/appserver.log)"
 
 # The client runs from its own folder, which holds CONFIG.INI and its files.
 cp -f "$BUILD/voke" "$DEMO/client/voke"
+# The converter beside it, and the repo's stand-in for the makers' conversion
+# libraries under the names of the BE, IB and ZP rows of the makers' table.
+cp -f "$BUILD/voke-mfconv" "$DEMO/client/voke-mfconv"
+for lib in Bematech/Bematech.so IBM/Bematech.so IBM/ibm1.so ZPM/DLLeECFc.so ZPM/ZPDLL.so; do
+  mkdir -p "$DEMO/client/Dlls/$(dirname "$lib")"
+  cp -f "$BUILD/libvoke-mfplugin-teste.so" "$DEMO/client/Dlls/$lib"
+done
 # Fiscal-memory files of the demo's ECFs, for the finalisation of a certificate
 # and the administrator's upload.
 python3 scripts/mf_demo.py "$DEMO/client/Amostras_MF"

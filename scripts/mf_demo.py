@@ -32,6 +32,8 @@ ECFS = [
     ("FT0100000201", "56789012000100", "20250314_100000"),
     ("PX5000000301", "45678901000175", "20250314_100000"),
     ("PX150000987", "89012345000179", "20250314_100000"),
+    # An IB01, converted by the Bematech library of the IBM folder.
+    ("IB010000000106", "78901234000105", "20250212_170000"),
 ]
 
 # ECFs of several makers whose files the demo database holds (the rows of

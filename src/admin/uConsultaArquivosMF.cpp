@@ -1,5 +1,7 @@
 #include "admin/uConsultaArquivosMF.h"
 
+#include "admin/uConversaoMF.h"
+
 #include "core/SqlQuote.h"
 #include "core/uAplicativo.h"
 #include "core/uConsultas.h"
@@ -262,6 +264,13 @@ void TfConsultaArquivosMF::FormActivate() {
   const bool kovan = DepartamentoKovan();
   tbTodosDoSistema->setEnabled(kovan);
   tbConverter->setEnabled(kovan);
+  // Only the converter's search path: the program's own environment stays.
+  if (CaminhoDasBibliotecas.isEmpty())
+    CaminhoDasBibliotecas = qEnvironmentVariable("LD_LIBRARY_PATH");
+  const QString programa = QDir::cleanPath(PastaAplicativo);
+  Adiciona_PATH(CaminhoDasBibliotecas, programa);
+  Adiciona_PATH(CaminhoDasBibliotecas, programa + QStringLiteral("/Arquivos_MF_Salvos"));
+  Adiciona_PATH(CaminhoDasBibliotecas, programa + QStringLiteral("/Arquivos_MF_Salvos/Arquivos Binários"));
   AtualizaBotoes();
 }
 
@@ -599,6 +608,62 @@ void TfConsultaArquivosMF::tbDescompactarClick() {
 // ===========================================================================
 // Conversion
 
+void TfConsultaArquivosMF::ConverteBinarioMFParaTexto(const QString &arquivo) {
+  const QString nome = QFileInfo(arquivo).fileName();
+  if (!nome.endsWith(QLatin1String(".MF")))
+    return;
+  const QString modelo = nome.left(4);
+  const QString programa = QDir::cleanPath(PastaAplicativo);
+  const QString pastaDaBiblioteca = programa + QStringLiteral("/Dlls/") + RetornaNomeFabricante(nome);
+  Adiciona_PATH(CaminhoDasBibliotecas, programa);
+  Adiciona_PATH(CaminhoDasBibliotecas, pastaDaBiblioteca);
+  QDir().mkpath(pastaDaBiblioteca);
+  for (const QString &pasta : PastasDeTrabalhoDaBiblioteca()) {
+    QDir().mkpath(pastaDaBiblioteca + u'/' + pasta);
+    Adiciona_PATH(CaminhoDasBibliotecas, pastaDaBiblioteca + u'/' + pasta);
+  }
+  const QString parte = ParteDoNomeNoLog(nome);
+  const QString biblioteca = BibliotecaDoModelo(modelo);
+  if (biblioteca.isEmpty()) {
+    RichEdit1->append(parte + QStringLiteral("Resultado: Modelo não contemplado na rotina de conversão"));
+    return;
+  }
+  // The maker's shared object under the table's name.
+  const QString caminho = pastaDaBiblioteca + u'/' + TrocaExtensao(biblioteca, QStringLiteral(".so"));
+  const bool dispensa = ModeloBematech(modelo) && cbIgnorarBematechs->isChecked();
+  const std::optional<int> codigo = ConversorMF::Executa(caminho, arquivo, dispensa, CaminhoDasBibliotecas);
+  if (!codigo)
+    RichEdit1->append(parte + QStringLiteral(" Resultado: Erro de execução"));
+  else if (dispensa)
+    RichEdit1->append(parte + QStringLiteral(" Resultado: Conversão dispensada por opção do usuário"));
+  else
+    RichEdit1->append(parte + QStringLiteral(" Resultado: ") + TextoDoResultado(*codigo));
+}
+
 void TfConsultaArquivosMF::tbConverterClick() {
-  dlg().ShowMessage(QStringLiteral("Função ainda não disponível nesta versão do sistema!"));
+  if (!DepartamentoKovan())
+    return;
+  QString pasta = ConfigIni ? ConfigIni->ReadString(kSecaoPath, QStringLiteral("PathArqMF"), PastaAplicativo)
+                            : PastaAplicativo;
+  if (pasta.isEmpty())
+    pasta = PastaAplicativo;
+  const QStringList arquivos =
+      dlg().OpenFileNames(QStringLiteral("Converter"), pasta, QStringLiteral("Arquivo MF | *.MF"));
+  if (!arquivos.isEmpty()) {
+    MostraMensagem(stMensagens, QStringLiteral("Convertendo arquivos MF para Texto. Aguarde..."));
+    RichEdit1->clear();
+    ProgressBar1->setRange(0, int(arquivos.size()));
+    ProgressBar1->setValue(1);
+    for (int i = 0; i < arquivos.size(); ++i) {
+      QCoreApplication::processEvents();
+      MostraMensagem(stMensagens, QStringLiteral("Convertendo arquivos ") + QString::number(i + 1) + u'/' +
+                                      QString::number(arquivos.size()) + QStringLiteral(" (") +
+                                      QFileInfo(arquivos[i]).fileName() + QStringLiteral(") para Texto. Aguarde..."));
+      ConverteBinarioMFParaTexto(arquivos[i]);
+      ProgressBar1->setValue(i + 1);
+    }
+  }
+  MostraMensagem(stMensagens, QString());
+  dlg().ShowMessage(QStringLiteral("Concluído!"));
+  PageControl1->setCurrentWidget(tsLogConversaoMF);
 }

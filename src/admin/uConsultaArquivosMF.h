@@ -82,6 +82,11 @@ class TfConsultaArquivosMF : public QDialog {
   void tbTodosDoSistemaClick();
   void tbDescompactarClick();
   void tbConverterClick();
+  // One file through its maker's library, a line in the log (none for a
+  // name that does not end in ".MF").
+  void ConverteBinarioMFParaTexto(const QString &arquivo);
+  // The converter's library search path, grown by every activation and file.
+  QString CaminhoDasBibliotecas;
   // "Baixar &Selecionado", "Todos da IE" and "Descompactar" follow the grid.
   void AtualizaBotoes();
 

@@ -139,6 +139,10 @@ class QtDialogs final : public Dialogs {
     return Escolhe(d);
   }
 
+  QStringList OpenFileNames(const QString &caption, const QString &dir, const QString &filter) override {
+    return QFileDialog::getOpenFileNames(QApplication::activeWindow(), caption, dir, qtFilter(filter));
+  }
+
   QString SelectDirectory(const QString &caption, const QString &dir) override {
     QFileDialog d(QApplication::activeWindow(), caption, dir);
     d.setFileMode(QFileDialog::Directory);

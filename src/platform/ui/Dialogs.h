@@ -32,6 +32,8 @@ class Dialogs {
   virtual bool InputQuery(const QString &caption, const QString &prompt, QString &value, bool password = false) = 0;
   // File and folder choices: empty when cancelled.
   virtual QString OpenFileName(const QString &caption, const QString &dir, const QString &filter) = 0;
+  // Several files chosen at once, in the dialog's order: empty when cancelled.
+  virtual QStringList OpenFileNames(const QString &caption, const QString &dir, const QString &filter) = 0;
   // The save dialog of every export and copy: a new name may be typed; a
   // name without extension takes the chosen filter's; an existing file is
   // replaced only after a Yes to the question (No offers the dialog again).

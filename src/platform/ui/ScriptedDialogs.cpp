@@ -54,6 +54,12 @@ ScriptedDialogs &ScriptedDialogs::file(const QString &path, const QString &expec
   return *this;
 }
 
+ScriptedDialogs &ScriptedDialogs::files(const QStringList &paths, const QString &expect) {
+  // The paths travel as one text: a name holds no line break.
+  script_.append({Kind::OpenFile, mrNone, !paths.isEmpty(), paths.join(u'\n'), expect});
+  return *this;
+}
+
 ScriptedDialogs &ScriptedDialogs::directory(const QString &path, const QString &expect) {
   script_.append({Kind::Directory, mrNone, !path.isEmpty(), path, expect});
   return *this;
@@ -149,6 +155,15 @@ QString ScriptedDialogs::OpenFileName(const QString &caption, const QString &dir
   shown_.append(box);
   Step step;
   return take(box, &step) && step.accepted ? step.value : QString();
+}
+
+QStringList ScriptedDialogs::OpenFileNames(const QString &caption, const QString &dir, const QString &filter) {
+  Shown box{Kind::OpenFile, caption, caption, 0, MsgIcon::None, 0, dir + u'|' + filter, mrNone};
+  shown_.append(box);
+  Step step;
+  if (!take(box, &step) || !step.accepted)
+    return {};
+  return step.value.split(u'\n', Qt::SkipEmptyParts);
 }
 
 QString ScriptedDialogs::ChooseSaveFileName(const QString &caption, const QString &dir, const QString &filter,

@@ -47,6 +47,8 @@ class ScriptedDialogs : public Dialogs {
   // Open or save dialog; an empty path is a cancelled dialog.
   ScriptedDialogs &file(const QString &path, const QString &expect = QString());
   ScriptedDialogs &directory(const QString &path, const QString &expect = QString());
+  // A dialog of several files; an empty list is a cancelled dialog.
+  ScriptedDialogs &files(const QStringList &paths, const QString &expect = QString());
 
   const QList<Shown> &shown() const { return shown_; }
   QStringList texts() const; // texts of every box shown, in order
@@ -66,6 +68,7 @@ class ScriptedDialogs : public Dialogs {
                  QWidget *owner = nullptr) override;
   bool InputQuery(const QString &caption, const QString &prompt, QString &value, bool password = false) override;
   QString OpenFileName(const QString &caption, const QString &dir, const QString &filter) override;
+  QStringList OpenFileNames(const QString &caption, const QString &dir, const QString &filter) override;
   QString SelectDirectory(const QString &caption, const QString &dir) override;
 
  protected:

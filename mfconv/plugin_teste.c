@@ -1,0 +1,81 @@
+/* A stand-in for a maker's conversion library, for the tests and the demo.
+ * It acts on the content of the file it is given (looked up in the current
+ * folder): "CRASH" faults, "SLEEP" never returns in time, "RC=n" returns n,
+ * anything else converts (0). It records every load and call, with its own
+ * path, in "Arquivos de Trabalho/chamadas.txt" beside itself, and writes
+ * a plain copy of the file into "Arquivos TXT Formatados" there.
+ * Built a second time without the export (VOKE_SEM_EXPORTACAO). */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <signal.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+static void registra(const char *evento, const char *detalhe) {
+  Dl_info info;
+  if (!dladdr((void *)&registra, &info) || !info.dli_fname)
+    return;
+  char pasta[4096];
+  snprintf(pasta, sizeof pasta, "%s", info.dli_fname);
+  char *barra = strrchr(pasta, '/');
+  if (!barra)
+    return;
+  *barra = '\0';
+  char caminho[4200];
+  snprintf(caminho, sizeof caminho, "%s/Arquivos de Trabalho/chamadas.txt", pasta);
+  FILE *f = fopen(caminho, "a");
+  if (!f)
+    return;
+  fprintf(f, "%s\t%s\t%s\n", evento, info.dli_fname, detalhe ? detalhe : "");
+  fclose(f);
+}
+
+__attribute__((constructor)) static void carregada(void) { registra("carga", NULL); }
+
+#ifndef VOKE_SEM_EXPORTACAO
+static void copia(const char *arquivo, const char *conteudo, size_t n) {
+  Dl_info info;
+  if (!dladdr((void *)&copia, &info) || !info.dli_fname)
+    return;
+  char pasta[4096];
+  snprintf(pasta, sizeof pasta, "%s", info.dli_fname);
+  char *barra = strrchr(pasta, '/');
+  if (!barra)
+    return;
+  *barra = '\0';
+  char caminho[4400];
+  snprintf(caminho, sizeof caminho, "%s/Arquivos TXT Formatados/%s.txt", pasta, arquivo);
+  FILE *f = fopen(caminho, "wb");
+  if (!f)
+    return;
+  fwrite(conteudo, 1, n, f);
+  fclose(f);
+}
+
+__attribute__((visibility("default"))) int32_t GeraRegistrosTipoE(const char *arquivo, const char *a2,
+                                                                   const char *a3, const char *a4, const char *a5,
+                                                                   const char *a6) {
+  char detalhe[600];
+  snprintf(detalhe, sizeof detalhe, "%s|%s|%s|%s|%s|%s", arquivo, a2, a3, a4, a5, a6);
+  registra("chamada", detalhe);
+  FILE *f = fopen(arquivo, "rb");
+  if (!f)
+    return 5;
+  char conteudo[4096];
+  const size_t n = fread(conteudo, 1, sizeof conteudo - 1, f);
+  fclose(f);
+  conteudo[n] = '\0';
+  if (strstr(conteudo, "CRASH"))
+    raise(SIGSEGV);
+  if (strstr(conteudo, "SLEEP"))
+    sleep(3600);
+  const char *rc = strstr(conteudo, "RC=");
+  if (rc)
+    return (int32_t)atoi(rc + 3);
+  copia(arquivo, conteudo, n);
+  return 0;
+}
+#endif
