@@ -7,13 +7,16 @@
 //
 // LIBRARY is an absolute path (no search); NAME_HEX is the file's bare name in
 // Windows-1252, as hexadecimal digits (the caller converts it). The caller
-// starts this program in the file's folder. Exit status: 0 done, 2 usage,
-// 3 library not loadable, 4 export missing.
+// starts this program in the file's folder. The code is the only thing on
+// standard output (whatever the library prints goes to standard error).
+// Exit status: 0 done, 2 usage, 3 library not loadable, 4 export missing.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
 #include <string>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -64,6 +67,17 @@ int main(int argc, char **argv) {
     fprintf(stderr, "nome do arquivo inválido\n");
     return 2;
   }
+  // A library that faults must not leave a core file in the user's folder.
+  const rlimit semCore{0, 0};
+  setrlimit(RLIMIT_CORE, &semCore);
+  // Standard output is kept for the code alone: the library's own prints
+  // (in its constructors too) go to standard error.
+  fflush(stdout);
+  const int saida = dup(STDOUT_FILENO);
+  if (saida < 0 || dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+    fprintf(stderr, "saída padrão indisponível\n");
+    return 2;
+  }
   void *h = dlopen(biblioteca, RTLD_NOW | RTLD_LOCAL);
   if (!h) {
     fprintf(stderr, "%s\n", dlerror());
@@ -77,8 +91,10 @@ int main(int argc, char **argv) {
   }
   if (!verifica) {
     const int32_t codigo = gera(nome.c_str(), "", "1", "", "", "");
-    printf("%d\n", int(codigo));
     fflush(stdout);
+    const std::string texto = std::to_string(codigo) + "\n";
+    if (write(saida, texto.data(), texto.size()) != ssize_t(texto.size()))
+      return 2;
   }
   dlclose(h);
   return 0;

@@ -2,8 +2,9 @@
  * It acts on the content of the file it is given (looked up in the current
  * folder): "CRASH" faults, "SLEEP" never returns in time, "RC=n" returns n,
  * anything else converts (0). It records every load and call, with its own
- * path, in "Arquivos de Trabalho/chamadas.txt" beside itself, and writes
- * a plain copy of the file into "Arquivos TXT Formatados" there.
+ * path, in "Arquivos de Trabalho/chamadas.txt" beside itself, and on a
+ * conversion (0) writes a plain copy of the file into "Arquivos TXT
+ * Formatados" there.
  * Built a second time without the export (VOKE_SEM_EXPORTACAO). */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -36,7 +37,7 @@ static void registra(const char *evento, const char *detalhe) {
 __attribute__((constructor)) static void carregada(void) { registra("carga", NULL); }
 
 #ifndef VOKE_SEM_EXPORTACAO
-static void copia(const char *arquivo, const char *conteudo, size_t n) {
+static void copia(const char *arquivo) {
   Dl_info info;
   if (!dladdr((void *)&copia, &info) || !info.dli_fname)
     return;
@@ -48,11 +49,18 @@ static void copia(const char *arquivo, const char *conteudo, size_t n) {
   *barra = '\0';
   char caminho[4400];
   snprintf(caminho, sizeof caminho, "%s/Arquivos TXT Formatados/%s.txt", pasta, arquivo);
-  FILE *f = fopen(caminho, "wb");
-  if (!f)
+  FILE *origem = fopen(arquivo, "rb");
+  if (!origem)
     return;
-  fwrite(conteudo, 1, n, f);
-  fclose(f);
+  FILE *f = fopen(caminho, "wb");
+  if (f) {
+    char bloco[65536];
+    size_t n;
+    while ((n = fread(bloco, 1, sizeof bloco, origem)) > 0)
+      fwrite(bloco, 1, n, f);
+    fclose(f);
+  }
+  fclose(origem);
 }
 
 __attribute__((visibility("default"))) int32_t GeraRegistrosTipoE(const char *arquivo, const char *a2,
@@ -68,14 +76,16 @@ __attribute__((visibility("default"))) int32_t GeraRegistrosTipoE(const char *ar
   const size_t n = fread(conteudo, 1, sizeof conteudo - 1, f);
   fclose(f);
   conteudo[n] = '\0';
+  /* Some makers' libraries talk on standard output. */
+  printf("convertendo %s\n", arquivo);
   if (strstr(conteudo, "CRASH"))
     raise(SIGSEGV);
   if (strstr(conteudo, "SLEEP"))
     sleep(3600);
   const char *rc = strstr(conteudo, "RC=");
-  if (rc)
-    return (int32_t)atoi(rc + 3);
-  copia(arquivo, conteudo, n);
-  return 0;
+  const int32_t codigo = rc ? (int32_t)atoi(rc + 3) : 0;
+  if (codigo == 0)
+    copia(arquivo);
+  return codigo;
 }
 #endif

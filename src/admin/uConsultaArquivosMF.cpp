@@ -28,6 +28,7 @@
 #include <QShowEvent>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QToolBar>
 #include <QToolButton>
@@ -264,9 +265,8 @@ void TfConsultaArquivosMF::FormActivate() {
   const bool kovan = DepartamentoKovan();
   tbTodosDoSistema->setEnabled(kovan);
   tbConverter->setEnabled(kovan);
-  // Only the converter's search path: the program's own environment stays.
-  if (CaminhoDasBibliotecas.isEmpty())
-    CaminhoDasBibliotecas = qEnvironmentVariable("LD_LIBRARY_PATH");
+  // Only the converter's search path, and only folders of the program's
+  // own: the program's environment stays as it was.
   const QString programa = QDir::cleanPath(PastaAplicativo);
   Adiciona_PATH(CaminhoDasBibliotecas, programa);
   Adiciona_PATH(CaminhoDasBibliotecas, programa + QStringLiteral("/Arquivos_MF_Salvos"));
@@ -625,7 +625,7 @@ void TfConsultaArquivosMF::ConverteBinarioMFParaTexto(const QString &arquivo) {
   const QString parte = ParteDoNomeNoLog(nome);
   const QString biblioteca = BibliotecaDoModelo(modelo);
   if (biblioteca.isEmpty()) {
-    RichEdit1->append(parte + QStringLiteral("Resultado: Modelo não contemplado na rotina de conversão"));
+    AnotaNoLog(parte + QStringLiteral("Resultado: Modelo não contemplado na rotina de conversão"));
     return;
   }
   // The maker's shared object under the table's name.
@@ -633,11 +633,20 @@ void TfConsultaArquivosMF::ConverteBinarioMFParaTexto(const QString &arquivo) {
   const bool dispensa = ModeloBematech(modelo) && cbIgnorarBematechs->isChecked();
   const std::optional<int> codigo = ConversorMF::Executa(caminho, arquivo, dispensa, CaminhoDasBibliotecas);
   if (!codigo)
-    RichEdit1->append(parte + QStringLiteral(" Resultado: Erro de execução"));
+    AnotaNoLog(parte + QStringLiteral(" Resultado: Erro de execução"));
   else if (dispensa)
-    RichEdit1->append(parte + QStringLiteral(" Resultado: Conversão dispensada por opção do usuário"));
+    AnotaNoLog(parte + QStringLiteral(" Resultado: Conversão dispensada por opção do usuário"));
   else
-    RichEdit1->append(parte + QStringLiteral(" Resultado: ") + TextoDoResultado(*codigo));
+    AnotaNoLog(parte + QStringLiteral(" Resultado: ") + TextoDoResultado(*codigo));
+}
+
+void TfConsultaArquivosMF::AnotaNoLog(const QString &linha) {
+  // As plain text: a file name may hold "<" or "&".
+  QTextCursor c(RichEdit1->document());
+  c.movePosition(QTextCursor::End);
+  if (!RichEdit1->document()->isEmpty())
+    c.insertBlock();
+  c.insertText(linha);
 }
 
 void TfConsultaArquivosMF::tbConverterClick() {
@@ -655,7 +664,7 @@ void TfConsultaArquivosMF::tbConverterClick() {
     ProgressBar1->setRange(0, int(arquivos.size()));
     ProgressBar1->setValue(1);
     for (int i = 0; i < arquivos.size(); ++i) {
-      QCoreApplication::processEvents();
+      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
       MostraMensagem(stMensagens, QStringLiteral("Convertendo arquivos ") + QString::number(i + 1) + u'/' +
                                       QString::number(arquivos.size()) + QStringLiteral(" (") +
                                       QFileInfo(arquivos[i]).fileName() + QStringLiteral(") para Texto. Aguarde..."));

@@ -85,7 +85,8 @@ class TfConsultaArquivosMF : public QDialog {
   // One file through its maker's library, a line in the log (none for a
   // name that does not end in ".MF").
   void ConverteBinarioMFParaTexto(const QString &arquivo);
-  // The converter's library search path, grown by every activation and file.
+  // The converter's library search path (folders of the program's own),
+  // grown by every activation and file.
   QString CaminhoDasBibliotecas;
   // "Baixar &Selecionado", "Todos da IE" and "Descompactar" follow the grid.
   void AtualizaBotoes();
@@ -102,5 +103,7 @@ class TfConsultaArquivosMF : public QDialog {
   // Writes the blob of cdsArquivosMF_Baixa's current row into `pasta` under
   // its stored name and returns the file's path.
   QString GravaArquivoCompactado(const QString &pasta);
+  // A line at the end of the conversion log.
+  void AnotaNoLog(const QString &linha);
   bool fechado_ = false;
 };

@@ -1,7 +1,6 @@
 #include "admin/uConversaoMF.h"
 
 #include "core/uFunString.h"
-#include "platform/ui/ErrorHandler.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -99,7 +98,8 @@ std::optional<int> ConversorMF::Executa(const QString &biblioteca, const QString
   ambiente.insert(QStringLiteral("LD_LIBRARY_PATH"), caminhoDeBibliotecas);
   p.setProcessEnvironment(ambiente);
   p.setWorkingDirectory(info.absolutePath());
-  p.setProcessChannelMode(QProcess::SeparateChannels);
+  // Only the code is read; what the library says on its way is dropped.
+  p.setStandardErrorFile(QProcess::nullDevice());
   // The bare name goes to the library in the maker's code page, as digits.
   const QStringList argumentos =
       soVerifica ? QStringList{QStringLiteral("--verifica"), biblioteca}
@@ -109,8 +109,9 @@ std::optional<int> ConversorMF::Executa(const QString &biblioteca, const QString
     return std::nullopt;
   QElapsedTimer relogio;
   relogio.start();
+  // The window repaints while the library works; clicks wait for the run's end.
   while (!p.waitForFinished(10)) {
-    QCoreApplication::processEvents();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     if (p.state() == QProcess::NotRunning)
       break;
     if (relogio.elapsed() > LimiteMs) {

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProgressBar>
+#include <QSet>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -77,6 +78,7 @@ class ConversaoMFTest : public AmbienteDeFormulario {
     instala(QStringLiteral("IBM"), QStringLiteral("Bematech.so"), PluginDeTeste());
     instala(QStringLiteral("IBM"), QStringLiteral("ibm1.so"), PluginDeTeste());
     instala(QStringLiteral("ZPM"), QStringLiteral("DLLeECFc.so"), PluginDeTeste());
+    instala(QStringLiteral("ZPM"), QStringLiteral("ZPDLL.so"), PluginDeTeste());
     instala(QStringLiteral("Sweda"), QStringLiteral("eECF.so"), PluginSemExportacao());
     form = std::make_unique<TfConsultaArquivosMF>();
     form->FormActivate();
@@ -145,6 +147,10 @@ TEST_F(ConversaoMFTest, CadaCodigoECadaFalhaTemSuaLinhaEORestoSegue) {
       {"EP0300000000_x.MF", "RC=0", QStringLiteral("Resultado: Modelo não contemplado na rotina de conversão")},
       {"x.mf", "RC=0", QString()}, // passed over without a line
       {"ZP0300000000_z.MF", "qualquer", QStringLiteral(" Resultado: 0 - Retorno OK")},
+      // Markup in a name is text; a long name is cut to the column.
+      {"ZP03<b>negrito<br>&amp;.MF", "RC=0", QStringLiteral(" Resultado: 0 - Retorno OK")},
+      {"ZP0300000000_um_nome_muito_mais_longo_que_a_coluna_de_sessenta_caracteres.MF", "RC=6",
+       QStringLiteral(" Resultado: 6 - Erro: arquivo inválido")},
   };
   QStringList escolhidos, esperado;
   for (const auto &c : casos) {
@@ -152,8 +158,12 @@ TEST_F(ConversaoMFTest, CadaCodigoECadaFalhaTemSuaLinhaEORestoSegue) {
     if (!c.resultado.isNull())
       esperado << ParteDoNomeNoLog(QString::fromLatin1(c.nome)) + c.resultado;
   }
+  // A search path of the program's environment stays out of the converter's.
   const QByteArray pathAntes = qgetenv("PATH"), bibliotecasAntes = qgetenv("LD_LIBRARY_PATH");
+  qputenv("LD_LIBRARY_PATH", "/fora/do/programa");
   converte(escolhidos);
+  const QByteArray bibliotecasDepois = qgetenv("LD_LIBRARY_PATH");
+  qputenv("LD_LIBRARY_PATH", bibliotecasAntes);
   EXPECT_EQ(log(), esperado);
   EXPECT_EQ(dialogs.lastText(), QStringLiteral("Concluído!"));
   EXPECT_EQ(form->PageControl1->currentWidget(), form->tsLogConversaoMF);
@@ -166,7 +176,16 @@ TEST_F(ConversaoMFTest, CadaCodigoECadaFalhaTemSuaLinhaEORestoSegue) {
         << linha.toStdString();
   // The program's own environment is left as it was.
   EXPECT_EQ(qgetenv("PATH"), pathAntes);
-  EXPECT_EQ(qgetenv("LD_LIBRARY_PATH"), bibliotecasAntes);
+  EXPECT_EQ(bibliotecasDepois, QByteArray("/fora/do/programa"));
+  // The converter's path: the program's folders, the libraries' folders of
+  // the makers met and their work folders, each once.
+  const QStringList pastas = form->CaminhoDasBibliotecas.split(u':');
+  for (const QString &pasta : pastas)
+    EXPECT_TRUE((pasta + u'/').startsWith(PastaAplicativo)) << pasta.toStdString();
+  EXPECT_EQ(QSet<QString>(pastas.begin(), pastas.end()).size(), pastas.size());
+  for (const char *pasta : {"Arquivos_MF_Salvos/Arquivos Binários", "Dlls/ZPM/Arquivos TXT Espelho", "Dlls/Daruma",
+                            "Dlls/Epson/Arquivos SB"})
+    EXPECT_TRUE(pastas.contains(PastaAplicativo + QString::fromUtf8(pasta))) << pasta;
   // The library got the bare name and the fixed arguments.
   EXPECT_TRUE(chamadas(QStringLiteral("ZPM")).contains(QStringLiteral("chamada\t") + PastaAplicativo +
                                                        QStringLiteral("Dlls/ZPM/DLLeECFc.so\tZP0300000000_0.MF||1|||")));
@@ -178,12 +197,17 @@ TEST_F(ConversaoMFTest, CadaModeloCarregaSuaBibliotecaEBematechPodeSerDispensado
   const QString be = mf(QStringLiteral("BE0400000001_20250101_101010.MF"), "RC=0");
   const QString ib01 = mf(QStringLiteral("IB0100000001_20250101_101010.MF"), "RC=0");
   const QString ib04 = mf(QStringLiteral("IB0400000001_20250101_101010.MF"), "RC=0");
+  const QString zp03 = mf(QStringLiteral("ZP0300000001_20250101_101010.MF"), "RC=0");
+  const QString zp05 = mf(QStringLiteral("ZP0500000001_20250101_101010.MF"), "RC=0");
   EXPECT_TRUE(form->cbIgnorarBematechs->isChecked());
-  converte({be, ib01, ib04});
+  converte({be, ib01, ib04, zp03, zp05});
+  const QString ok = QStringLiteral(" Resultado: 0 - Retorno OK");
   EXPECT_EQ(log(), (QStringList{ParteDoNomeNoLog(QFileInfo(be).fileName()) +
                                     QStringLiteral(" Resultado: Conversão dispensada por opção do usuário"),
-                                ParteDoNomeNoLog(QFileInfo(ib01).fileName()) + QStringLiteral(" Resultado: 0 - Retorno OK"),
-                                ParteDoNomeNoLog(QFileInfo(ib04).fileName()) + QStringLiteral(" Resultado: 0 - Retorno OK")}));
+                                ParteDoNomeNoLog(QFileInfo(ib01).fileName()) + ok,
+                                ParteDoNomeNoLog(QFileInfo(ib04).fileName()) + ok,
+                                ParteDoNomeNoLog(QFileInfo(zp03).fileName()) + ok,
+                                ParteDoNomeNoLog(QFileInfo(zp05).fileName()) + ok}));
   const QString dlls = PastaAplicativo + QStringLiteral("Dlls/");
   // The skipped BE file's library was loaded (and unloaded) without a call.
   EXPECT_EQ(chamadas(QStringLiteral("Bematech")), (QStringList{QStringLiteral("carga\t") + dlls + QStringLiteral("Bematech/Bematech.so\t")}));
@@ -191,6 +215,10 @@ TEST_F(ConversaoMFTest, CadaModeloCarregaSuaBibliotecaEBematechPodeSerDispensado
   const QStringList ibm = chamadas(QStringLiteral("IBM"));
   EXPECT_TRUE(ibm.contains(QStringLiteral("chamada\t") + dlls + QStringLiteral("IBM/Bematech.so\tIB0100000001_20250101_101010.MF||1|||")));
   EXPECT_TRUE(ibm.contains(QStringLiteral("chamada\t") + dlls + QStringLiteral("IBM/ibm1.so\tIB0400000001_20250101_101010.MF||1|||")));
+  // ZP03 and ZP05: two libraries of one maker's folder.
+  const QStringList zpm = chamadas(QStringLiteral("ZPM"));
+  EXPECT_TRUE(zpm.contains(QStringLiteral("chamada\t") + dlls + QStringLiteral("ZPM/DLLeECFc.so\tZP0300000001_20250101_101010.MF||1|||")));
+  EXPECT_TRUE(zpm.contains(QStringLiteral("chamada\t") + dlls + QStringLiteral("ZPM/ZPDLL.so\tZP0500000001_20250101_101010.MF||1|||")));
   // The work folders exist afterwards, and the conversion wrote its text.
   for (const QString &pasta : PastasDeTrabalhoDaBiblioteca())
     EXPECT_TRUE(QFileInfo(dlls + QStringLiteral("IBM/") + pasta).isDir()) << pasta.toStdString();
