@@ -5,6 +5,7 @@
 #include "admin/uIntervalo_Tempo.h"
 #include "admin/uRelatorios.h"
 #include "admin/uRetornaExercicios.h"
+#include "admin/uTesteConsultas.h"
 #include "app/FormulariosDosMenus.h"
 #include "certificates/uFlagDialogos.h"
 #include "certificates/uImpedimentos.h"
@@ -75,7 +76,7 @@ std::vector<FormularioAutoCriado> FormulariosAutoCriados() {
       {"fAtestado", [] { return new TfAtestado; }},
       {"fVisualizacao", [] { return fVisualizacao = new TfVisualizacao; }},
       {"fRecadastro", [] { return new TfRecadastro; }},
-      {"fTesteConsultas", nullptr},
+      {"fTesteConsultas", [] { return new TfTesteConsultas; }},
       {"fDefineInterventora", [] { return Compartilhado(fDefineInterventora, "TfDefineInterventora"); }},
       {"fHelp", [] { return Compartilhado(fHelp, "TfHelp"); }},
       {"fDetalhamento_ECF", [] { return fDetalhamento_ECF = new TfDetalhamento_ECF; }},

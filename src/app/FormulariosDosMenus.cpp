@@ -5,6 +5,7 @@
 #include "admin/uGerente.h"
 #include "admin/uOcorrencias.h"
 #include "admin/uRelatorios.h"
+#include "admin/uTesteConsultas.h"
 #include "core/uPrincipalFormularios.h"
 #include "registries/uCadastroAutorizacaoDeUsoECF.h"
 #include "registries/uCadastroDeAtosHomologatorios.h"
@@ -60,6 +61,9 @@ void RegistraFormulariosDosMenus() {
   FormulariosDoMenu::Registra(QStringLiteral("TfCadastroDeAtosHomologatorios"),
                               [](QWidget *dono) { return new TfCadastroDeAtosHomologatorios(dono); });
   FormulariosDoMenu::Registra(QStringLiteral("TfRelatorios"), [](QWidget *dono) { return new TfRelatorios(dono); });
+  // I.10: made at start-up; once the console freed it, made again when chosen.
+  FormulariosDoMenu::Registra(QStringLiteral("TfTesteConsultas"),
+                              [](QWidget *dono) { return new TfTesteConsultas(dono); });
   FormulariosDoMenu::Registra(QStringLiteral("TfCadastro_PAF_perfil_QAL"),
                               [](QWidget *dono) { return new TfCadastro_PAF_perfil_QAL(dono); });
   FormulariosDoMenu::Registra(QStringLiteral("TfCadastroDeMarcasECF"),
