@@ -87,6 +87,25 @@ python3 scripts/logo_demo.py "$DEMO/client"
 python3 scripts/paf_demo.py "$DEMO/client/PAF_Amostras"
 # Manufacturers' files, clean and faulty, for the file validator (D.1).
 python3 scripts/validador_demo.py "$DEMO/client"
+# The SQL console's (I.10) samples: a script with lines that run, fail, lack
+# a WHERE or are comments, and a cancellation-reasons file with good lines, a
+# short one and a year that is not a number.
+cat >"$DEMO/client/script_exemplo.sql" <<'SQL'
+-- Script de exemplo do console de SQL (I.10): uma sentença por linha, sem ";" no fim.
+-- Comentários e consultas são ignorados; UPDATE e DELETE sem WHERE são pulados.
+INSERT INTO VAZORO.TBVOKCANCELAMENTO_ECF_MOTIVO (NR_ANO_AUTORIZACAO, NR_PROCESSAMENTO, CD_MOTIVO, DS_JUSTIFICATIVA) VALUES (2024, 9951, 2, 'Incluído pelo script de exemplo')
+UPDATE VAZORO.TBVOKCANCELAMENTO_ECF_MOTIVO SET DS_JUSTIFICATIVA='Alterado pelo script de exemplo' WHERE NR_ANO_AUTORIZACAO=2024 AND NR_PROCESSAMENTO=9951
+UPDATE VAZORO.TBVOKCANCELAMENTO_ECF_MOTIVO SET CD_MOTIVO=4
+INSERT INTO VAZORO.TABELA_INEXISTENTE (X) VALUES (1)
+DELETE FROM VAZORO.TBVOKCANCELAMENTO_ECF_MOTIVO WHERE NR_PROCESSAMENTO=0;
+SELECT * FROM VAZORO.TBVOKCANCELAMENTO_ECF_MOTIVO
+SQL
+cat >"$DEMO/client/motivos_exemplo.txt" <<'TXT'
+2024;9952;02;Autorização emitida por engano para o estabelecimento
+2025;9953;03;ECF nunca instalado no estabelecimento d'Oeste
+2025;9954;04
+20x5;9955;02;Ano inválido: esta linha vai para o arquivo de erros
+TXT
 # The national model table in the client's folder: with it the validator
 # prints its findings and the table of registration acts.
 if [ -f "$DEMO/files/Tabela_CNIEE.bin" ]; then cp -f "$DEMO/files/Tabela_CNIEE.bin" "$DEMO/client/"; fi
