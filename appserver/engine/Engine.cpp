@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <charconv>
+#include <limits>
 #include <cmath>
 #include <sqlite3.h>
 
@@ -598,8 +599,33 @@ QString Engine::translate(const QString &sql, const QVector<Param> &params) {
   return translateSql(sql, *dict_, binds).sql; // never from the cache: this is what a new text costs
 }
 
-qint64 Engine::run(const Translation &t, const QString &sql, const QVector<Param> &params, RowSet *answer,
-                   qsizetype batchCells, const RowBatch *batch) {
+// A statement under way: compiled (or taken from the kept ones), bound, its
+// answer's fields known.
+struct Engine::Reader::State {
+  enum Shape { Other, Whole, Fraction, Varying };
+  Lease lease;
+  Statement::Kind kind;
+  QString sql;
+  int cols = 0;
+  QVector<ColType> types;
+  QVector<FieldDef> fields;
+  std::vector<Shape> shapes;
+  bool batching = false;
+};
+
+// Whatever happens inside a call, nothing of it stays open behind it: a
+// transaction left open would hide other clients' rows from them and could be
+// undone by anyone's later ROLLBACK.
+struct Engine::CallEnd {
+  Engine &e;
+  bool armed = true;
+  ~CallEnd() {
+    if (armed && e.db_ && !e.holdTransaction_ && !sqlite3_get_autocommit(e.db_))
+      sqlite3_exec(e.db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+};
+
+qint64 Engine::run(const Translation &t, const QString &sql, const QVector<Param> &params, RowSet *answer) {
   switch (t.kind) {
   case Statement::CreateTable:
   case Statement::CreateView:
@@ -675,94 +701,140 @@ qint64 Engine::run(const Translation &t, const QString &sql, const QVector<Param
   default:
     break;
   }
-  Lease s{*this, t.sql, prepareKept(t.sql)};
-  if (!s.st) {
-    const OraError err = oraError(db_, dict_.get(), t.kind, sql);
-    forgetSchema(); // another connection may have changed the schema
+  Reader r(*this, t, sql, params, answer != nullptr);
+  if (!answer) {
+    int rc;
+    while ((rc = sqlite3_step(r.s_->lease.st)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE)
+      throw oraError(db_, dict_.get(), t.kind, sql);
+  } else {
+    answer->fields = r.s_->fields;
+    r.step(answer, std::numeric_limits<qsizetype>::max());
+  }
+  if (t.kind == Statement::Insert || t.kind == Statement::Update || t.kind == Statement::Delete)
+    return sqlite3_changes64(db_);
+  return 0;
+}
+
+Engine::Reader::Reader(Engine &e, const Translation &t, const QString &sql, const QVector<Param> &params,
+                       bool rows)
+    : e_(e), s_(new State{Lease{e, t.sql, e.prepareKept(t.sql)}, t.kind, sql}) {
+  State &s = *s_;
+  sqlite3_stmt *st = s.lease.st;
+  if (!st) {
+    const OraError err = oraError(e.db_, e.dict_.get(), t.kind, sql);
+    e.forgetSchema(); // another connection may have changed the schema
     throw err;
   }
-  bindParams(s.st, params);
-  const int cols = sqlite3_column_count(s.st);
-  QVector<ColType> types;
-  if (answer) {
-    const bool matched = t.columns.size() == cols;
-    for (int i = 0; i < cols; ++i) {
-      OutColumn c;
-      if (matched) {
-        c = t.columns[i];
-      } else {
-        c.name = QString::fromUtf8(sqlite3_column_name(s.st, i)).toUpper();
-        const char *decl = sqlite3_column_decltype(s.st, i);
-        c.type = parseDeclType(decl ? QString::fromUtf8(decl) : QString());
-      }
-      types << c.type;
-      answer->fields << fieldDefFor(c.name, c.type);
+  bindParams(st, params);
+  s.cols = sqlite3_column_count(st);
+  if (!rows)
+    return;
+  const bool matched = t.columns.size() == s.cols;
+  for (int i = 0; i < s.cols; ++i) {
+    OutColumn c;
+    if (matched) {
+      c = t.columns[i];
+    } else {
+      c.name = QString::fromUtf8(sqlite3_column_name(st, i)).toUpper();
+      const char *decl = sqlite3_column_decltype(st, i);
+      c.type = parseDeclType(decl ? QString::fromUtf8(decl) : QString());
     }
+    s.types << c.type;
+    s.fields << fieldDefFor(c.name, c.type);
   }
   // Batches only when nothing about the fields waits for the values.
-  bool batching = answer && batch && batchCells > 0 && cols > 0;
-  for (int i = 0; batching && i < cols; ++i)
-    batching = types[i].kind != ColType::Unknown &&
-               !(answer->fields[i].type == FieldType::String && answer->fields[i].size <= 0);
-  enum Shape { Other, Whole, Fraction, Varying };
-  std::vector<Shape> shapes;
-  for (const ColType &c : types)
-    shapes.push_back(c.kind == ColType::Number ? (c.scale == 0 && c.precision > 0 ? Whole : Fraction)
-                     : c.kind == ColType::Text || c.kind == ColType::Clob ? Varying
-                                                                          : Other);
+  s.batching = s.cols > 0;
+  for (int i = 0; s.batching && i < s.cols; ++i)
+    s.batching = s.types[i].kind != ColType::Unknown &&
+                 !(s.fields[i].type == FieldType::String && s.fields[i].size <= 0);
+  for (const ColType &c : s.types)
+    s.shapes.push_back(c.kind == ColType::Number ? (c.scale == 0 && c.precision > 0 ? State::Whole : State::Fraction)
+                       : c.kind == ColType::Text || c.kind == ColType::Clob ? State::Varying
+                                                                            : State::Other);
+}
+
+Engine::Reader::Reader(Engine &e) : e_(e), done_(true) {}
+
+Engine::Reader::~Reader() {
+  std::lock_guard lock(e_.mutex_);
+  s_.reset();
+  // Opened as a call of its own: nothing of it stays open behind it.
+  CallEnd end{e_, endsCall_};
+}
+
+bool Engine::Reader::step(RowSet *answer, qsizetype limit) {
+  if (done_)
+    return false;
+  State &s = *s_;
+  if (!s.batching)
+    limit = std::numeric_limits<qsizetype>::max();
+  sqlite3_stmt *st = s.lease.st;
+  const int cols = s.cols;
   int rc;
-  while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
-    if (!answer)
-      continue;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
     if (cols == 0) {
       answer->addEmptyRow();
       continue;
     }
     answer->cells.reserve(answer->cells.size() + size_t(cols));
     for (int i = 0; i < cols; ++i) {
-      sqlite3_value *v = sqlite3_column_value(s.st, i);
+      sqlite3_value *v = sqlite3_column_value(st, i);
       // The common shapes inline; everything else through cellFor.
       const int storage = sqlite3_value_type(v);
       RowSet::Cell c;
       if (storage == SQLITE_NULL)
         c = RowSet::null();
-      else if (storage == SQLITE_INTEGER && shapes[i] == Whole)
+      else if (storage == SQLITE_INTEGER && s.shapes[i] == State::Whole)
         c = RowSet::integer(sqlite3_value_int64(v));
-      else if (storage == SQLITE_FLOAT && shapes[i] == Fraction)
+      else if (storage == SQLITE_FLOAT && s.shapes[i] == State::Fraction)
         c = RowSet::real(sqlite3_value_double(v));
-      else if (storage == SQLITE_TEXT && shapes[i] == Varying) {
+      else if (storage == SQLITE_TEXT && s.shapes[i] == State::Varying) {
         const char *p = reinterpret_cast<const char *>(sqlite3_value_text(v));
         const int n = sqlite3_value_bytes(v);
         c = n == 0 ? RowSet::null() : answer->text(p, size_t(n)); // '' is NULL
       } else
-        c = cellFor(v, types[i], *answer);
+        c = cellFor(v, s.types[i], *answer);
       answer->cells.push_back(c);
     }
-    if (batching && qsizetype(answer->cells.size()) >= batchCells) {
-      RowSet next;
-      next.fields = answer->fields;
-      (*batch)(std::exchange(*answer, std::move(next)));
-    }
+    if (qsizetype(answer->cells.size()) >= limit)
+      return true;
   }
+  done_ = true;
   if (rc != SQLITE_DONE)
-    throw oraError(db_, dict_.get(), t.kind, sql);
-  if (answer)
-    settleTypes(*answer, types);
-  if (t.kind == Statement::Insert || t.kind == Statement::Update || t.kind == Statement::Delete)
-    return sqlite3_changes64(db_);
-  return 0;
+    throw oraError(e_.db_, e_.dict_.get(), s.kind, s.sql);
+  settleTypes(*answer, s.types);
+  return false;
 }
 
-// Whatever happens inside a call, nothing of it stays open behind it: a
-// transaction left open would hide other clients' rows from them and could be
-// undone by anyone's later ROLLBACK.
-struct Engine::CallEnd {
-  Engine &e;
-  ~CallEnd() {
-    if (e.db_ && !e.holdTransaction_ && !sqlite3_get_autocommit(e.db_))
-      sqlite3_exec(e.db_, "ROLLBACK", nullptr, nullptr, nullptr);
+bool Engine::Reader::next(RowSet *rows, qsizetype cells) {
+  std::lock_guard lock(e_.mutex_);
+  if (rows->fields.isEmpty() && s_)
+    rows->fields = s_->fields;
+  return step(rows, cells);
+}
+
+std::unique_ptr<Engine::Reader> Engine::openRows(const QString &sql, const QVector<Param> &params) {
+  std::lock_guard lock(mutex_);
+  CallEnd end{*this};
+  const Translation t = translateLocked(sql, params);
+  switch (t.kind) {
+  case Statement::Select:
+  case Statement::Insert:
+  case Statement::Update:
+  case Statement::Delete:
+    break;
+  default: // a definition or transaction: done here, no rows
+    run(t, sql, params, nullptr);
+    return std::unique_ptr<Reader>(new Reader(*this));
   }
-};
+  auto r = std::unique_ptr<Reader>(new Reader(*this, t, sql, params, true));
+  r->endsCall_ = true;
+  end.armed = false; // ended by the reader, once read
+  return r;
+}
+
 
 RowSet Engine::queryRows(const QString &sql, const QVector<Param> &params) {
   std::lock_guard lock(mutex_);
@@ -770,16 +842,6 @@ RowSet Engine::queryRows(const QString &sql, const QVector<Param> &params) {
   const Translation t = translateLocked(sql, params);
   RowSet rows;
   run(t, sql, params, &rows);
-  return rows;
-}
-
-RowSet Engine::queryRows(const QString &sql, const QVector<Param> &params, qsizetype batchCells,
-                         const RowBatch &batch) {
-  std::lock_guard lock(mutex_);
-  CallEnd end{*this};
-  const Translation t = translateLocked(sql, params);
-  RowSet rows;
-  run(t, sql, params, &rows, batchCells, &batch);
   return rows;
 }
 

@@ -39,6 +39,8 @@ struct EngineClock {
 };
 
 class Engine {
+  struct Lease;
+
  public:
   Engine();
   ~Engine();
@@ -58,13 +60,15 @@ class Engine {
   DataPacket query(const QString &sql, const QVector<Param> &params = {});
   // The same answer as the server sends it: typed cells and UTF-8 texts.
   RowSet queryRows(const QString &sql, const QVector<Param> &params = {});
-  // The same, handing batches of at least `batchCells` cells to `batch` while the
-  // statement steps, so that they can be written and sent meanwhile; the rows
-  // after the last batch are returned. Batches come only when every column's
-  // type and width are known before the first row (otherwise the values decide
-  // them, and everything is returned at the end). Each batch carries the fields.
-  using RowBatch = std::function<void(RowSet &&)>;
-  RowSet queryRows(const QString &sql, const QVector<Param> &params, qsizetype batchCells, const RowBatch &batch);
+  // A query read a batch at a time, so that each can be written and sent
+  // while the next is read: the statement stays open between batches (holding
+  // its read snapshot), so a caller may stop between them, or go on from
+  // another thread. Batches come only when every column's type and width are
+  // known before the first row (otherwise the values decide them, and the
+  // rows come whole). Nothing else may use this engine meanwhile; the reader
+  // must go before the engine does.
+  class Reader;
+  std::unique_ptr<Reader> openRows(const QString &sql, const QVector<Param> &params = {});
   qint64 execute(const QString &sql, const QVector<Param> &params = {});
   // All rows in one transaction; rows that fail are reported (up to
   // maxErrors, -1 = no limit, 0 = stop at the first), the others applied.
@@ -106,13 +110,11 @@ class Engine {
 
  private:
   Translation translateLocked(const QString &sql, const QVector<Param> &params);
-  qint64 run(const Translation &t, const QString &sql, const QVector<Param> &params, RowSet *answer,
-             qsizetype batchCells = 0, const RowBatch *batch = nullptr);
+  qint64 run(const Translation &t, const QString &sql, const QVector<Param> &params, RowSet *answer);
   void applyRow(const QString &table, const QStringList &key, const Delta &delta, const DeltaRow &row);
   // The compiled statement of a translated text, from the kept ones or new
   // (nullptr when SQLite refuses it: its error stays on the connection);
   // handed back reset, bindings cleared, by the Lease's end.
-  struct Lease;
   sqlite3_stmt *prepareKept(const QString &text);
   void giveBack(const QString &text, sqlite3_stmt *st, quint64 generation);
   // What this connection knows of the schema is dropped: the dictionary, and
@@ -143,4 +145,27 @@ class Engine {
   quint64 prepared_ = 0;
   quint64 schemaGeneration_ = 0; // a statement taken before a change is not kept
   std::recursive_mutex mutex_;
+};
+
+class Engine::Reader {
+ public:
+  ~Reader();
+  Reader(const Reader &) = delete;
+  Reader &operator=(const Reader &) = delete;
+  // Appends rows to *rows (its fields set when it has none) until it holds at
+  // least `cells` cells or the rows end; false once they have ended. A query
+  // whose fields wait for its values (see queryRows) is read whole at once.
+  // Throws OraError (ORA-01013 when stopped, see setStop).
+  bool next(RowSet *rows, qsizetype cells);
+
+ private:
+  friend class Engine;
+  explicit Reader(Engine &e); // nothing to read
+  Reader(Engine &e, const Translation &t, const QString &sql, const QVector<Param> &params, bool rows);
+  bool step(RowSet *answer, qsizetype limit);
+  struct State;
+  Engine &e_;
+  std::unique_ptr<State> s_;
+  bool done_ = false;
+  bool endsCall_ = false;
 };

@@ -4,10 +4,9 @@
 #include "engine/SqlParser.h"
 
 #include <QElapsedTimer>
+#include <chrono>
 
-SoapResponse AppService::call(const SoapRequest &req) { return call(req, 0, {}); }
-
-SoapResponse AppService::call(const SoapRequest &req, qsizetype batchCells, const Engine::RowBatch &batch) {
+SoapResponse AppService::call(const SoapRequest &req) {
   QElapsedTimer timer;
   timer.start();
   SoapResponse resp;
@@ -18,15 +17,8 @@ SoapResponse AppService::call(const SoapRequest &req, qsizetype batchCells, cons
       throw OraError(QStringLiteral("ORA-06550"), QStringLiteral("provider desconhecido: ") + req.provider);
     switch (req.operation) {
     case SoapOperation::GetRecords:
-      if (batch) {
-        resp.answer = engine_->queryRows(req.commandText, req.params, batchCells, [&](RowSet &&b) {
-          rows += b.rowCount();
-          batch(std::move(b));
-        });
-      } else {
-        resp.answer = engine_->queryRows(req.commandText, req.params);
-      }
-      rows += resp.answer.rowCount();
+      resp.answer = engine_->queryRows(req.commandText, req.params);
+      rows = resp.answer.rowCount();
       break;
     case SoapOperation::Execute:
       resp.rowsAffected = engine_->execute(req.commandText, req.params);
@@ -37,36 +29,106 @@ SoapResponse AppService::call(const SoapRequest &req, qsizetype batchCells, cons
       rows = req.delta.rows.size() - resp.apply.errorCount;
       break;
     }
+  } catch (...) {
+    resp = faultOf(std::current_exception(), &errorCode, &detail);
+  }
+  writeLog(req.operation, req.provider, timer.elapsed(), rows, errorCode, detail);
+  return resp;
+}
+
+SoapResponse AppService::faultOf(std::exception_ptr e, QString *code, QString *detail) {
+  SoapResponse resp;
+  resp.fault = true;
+  try {
+    std::rethrow_exception(e);
   } catch (const OraError &e) {
-    resp = SoapResponse();
-    resp.fault = true;
     resp.faultString = e.message();
-    errorCode = e.code;
-    detail = e.detail;
+    *code = e.code;
+    *detail = e.detail;
   } catch (const std::bad_alloc &) { // out of memory: the request fails, the server goes on
-    resp = SoapResponse();
-    resp.fault = true;
     resp.faultString = QStringLiteral("servidor ocupado, tente novamente");
-    errorCode = QStringLiteral("memória");
+    *code = QStringLiteral("memória");
   } catch (const std::exception &e) {
-    resp = SoapResponse();
-    resp.fault = true;
     resp.faultString =
         QStringLiteral("ORA-00600: internal error code, arguments: [") + QString::fromUtf8(e.what()) + u']';
-    errorCode = QStringLiteral("ORA-00600");
-  }
-  if (log) {
-    QString line = QStringLiteral("%1 %2 %3 %4ms rows=%5")
-                       .arg(label, soapOperationName(req.operation), logSafe(req.provider, 40))
-                       .arg(timer.elapsed())
-                       .arg(rows);
-    if (!errorCode.isEmpty())
-      line += QStringLiteral(" error=") + errorCode;
-    if (!detail.isEmpty()) // SQLite's words and the statement, never its values
-      line += QStringLiteral(" detail: ") + logSafe(withoutLiterals(detail), kMaxLogDetail);
-    log(line);
+    *code = QStringLiteral("ORA-00600");
   }
   return resp;
+}
+
+void AppService::writeLog(SoapOperation op, const QString &provider, qint64 ms, qint64 rows, const QString &code,
+                          const QString &detail) {
+  if (!log)
+    return;
+  QString line = QStringLiteral("%1 %2 %3 %4ms rows=%5")
+                     .arg(label, soapOperationName(op), logSafe(provider, 40))
+                     .arg(ms)
+                     .arg(rows);
+  if (!code.isEmpty())
+    line += QStringLiteral(" error=") + code;
+  if (!detail.isEmpty()) // SQLite's words and the statement, never its values
+    line += QStringLiteral(" detail: ") + logSafe(withoutLiterals(detail), kMaxLogDetail);
+  log(line);
+}
+
+namespace {
+qint64 nowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+} // namespace
+
+AppService::Reading::Reading(AppService &s, const SoapRequest &req)
+    : s_(s), op_(req.operation), provider_(req.provider), started_(nowMs()) {
+  try {
+    if (!isKnownProvider(req.provider))
+      throw OraError(QStringLiteral("ORA-06550"), QStringLiteral("provider desconhecido: ") + req.provider);
+    reader_ = s.engine_->openRows(req.commandText, req.params);
+  } catch (...) {
+    fail(std::current_exception());
+  }
+}
+
+AppService::Reading::~Reading() = default;
+
+void AppService::Reading::fail(std::exception_ptr e) {
+  QString code, detail;
+  failed_ = faultOf(e, &code, &detail);
+  reader_.reset();
+  s_.writeLog(op_, provider_, nowMs() - started_, rows_, code, detail);
+}
+
+void AppService::Reading::stop(const OraError &why) {
+  if (!failed_.fault)
+    fail(std::make_exception_ptr(why));
+}
+
+bool AppService::Reading::next(RowSet *rows, qsizetype cells) {
+  if (failed_.fault || !reader_)
+    return false;
+  const qsizetype before = rows->rowCount();
+  try {
+    const bool more = reader_->next(rows, cells);
+    rows_ += rows->rowCount() - before;
+    return more;
+  } catch (...) {
+    fail(std::current_exception());
+    return false;
+  }
+}
+
+SoapResponse AppService::Reading::finish(RowSet &&rows) {
+  if (failed_.fault)
+    return failed_;
+  reader_.reset();
+  SoapResponse resp;
+  resp.answer = std::move(rows);
+  s_.writeLog(op_, provider_, nowMs() - started_, rows_, QString(), QString());
+  return resp;
+}
+
+std::unique_ptr<AppService::Reading> AppService::read(const SoapRequest &req) {
+  return std::unique_ptr<Reading>(new Reading(*this, req));
 }
 
 QString logSafe(const QString &text, int max) {

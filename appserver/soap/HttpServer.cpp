@@ -151,6 +151,8 @@ class HttpServer::Connection : public QObject {
     probe_.stop();
     timer_.stop();
     closeSocket();
+    if (const auto output = std::exchange(output_, nullptr)) // its producer stops
+      output->wake();
     server_->finished(this);
   }
 
@@ -383,7 +385,7 @@ class HttpServer::Connection : public QObject {
     outPos_ = 0;
     state_ = Writing;
     if (chunked)
-      unsent_ = r.unsent;
+      output_ = r.output;
     startWindow();
     flush();
   }
@@ -396,14 +398,19 @@ class HttpServer::Connection : public QObject {
     windowSent_ = 0;
     timer_.start(server_->limits_.idleTimeoutMs);
   }
-  // What waits in the output, for the producer of a streamed answer.
-  void publishUnsent() {
-    if (!unsent_)
+  // What waits in the output, for the producer of a streamed answer; woken
+  // when some went out.
+  void publishUnsent(bool sent) {
+    if (!output_)
       return;
     qint64 n = 0;
     for (qsizetype i = outPart_; i < out_.size(); ++i)
       n += out_.at(i).size();
-    unsent_->store(n - outPos_, std::memory_order_relaxed);
+    output_->unsent.store(n - outPos_, std::memory_order_relaxed);
+    if (sent) {
+      const auto keep = output_; // the wake may end the answer
+      keep->wake();
+    }
   }
 
   // Each part as a chunk of its own (size line, bytes, line end), and the
@@ -449,7 +456,7 @@ class HttpServer::Connection : public QObject {
       startWindow();
       flush();
     } else {
-      publishUnsent();
+      publishUnsent(false);
     }
   }
 
@@ -480,7 +487,7 @@ class HttpServer::Connection : public QObject {
       if (n < 0) {
         if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
           write_.setEnabled(true);
-          publishUnsent();
+          publishUnsent(true);
           if (!timer_.isActive()) // a reader that stalls is dropped in time; see timedOut
             startWindow();
           return;
@@ -504,7 +511,9 @@ class HttpServer::Connection : public QObject {
     outPart_ = 0;
     outPos_ = 0;
     lastActive_ = now();
-    publishUnsent();
+    publishUnsent(true);
+    if (!streaming_)
+      output_.reset();
     if (streaming_) { // the rest of the body is still being made
       timer_.stop();
       return;
@@ -598,7 +607,7 @@ class HttpServer::Connection : public QObject {
   bool used_ = false;      // a request came on it
   qint64 lastActive_ = now();
   qint64 windowStart_ = 0, windowSent_ = 0;     // the reader's rate, see startWindow
-  std::shared_ptr<std::atomic<qint64>> unsent_; // a streamed answer's producer watches it
+  std::shared_ptr<StreamOutput> output_;        // a streamed answer's producer watches it
   QByteArray pending_;                          // bytes after a complete request, kept while it is answered
   QList<QByteArray> out_;                       // the head, then the body's parts
   qsizetype outPart_ = 0, outPos_ = 0;

@@ -26,6 +26,7 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <mutex>
 
 struct HttpLimits {
   qint64 maxBodyBytes = 256LL * 1024 * 1024;
@@ -54,6 +55,32 @@ struct HttpRequest {
   QByteArray header(const char *name) const;
 };
 
+// What a streamed answer's producer shares with its connection: the bytes
+// given and not yet sent, and a call the connection makes in the server's
+// thread whenever some of them went out or it closed. The producer makes its
+// next part only when there is room for it, and waits without a thread.
+class StreamOutput {
+ public:
+  std::atomic<qint64> unsent{0};
+  void setWake(std::function<void()> wake) {
+    std::lock_guard g(lock_);
+    wake_ = std::move(wake);
+  }
+  void wake() {
+    std::function<void()> f;
+    {
+      std::lock_guard g(lock_);
+      f = wake_;
+    }
+    if (f)
+      f();
+  }
+
+ private:
+  std::mutex lock_;
+  std::function<void()> wake_;
+};
+
 struct HttpResponse {
   int status = 200;
   QByteArray contentType;
@@ -72,9 +99,10 @@ struct HttpResponse {
   bool last = true;
   bool broken = false;
   // The first part of a chunked body may carry this: the connection keeps in
-  // it the bytes given and not yet sent, so that the producer waits for a
-  // slow reader instead of piling its answer up in memory.
-  std::shared_ptr<std::atomic<qint64>> unsent = {};
+  // it the bytes given and not yet sent and wakes the producer as they go,
+  // so that the producer waits for a slow reader instead of piling its
+  // answer up in memory.
+  std::shared_ptr<StreamOutput> output = {};
 };
 
 class HttpServer : public QTcpServer {

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QThread>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -32,106 +33,6 @@ constexpr qint64 kAnswerShare = 24 << 20;
 // How long a request waits for room in the memory budget.
 constexpr int kBudgetWaitMs = 2000;
 } // namespace
-
-// A large answer sent while the engine still reads it: the opening goes out
-// with the first batch, each batch is written on the pool, and the pieces
-// leave in order as soon as they and all before them are written. A query
-// that fails after the first batch cannot be a fault (its status line has
-// gone out already): the body ends with the error in a trailer.
-class AnswerStream : public std::enable_shared_from_this<AnswerStream> {
- public:
-  AnswerStream(HttpServer::Respond respond, QThreadPool *pool, std::shared_ptr<const Engine::Stop> stop,
-               std::shared_ptr<MemoryBudget::Share> share)
-      : respond_(std::move(respond)), pool_(pool), stop_(std::move(stop)), share_(std::move(share)) {}
-
-  bool started() const { return next_ > 0; }
-
-  // The worker's thread, for each batch. The next batch is read only once
-  // the reader has taken most of what was sent before (the connection's
-  // output below kMaxUnsent, at most two batches being written): a reader
-  // that stops holds a few megabytes, not its whole answer, and one slower
-  // than the server's minimum rate is dropped, which stops the query here.
-  void add(RowSet &&batch) {
-    waitForReader();
-    if (next_ == 0)
-      ready(next_++, encodeAnswerOpening(batch), false);
-    auto rows = std::make_shared<RowSet>(std::move(batch));
-    writing_.fetch_add(1);
-    pool_->start([self = shared_from_this(), rows, seq = next_++] {
-      QByteArray out;
-      appendAnswerRows(out, *rows, 0, rows->rowCount());
-      rows->cells = {}; // the memory goes back before the piece waits its turn
-      rows->bytes = {};
-      self->ready(seq, std::move(out), false);
-      self->writing_.fetch_sub(1);
-    });
-  }
-
-  // The worker's thread, once the engine is done: the rows after the last
-  // batch and the closing, or a broken connection when the query failed.
-  void finish(const SoapResponse &resp, qint64 totalRows) {
-    if (resp.fault) {
-      std::lock_guard g(lock_);
-      broken_ = true;
-      respond_(HttpResponse{0, {}, resp.faultString.toUtf8(), {}, {}, true, true, true});
-      return;
-    }
-    QByteArray out;
-    appendAnswerRows(out, resp.answer, 0, resp.answer.rowCount());
-    out.append(encodeAnswerClosing(totalRows));
-    ready(next_++, std::move(out), true);
-  }
-
- private:
-  void waitForReader() {
-    constexpr qint64 kMaxUnsent = 4 << 20;
-    for (;;) {
-      if (stop_ && stop_->gone && stop_->gone->load(std::memory_order_relaxed))
-        throw OraError(QStringLiteral("ORA-01013"), QStringLiteral("user requested cancel of current operation"),
-                       QStringLiteral("the client went away or read too slowly"));
-      if (stop_ && std::chrono::steady_clock::now() >= stop_->deadline)
-        throw OraError(QStringLiteral("ORA-01013"), QStringLiteral("user requested cancel of current operation"),
-                       QStringLiteral("the answer's deadline passed"));
-      if (unsent_->load(std::memory_order_relaxed) < kMaxUnsent && writing_.load() < 2)
-        return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-  }
-
-  void ready(qint64 seq, QByteArray bytes, bool last) {
-    std::lock_guard g(lock_);
-    if (broken_)
-      return;
-    waiting_.emplace(seq, Piece{std::move(bytes), last});
-    for (auto it = waiting_.find(sent_); it != waiting_.end(); it = waiting_.find(sent_)) {
-      HttpResponse r{200, QByteArrayLiteral("text/xml; charset=utf-8"), std::move(it->second.bytes), {}};
-      r.chunked = true;
-      r.last = it->second.last;
-      r.unsent = unsent_;
-      // Counted at once, before the server's thread takes it.
-      unsent_->fetch_add(r.body.size(), std::memory_order_relaxed);
-      waiting_.erase(it);
-      ++sent_;
-      respond_(std::move(r)); // under the lock: the pieces are posted in order
-    }
-  }
-
-  struct Piece {
-    QByteArray bytes;
-    bool last;
-  };
-  HttpServer::Respond respond_;
-  QThreadPool *pool_;
-  std::shared_ptr<const Engine::Stop> stop_;
-  std::shared_ptr<MemoryBudget::Share> share_; // held while batches are written
-  std::shared_ptr<std::atomic<qint64>> unsent_ = std::make_shared<std::atomic<qint64>>(0);
-  std::atomic<int> writing_{0}; // batches on the pool
-  qint64 next_ = 0;             // the worker's own
-  std::mutex lock_;
-  std::map<qint64, Piece> waiting_;
-  qint64 sent_ = 0;
-  bool broken_ = false;
-};
 
 // A thread that runs posted jobs in order.
 class SoapServer::Worker {
@@ -174,6 +75,7 @@ struct SoapServer::Lane {
   std::mutex lock;
   std::vector<std::unique_ptr<Side>> readers; // every one opened
   std::vector<Side *> idle;
+  qsizetype keepIdle = 1;
 
   void setUp(Side *side) {
     side->engine.open(file);
@@ -199,9 +101,24 @@ struct SoapServer::Lane {
     readers.back()->engine.schemaChanged();
     return readers.back().get();
   }
+  // Large answers waiting for their readers hold a reading connection each,
+  // so more may be open than the pool has threads; past `keepIdle` idle ones,
+  // a reader given back is closed.
   void giveBack(Side *s) {
-    std::lock_guard g(lock);
-    idle.push_back(s);
+    std::unique_ptr<Side> surplus;
+    {
+      std::lock_guard g(lock);
+      if (qsizetype(idle.size()) < keepIdle) {
+        idle.push_back(s);
+        return;
+      }
+      for (auto it = readers.begin(); it != readers.end(); ++it)
+        if (it->get() == s) {
+          surplus = std::move(*it);
+          readers.erase(it);
+          break;
+        }
+    }
   }
   // The writer changed the schema: every reader drops what it knew of it.
   void schemaChanged() {
@@ -209,6 +126,185 @@ struct SoapServer::Lane {
     for (const auto &r : readers)
       r->engine.schemaChanged();
   }
+};
+
+// A large answer sent while its query is still being read: the opening goes
+// out with the first batch, each batch is written on the pool, and the pieces
+// leave in order as soon as they and all before them are written. The next
+// batch is read only once the reader has taken most of what was sent before
+// (the connection's output below kMaxUnsent, at most two batches being
+// written); meanwhile the query waits with its statement open and no thread:
+// the connection wakes it as its output drains. A reader slower than the
+// server's minimum rate is dropped, which wakes it to stop. A query that
+// fails after the first batch cannot be a fault (its status line has gone out
+// already): the body ends with the error in a trailer.
+class SoapServer::AnswerStream : public std::enable_shared_from_this<AnswerStream> {
+ public:
+  AnswerStream(SoapServer *server, Lane *lane, Side *side, std::unique_ptr<AppService::Reading> reading,
+               HttpServer::Respond respond, std::shared_ptr<Engine::Stop> stop,
+               std::shared_ptr<MemoryBudget::Share> share)
+      : server_(server), lane_(lane), side_(side), reading_(std::move(reading)), respond_(std::move(respond)),
+        stop_(std::move(stop)), share_(std::move(share)) {}
+
+  // The worker's thread, with the first batch: it goes out, and the query
+  // goes on as the reader takes it.
+  void start(RowSet &&first) {
+    // Held by the connection until the answer ends.
+    output_->setWake([self = shared_from_this()] { self->wake(); });
+    {
+      std::lock_guard g(lock_);
+      running_ = true; // this thread pumps on: no wake may start another
+    }
+    ready(next_++, encodeAnswerOpening(first), false);
+    add(std::move(first));
+    pump();
+  }
+
+ private:
+  static constexpr qint64 kMaxUnsent = 4 << 20;
+
+  // Room for one more batch (under lock_).
+  bool room() const {
+    return output_->unsent.load(std::memory_order_relaxed) < kMaxUnsent && writing_ < 2;
+  }
+  bool stopped() const {
+    return (stop_->gone && stop_->gone->load(std::memory_order_relaxed)) ||
+           std::chrono::steady_clock::now() >= stop_->deadline;
+  }
+
+  // Any thread: output went out, a batch was written, or the connection
+  // closed. The query goes on (on the database pool) when it waits and may.
+  void wake() {
+    {
+      std::lock_guard g(lock_);
+      if (running_ || ended_ || !(room() || stopped()))
+        return;
+      running_ = true;
+    }
+    server_->dbPool_.start([self = shared_from_this()] { self->pump(); });
+  }
+
+  // The database pool's thread: one batch, then its turn again (others'
+  // requests queued meanwhile go first), or a wait for room.
+  void pump() {
+    if (stopped()) {
+      reading_->stop(OraError(QStringLiteral("ORA-01013"), QStringLiteral("user requested cancel of current operation"),
+                              stop_->gone && stop_->gone->load() ? QStringLiteral("the client went away or read too slowly")
+                                                                 : QStringLiteral("the answer's deadline passed")));
+      end(RowSet());
+      return;
+    }
+    {
+      std::lock_guard g(lock_);
+      if (!room()) {
+        running_ = false; // woken by the connection or the writer
+        return;
+      }
+    }
+    RowSet rows;
+    bool more;
+    {
+      side_->engine.setStop(stop_.get());
+      more = reading_->next(&rows, server_->cfg_.streamCells);
+      side_->engine.setStop(nullptr);
+    }
+    if (!more) {
+      end(std::move(rows));
+      return;
+    }
+    add(std::move(rows));
+    server_->dbPool_.start([self = shared_from_this()] { self->pump(); });
+  }
+
+  void add(RowSet &&batch) {
+    rowsSent_ += batch.rowCount();
+    auto rows = std::make_shared<RowSet>(std::move(batch));
+    {
+      std::lock_guard g(lock_);
+      ++writing_;
+    }
+    server_->pool_.start([self = shared_from_this(), rows, seq = next_++] {
+      QByteArray out;
+      appendAnswerRows(out, *rows, 0, rows->rowCount());
+      rows->cells = {}; // the memory goes back before the piece waits its turn
+      rows->bytes = {};
+      self->ready(seq, std::move(out), false);
+      {
+        std::lock_guard g(self->lock_);
+        --self->writing_;
+      }
+      self->wake();
+    });
+  }
+
+  // The rows after the last batch and the closing, or a broken body when the
+  // query failed; the reading connection goes back to its database.
+  void end(RowSet &&rest) {
+    const qint64 total = rest.rowCount();
+    SoapResponse resp = reading_->finish(std::move(rest));
+    reading_.reset();
+    const QString line = std::exchange(side_->lastLine, QString());
+    lane_->giveBack(std::exchange(side_, nullptr));
+    {
+      std::lock_guard g(lock_);
+      ended_ = true;
+    }
+    if (!line.isEmpty())
+      server_->logLater(line);
+    if (resp.fault) {
+      {
+        std::lock_guard g(lock_);
+        broken_ = true;
+      }
+      respond_(HttpResponse{0, {}, resp.faultString.toUtf8(), {}, {}, true, true, true});
+    } else {
+      QByteArray out;
+      appendAnswerRows(out, resp.answer, 0, resp.answer.rowCount());
+      out.append(encodeAnswerClosing(rowsSent_ + total));
+      ready(next_++, std::move(out), true);
+    }
+    output_->setWake(nullptr); // the cycle through the connection ends
+  }
+
+  void ready(qint64 seq, QByteArray bytes, bool last) {
+    std::lock_guard g(lock_);
+    if (broken_)
+      return;
+    waiting_.emplace(seq, Piece{std::move(bytes), last});
+    for (auto it = waiting_.find(sent_); it != waiting_.end(); it = waiting_.find(sent_)) {
+      HttpResponse r{200, kXml, std::move(it->second.bytes), {}};
+      r.chunked = true;
+      r.last = it->second.last;
+      r.output = output_;
+      // Counted at once, before the server's thread takes it.
+      output_->unsent.fetch_add(r.body.size(), std::memory_order_relaxed);
+      waiting_.erase(it);
+      ++sent_;
+      respond_(std::move(r)); // under the lock: the pieces are posted in order
+    }
+  }
+
+  struct Piece {
+    QByteArray bytes;
+    bool last;
+  };
+  SoapServer *server_;
+  Lane *lane_;
+  Side *side_; // the reading connection, until the answer ends
+  std::unique_ptr<AppService::Reading> reading_;
+  HttpServer::Respond respond_;
+  std::shared_ptr<Engine::Stop> stop_;
+  std::shared_ptr<MemoryBudget::Share> share_; // held while batches are written
+  std::shared_ptr<StreamOutput> output_ = std::make_shared<StreamOutput>();
+  qint64 next_ = 0;     // the pump's own (one pump at a time)
+  qint64 rowsSent_ = 0; // the same
+  std::mutex lock_;
+  bool running_ = false; // a pump runs or is queued
+  bool ended_ = false;
+  int writing_ = 0; // batches on the pool
+  std::map<qint64, Piece> waiting_;
+  qint64 sent_ = 0;
+  bool broken_ = false;
 };
 
 QString SoapServer::databaseFileName(Ambiente a) {
@@ -240,6 +336,7 @@ SoapServer::SoapServer(const SoapServerConfig &cfg)
       throw std::runtime_error("invalid clock setting: " + cfg_.clock[i].toStdString());
     lane->label = databaseFileName(a).section(u'.', 0, 0);
     lane->file = QDir(cfg_.dataDir).filePath(databaseFileName(a));
+    lane->keepIdle = dbPool_.maxThreadCount();
     lane->setUp(&lane->write); // the writer first: it sets the file up
     lane->writer = std::make_unique<Worker>(lane->label + QStringLiteral("-escrita"));
     lane->giveBack(lane->takeReader()); // a file that cannot be read fails here, not at the first query
@@ -344,9 +441,9 @@ void SoapServer::soap(Ambiente a, const HttpRequest &httpReq, HttpServer::Respon
       return;
     }
     // The server never dies of a request: out of memory, it answers a fault.
-    auto guarded = [this, req, stop, share, respond](Side *side) {
+    auto guarded = [this, respond](Side *side, const std::function<void()> &work) {
       try {
-        answer(side, *req, stop, share, respond);
+        work();
       } catch (const std::bad_alloc &) {
         logLater(side->service->label + QStringLiteral(" out of memory answering a request"));
         respond(busy());
@@ -355,40 +452,44 @@ void SoapServer::soap(Ambiente a, const HttpRequest &httpReq, HttpServer::Respon
     if (req->operation == SoapOperation::GetRecords && onlyReads(req->commandText)) {
       // Answered here: no other thread's turn to wait for.
       Side *side = lane->takeReader();
-      guarded(side);
-      lane->giveBack(side);
+      bool kept = false;
+      guarded(side, [&] { kept = read(lane, side, *req, stop, share, respond); });
+      if (!kept)
+        lane->giveBack(side);
       return;
     }
-    lane->writer->post([lane, guarded] { guarded(&lane->write); });
+    lane->writer->post([this, lane, req, share, stop, respond, guarded] {
+      Side *side = &lane->write;
+      side->lastLine.clear();
+      struct Stopping { // only while this request runs
+        Engine &e;
+        Stopping(Engine &engine, const Engine::Stop *s) : e(engine) { e.setStop(s); }
+        ~Stopping() { e.setStop(nullptr); }
+      } stopping(side->engine, stop.get());
+      guarded(side, [&] { respondWhole(req->operation, side->service->call(*req), side->lastLine, respond); });
+    });
   });
 }
 
-void SoapServer::answer(Side *side, const SoapRequest &req, const std::shared_ptr<Engine::Stop> &stop,
-                        const std::shared_ptr<MemoryBudget::Share> &share, const HttpServer::Respond &respond) {
+bool SoapServer::read(Lane *lane, Side *side, const SoapRequest &req, const std::shared_ptr<Engine::Stop> &stop,
+                      const std::shared_ptr<MemoryBudget::Share> &share, const HttpServer::Respond &respond) {
   side->lastLine.clear();
-  struct Stopping { // only while this request runs
-    Engine &e;
-    Stopping(Engine &engine, const Engine::Stop *s) : e(engine) { e.setStop(s); }
-    ~Stopping() { e.setStop(nullptr); }
-  } stopping(side->engine, stop.get());
-  if (req.operation == SoapOperation::GetRecords && cfg_.streamCells > 0) {
-    auto stream = std::make_shared<AnswerStream>(respond, &pool_, stop, share);
-    qint64 batched = 0;
-    SoapResponse resp = side->service->call(req, cfg_.streamCells, [&](RowSet &&b) {
-      batched += b.rowCount();
-      stream->add(std::move(b));
-    });
-    if (stream->started()) {
-      stream->finish(resp, batched + resp.answer.rowCount());
-      if (!side->lastLine.isEmpty())
-        logLater(side->lastLine);
-      return;
-    }
+  auto reading = side->service->read(req);
+  RowSet first;
+  side->engine.setStop(stop.get());
+  const bool more =
+      reading->next(&first, cfg_.streamCells > 0 ? cfg_.streamCells : std::numeric_limits<qsizetype>::max());
+  side->engine.setStop(nullptr);
+  if (!more) {
+    const SoapResponse resp = reading->finish(std::move(first));
+    reading.reset();
     respondWhole(req.operation, resp, side->lastLine, respond);
-    return;
+    return false;
   }
-  const SoapResponse resp = side->service->call(req);
-  respondWhole(req.operation, resp, side->lastLine, respond);
+  // Large: sent as it is read, the reading connection with it.
+  auto stream = std::make_shared<AnswerStream>(this, lane, side, std::move(reading), respond, stop, share);
+  stream->start(std::move(first));
+  return true;
 }
 
 void SoapServer::respondWhole(SoapOperation op, const SoapResponse &resp, const QString &logLine,

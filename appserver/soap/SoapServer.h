@@ -64,15 +64,17 @@ class SoapServer {
 
  private:
   class Worker;
+  class AnswerStream;
   struct Lane;
   struct Side;
   void soap(Ambiente a, const HttpRequest &req, HttpServer::Respond respond);
   // The answer in one response (written in parts when large).
   void respondWhole(SoapOperation op, const SoapResponse &resp, const QString &logLine,
                     const HttpServer::Respond &respond);
-  // Runs a request on a connection, in the calling thread, and answers it.
-  void answer(Side *side, const SoapRequest &req, const std::shared_ptr<Engine::Stop> &stop,
-              const std::shared_ptr<MemoryBudget::Share> &share, const HttpServer::Respond &respond);
+  // Answers a query on a reading connection, in the calling thread; true when
+  // its answer is large and goes on being read (the connection with it).
+  bool read(Lane *lane, Side *side, const SoapRequest &req, const std::shared_ptr<Engine::Stop> &stop,
+            const std::shared_ptr<MemoryBudget::Share> &share, const HttpServer::Respond &respond);
   void file(const QByteArray &name, const HttpRequest &req, HttpServer::Respond respond);
   void logLater(const QString &line);
 

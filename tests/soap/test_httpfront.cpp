@@ -89,6 +89,32 @@ class Client {
   }
   bool headOnly = false;
   QByteArray leftover() const { return buf_; }
+  // A chunked answer's body, joined (empty when it did not end).
+  QByteArray chunkedBody() {
+    while (buf_.indexOf("\r\n\r\n") < 0)
+      if (!fill())
+        return {};
+    qsizetype pos = buf_.indexOf("\r\n\r\n") + 4;
+    QByteArray body;
+    for (;;) {
+      qsizetype eol;
+      while ((eol = buf_.indexOf("\r\n", pos)) < 0)
+        if (!fill())
+          return {};
+      bool ok = false;
+      const qint64 size = buf_.mid(pos, eol - pos).toLongLong(&ok, 16);
+      if (!ok)
+        return {};
+      if (size == 0)
+        return body;
+      while (buf_.size() < eol + 2 + size + 2)
+        if (!fill())
+          return {};
+      body += buf_.mid(eol + 2, size);
+      buf_.remove(0, eol + 2 + size + 2);
+      pos = 0;
+    }
+  }
 
  private:
   bool fill() {
@@ -407,6 +433,55 @@ TEST_F(HttpFrontTest, ReadersThatStallAreDroppedAndTheirQueriesStopped) {
     EXPECT_TRUE(c->closedByServer());
   EXPECT_EQ(log().count(QStringLiteral("error=ORA-01013")), 4) << log().toStdString();
   EXPECT_EQ(log().count(QStringLiteral("dropped: read")), 4) << log().toStdString();
+  EXPECT_TRUE(serving());
+}
+
+// Readers that stop taking a large answer hold no thread while they wait:
+// with more of them than the database pool has threads, small queries are
+// still answered, a reader that takes its answer gets all of it, and the
+// stalled ones' queries stop once they go.
+TEST_F(HttpFrontTest, StalledReadersHoldNoThreadAndOthersAreAnswered) {
+  cfg.streamCells = 2000;
+  cfg.idleTimeoutMs = 60000; // no reader is dropped for its pace here
+  cfg.maxConnectionsPerPeer = 200;
+  start();
+  const QString large = QStringLiteral("SELECT A.TABLE_NAME, A.COLUMN_NAME, B.COLUMN_NAME AS C2 "
+                                       "FROM ALL_TAB_COLUMNS A, ALL_TAB_COLUMNS B");
+  Client count(port);
+  count.send(post(soapPath(), getRecords(QStringLiteral("SELECT COUNT(*) AS N FROM ALL_TAB_COLUMNS"))));
+  const QByteArray counted = count.response().body;
+  const qsizetype at = counted.indexOf("c0=\"") + 4;
+  const qint64 columns = counted.mid(at, counted.indexOf('"', at) - at).toLongLong();
+  ASSERT_GT(columns, 100);
+
+  const int stalledCount = 2 * QThread::idealThreadCount() + 2;
+  std::vector<std::unique_ptr<Client>> stalled;
+  for (int i = 0; i < stalledCount; ++i) {
+    stalled.push_back(std::make_unique<Client>(port));
+    ASSERT_TRUE(stalled.back()->send(post(soapPath(), getRecords(large))));
+  }
+  QThread::msleep(500); // each has sent what its reader's buffers take
+  for (int i = 0; i < 3; ++i) {
+    Client small(port);
+    small.send(post(soapPath(), getRecords(QStringLiteral("SELECT %1 AS N FROM DUAL").arg(i))));
+    const Client::Response r = small.response();
+    EXPECT_EQ(r.status, 200) << i;
+    EXPECT_TRUE(r.body.contains(QStringLiteral("c0=\"%1\"").arg(i).toUtf8())) << r.body.toStdString();
+  }
+  {
+    // One that reads: the whole answer, every row, while the others wait.
+    Client reader(port);
+    reader.send(post(soapPath(), getRecords(large)));
+    const QByteArray all = reader.chunkedBody();
+    EXPECT_TRUE(all.contains("<RecsOut>" + QByteArray::number(columns * columns) + "</RecsOut>"))
+        << all.right(300).toStdString();
+    EXPECT_EQ(all.count("<ROW "), columns * columns);
+  }
+  EXPECT_EQ(log().count(QStringLiteral("error=ORA-01013")), 0) << log().toStdString();
+  stalled.clear(); // they go: their queries stop
+  for (int i = 0; i < 100 && log().count(QStringLiteral("error=ORA-01013")) < stalledCount; ++i)
+    QThread::msleep(100);
+  EXPECT_EQ(log().count(QStringLiteral("error=ORA-01013")), stalledCount) << log().toStdString();
   EXPECT_TRUE(serving());
 }
 
