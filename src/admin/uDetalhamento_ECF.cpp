@@ -107,7 +107,6 @@ const CampoDoDetalhe kCampos[] = {
 };
 
 QString Regua(QChar c) { return QString(110, c); }
-QString Rotulo(const QString &rotulo) { return AlinhaEsquerda(rotulo + QString(50, u'.'), 50); }
 
 // The act columns of one side of the query, under that side's aliases.
 QString CamposDoAto(const char *a, bool ecf) {
@@ -128,6 +127,10 @@ QString CamposDoAto(const char *a, bool ecf) {
 }
 
 } // namespace
+
+QString LinhaDoDetalhe(const QString &rotulo, const QString &valor) {
+  return AlinhaEsquerda(rotulo + QString(50, u'.'), 50) + valor;
+}
 
 QString ConsultaDoUniversoECF(const QString &condicao, const QString &serie) {
   return QStringLiteral(" SELECT  E.*, ") + CamposDoAto("A1", true) + CamposDoAto("A2", false) +
@@ -172,7 +175,7 @@ QStringList LinhasDoDetalhamento(ClientDataSet *universo, ClientDataSet *histori
       continue;
     const QString texto = f->AsString();
     if (!EstaEmBranco(texto))
-      linhas << Rotulo(rotulo) + texto;
+      linhas << LinhaDoDetalhe(rotulo, texto);
   }
   linhas << Regua(u'=');
   if (historico && historico->Active() && !historico->IsEmpty()) {
@@ -181,7 +184,7 @@ QStringList LinhasDoDetalhamento(ClientDataSet *universo, ClientDataSet *histori
       for (Field *f : historico->Fields()) {
         if (f->IsNull() || !f->Visible || EstaEmBranco(f->AsString()))
           continue;
-        linhas << Rotulo(QStringLiteral("HIST - ") + f->DisplayName()) + f->AsString();
+        linhas << LinhaDoDetalhe(QStringLiteral("HIST - ") + f->DisplayName(), f->AsString());
       }
       linhas << Regua(u'-');
     }

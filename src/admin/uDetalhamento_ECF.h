@@ -19,6 +19,10 @@ QString ConsultaDoUniversoECF(const QString &condicao, const QString &serie);
 // The PAF/UAP history of an authorization, newest first.
 QString ConsultaDoHistoricoECF(qint64 ano, qint64 processamento);
 
+// One line of the detail: the label followed by dots, cut to 50 characters,
+// then the value.
+QString LinhaDoDetalhe(const QString &rotulo, const QString &valor);
+
 // The report's lines: the heading, one line per listed field of the current
 // row of `universo` that holds a value (a rule where the label's group
 // changes), then the rows of `historico` when it has any.

@@ -14,11 +14,15 @@
 #include <functional>
 
 class ClientDataSet;
+class DataSetModel;
 class QAction;
 class QCheckBox;
+class QComboBox;
 class QGroupBox;
 class QLabel;
+class QPlainTextEdit;
 class QPushButton;
+class QTableView;
 class QTextEdit;
 class QMenu;
 class QTabWidget;
@@ -50,6 +54,19 @@ QString DestinoDaCompressao(const QString &origem);
 QString ProblemaDaVersao(const QString &proposta, const QString &emUso, bool *diferente);
 // The help text of a maintenance page; empty for the pages without one.
 QString AjudaDaGuia(int pagina);
+// The correction pages' refusals, empty when the values may go on; *campo
+// tells the field that takes the focus (its position on the page, from 0).
+// Serial correction: certificate, wrong serial, correct serial, year and
+// processing number; every number 0-9 only, the serials compared trimmed.
+QString ProblemaDaCorrecaoDeSerie(const QString &atestado, const QString &serieErrada, const QString &serieCorreta,
+                                  const QString &ano, const QString &processamento, int *campo);
+// Authorization flag: the ECF's serial, the user's CNPJ and the chosen item (-1: none).
+QString ProblemaDoFlagAutorizado(const QString &ecf, const QString &cnpj, int escolha);
+// Developer merge: the number replaced and the one that replaces it.
+QString ProblemaDaIncorporacao(const QString &antigo, const QString &novo);
+// The re-registration page's view of an ECF: one line per column, its title
+// with dots cut to 50 characters, then the value.
+QString DadosDoECFComoTexto(ClientDataSet *ds);
 
 // The statements of the list queries.
 namespace ConsultasDoGerente {
@@ -121,6 +138,41 @@ class TfGerente : public QDialog {
   QPushButton *Button2;
   QGroupBox *GroupBoxCompressao;
   QPushButton *BitBtn2;
+  // The correction pages (3 to 6).
+  TLabeledEdit *labAtestado;
+  TLabeledEdit *labSerieErrada;
+  TLabeledEdit *labSerieCorreta;
+  TLabeledEdit *labAnoAutorizacao3;
+  TLabeledEdit *labNumProcessamento;
+  QPushButton *btPesquisar7;
+  TRadioGroup *RadioGroup2;
+  QPushButton *btCorrigirInicializacaoSerie;
+  QPlainTextEdit *Memo2;
+  QPlainTextEdit *Memo3;
+  TLabeledEdit *mkAnoAutorizacao2;
+  TLabeledEdit *mkNrProcessamento;
+  QPushButton *btPesquisar;
+  QComboBox *ComboStatus;
+  QPushButton *btConfirmar;
+  QPlainTextEdit *MemoDadosECF;
+  TLabeledEdit *labAutorizado;
+  TLabeledEdit *labCNPJ_usuario;
+  TRadioGroup *rgNovaSituacao;
+  QPushButton *btProsseguir;
+  QTabWidget *PageControlPAF;
+  TLabeledEdit *edNrTCR;
+  TLabeledEdit *edAlterarPara;
+  QPushButton *btConfirmarIncorporacaoDesenvolvedor;
+  QTableView *DBGrid4;
+  QPushButton *BitBtn1;
+  QTableView *DBGrid2;
+  QTableView *DBGrid3;
+  DataSetModel *dsQuantidadesPAF;
+  DataSetModel *dsDesenvolvedoresPAFduplicados;
+  DataSetModel *dsGradeDetalheDasDuplicacoes;
+  QMenu *PopupDetalheDasDuplicacoes;
+  // The program counts of the merge, kept while DBGrid4 shows them.
+  ClientDataSet *cdsQuantidadesPAF;
 
   // The menu item of a code ("A.3", "B2", "I.10", "H.5.3"; a group by its
   // letter); nullptr when unknown.
@@ -143,6 +195,23 @@ class TfGerente : public QDialog {
   void btEnviarVersaoClick();
   void Button2Click(); // the requirement-version register
   void BitBtn2Click(); // compression test
+  // Page 3: serial correction of an initial sealing.
+  void HabilitaCorrecaoDeSerie(); // on every application message
+  void LimpaEscolhaDaCorrecao();  // a click on one of the five fields
+  void btPesquisar7Click();
+  void RadioGroup2Click();
+  void btCorrigirInicializacaoSerieClick();
+  // Page 4: re-registration status.
+  void mkAlterado();
+  void btPesquisarClick();
+  void ComboStatusChange();
+  void btConfirmarClick();
+  // Page 5: authorization flag.
+  void btProsseguirClick();
+  // Page 6: developers.
+  void btConfirmarIncorporacaoDesenvolvedorClick();
+  void BitBtn1Click();
+  void DBGrid2DblClick();
   // Runs the item of a code as a click would.
   void ExecutaItem(const QString &codigo);
   // G.2.1 and G.2.2: the use authorizations of a taxpayer, CNPJ, serial or
@@ -178,7 +247,14 @@ class TfGerente : public QDialog {
   };
   void MontaMenu();
   void MontaGuias();
+  void MontaGuiasDeCorrecao();
   void PreparaGuias();
+  // Page 3: the certificate and the ECF read into their memos (emptied when
+  // missing); false when there is no row.
+  bool LeAtestadoDaCorrecao(const QString &numero, QString *ato, QString *serie);
+  bool LeECFDaCorrecao(const QString &ano, const QString &processamento, QString *serie);
+  // Page 4: reads the ECF of the year and number into the memo; the rows found.
+  int LeECFDoRecadastramento(qint64 ano, qint64 processamento);
   void MostraGuiaDeCompressao();
   QAction *NovoItem(QMenu *menu, const QString &codigo, const QString &legenda, const QString &departamentos);
   void AbreFormulario(const QString &classe, const Abertura &a);
@@ -216,6 +292,12 @@ class TfGerente : public QDialog {
   QList<QMenu *> grupos_;
   QString ultimoTCR_;
   QString ultimaIE_;
+  // Page 3: the certificate's user, read by the last search.
+  QString ieDoAtestado_;
+  // Page 4: the ECF of the last search and the status it read.
+  qint64 anoDoRecadastramento_ = 0;
+  qint64 processamentoDoRecadastramento_ = 0;
+  QString statusDoRecadastramento_;
 };
 
 extern TfGerente *fGerente;

@@ -29,6 +29,7 @@
 #include <QStyleOptionTab>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QTextOption>
@@ -279,6 +280,8 @@ void TfGerente::MontaGuias() {
     l->addStretch(1);
   }
 
+  MontaGuiasDeCorrecao();
+
   connect(PageControl1, &QTabWidget::currentChanged, this, [this] { PageControl1Change(); });
   connect(btConfirmar2, &QPushButton::clicked, this, [this] { btConfirmar2Click(); });
   connect(btConfirmar1, &QPushButton::clicked, this, [this] { btConfirmar1Click(); });
@@ -334,6 +337,8 @@ void TfGerente::PreparaGuias() {
   PageControl1->setCurrentIndex(guia >= 0 && guia < PageControl1->count() ? guia : 1);
   const QString modo = Monitor("CD_MODO_OPERACAO");
   RadioGroup1->setItemIndex(modo.isEmpty() ? -1 : modo.toInt());
+  Memo2->clear();
+  Memo3->clear();
 }
 
 void TfGerente::MostraGuiaDeCompressao() {
