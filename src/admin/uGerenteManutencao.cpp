@@ -16,6 +16,7 @@
 #include "platform/remote/ServerConnection.h"
 #include "platform/settings/IniFile.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/DrawnTabBar.h"
 #include "platform/ui/ErrorHandler.h"
 #include "platform/ui/StatusLine.h"
 
@@ -24,9 +25,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
-#include <QStyleOptionTab>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QPlainTextEdit>
@@ -47,34 +46,6 @@ const QString kContaCompressao = QStringLiteral("teste_compressao");
 constexpr int kGuiaMensagem = 1;
 constexpr int kGuiaVersao = 2;
 constexpr int kGuiaCompressao = 8;
-
-// The tabs drawn by the console: the caption without "&", 5 pixels right of
-// and 4 under the tab's corner; the active tab yellow with black text.
-class BarraDeGuias : public QTabBar {
- public:
-  using QTabBar::QTabBar;
-
- protected:
-  void paintEvent(QPaintEvent *) override {
-    QPainter p(this);
-    for (int i = 0; i < count(); ++i) {
-      if (!isTabVisible(i))
-        continue;
-      const QRect r = tabRect(i).adjusted(0, 0, -1, -1);
-      const bool ativa = i == currentIndex();
-      p.fillRect(r, ativa ? QColor(Qt::yellow) : palette().color(QPalette::Button));
-      p.setPen(palette().color(QPalette::Mid));
-      p.drawRect(r);
-      p.setPen(ativa ? QColor(Qt::black) : palette().color(QPalette::ButtonText));
-      p.drawText(r.adjusted(5, 4, 0, 0), Qt::AlignLeft | Qt::AlignTop, QString(tabText(i)).remove(u'&'));
-    }
-  }
-};
-
-class AreaDeGuias : public QTabWidget {
- public:
-  explicit AreaDeGuias(QWidget *pai) : QTabWidget(pai) { setTabBar(new BarraDeGuias(this)); }
-};
 
 QWidget *NovaGuia(QTabWidget *area, const char *nome, const QString &legenda) {
   auto *w = new QWidget(area);
@@ -194,7 +165,8 @@ QString AjudaDaGuia(int pagina) {
 // --- the tab area ------------------------------------------------------------------------
 
 void TfGerente::MontaGuias() {
-  PageControl1 = new AreaDeGuias(this);
+  // The console draws its tabs: the caption 5 pixels right of the tab's corner.
+  PageControl1 = new DrawnTabWidget(DrawnTabBar::Caption::Left, this);
   PageControl1->setObjectName(QStringLiteral("PageControl1"));
   tsModoOperacao = NovaGuia(PageControl1, "tsModoOperacao", QStringLiteral("   &Banco de Dados  "));
   tsMensagem = NovaGuia(PageControl1, "tsMensagem", QStringLiteral("&Mensagem aos usuários"));

@@ -24,6 +24,7 @@
 #include "services/uAutorizacaoFabricacaoLacres.h"
 #include "services/uFabricante_Lacres_ConfirmacaoPedido.h"
 #include "services/uCadastro_PAF_perfil_QAL.h"
+#include "services/uCredenciamentosInterventoras.h"
 #include "services/uDesenvolvedores_PAF_Registro.h"
 #include "services/uFabricante_CancelamentoInicializacaoPendente.h"
 #include "services/uInclusaoDeTecnicos.h"
@@ -79,6 +80,8 @@ void RegistraFormulariosDosMenus() {
                               [](QWidget *dono) { return new TfFabricante_Lacres_ConfirmacaoPedido(dono); });
   FormulariosDoMenu::Registra(QStringLiteral("TfInclusaoDeTecnicos"),
                               [](QWidget *dono) { return new TfInclusaoDeTecnicos(dono); });
+  FormulariosDoMenu::Registra(QStringLiteral("TfCredenciamentosInterventoras"),
+                              [](QWidget *dono) { return new TfCredenciamentosInterventoras(dono); });
   FormulariosDoMenu::Registra(QStringLiteral("TfFabricante_CancelamentoInicializacaoPendente"),
                               [](QWidget *dono) { return new TfFabricante_CancelamentoInicializacaoPendente(dono); });
   FormulariosDoMenu::Registra(QStringLiteral("TfDesenvolvedores_PAF_Registro"),

@@ -8,12 +8,11 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/remote/ServerConnection.h"
 #include "platform/remote/Transport.h"
-#include "platform/settings/DeploymentSettings.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
-#include "platform/ui/FieldColours.h"
 #include "platform/ui/StatusLine.h"
 #include "registries/uCadastroComum.h"
+#include "services/uCredenciamentoComum.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -36,13 +35,6 @@ const QString kDica = QStringLiteral("Selecione um técnico interventor da lista
                                      "<Credenciar> ou <Descredenciar>, conforme o caso");
 
 QString Tcr() { return UsuarioLogado.TCRInterventora.str(); }
-
-QString FalhaDoVinculo(bool credencia) {
-  return QStringLiteral("Ocorreu uma falha ao registrar este ") +
-         (credencia ? QStringLiteral("credenciamento") : QStringLiteral("descredenciamento")) +
-         QStringLiteral("!\nFavor tentar novamente.\n\nSe persistir o problema contate o ") +
-         DeploymentSettings::instance().supportMailbox();
-}
 
 } // namespace
 
@@ -91,42 +83,18 @@ TfInclusaoDeTecnicos::TfInclusaoDeTecnicos(QWidget *owner) : QDialog(owner) {
   pagina->setObjectName(QStringLiteral("TabCredenciamentos"));
   paginas->addTab(pagina, QStringLiteral("Credenciamentos"));
   lay->addWidget(paginas, 1);
-  auto *colunas = new QHBoxLayout(pagina);
-
-  auto *gbTecnicos = new QGroupBox(QStringLiteral("Empresas interventoras:"), pagina);
-  gbTecnicos->setObjectName(QStringLiteral("gbTecnicos"));
-  auto *esquerda = new QVBoxLayout(gbTecnicos);
-  lbTecnicos = new QListWidget(gbTecnicos);
-  lbTecnicos->setObjectName(QStringLiteral("lbTecnicos"));
-  esquerda->addWidget(lbTecnicos);
-  colunas->addWidget(gbTecnicos, 1);
-
-  gbSituacao = new QGroupBox(QStringLiteral("Situação atual do credenciamento:"), pagina);
-  gbSituacao->setObjectName(QStringLiteral("gbSituacao"));
-  auto *direita = new QVBoxLayout(gbSituacao);
-  mmSituacao = new QTextEdit(gbSituacao);
-  mmSituacao->setObjectName(QStringLiteral("mmSituacao"));
-  mmSituacao->setReadOnly(true);
-  mmSituacao->setLineWrapMode(QTextEdit::NoWrap);
-  mmSituacao->setFont(QFont(QStringLiteral("Courier New"), 9));
-  // Readable even when a read-only profile sees the group disabled.
-  setFieldBackground(mmSituacao, Qt::white);
-  direita->addWidget(mmSituacao, 1);
-  auto *botoes = new QHBoxLayout;
-  const auto botao = [&](const char *nome, const QString &texto) {
-    auto *b = new QPushButton(texto, gbSituacao);
-    b->setObjectName(QString::fromLatin1(nome));
-    botoes->addWidget(b);
-    return b;
-  };
-  btCredenciar = botao("btCredenciar", QStringLiteral("&Credenciar"));
-  btCredenciar->setDefault(true);
-  btCredenciar->setEnabled(false);
-  btDescredenciar = botao("btDescredenciar", QStringLiteral("&Descredenciar"));
-  btDescredenciar->setEnabled(false);
-  btIncluirTecnico = botao("btIncluirTecnico", QStringLiteral("Incluir Técnico"));
-  btFechar = botao("btFechar", QStringLiteral("&Fechar"));
-  direita->addLayout(botoes);
+  const PaginaDeCredenciamento p = MontaPaginaDeCredenciamento(pagina, QStringLiteral("gbTecnicos"),
+                                                               QStringLiteral("lbTecnicos"));
+  lbTecnicos = p.lista;
+  gbSituacao = p.gbSituacao;
+  mmSituacao = p.mmSituacao;
+  btCredenciar = p.btCredenciar;
+  btDescredenciar = p.btDescredenciar;
+  btFechar = p.btFechar;
+  btIncluirTecnico = new QPushButton(QStringLiteral("Incluir Técnico"), p.pnBotoes);
+  btIncluirTecnico->setObjectName(QStringLiteral("btIncluirTecnico"));
+  p.botoes->insertWidget(p.botoes->indexOf(btFechar), btIncluirTecnico);
+  QVBoxLayout *direita = p.direita;
 
   gbInclusao = new QGroupBox(QStringLiteral("Inclusão de técnico:"), gbSituacao);
   gbInclusao->setObjectName(QStringLiteral("gbInclusao"));
@@ -156,12 +124,8 @@ TfInclusaoDeTecnicos::TfInclusaoDeTecnicos(QWidget *owner) : QDialog(owner) {
   campos->addRow(botoesInclusao);
   gbInclusao->setVisible(false);
   direita->addWidget(gbInclusao);
-  colunas->addWidget(gbSituacao, 1);
 
-  stMensagens = new StatusLine(this);
-  stMensagens->setObjectName(QStringLiteral("stMensagens"));
-  stMensagens->setWordWrap(true);
-  stMensagens->setBackground(Qt::yellow);
+  stMensagens = LinhaAmarela(this, QStringLiteral("stMensagens"));
   lay->addWidget(stMensagens);
 
   connect(lbTecnicos, &QListWidget::itemClicked, this, [this] { lbTecnicosClick(); });
@@ -240,11 +204,7 @@ void TfInclusaoDeTecnicos::ConsultaTecnico() {
   LimpaClientDataSet(d);
   d->CommandText = SqlDosTecnicos(Tcr(), cpf_);
   withConnection(dm->spc(), [d] { d->Open(); });
-  QStringList linhas;
-  if (!d->IsEmpty())
-    for (Field *f : d->Fields())
-      linhas << (f->FieldName() + QString(22, u'.')).left(22) + QStringLiteral(": ") + f->AsString();
-  mmSituacao->setPlainText(linhas.join(u'\n'));
+  mmSituacao->setPlainText(SituacaoDoRegistro(d));
   btCredenciar->setEnabled(d->IsEmpty());
   btDescredenciar->setEnabled(!btCredenciar->isEnabled() &&
                               d->FieldByName(QStringLiteral("Data_DesCredenciamento"))->IsNull());
@@ -368,7 +328,7 @@ void TfInclusaoDeTecnicos::AlteraVinculo(bool credencia) {
   } catch (const std::exception &) {
     logDropped("vínculo de técnico");
     stMensagens->clearMessage();
-    Dialogs::instance().ShowMessage(FalhaDoVinculo(credencia));
+    Dialogs::instance().ShowMessage(FalhaDoCredenciamento(credencia));
     Dica();
     return;
   }
