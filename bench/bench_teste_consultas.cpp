@@ -110,8 +110,8 @@ VOKE_BENCH(teste_consultas_executar) {
     const bool todas = form.ClientDataSet1->Active() && form.ClientDataSet1->RecordCount() == kLinhas &&
                        form.ClientDataSet1->FieldCount() == 20;
     printf("  whole \"&Executar\", the transfer included: %.2f s\n", total);
-    benchReport("\"&Executar\" of 100,000 rows x 20 columns: grid shown after the rows arrived", depois, "s",
-                "<= 1", todas && depois <= 1.0);
+    benchReport("\"&Executar\" of 100,000 rows x 20 columns: grid shown after the rows arrived", depois, "s", "<= 1",
+                todas && depois <= 1.0);
   }
   dm = nullptr;
   DeploymentSettings::setInstance(nullptr);

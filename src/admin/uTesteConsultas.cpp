@@ -36,6 +36,7 @@
 #include <QThread>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 TfTesteConsultas *fTesteConsultas = nullptr;
 
@@ -51,12 +52,6 @@ constexpr int kLinhasPorConexao = 15;
 
 // The sky blue of the editor outside the environments that show a banner.
 const QColor kAzulCeu(0xA6, 0xCA, 0xF0);
-
-QString LerArquivoDePessoas(const QString &arquivo, bool *ok) {
-  QFile f(arquivo);
-  *ok = f.open(QIODevice::ReadOnly);
-  return *ok ? TextoDeArquivoDePessoas(f.readAll()) : QString();
-}
 
 void NaoAbriu(const QString &arquivo) {
   dlg().ShowMessage(QStringLiteral("Não foi possível abrir o arquivo ") + QDir::toNativeSeparators(arquivo));
@@ -126,7 +121,7 @@ TfTesteConsultas::TfTesteConsultas(QWidget *owner) : QDialog(owner) {
   coluna->addWidget(gbTabelas, 1);
   auto *esquerda = new QWidget(this);
   esquerda->setLayout(coluna);
-  esquerda->setFixedWidth(260);
+  esquerda->setFixedWidth(300);
   meio->addWidget(esquerda);
 
   auto *direita = new QVBoxLayout;
@@ -225,6 +220,20 @@ ClientDataSet *TfTesteConsultas::DataSetDoGrid() const { return DataSource1->dat
 
 QString TfTesteConsultas::PastaDeScripts() const { return PastaAplicativo + QStringLiteral("Scripts/"); }
 
+bool TfTesteConsultas::CarregaArquivo(const QString &titulo, QString *arquivo, QStringList *linhas) {
+  *arquivo = dlg().OpenFileName(titulo, PastaAplicativo, QString());
+  if (arquivo->isEmpty())
+    return false;
+  QFile f(*arquivo);
+  if (!f.open(QIODevice::ReadOnly)) {
+    NaoAbriu(*arquivo);
+    return false;
+  }
+  *linhas = LinhasDoTexto(TextoDeArquivoDePessoas(f.readAll()));
+  Memo1->setPlainText(linhas->join(u'\n'));
+  return true;
+}
+
 void TfTesteConsultas::FormShow() {
   const bool banner = fPrincipal && fPrincipal->stAmbiente && !fPrincipal->stAmbiente->isHidden();
   stAmbiente->setText(banner ? fPrincipal->stAmbiente->text() : QString());
@@ -274,8 +283,7 @@ void TfTesteConsultas::AtualizaBotoes() {
 void TfTesteConsultas::lbTabelasClick(QListWidgetItem *item) {
   if (!item)
     return;
-  Memo1->setPlainText(QStringLiteral("select * from VAZORO.") + item->text() +
-                      QStringLiteral("\nwhere rownum <= 10"));
+  Memo1->setPlainText(QStringLiteral("select * from VAZORO.") + item->text() + QStringLiteral("\nwhere rownum <= 10"));
 }
 
 void TfTesteConsultas::btUsuariosECFClick() {
@@ -283,8 +291,7 @@ void TfTesteConsultas::btUsuariosECFClick() {
 }
 
 void TfTesteConsultas::btDataHoraClick() {
-  Memo1->setPlainText(
-      QStringLiteral("SELECT TO_CHAR(SYSDATE, 'DD.MM.YYYY HH:MI:SS') AS \"DataHora\" FROM DUAL"));
+  Memo1->setPlainText(QStringLiteral("SELECT TO_CHAR(SYSDATE, 'DD.MM.YYYY HH:MI:SS') AS \"DataHora\" FROM DUAL"));
 }
 
 void TfTesteConsultas::btLimparAspasClick() {
@@ -354,16 +361,10 @@ void TfTesteConsultas::btExecutarSQLClick() {
 // --- a script file -------------------------------------------------------------------
 
 void TfTesteConsultas::btExecutarScriptArquivoClick() {
-  const QString arquivo = dlg().OpenFileName(QStringLiteral("Executar Arquivo-Script"), PastaAplicativo, QString());
-  if (arquivo.isEmpty())
+  QString arquivo;
+  QStringList linhas;
+  if (!CarregaArquivo(QStringLiteral("Executar Arquivo-Script"), &arquivo, &linhas))
     return;
-  bool ok = false;
-  const QStringList linhas = LinhasDoTexto(LerArquivoDePessoas(arquivo, &ok));
-  if (!ok) {
-    NaoAbriu(arquivo);
-    return;
-  }
-  Memo1->setPlainText(linhas.join(u'\n'));
   if (dlg().MessageBox(QStringLiteral("Confirma execução dos scripts listados acima?"),
                        QStringLiteral("Execução de Scripts"), mbYes | mbNo, MsgIcon::Question, 0, this) != mrYes)
     return;
@@ -428,19 +429,25 @@ void TfTesteConsultas::btGeraScriptTabelaClick() {
     return;
   }
   ClientDataSet *t1 = dm->cdsTempo1;
+  // The scratch dataset is closed and the hourglass gone however it ends.
   struct Fim {
     ClientDataSet *t1;
+    bool ampulheta = true;
+    void tiraAmpulheta() {
+      if (std::exchange(ampulheta, false))
+        QApplication::restoreOverrideCursor();
+    }
     ~Fim() {
       t1->Close();
-      QApplication::restoreOverrideCursor();
+      tiraAmpulheta();
     }
   } fim{t1};
   QApplication::setOverrideCursor(Qt::WaitCursor);
   LimpaClientDataSet(t1);
-  t1->CommandText = QStringLiteral(
-      "SELECT A.*, B.DS_VERSAO_SOFT FROM VAZORO.TBECF A, VAZORO.TBVOK_INTERVENCOES B  WHERE  "
-      "(B.CD_ECF_NUMFAB=A.NR_SERIE_EQUIPAMENTO  AND TRIM(B.CD_EMPRESA_IE)=TRIM(A.CD_IE))  AND "
-      "SUBSTR(B.DS_INTERV_MOTIVO,1,2)='04'  AND A.DS_RECADASTRAMENTO='RECADASTRADO' ");
+  t1->CommandText =
+      QStringLiteral("SELECT A.*, B.DS_VERSAO_SOFT FROM VAZORO.TBECF A, VAZORO.TBVOK_INTERVENCOES B  WHERE  "
+                     "(B.CD_ECF_NUMFAB=A.NR_SERIE_EQUIPAMENTO  AND TRIM(B.CD_EMPRESA_IE)=TRIM(A.CD_IE))  AND "
+                     "SUBSTR(B.DS_INTERV_MOTIVO,1,2)='04'  AND A.DS_RECADASTRAMENTO='RECADASTRADO' ");
   withConnection(dm->spc(), [t1] { t1->Open(); });
   DataSource1->setDataSet(t1);
   Field *ano = t1->FieldByName(QStringLiteral("NR_ANO_AUTORIZACAO"));
@@ -450,28 +457,21 @@ void TfTesteConsultas::btGeraScriptTabelaClick() {
     saida.write(
         LinhaDeCorrecaoDoRecadastramento(ano->AsInteger(), processamento->AsInteger(), serie->AsString()).toUtf8() +
         '\n');
+  fim.tiraAmpulheta();
   if (!saida.commit()) {
     dlg().ShowMessage(QStringLiteral("Não foi possível gravar o arquivo ") + QDir::toNativeSeparators(nome));
     return;
   }
-  QApplication::restoreOverrideCursor();
   dlg().ShowMessage(QStringLiteral("Concluído!"));
-  QApplication::setOverrideCursor(Qt::WaitCursor);
 }
 
 // --- the cancellation reasons import -------------------------------------------------
 
 void TfTesteConsultas::btGeraScriptTextoClick() {
-  const QString arquivo = dlg().OpenFileName(QStringLiteral("Gera Script - Sobre Texto"), PastaAplicativo, QString());
-  if (arquivo.isEmpty())
+  QString arquivo;
+  QStringList linhas;
+  if (!CarregaArquivo(QStringLiteral("Gera Script - Sobre Texto"), &arquivo, &linhas))
     return;
-  bool ok = false;
-  const QStringList linhas = LinhasDoTexto(LerArquivoDePessoas(arquivo, &ok));
-  if (!ok) {
-    NaoAbriu(arquivo);
-    return;
-  }
-  Memo1->setPlainText(linhas.join(u'\n'));
   const QString nomeErros = PastaDeScripts() + QStringLiteral("Erros_") + QFileInfo(arquivo).fileName();
   QDir().mkpath(PastaDeScripts());
   QSaveFile erros(nomeErros);
@@ -534,8 +534,8 @@ void TfTesteConsultas::BitBtn1Click() {
     if (status)
       MostraMensagem(status, QStringLiteral("Enviando arquivo da memória fiscal: tentativa ") + n);
     QString erro;
-    const ResultadoDoEnvioMF r = envio->GravaArquivoBinario_DBA(envio->EditAtestado->text(),
-                                                               envio->EditNrFabricacaoECF->text(), arquivo, &erro);
+    const ResultadoDoEnvioMF r =
+        envio->GravaArquivoBinario_DBA(envio->EditAtestado->text(), envio->EditNrFabricacaoECF->text(), arquivo, &erro);
     if (r == ResultadoDoEnvioMF::Gravado) {
       MensagemRetorno += QStringLiteral("Envio do arquivo binário da MF - Tentativa ") + n + QStringLiteral(": OK \n");
       break;

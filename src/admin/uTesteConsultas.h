@@ -69,6 +69,9 @@ class TfTesteConsultas : public QDialog {
  private:
   ClientDataSet *DataSetDoGrid() const;
   QString PastaDeScripts() const;
+  // The open dialog, the chosen text file read and its lines in the editor;
+  // false when nothing was chosen or the file could not be read.
+  bool CarregaArquivo(const QString &titulo, QString *arquivo, QStringList *linhas);
   bool ocupado_ = false; // "&Executar" stays disabled while its statement runs
 };
 

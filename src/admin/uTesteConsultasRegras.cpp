@@ -68,8 +68,8 @@ TipoDaSentenca ClassificaSentenca(const QString &sql) {
     if (primeira) {
       primeira = false;
       t.palavra = palavra;
-      t.consulta = palavra == QLatin1String("SELECT") || palavra == QLatin1String("WITH") ||
-                   palavra == QLatin1String("(");
+      t.consulta =
+          palavra == QLatin1String("SELECT") || palavra == QLatin1String("WITH") || palavra == QLatin1String("(");
     } else if (palavra == QLatin1String("WHERE")) {
       t.temWhere = true;
       return false;

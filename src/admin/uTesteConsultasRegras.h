@@ -24,7 +24,7 @@ TipoDaSentenca ClassificaSentenca(const QString &sql);
 
 // What a script file's line becomes.
 enum class LinhaDoScript {
-  Executa, // INSERT, or UPDATE/DELETE with WHERE
+  Executa,  // INSERT, or UPDATE/DELETE with WHERE
   SemWhere, // UPDATE/DELETE without WHERE: skipped, not logged
   Ignora,   // anything else: a query, a comment, a blank line
 };

@@ -7,6 +7,7 @@
 #include "core/SqlQuote.h"
 #include "core/uAplicativo.h"
 #include "core/uFunString.h"
+#include "gerente_fixture.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/widgets/DataSetModel.h"
 #include "platform/settings/IniFile.h"
@@ -16,7 +17,6 @@
 #include "platform/ui/StatusLine.h"
 #include "support/AmbienteDeFormulario.h"
 #include "support/Modal.h"
-#include "gerente_fixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -182,8 +182,8 @@ TEST_F(TesteConsultasTest, ExecutarConsultasComandosERecusas) {
   EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM VAZORO.T")), 2);
 
   // UPDATE without WHERE as a keyword: refused, nothing sent, the text kept.
-  for (const char *semWhere : {"update VAZORO.T set x=1", "update VAZORO.T set x='where'",
-                               "update VAZORO.T set x=1 -- where"}) {
+  for (const char *semWhere :
+       {"update VAZORO.T set x=1", "update VAZORO.T set x='where'", "update VAZORO.T set x=1 -- where"}) {
     const int enviados = int(rec->statements.size());
     executa(QString::fromLatin1(semWhere));
     EXPECT_EQ(dialogs.lastText(), QStringLiteral("Este comando requer uma cláusula condicional <WHERE>")) << semWhere;
@@ -274,8 +274,8 @@ TEST_F(TesteConsultasTest, ScriptContaOsExecutadosAcrescentaErrosEReconecta) {
     linhas << QStringLiteral("-- comentário %1").arg(i);
   const QString script = escreve(QStringLiteral("script.sql"), linhas.join(u'\n').toUtf8());
   const QString arquivoDeErros = PastaAplicativo + QStringLiteral("Erros_Execucao_de_Script.txt");
-  const QString esperado = QStringLiteral("Concluído! 2 linhas atualizadas para o arquivo ") +
-                           QDir::toNativeSeparators(script);
+  const QString esperado =
+      QStringLiteral("Concluído! 2 linhas atualizadas para o arquivo ") + QDir::toNativeSeparators(script);
   const QString falhas = linhas[4] + u'\n' + linhas[5] + u'\n';
 
   const int aberturas = dm->spc()->openCount();
@@ -320,18 +320,18 @@ TEST_F(TesteConsultasTest, GeradorDeCorrecaoRodadoPeloScript) {
   };
   int atestado = 990001;
   for (const Ecf &e : ecfs) {
-    db.engine().execute(QStringLiteral("INSERT INTO VAZORO.TBECF (NR_ANO_AUTORIZACAO, NR_PROCESSAMENTO, CD_IE, "
-                                       "NR_SERIE_EQUIPAMENTO, DT_AUTORIZACAO, FL_CONFIRMADO, DS_RECADASTRAMENTO) "
-                                       "VALUES (%1, %2, '%3', %4, SYSDATE, 'S', '%5')")
-                            .arg(e.ano)
-                            .arg(e.processamento)
-                            .arg(QLatin1String(e.ie), QuotedStr(QString::fromLatin1(e.serie)),
-                                 QLatin1String(e.situacao)));
-    db.engine().execute(QStringLiteral("INSERT INTO VAZORO.TBVOK_INTERVENCOES (ID_ATESTADO, CD_ECF_NUMFAB, "
-                                       "CD_EMPRESA_IE, DS_INTERV_MOTIVO) VALUES (%1, %2, '%3', '%4')")
-                            .arg(atestado++)
-                            .arg(QuotedStr(QString::fromLatin1(e.serie)), QLatin1String(e.ieDoAtestado),
-                                 QString::fromUtf8(e.motivo)));
+    db.engine().execute(
+        QStringLiteral("INSERT INTO VAZORO.TBECF (NR_ANO_AUTORIZACAO, NR_PROCESSAMENTO, CD_IE, "
+                       "NR_SERIE_EQUIPAMENTO, DT_AUTORIZACAO, FL_CONFIRMADO, DS_RECADASTRAMENTO) "
+                       "VALUES (%1, %2, '%3', %4, SYSDATE, 'S', '%5')")
+            .arg(e.ano)
+            .arg(e.processamento)
+            .arg(QLatin1String(e.ie), QuotedStr(QString::fromLatin1(e.serie)), QLatin1String(e.situacao)));
+    db.engine().execute(
+        QStringLiteral("INSERT INTO VAZORO.TBVOK_INTERVENCOES (ID_ATESTADO, CD_ECF_NUMFAB, "
+                       "CD_EMPRESA_IE, DS_INTERV_MOTIVO) VALUES (%1, %2, '%3', '%4')")
+            .arg(atestado++)
+            .arg(QuotedStr(QString::fromLatin1(e.serie)), QLatin1String(e.ieDoAtestado), QString::fromUtf8(e.motivo)));
   }
   form->btGeraScriptTabelaClick();
   EXPECT_EQ(dialogs.lastText(), QStringLiteral("Concluído!"));
@@ -348,9 +348,9 @@ TEST_F(TesteConsultasTest, GeradorDeCorrecaoRodadoPeloScript) {
 
   dialogs.file(script).yes(QStringLiteral("Confirma execução"));
   form->btExecutarScriptArquivoClick();
-  EXPECT_EQ(dialogs.lastText(), QStringLiteral("Concluído! %1 linhas atualizadas para o arquivo ")
-                                        .arg(geradas.count(u'\n')) +
-                                    QDir::toNativeSeparators(script));
+  EXPECT_EQ(dialogs.lastText(),
+            QStringLiteral("Concluído! %1 linhas atualizadas para o arquivo ").arg(geradas.count(u'\n')) +
+                QDir::toNativeSeparators(script));
   const DataPacket p = db.engine().query(
       QStringLiteral("SELECT NR_PROCESSAMENTO, DS_RECADASTRAMENTO FROM VAZORO.TBECF WHERE NR_PROCESSAMENTO "
                      "BETWEEN 11 AND 15 AND NR_SERIE_EQUIPAMENTO LIKE 'SER%' ORDER BY 1"));
@@ -363,12 +363,11 @@ TEST_F(TesteConsultasTest, GeradorDeCorrecaoRodadoPeloScript) {
 
 TEST_F(TesteConsultasTest, ImportacaoDeMotivos) {
   // UTF-8 is tried first; this file is Windows-1252.
-  const QString arquivo = escreve(QStringLiteral("motivos.txt"),
-                                  QByteArray("2012;12;01;Troca d'\xe1gua\r\n"
-                                             "2012;14;02\r\n"
-                                             "20x2;13;01;ano inv\xe1lido\r\n"
-                                             "2012;12;03;repetido\r\n"
-                                             "2012;15;77;motivo inexistente\r\n"));
+  const QString arquivo = escreve(QStringLiteral("motivos.txt"), QByteArray("2012;12;01;Troca d'\xe1gua\r\n"
+                                                                            "2012;14;02\r\n"
+                                                                            "20x2;13;01;ano inv\xe1lido\r\n"
+                                                                            "2012;12;03;repetido\r\n"
+                                                                            "2012;15;77;motivo inexistente\r\n"));
   dialogs.file(arquivo);
   form->btGeraScriptTextoClick();
   EXPECT_EQ(dialogs.lastText(), QStringLiteral("Importados 2"));
@@ -426,8 +425,8 @@ TEST_F(ReenvioMFTest, ArquivoSumidoRecusaEFalhasAntesDoOk) {
   // The file went away after the form's checks.
   preenche([this] { QFile::remove(arquivo); });
   form->BitBtn1Click();
-  EXPECT_EQ(dialogs.lastText(), QStringLiteral("Arquivo MF indicado como: \n\n") + arquivo +
-                                    QStringLiteral("\n\nnão encontrado!"));
+  EXPECT_EQ(dialogs.lastText(),
+            QStringLiteral("Arquivo MF indicado como: \n\n") + arquivo + QStringLiteral("\n\nnão encontrado!"));
 
   // No to creating the row: one attempt, declined, nothing written.
   arquivo = escreve(kSerie + QStringLiteral("_20250101_101010.MF"), QByteArray("E01") + QByteArray(3000, 'Z'));
@@ -435,9 +434,9 @@ TEST_F(ReenvioMFTest, ArquivoSumidoRecusaEFalhasAntesDoOk) {
   dialogs.no(QStringLiteral("Atestado ou ECF não localizado"));
   form->BitBtn1Click();
   EXPECT_EQ(dialogs.lastText(), linha(1, "Não enviado (registro não criado)"));
-  EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM VAZORO.TBVOK_ARQ_MF WHERE NR_SERIE_EQUIPAMENTO='") + kSerie +
-                  u'\''),
-            0);
+  EXPECT_EQ(
+      conta(QStringLiteral("SELECT COUNT(*) FROM VAZORO.TBVOK_ARQ_MF WHERE NR_SERIE_EQUIPAMENTO='") + kSerie + u'\''),
+      0);
   EXPECT_TRUE(MensagemRetorno.isEmpty());
 
   // A write failing twice, then stored.
@@ -463,7 +462,7 @@ TEST_F(ReenvioMFTest, ArquivoSumidoRecusaEFalhasAntesDoOk) {
   preenche();
   form->BitBtn1Click();
   EXPECT_EQ(dialogs.lastText(),
-            linha(1, "Erro - ") .chopped(1) +
+            linha(1, "Erro - ").chopped(1) +
                 QStringLiteral("Violação de chave primária/única - Já existe um registro com essa chave!\n"));
   EXPECT_EQ(dialogs.remaining(), 0);
   EXPECT_EQ(erros, 0);
