@@ -40,12 +40,14 @@ class ColunasNoIdiomaDoPrograma final : public QIdentityProxyModel {
 
 // The chosen path, empty when cancelled. A native dialog (where the window
 // system has one) speaks the system's language by itself.
-QString Escolhe(QFileDialog &d) {
+QStringList EscolheVarios(QFileDialog &d) {
   d.setProxyModel(new ColunasNoIdiomaDoPrograma(&d));
   if (d.exec() != QDialog::Accepted)
-    return QString();
-  return d.selectedFiles().value(0);
+    return {};
+  return d.selectedFiles();
 }
+
+QString Escolhe(QFileDialog &d) { return EscolheVarios(d).value(0); }
 
 // The Qt face of the service: plain Qt dialogs owned by the active window.
 class QtDialogs final : public Dialogs {
@@ -140,7 +142,9 @@ class QtDialogs final : public Dialogs {
   }
 
   QStringList OpenFileNames(const QString &caption, const QString &dir, const QString &filter) override {
-    return QFileDialog::getOpenFileNames(QApplication::activeWindow(), caption, dir, qtFilter(filter));
+    QFileDialog d(QApplication::activeWindow(), caption, dir, qtFilter(filter));
+    d.setFileMode(QFileDialog::ExistingFiles);
+    return EscolheVarios(d);
   }
 
   QString SelectDirectory(const QString &caption, const QString &dir) override {
