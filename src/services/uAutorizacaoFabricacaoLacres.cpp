@@ -14,6 +14,7 @@
 #include "platform/settings/DeploymentSettings.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/StatusLine.h"
+#include "services/uPecasDosFormularios.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -45,23 +46,6 @@ QString Tcr() { return UsuarioLogado.TCRInterventora.str(); }
 
 QString Momento(const QVariant &v) {
   return FormatDateTime(QStringLiteral("dd/mm/yyyy hh:mm:ss"), v.toDateTime());
-}
-
-ClientDataSet *DataSetDoFormulario(QObject *dono, const QString &nome) {
-  auto *ds = new ClientDataSet(dono, nome);
-  if (dm)
-    ds->setRemoteServer(dm->spc());
-  ds->ProviderName = QStringLiteral("dspConsulta");
-  return ds;
-}
-
-QTableView *Grade(QWidget *pai, const char *nome) {
-  auto *g = new QTableView(pai);
-  g->setObjectName(QString::fromLatin1(nome));
-  g->setSelectionBehavior(QAbstractItemView::SelectRows);
-  g->setSelectionMode(QAbstractItemView::SingleSelection);
-  g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  return g;
 }
 
 QLineEdit *Edicao(QWidget *pai, const char *nome) {
@@ -151,7 +135,7 @@ TfAutorizacaoFabricacaoLacres::TfAutorizacaoFabricacaoLacres(QWidget *owner) : Q
   linhaNavegador->addWidget(DBNavigator1);
   linhaNavegador->addStretch(1);
   pg1->addLayout(linhaNavegador);
-  DBGrid1 = Grade(TabGerarFormulario, "DBGrid1");
+  DBGrid1 = GradeSomenteLeitura(TabGerarFormulario, "DBGrid1");
   pg1->addWidget(DBGrid1, 1);
   PageControl1->addTab(TabGerarFormulario, QStringLiteral("&Gerar Formulário"));
 
@@ -206,7 +190,7 @@ TfAutorizacaoFabricacaoLacres::TfAutorizacaoFabricacaoLacres(QWidget *owner) : Q
   TabFabricantes = new QWidget;
   TabFabricantes->setObjectName(QStringLiteral("TabFabricantes"));
   auto *pg3 = new QVBoxLayout(TabFabricantes);
-  DBGrid2 = Grade(TabFabricantes, "DBGrid2");
+  DBGrid2 = GradeSomenteLeitura(TabFabricantes, "DBGrid2");
   pg3->addWidget(DBGrid2, 1);
   PageControl1->addTab(TabFabricantes, QStringLiteral("&Fabricantes"));
 
@@ -262,23 +246,18 @@ void TfAutorizacaoFabricacaoLacres::showEvent(QShowEvent *e) {
     return;
   FormShow();
   FormActivate();
-  leituraDaExibicao_ = true;
+  releitura_.LidaNaExibicao();
 }
 
 void TfAutorizacaoFabricacaoLacres::changeEvent(QEvent *e) {
   QDialog::changeEvent(e);
-  if (e->type() != QEvent::ActivationChange || !isActiveWindow() || !isVisible())
+  if (!releitura_.DeveReler(e, this))
     return;
-  // The first activation is the showing's, whose reading is done; the one
-  // after the error box of a failed reading reads nothing, or boxes would follow without end.
-  if (leituraDaExibicao_ || pulaAtivacao_) {
-    leituraDaExibicao_ = pulaAtivacao_ = false;
-    return;
-  }
   try {
     FormActivate();
   } catch (...) {
-    pulaAtivacao_ = true;
+    // The error box of a failed reading is shown by the caller.
+    releitura_.PulaAProxima();
     throw;
   }
 }

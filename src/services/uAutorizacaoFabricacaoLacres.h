@@ -4,6 +4,7 @@
 // a new order for a consecutive range of its seal numbers (at most one
 // pending order at a time) and the active seal manufacturers.
 #include "core/uGridTools.h"
+#include "services/uPecasDosFormularios.h"
 
 #include <QDialog>
 #include <QString>
@@ -83,8 +84,7 @@ class TfAutorizacaoFabricacaoLacres : public QDialog {
  private:
   void LeLista();
   bool IncluiPedido(const QString &marca, qint64 quantidade);
-  bool leituraDaExibicao_ = false; // the list was read as the window showed
-  bool pulaAtivacao_ = false;      // a reading failed: the activation after its box reads nothing
+  ReleituraNaAtivacao releitura_;
 };
 
 extern TfAutorizacaoFabricacaoLacres *fAutorizacaoFabricacaoLacres;

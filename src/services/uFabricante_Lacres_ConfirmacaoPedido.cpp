@@ -11,6 +11,7 @@
 #include "platform/settings/DeploymentSettings.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/StatusLine.h"
+#include "services/uPecasDosFormularios.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -64,11 +65,7 @@ TfFabricante_Lacres_ConfirmacaoPedido::TfFabricante_Lacres_ConfirmacaoPedido(QWi
   barra->addStretch(1);
   layout->addLayout(barra);
 
-  DBGrid1 = new QTableView(this);
-  DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-  DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-  DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-  DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  DBGrid1 = GradeSomenteLeitura(this, "DBGrid1");
   DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
   layout->addWidget(DBGrid1, 1);
 
@@ -77,10 +74,7 @@ TfFabricante_Lacres_ConfirmacaoPedido::TfFabricante_Lacres_ConfirmacaoPedido(QWi
   stMensagens->setBackground(QColor(255, 255, 0));
   layout->addWidget(stMensagens);
 
-  cdsPedidos = new ClientDataSet(this, QStringLiteral("cdsPedidos"));
-  if (dm)
-    cdsPedidos->setRemoteServer(dm->spc());
-  cdsPedidos->ProviderName = QStringLiteral("dspConsulta");
+  cdsPedidos = DataSetDoFormulario(this, QStringLiteral("cdsPedidos"));
   dsPedidos = new DataSetModel(cdsPedidos, this);
   dsPedidos->setObjectName(QStringLiteral("dsPedidos"));
   dsPedidos->setReadOnly(true);
@@ -113,18 +107,13 @@ void TfFabricante_Lacres_ConfirmacaoPedido::showEvent(QShowEvent *e) {
     return;
   haviaPedidos_ = true; // the first reading of a showing always tells an empty list
   FormActivate();
-  leituraDaExibicao_ = true;
+  releitura_.LidaNaExibicao();
 }
 
 void TfFabricante_Lacres_ConfirmacaoPedido::changeEvent(QEvent *e) {
   QDialog::changeEvent(e);
-  if (e->type() != QEvent::ActivationChange || !isActiveWindow() || !isVisible())
-    return;
-  if (leituraDaExibicao_ || pulaAtivacao_) {
-    leituraDaExibicao_ = pulaAtivacao_ = false;
-    return;
-  }
-  FormActivate();
+  if (releitura_.DeveReler(e, this))
+    FormActivate();
 }
 
 void TfFabricante_Lacres_ConfirmacaoPedido::FormActivate() {
@@ -142,8 +131,7 @@ void TfFabricante_Lacres_ConfirmacaoPedido::FormActivate() {
     cdsPedidos->ReadOnly = true;
     dsPedidos->refreshColumns();
   } catch (const std::exception &) {
-    // The box's closing activates the window again: that activation reads nothing.
-    pulaAtivacao_ = true;
+    releitura_.PulaAProxima();
     dlg().ShowMessage(QStringLiteral("Não foi possível executar a consulta de solicitações para fabricação de "
                                      "lacres!\nTente mais tarde ou contate o ") +
                       DeploymentSettings::instance().supportMailbox() + QStringLiteral(" se\n\no problema persistir."));
@@ -157,7 +145,7 @@ void TfFabricante_Lacres_ConfirmacaoPedido::FormActivate() {
     MostraMensagem(stMensagens, QStringLiteral("Solicitações pendentes não encontradas"));
     // Told once for an empty list: its box's closing would otherwise read and tell it again.
     if (haviaPedidos_) {
-      pulaAtivacao_ = true;
+      releitura_.PulaAProxima();
       dlg().ShowMessage(QStringLiteral("Não há, até o momento, solicitações como <PENDENTE>\ngeradas por "
                                        "interventoras para fabricação de lacres,\ndestinadas a esta empresa "
                                        "fabricante!"));
@@ -202,5 +190,5 @@ void TfFabricante_Lacres_ConfirmacaoPedido::DefineSituacao(const QString &situac
                                            "lacres!"));
   // As the window's activation does once the box closed: the marked order leaves the list.
   FormActivate();
-  pulaAtivacao_ = true;
+  releitura_.PulaAProxima();
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The seal manufacturer's answer to the seal orders addressed to its brand:
 // the pending orders, each marked made or cancelled from the grid's menu.
+#include "services/uPecasDosFormularios.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -41,7 +43,6 @@ class TfFabricante_Lacres_ConfirmacaoPedido : public QDialog {
   void changeEvent(QEvent *e) override;
 
  private:
-  bool leituraDaExibicao_ = false; // the showing's own activation is read already
-  bool pulaAtivacao_ = false;      // a box of the reading closed: its activation reads nothing
+  ReleituraNaAtivacao releitura_;
   bool haviaPedidos_ = false;      // the previous reading listed orders
 };

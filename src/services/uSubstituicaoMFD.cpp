@@ -15,6 +15,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Espera.h"
 #include "platform/ui/StatusLine.h"
+#include "services/uPecasDosFormularios.h"
 
 #include <QAction>
 #include <QApplication>
@@ -95,23 +96,6 @@ void Titula(ClientDataSet *ds, const char *const (&titulos)[N][2]) {
   for (const char *c : {"EM_ABERTO", "REALIZADAS"})
     if (Field *f = ds->FindField(QString::fromLatin1(c)))
       f->DisplayFormat = QStringLiteral("0");
-}
-
-ClientDataSet *DataSetDoFormulario(QObject *dono, const QString &nome) {
-  auto *ds = new ClientDataSet(dono, nome);
-  if (dm)
-    ds->setRemoteServer(dm->spc());
-  ds->ProviderName = QStringLiteral("dspConsulta");
-  return ds;
-}
-
-QTableView *Grade(QWidget *pai, const char *nome) {
-  auto *g = new QTableView(pai);
-  g->setObjectName(QString::fromLatin1(nome));
-  g->setSelectionBehavior(QAbstractItemView::SelectRows);
-  g->setSelectionMode(QAbstractItemView::SingleSelection);
-  g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  return g;
 }
 
 QLabel *Legenda(QWidget *pai, const QString &texto, const QColor &cor) {
@@ -246,13 +230,13 @@ TfSubstituicaoMFD::TfSubstituicaoMFD(QWidget *owner) : QDialog(owner) {
   TabSolicitacoes = new QWidget;
   TabSolicitacoes->setObjectName(QStringLiteral("TabSolicitacoes"));
   auto *pg1 = new QVBoxLayout(TabSolicitacoes);
-  DBGrid1 = Grade(TabSolicitacoes, "DBGrid1");
+  DBGrid1 = GradeSomenteLeitura(TabSolicitacoes, "DBGrid1");
   pg1->addWidget(DBGrid1);
   PageControl1->addTab(TabSolicitacoes, QStringLiteral("&Solicitações"));
   TabAutorizacoes = new QWidget;
   TabAutorizacoes->setObjectName(QStringLiteral("TabAutorizacoes"));
   auto *pg2 = new QVBoxLayout(TabAutorizacoes);
-  DBGrid2 = Grade(TabAutorizacoes, "DBGrid2");
+  DBGrid2 = GradeSomenteLeitura(TabAutorizacoes, "DBGrid2");
   pg2->addWidget(DBGrid2);
   PageControl1->addTab(TabAutorizacoes, QStringLiteral("&Autorizações concedidas"));
   layout->addWidget(PageControl1, 1);

@@ -15,14 +15,44 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QVariant>
 #include <memory>
 
 #include <gtest/gtest.h>
 #include <ostream>
 
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
+// --- reading a drawn page and a written PDF -------------------------------------
+using Valores = QHash<QString, QVariant>;
+
+// A record of fixed values.
+inline Registro De(const Valores &v) {
+  return [v](const QString &c) { return v.value(c); };
+}
+
+// The text drawn at a pixel, or nullptr.
+inline const TextoNoFormulario *Em(const QList<TextoNoFormulario> &l, int left, int top) {
+  for (const TextoNoFormulario &t : l)
+    if (t.left == left && t.top == top)
+      return &t;
+  return nullptr;
+}
+inline QString TextoEm(const QList<TextoNoFormulario> &l, int left, int top) {
+  const TextoNoFormulario *t = Em(l, left, top);
+  return t ? t->texto : QStringLiteral("<none>");
+}
+
+// What a program (pdftotext, pdffonts) writes on its standard output.
+inline QString Executa(const QString &programa, const QStringList &args) {
+  QProcess p;
+  p.start(programa, args);
+  p.waitForFinished(30000);
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
 
 // The demo's blank forms, drawn once for every test of the program.
 inline QString PastaDosFormulariosDemo() {

@@ -16,33 +16,8 @@
 
 namespace {
 
-using Valores = QHash<QString, QVariant>;
-
-Registro De(const Valores &v) {
-  return [v](const QString &c) { return v.value(c); };
-}
-
-// The text written at a pixel, or "<none>".
-const TextoNoFormulario *Em(const QList<TextoNoFormulario> &l, int left, int top) {
-  for (const TextoNoFormulario &t : l)
-    if (t.left == left && t.top == top)
-      return &t;
-  return nullptr;
-}
-QString TextoEm(const QList<TextoNoFormulario> &l, int left, int top) {
-  const TextoNoFormulario *t = Em(l, left, top);
-  return t ? t->texto : QStringLiteral("<none>");
-}
-
 QDateTime Quando(const char *s) {
   return QDateTime::fromString(QString::fromLatin1(s), QStringLiteral("dd/MM/yyyy hh:mm"));
-}
-
-QString Executa(const QString &programa, const QStringList &args) {
-  QProcess p;
-  p.start(programa, args);
-  p.waitForFinished(30000);
-  return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 } // namespace

@@ -13,30 +13,6 @@
 
 namespace {
 
-using Valores = QHash<QString, QVariant>;
-
-Registro De(const Valores &v) {
-  return [v](const QString &c) { return v.value(c); };
-}
-
-const TextoNoFormulario *Em(const QList<TextoNoFormulario> &l, int left, int top) {
-  for (const TextoNoFormulario &t : l)
-    if (t.left == left && t.top == top)
-      return &t;
-  return nullptr;
-}
-QString TextoEm(const QList<TextoNoFormulario> &l, int left, int top) {
-  const TextoNoFormulario *t = Em(l, left, top);
-  return t ? t->texto : QStringLiteral("<none>");
-}
-
-QString Executa(const QString &programa, const QStringList &args) {
-  QProcess p;
-  p.start(programa, args);
-  p.waitForFinished(30000);
-  return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 Valores Atestado(const char *flag) {
   return {{"ID_ATESTADO", 1234.0},
           {"CD_ECF_ATO", "QZ0101"},

@@ -10,30 +10,6 @@
 #include <QFileInfo>
 #include <QMenu>
 
-namespace {
-
-using Valores = QHash<QString, QVariant>;
-
-Registro De(const Valores &v) {
-  return [v](const QString &c) { return v.value(c); };
-}
-
-const TextoNoFormulario *Em(const QList<TextoNoFormulario> &l, int left, int top) {
-  for (const TextoNoFormulario &t : l)
-    if (t.left == left && t.top == top)
-      return &t;
-  return nullptr;
-}
-
-QString Executa(const QString &programa, const QStringList &args) {
-  QProcess p;
-  p.start(programa, args);
-  p.waitForFinished(30000);
-  return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-} // namespace
-
 TEST(AutorizacaoLacresDesenho, PageOfABatchOf5000FromTheFirstSeal) {
   const Registro pedido = De({{"AFAL", "000018"},
                               {"QT_LACRE", 5000.0},

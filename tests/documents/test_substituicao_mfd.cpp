@@ -13,20 +13,6 @@
 
 namespace {
 
-const TextoNoFormulario *Em(const QList<TextoNoFormulario> &l, int left, int top) {
-  for (const TextoNoFormulario &t : l)
-    if (t.left == left && t.top == top)
-      return &t;
-  return nullptr;
-}
-
-QString Executa(const QString &programa, const QStringList &args) {
-  QProcess p;
-  p.start(programa, args);
-  p.waitForFinished(30000);
-  return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 const char *const kPedido =
     "INSERT INTO VAZORO.TBVOK_SUBST_MFD (ID_SUBST_MFD, CD_ECF_NUM_FAB, ID_MODELO_FORMULARIO, ID_VERSAO_SOFT, "
     "DT_TRANSMISSAO, NM_INTERVENTORA, CD_TCR_INTERVENTORA, NM_EMPRESA, CD_EMPRESA_IE, CD_EMPRESA_IM, CD_EMPRESA_CNPJ, "
