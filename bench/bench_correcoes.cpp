@@ -3,6 +3,7 @@
 // window opens, a certificate found by its number with its column list
 // filled, and the 1000-row view up to the viewer's rows.
 #include "Bench.h"
+#include "EstradaEmProcesso.h"
 #include "core/uAplicativo.h"
 #include "core/uControles.h"
 #include "core/uDataModulo.h"
@@ -73,21 +74,14 @@ double segundos(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e9; }
 } // namespace
 
 VOKE_BENCH(correcoes_tabelas) {
-  QTemporaryDir tmp;
-  const QString banco = QDir(tmp.path()).filePath(QStringLiteral("producao.db"));
-  Engine::createDatabase(banco, QStringLiteral(VOKE_SOURCE_DIR "/appserver/schema"));
-  Engine engine;
-  engine.open(banco);
-  povoa(engine);
-  AppService servico(&engine);
-  ServerConnection conn(std::make_unique<InProcessTransport>(&servico, true));
-  conn.setURL(QStringLiteral("inprocess://bench"));
+  EstradaEmProcesso estrada(povoa);
+  ServerConnection &conn = estrada.conn;
 
   DeploymentSettings implantacao;
   QString erro;
   implantacao.load(QStringLiteral(VOKE_SOURCE_DIR "/config/demo/deployment.ini"), &erro);
   DeploymentSettings::setInstance(&implantacao);
-  PastaAplicativo = tmp.path() + u'/';
+  PastaAplicativo = estrada.tmp.path() + u'/';
   UsuarioLogado.CodigoPerfil = 2;
   ScriptedDialogs dialogs;
   dialogs.onUnexpected = [](const QString &t) { printf("  unexpected message: %s\n", qPrintable(t)); };

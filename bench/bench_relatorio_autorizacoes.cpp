@@ -7,6 +7,7 @@
 // loopback HTTP: the query, its six latest-certificate requests and the
 // matching, up to the grid shown.
 #include "Bench.h"
+#include "EstradaEmProcesso.h"
 #include "admin/uGerente.h"
 #include "common/Endpoints.h"
 #include "core/uAplicativo.h"
@@ -102,15 +103,8 @@ void povoa(Engine *e) {
 } // namespace
 
 VOKE_BENCH(relatorio_autorizacoes) {
-  QTemporaryDir tmp;
-  const QString banco = QDir(tmp.path()).filePath(QStringLiteral("bench.db"));
-  Engine::createDatabase(banco, QStringLiteral(VOKE_SOURCE_DIR "/appserver/schema"));
-  Engine engine;
-  engine.open(banco);
-  povoa(&engine);
-  AppService servico(&engine);
-  ServerConnection conn(std::make_unique<InProcessTransport>(&servico, true));
-  conn.setURL(QStringLiteral("inprocess://bench"));
+  EstradaEmProcesso estrada([](Engine &e) { povoa(&e); });
+  ServerConnection &conn = estrada.conn;
   Tdm modulo(&conn);
   dm = &modulo;
   UsuarioLogado = TUsuarioLogado();

@@ -3,6 +3,7 @@
 // requests in the table; the confirmation lists the ECFs with the counts of
 // their open and completed requests, for a company and for the staff.
 #include "Bench.h"
+#include "EstradaEmProcesso.h"
 #include "core/uAplicativo.h"
 #include "core/uDataModulo.h"
 #include "core/uLoginState.h"
@@ -95,21 +96,14 @@ void somaContagens(ClientDataSet *ds, qint64 *abertos, qint64 *realizadas) {
 } // namespace
 
 VOKE_BENCH(substituicao_mfd) {
-  QTemporaryDir tmp;
-  const QString banco = QDir(tmp.path()).filePath(QStringLiteral("producao.db"));
-  Engine::createDatabase(banco, QStringLiteral(VOKE_SOURCE_DIR "/appserver/schema"));
-  Engine engine;
-  engine.open(banco);
-  povoa(engine);
-  AppService servico(&engine);
-  ServerConnection conn(std::make_unique<InProcessTransport>(&servico, true));
-  conn.setURL(QStringLiteral("inprocess://bench"));
+  EstradaEmProcesso estrada(povoa);
+  ServerConnection &conn = estrada.conn;
 
   DeploymentSettings implantacao;
   QString erro;
   implantacao.load(QStringLiteral(VOKE_SOURCE_DIR "/config/demo/deployment.ini"), &erro);
   DeploymentSettings::setInstance(&implantacao);
-  PastaAplicativo = tmp.path() + u'/';
+  PastaAplicativo = estrada.tmp.path() + u'/';
   // The eligibility rule is another form's and is not what is measured here.
   const auto regraAnterior = FormulariosDoMenu::RegraResolucao5234;
   FormulariosDoMenu::RegraResolucao5234 = [](const QString &) { return true; };

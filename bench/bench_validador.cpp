@@ -3,6 +3,7 @@
 // of 200,000, and the sending of 5,000 records over loopback HTTP.
 #include <QRegularExpression>
 #include "Bench.h"
+#include "EstradaEmProcesso.h"
 #include "RoadServer.h"
 #include "core/uAplicativo.h"
 #include "core/uControles.h"
@@ -86,14 +87,9 @@ VOKE_BENCH(validador_varredura) {
 // confirmation, then scanned again and stopped with Esc (in-process server).
 VOKE_BENCH(validador_janela) {
   constexpr int kLinhas = 200000;
-  QTemporaryDir tmp;
-  const QString banco = QDir(tmp.path()).filePath(QStringLiteral("bench.db"));
-  Engine::createDatabase(banco, QStringLiteral(VOKE_SOURCE_DIR "/appserver/schema"));
-  Engine engine;
-  engine.open(banco);
-  AppService servico(&engine);
-  ServerConnection conn(std::make_unique<InProcessTransport>(&servico, true));
-  conn.setURL(QStringLiteral("inprocess://bench"));
+  EstradaEmProcesso estrada;
+  QTemporaryDir &tmp = estrada.tmp;
+  ServerConnection &conn = estrada.conn;
   Tdm modulo(&conn);
   dm = &modulo;
   UsuarioLogado = TUsuarioLogado();

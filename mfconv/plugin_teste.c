@@ -15,22 +15,32 @@
 #include <string.h>
 #include <unistd.h>
 
-static void registra(const char *evento, const char *detalhe) {
+/* The folder this library was loaded from, and its own path. */
+static int pasta_da_biblioteca(char *pasta, size_t n, const char **caminho) {
   Dl_info info;
-  if (!dladdr((void *)&registra, &info) || !info.dli_fname)
-    return;
-  char pasta[4096];
-  snprintf(pasta, sizeof pasta, "%s", info.dli_fname);
+  if (!dladdr((void *)&pasta_da_biblioteca, &info) || !info.dli_fname)
+    return 0;
+  snprintf(pasta, n, "%s", info.dli_fname);
   char *barra = strrchr(pasta, '/');
   if (!barra)
-    return;
+    return 0;
   *barra = '\0';
+  if (caminho)
+    *caminho = info.dli_fname;
+  return 1;
+}
+
+static void registra(const char *evento, const char *detalhe) {
+  char pasta[4096];
+  const char *biblioteca = NULL;
+  if (!pasta_da_biblioteca(pasta, sizeof pasta, &biblioteca))
+    return;
   char caminho[4200];
   snprintf(caminho, sizeof caminho, "%s/Arquivos de Trabalho/chamadas.txt", pasta);
   FILE *f = fopen(caminho, "a");
   if (!f)
     return;
-  fprintf(f, "%s\t%s\t%s\n", evento, info.dli_fname, detalhe ? detalhe : "");
+  fprintf(f, "%s\t%s\t%s\n", evento, biblioteca, detalhe ? detalhe : "");
   fclose(f);
 }
 
@@ -38,15 +48,9 @@ __attribute__((constructor)) static void carregada(void) { registra("carga", NUL
 
 #ifndef VOKE_SEM_EXPORTACAO
 static void copia(const char *arquivo) {
-  Dl_info info;
-  if (!dladdr((void *)&copia, &info) || !info.dli_fname)
-    return;
   char pasta[4096];
-  snprintf(pasta, sizeof pasta, "%s", info.dli_fname);
-  char *barra = strrchr(pasta, '/');
-  if (!barra)
+  if (!pasta_da_biblioteca(pasta, sizeof pasta, NULL))
     return;
-  *barra = '\0';
   char caminho[4400];
   snprintf(caminho, sizeof caminho, "%s/Arquivos TXT Formatados/%s.txt", pasta, arquivo);
   FILE *origem = fopen(arquivo, "rb");
