@@ -192,6 +192,11 @@ TEST_F(TesteConsultasTest, ExecutarConsultasComandosERecusas) {
   }
   EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM VAZORO.T WHERE X='a'")), 1);
 
+  // Typed DDL runs once confirmed.
+  dialogs.yes(QStringLiteral("comando CREATE"));
+  executa(QStringLiteral("CREATE TABLE VAZORO.NOVA (N NUMBER(2))"));
+  EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM VAZORO.NOVA")), 0);
+
   dialogs.yes(QStringLiteral("comando DELETE"));
   executa(QStringLiteral("delete VAZORO.T where x='a'"));
   EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM VAZORO.T")), 1);
