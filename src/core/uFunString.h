@@ -128,3 +128,11 @@ void LimpaClientDataSet(ClientDataSet *ds);
 void AjustaFormularioResolucao(QWidget *formulario);
 // Marks every occurrence of texto red and bold and lists the lines it is on.
 void PesquisaNoTexto(QTextEdit *editor, QStringList &lista, const QString &texto, const QString &passo);
+// The question of a long job the user stopped with Esc: "Confirma
+// cancelamento?" under the caption, warning icon, No preselected; true on
+// Yes. It consumes the Esc press, so a No does not bring it back at the next
+// step while the key is still held.
+bool ConfirmaCancelamento(const QString &titulo, QWidget *dono = nullptr);
+// Polled between the steps of a long job: Esc held down now and the
+// cancellation confirmed.
+bool CancelamentoPedido(const QString &titulo, QWidget *dono = nullptr);

@@ -1,6 +1,7 @@
 // Status-line messages, the rescale of a form to the screen and key state.
 #include "uFunString.h"
 
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/KeyState.h"
 #include "platform/ui/ScreenScale.h"
 #include "platform/ui/StatusLine.h"
@@ -47,4 +48,20 @@ bool TeclaPressionada(int tecla) {
       tecla = qt;
   }
   return KeyState::isKeyDown(tecla);
+}
+
+bool ConfirmaCancelamento(const QString &titulo, QWidget *dono) {
+  // The job's hourglass gives way to the arrow while the user answers.
+  QApplication::setOverrideCursor(Qt::ArrowCursor);
+  struct Cursor {
+    ~Cursor() { QApplication::restoreOverrideCursor(); }
+  } cursor;
+  const bool sim = Dialogs::instance().MessageBox(QStringLiteral("Confirma cancelamento?"), titulo, mbYes | mbNo,
+                                                  MsgIcon::Warning, mbNo, dono) == mrYes;
+  KeyState::setKeyDown(Qt::Key_Escape, false);
+  return sim;
+}
+
+bool CancelamentoPedido(const QString &titulo, QWidget *dono) {
+  return TeclaPressionada(Qt::Key_Escape) && ConfirmaCancelamento(titulo, dono);
 }

@@ -35,18 +35,6 @@ Dialogs &dlg() { return Dialogs::instance(); }
 // would cost more than the export itself).
 constexpr qint64 IntervaloDeMensagensMs = 40;
 
-// Polled after every field: the tracker is installed once per export.
-bool escPressionado() { return KeyState::isKeyDown(Qt::Key_Escape); }
-
-// Asks once per Esc press: the question consumes the press, so answering No
-// does not bring the question back at the next field.
-bool confirmaCancelamento(const QString &titulo, QWidget *dono) {
-  const bool sim = dlg().MessageBox(QStringLiteral("Confirma cancelamento?"), titulo, mbYes | mbNo, MsgIcon::Warning,
-                                    mbNo, dono) == mrYes;
-  KeyState::setKeyDown(Qt::Key_Escape, false);
-  return sim;
-}
-
 class Progresso {
  public:
   Progresso(QLabel *linha, int total) : linha_(linha), total_(total) { relogio_.start(); }
@@ -305,7 +293,7 @@ void gravaPlanilha(const QString &arquivo, ClientDataSet *ds, const QString &exc
   passos.progress = [&progresso](qint64 feitos) { progresso.passo(int(feitos)); };
   if (cancelavel)
     passos.cancelRequested = [] {
-      return escPressionado() && confirmaCancelamento(QStringLiteral("Tarefa interrompida"), nullptr);
+      return CancelamentoPedido(QStringLiteral("Tarefa interrompida"), nullptr);
     };
   planilha.setProgress(passos);
 
@@ -470,7 +458,7 @@ bool ExportaDataSetParaCSV(ClientDataSet *ds, const QString &arquivo, QWidget *d
         for (size_t c = 0; c < campos.size(); ++c) {
           linhas.addCsvField(formatos[c].texto(ds->ValueAt(r, campos[c]->Index())), texto[c], campos[c]->Size());
           // The line begun is kept whole up to the field where the user stopped.
-          if (escPressionado() && confirmaCancelamento(QStringLiteral("Interrupção de Tarefa"), dono)) {
+          if (CancelamentoPedido(QStringLiteral("Interrupção de Tarefa"), dono)) {
             cancelado = true;
             break;
           }

@@ -153,3 +153,28 @@ TEST(TeclaPressionada, CodigoVirtualOuTeclaQt) {
   KeyState::setKeyDown(Qt::Key_Escape, false);
   EXPECT_FALSE(TeclaPressionada(0x1B));
 }
+
+TEST(CancelamentoPedido, SoPerguntaComEscEConsomeATecla) {
+  ScriptedDialogs d;
+  KeyState::setKeyDown(Qt::Key_Escape, false);
+  EXPECT_FALSE(CancelamentoPedido(QStringLiteral("Tarefa interrompida")));
+  EXPECT_TRUE(d.shown().isEmpty());
+
+  // No goes on, and the press held is not asked about again.
+  KeyState::setKeyDown(Qt::Key_Escape, true);
+  d.no(QStringLiteral("Confirma cancelamento?"));
+  EXPECT_FALSE(CancelamentoPedido(QStringLiteral("Tarefa interrompida")));
+  EXPECT_FALSE(CancelamentoPedido(QStringLiteral("Tarefa interrompida")));
+  ASSERT_EQ(d.shown().size(), 1);
+  const ScriptedDialogs::Shown &q = d.shown().first();
+  EXPECT_EQ(q.caption, QStringLiteral("Tarefa interrompida"));
+  EXPECT_EQ(q.icon, MsgIcon::Warning);
+  EXPECT_EQ(q.buttons, mbYes | mbNo);
+  EXPECT_EQ(q.defaultButton, mbNo);
+
+  KeyState::setKeyDown(Qt::Key_Escape, true);
+  d.yes(QStringLiteral("Confirma cancelamento?"));
+  EXPECT_TRUE(CancelamentoPedido(QStringLiteral("Interrupção de Tarefa")));
+  EXPECT_EQ(d.shown().last().caption, QStringLiteral("Interrupção de Tarefa"));
+  EXPECT_FALSE(KeyState::isKeyDown(Qt::Key_Escape));
+}
