@@ -106,6 +106,10 @@ cat >"$DEMO/client/motivos_exemplo.txt" <<'TXT'
 2025;9954;04
 20x5;9955;02;Ano inválido: esta linha vai para o arquivo de erros
 TXT
+# A list of state registrations for the console's G.6.3: three good ones, one
+# of 12 digits and one with a wrong check digit (both passed over).
+printf '%s\r\n' 1002003004642 1002003004804 1002003006050 100200300472 1002003004724 \
+  >"$DEMO/client/Lista_IE_Usuarios_ECF.txt"
 # The national model table in the client's folder: with it the validator
 # prints its findings and the table of registration acts.
 if [ -f "$DEMO/files/Tabela_CNIEE.bin" ]; then cp -f "$DEMO/files/Tabela_CNIEE.bin" "$DEMO/client/"; fi

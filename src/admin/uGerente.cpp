@@ -9,6 +9,7 @@
 #include "core/uPrincipalFormularios.h"
 #include "core/uRetornaItemDeUmaTabela.h"
 #include "core/uSelecionaDatasDeEnvioFabricante.h"
+#include "platform/dataset/ClientDataSet.h"
 #include "platform/settings/DeploymentSettings.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/StatusLine.h"
@@ -204,6 +205,9 @@ TfGerente::TfGerente(QWidget *owner) : QDialog(owner) {
   stMensagens->setAlignment(Qt::AlignCenter);
   stMensagens->setBackground(Qt::yellow);
   layout->addWidget(stMensagens);
+
+  cdsExecuta = new ClientDataSet(this, QStringLiteral("cdsExecuta"));
+  cdsExecuta->ProviderName = QStringLiteral("dspConsulta");
 
   MontaMenu();
   PreparaRelatorios();
@@ -433,16 +437,6 @@ void TfGerente::ExecutaItem(const QString &codigo) {
     AbreFormulario(QString::fromLatin1(registros.value(codigo)), cadastro);
     return;
   }
-  // Items of tools that come later.
-  static const QSet<QString> posteriores = {
-      QStringLiteral("G.4"),   QStringLiteral("G.5"), QStringLiteral("G.6.1"), QStringLiteral("G.6.2"),
-      QStringLiteral("G.6.3"), QStringLiteral("I.6"), QStringLiteral("I.7"),
-  };
-  if (posteriores.contains(codigo)) {
-    Indisponivel();
-    return;
-  }
-
   if (codigo == QStringLiteral("D.4.1") || codigo == QStringLiteral("D.4.2") || codigo == QStringLiteral("E.4")) {
     RelatorioGerado(codigo);
   } else if (codigo == QStringLiteral("I.5")) {
@@ -480,6 +474,16 @@ void TfGerente::ExecutaItem(const QString &codigo) {
   } else if (codigo == QStringLiteral("G.2.1") || codigo == QStringLiteral("G.2.2")) {
     DefineOpcaoDeRelatorio(codigo);
     ConsultaAutorizacoesDeUso();
+  } else if (codigo == QStringLiteral("G.4")) {
+    ExportacaoVURN();
+  } else if (codigo == QStringLiteral("G.5")) {
+    ExportacaoTOVRA();
+  } else if (codigo == QStringLiteral("G.6.1")) {
+    UsuariosPafPorPeriodo();
+  } else if (codigo == QStringLiteral("G.6.2")) {
+    ConsultaUsuariosDeUmaDesenvolvedoraPAF(UsuarioLogado.TCRDesenvolvedoraPAF.str());
+  } else if (codigo == QStringLiteral("G.6.3")) {
+    DesenvolvedorasDeUmaLista();
   } else if (codigo == QStringLiteral("H.1")) {
     Abertura h1 = daAplicacao;
     h1.aguarde = QStringLiteral("Aguarde...");
@@ -513,6 +517,10 @@ void TfGerente::ExecutaItem(const QString &codigo) {
     AbreFormulario(QStringLiteral("TfOcorrencias"), daAplicacao);
   } else if (codigo == QStringLiteral("I.4")) {
     AbreFormulario(QStringLiteral("TfRelatorios"), daAplicacao);
+  } else if (codigo == QStringLiteral("I.6")) {
+    AtualizaFlagAutorizado();
+  } else if (codigo == QStringLiteral("I.7")) {
+    AtualizaPafUapDasComunicacoes();
   } else if (codigo == QStringLiteral("I.9")) {
     AbreFormulario(QStringLiteral("TfCadastroTabelaCNEE"), Abertura{});
   } else if (codigo == QStringLiteral("I.10")) {

@@ -219,6 +219,16 @@ class TfGerente : public QDialog {
   // shows them, any other code prints them.
   void ConsultaAutorizacoesDeUso();
 
+  // G.4's per-year export in mode 1, 2 or 3: one request per registration
+  // prefix of 1, 2 or 3 digits.
+  void GeraConsultaModulo1();
+  void GeraConsultaModulo2();
+  void GeraConsultaModulo3();
+  // G.6.2: the users of one developer's programs; tcr is proposed in the prompt.
+  void ConsultaUsuariosDeUmaDesenvolvedoraPAF(const QString &tcr);
+  // The statements of I.6's updates.
+  ClientDataSet *cdsExecuta;
+
   // The console's report engines: the generated reports (to the preview)
   // and the data dictionary (straight to its PDF file).
   ReportSystem RvGenerico;
@@ -286,6 +296,16 @@ class TfGerente : public QDialog {
   void PesquisaAutorizacoes(int criterio, const QString &resposta);
   void ImprimeAutorizacoesDeUso(ClientDataSet *ds);
   void LacresUtilizados(); // D.5
+
+  // The long jobs over whole tables (G.4 to G.6, I.6, I.7).
+  void ExportacaoVURN();
+  void GeraConsultaPorExercicio(int digitos);
+  bool consultaCancelada_ = false;
+  void ExportacaoTOVRA();
+  void UsuariosPafPorPeriodo();
+  void DesenvolvedorasDeUmaLista();
+  void AtualizaFlagAutorizado();
+  void AtualizaPafUapDasComunicacoes();
 
   QHash<QString, QAction *> itens_;
   QHash<QAction *, QString> departamentos_;

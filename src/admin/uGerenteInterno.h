@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QString>
 #include <QStringList>
+#include <QWidget>
 #include <initializer_list>
 #include <utility>
 
@@ -35,6 +36,16 @@ struct FimDoItem {
     while (QApplication::overrideCursor())
       QApplication::restoreOverrideCursor();
   }
+};
+
+// A long job runs with the console's tool bar disabled: its loop lets window
+// messages run, and no other item may start (nor the console close) meanwhile.
+struct TarefaDoConsole {
+  QWidget *barra;
+  explicit TarefaDoConsole(QWidget *b) : barra(b) { barra->setEnabled(false); }
+  ~TarefaDoConsole() { barra->setEnabled(true); }
+  TarefaDoConsole(const TarefaDoConsole &) = delete;
+  TarefaDoConsole &operator=(const TarefaDoConsole &) = delete;
 };
 
 inline void Abre(ClientDataSet *ds, const QString &sql) {

@@ -143,7 +143,7 @@ TEST_F(GerenteTest, ItensDeRelatorioDefinemAsGlobaisAntesDeResponder) {
 
 TEST_F(GerenteTest, FormulariosAusentesDizemQueNaoEstaoDisponiveis) {
   for (const char *codigo :
-       {"A.1", "A.2", "B1", "D.1", "F.1", "G.1", "H.1", "H.2", "H.3.2", "I.2", "I.10", "G.4", "G.6.2"}) {
+       {"A.1", "A.2", "B1", "D.1", "F.1", "G.1", "H.1", "H.2", "H.3.2", "I.2", "I.10", "G.6.1"}) {
     dialogs.clearShown();
     gerente->ExecutaItem(QString::fromLatin1(codigo));
     EXPECT_EQ(mensagens(), QStringList{kIndisponivel}) << codigo;

@@ -75,6 +75,11 @@ TEST(SchemaPlans, HeavyStatementsSeekThroughTheirIndexes) {
       {"SELECT E.CD_IE FROM VAZORO.TBEMPRESA_DESENVOLVEDORA D INNER JOIN VAZORO.TBPAF_ECF P ON "
        "(P.CD_TCR_EMP_DES=D.CD_TCR) INNER JOIN VAZORO.TBECF E ON (E.CD_MD5=P.CD_MD5) WHERE D.CD_TCR='000031'",
        {"IX_TBPAF_ECF_DESENVOLVEDORA", "IX_TBECF_MD5"}},
+      // G.4: one registration prefix of one year, its range read through the IE index.
+      {"SELECT E.CD_IE FROM VAZORO.TBECF E WHERE E.CD_IE <> '0000000000000'    AND E.CD_IE IS NOT NULL   AND "
+       "SUBSTR(E.CD_IE,1,2)='07'   AND E.CD_IE >= '07' AND E.CD_IE < '08'   AND EXTRACT(YEAR FROM E.DT_AUTORIZACAO) "
+       "= 1983",
+       {"SEARCH E USING INDEX IX_TBECF_IE (CD_IE>? AND CD_IE<?)"}},
   };
   for (const Case &c : cases) {
     const QString p = plano(db.engine(), QString::fromUtf8(c.sql));
