@@ -2,7 +2,6 @@
 
 #include "admin/uArquivoBinario_DBA.h"
 #include "admin/uGerente.h"
-#include "admin/uInterrupcao.h"
 #include "admin/uTesteConsultasRegras.h"
 #include "core/uAplicativo.h"
 #include "core/uConsultas.h"
@@ -386,7 +385,7 @@ void TfTesteConsultas::btExecutarScriptArquivoClick() {
   int semSalto = 0;
   for (int i = 0; i < linhas.size(); ++i) {
     QCoreApplication::processEvents();
-    if (InterrompidoPeloEsc(kTituloInterrupcao, this))
+    if (CancelamentoPedido(kTituloInterrupcao, this))
       break;
     ProgressBar1->setValue(i);
     const QString &linha = linhas[i];
@@ -489,7 +488,7 @@ void TfTesteConsultas::btGeraScriptTextoClick() {
   PecasDoMotivo pecas;
   for (int i = 0; i < linhas.size(); ++i) {
     QCoreApplication::processEvents();
-    if (InterrompidoPeloEsc(kTituloInterrupcao, this))
+    if (CancelamentoPedido(kTituloInterrupcao, this))
       break;
     ProgressBar1->setValue(i);
     LePecasDoMotivo(linhas[i], pecas);
