@@ -427,6 +427,7 @@ double slowestSmallQuery(ServerProcess &server) {
       t.start();
       answer.clear();
       worst = client.exchange(request, &answer) ? std::max(worst, t.nsecsElapsed() / 1e6) : -1;
+      printf("  small query %d: %.1f ms\n", i + 1, t.nsecsElapsed() / 1e6);
       if (worst < 0)
         printf("  small query unanswered after %.0f ms: %s\n", t.nsecsElapsed() / 1e6,
                answer.isEmpty() ? "no answer" : answer.left(answer.indexOf("\r\n")).constData());

@@ -9,6 +9,8 @@
 #include <QThread>
 #include <limits>
 #include <map>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -32,6 +34,8 @@ HttpResponse busy() {
 constexpr qint64 kAnswerShare = 24 << 20;
 // How long a request waits for room in the memory budget.
 constexpr int kBudgetWaitMs = 2000;
+// The niceness of the threads reading large answers' later batches.
+constexpr int kBatchNice = 10;
 } // namespace
 
 // A thread that runs posted jobs in order.
@@ -153,11 +157,11 @@ class SoapServer::AnswerStream : public std::enable_shared_from_this<AnswerStrea
     output_->setWake([self = shared_from_this()] { self->wake(); });
     {
       std::lock_guard g(lock_);
-      running_ = true; // this thread pumps on: no wake may start another
+      running_ = true; // the pump below goes on: no wake may start another
     }
     ready(next_++, encodeAnswerOpening(first), false);
     add(std::move(first));
-    pump();
+    server_->batchPool_.start([self = shared_from_this()] { self->pump(); });
   }
 
  private:
@@ -173,7 +177,7 @@ class SoapServer::AnswerStream : public std::enable_shared_from_this<AnswerStrea
   }
 
   // Any thread: output went out, a batch was written, or the connection
-  // closed. The query goes on (on the database pool) when it waits and may.
+  // closed. The query goes on (on the batch pool) when it waits and may.
   void wake() {
     {
       std::lock_guard g(lock_);
@@ -181,12 +185,16 @@ class SoapServer::AnswerStream : public std::enable_shared_from_this<AnswerStrea
         return;
       running_ = true;
     }
-    server_->dbPool_.start([self = shared_from_this()] { self->pump(); });
+    server_->batchPool_.start([self = shared_from_this()] { self->pump(); });
   }
 
-  // The database pool's thread: one batch, then its turn again (others'
-  // requests queued meanwhile go first), or a wait for room.
+  // The batch pool's thread: one batch, then its turn again (other answers'
+  // batches queued meanwhile go first), or a wait for room.
   void pump() {
+    // The batch pool's threads yield the processor to the requests' (a
+    // thread's own niceness, on Linux).
+    static thread_local const bool lowered = ::setpriority(PRIO_PROCESS, ::gettid(), kBatchNice) == 0;
+    (void)lowered;
     if (stopped()) {
       reading_->stop(OraError(QStringLiteral("ORA-01013"), QStringLiteral("user requested cancel of current operation"),
                               stop_->gone && stop_->gone->load() ? QStringLiteral("the client went away or read too slowly")
@@ -213,7 +221,7 @@ class SoapServer::AnswerStream : public std::enable_shared_from_this<AnswerStrea
       return;
     }
     add(std::move(rows));
-    server_->dbPool_.start([self = shared_from_this()] { self->pump(); });
+    server_->batchPool_.start([self = shared_from_this()] { self->pump(); });
   }
 
   void add(RowSet &&batch) {
@@ -329,6 +337,8 @@ SoapServer::SoapServer(const SoapServerConfig &cfg)
   pool_.setStackSize(kWorkerStack);
   dbPool_.setMaxThreadCount(qMax(2, QThread::idealThreadCount()));
   dbPool_.setStackSize(kWorkerStack);
+  batchPool_.setMaxThreadCount(qMax(2, QThread::idealThreadCount() / 2));
+  batchPool_.setStackSize(kWorkerStack);
   for (int i = 0; i < 3; ++i) {
     const auto a = Ambiente(i);
     auto lane = std::make_unique<Lane>();
@@ -388,7 +398,12 @@ SoapServer::~SoapServer() {
   for (auto &lane : lanes_)
     if (lane)
       lane->writer.reset();
-  pool_.waitForDone();
+  // A written batch wakes its answer's next one, which soon waits for room:
+  // nothing is sent any more.
+  do {
+    batchPool_.waitForDone();
+    pool_.waitForDone();
+  } while (batchPool_.activeThreadCount() > 0 || pool_.activeThreadCount() > 0);
 }
 
 quint16 SoapServer::listen(const QHostAddress &address, quint16 port) {

@@ -9,8 +9,9 @@
 // by side under WAL; everything that may write goes to the database's one
 // writing connection and its worker, one at a time. A read goes on while the
 // writer waits for another process's write lock, and a waiting writer delays
-// only the writes of its database. Large answers are written and files read
-// on a small pool of their own.
+// only the writes of its database. A large answer's later batches are read on
+// a pool of their own, and only while its reader takes them; they are written,
+// and files read, on another small pool.
 #include "common/Endpoints.h"
 #include "soap/AppService.h"
 #include "soap/HttpServer.h"
@@ -82,6 +83,8 @@ class SoapServer {
   HttpServer http_;
   QThreadPool pool_;   // large answers written, files read
   QThreadPool dbPool_; // requests decoded, reads answered
+  // Large answers' later batches read: a request never waits behind them.
+  QThreadPool batchPool_;
   MemoryBudget budget_;
   std::unique_ptr<Lane> lanes_[3];
 };
