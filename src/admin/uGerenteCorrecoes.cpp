@@ -31,6 +31,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTextCursor>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <functional>
@@ -93,6 +94,7 @@ void MostraRegistro(QPlainTextEdit *memo, ClientDataSet *ds) {
   QString texto = RegistroComoTexto(ds);
   texto.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   memo->setPlainText(texto);
+  memo->moveCursor(QTextCursor::Start); // read from its first line
 }
 
 // A statement whose success is a changed row: one that changes nothing failed
@@ -227,6 +229,7 @@ void TfGerente::MontaGuiasDeCorrecao() {
     topo->addWidget(vok);
     auto *ecf = new QGroupBox(QStringLiteral("Parâmetros do ECF"), tsErroNumeroSerie);
     ecf->setObjectName(QStringLiteral("GroupBoxParametrosECF"));
+    ecf->setMinimumWidth(280); // the edits' labels run wider than the edits
     auto *le = new QVBoxLayout(ecf);
     labAnoAutorizacao3 = Campo(le, ecf, "labAnoAutorizacao3", QStringLiteral("Ano do Processamento:"), 120);
     labNumProcessamento = Campo(le, ecf, "labNumProcessamento", QStringLiteral("Número do Processamento"), 120);
@@ -637,6 +640,7 @@ int TfGerente::LeECFDoRecadastramento(qint64 ano, qint64 processamento) {
     DefineTitulosDasColunas(ds);
     statusDoRecadastramento_ = Texto(ds, "DS_RECADASTRAMENTO");
     MemoDadosECF->setPlainText(DadosDoECFComoTexto(ds));
+    MemoDadosECF->moveCursor(QTextCursor::Start);
   } else {
     statusDoRecadastramento_.clear();
     MemoDadosECF->clear();
