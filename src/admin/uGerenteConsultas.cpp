@@ -428,16 +428,8 @@ void TfGerente::EcfPorPeriodo() {
 
   QDate d1, d2;
   for (;;) {
-    if (auto *intervalo = datas->findChild<QCheckBox *>(QStringLiteral("cbIntervalo")))
-      intervalo->setChecked(true);
-    if (datas->exec() != QDialog::Accepted)
+    if (!PedeIntervalo(datas, &d1, &d2))
       return;
-    auto *p1 = datas->findChild<QDateTimeEdit *>(QStringLiteral("DateTimePicker1"));
-    auto *p2 = datas->findChild<QDateTimeEdit *>(QStringLiteral("DateTimePicker2"));
-    if (!p1 || !p2)
-      return;
-    d1 = p1->date();
-    d2 = p2->date();
     if (d1.daysTo(d2) <= 31)
       break;
     Dialogs::instance().ShowMessage(QStringLiteral("Intervalo deverá no máximo de 31 dias!"));

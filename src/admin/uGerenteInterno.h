@@ -7,6 +7,10 @@
 #include "platform/ui/StatusLine.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDate>
+#include <QDateTimeEdit>
+#include <QDialog>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -47,6 +51,22 @@ struct TarefaDoConsole {
   TarefaDoConsole(const TarefaDoConsole &) = delete;
   TarefaDoConsole &operator=(const TarefaDoConsole &) = delete;
 };
+
+// The date dialog (TfSelecionaData) asked for a range: its range box ticked,
+// then shown; false when cancelled.
+inline bool PedeIntervalo(QDialog *datas, QDate *d1, QDate *d2) {
+  if (auto *intervalo = datas->findChild<QCheckBox *>(QStringLiteral("cbIntervalo")))
+    intervalo->setChecked(true);
+  if (datas->exec() != QDialog::Accepted)
+    return false;
+  auto *p1 = datas->findChild<QDateTimeEdit *>(QStringLiteral("DateTimePicker1"));
+  auto *p2 = datas->findChild<QDateTimeEdit *>(QStringLiteral("DateTimePicker2"));
+  if (!p1 || !p2)
+    return false;
+  *d1 = p1->date();
+  *d2 = p2->date();
+  return true;
+}
 
 inline void Abre(ClientDataSet *ds, const QString &sql) {
   LimpaClientDataSet(ds);

@@ -23,9 +23,7 @@
 #include "platform/ui/ErrorHandler.h"
 #include "platform/ui/StatusLine.h"
 
-#include <QCheckBox>
 #include <QCoreApplication>
-#include <QDateTimeEdit>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -433,15 +431,9 @@ void TfGerente::UsuariosPafPorPeriodo() {
   dlg().ShowMessage(QStringLiteral(
       "Clique OK e informe um intervalo de datas de autorização do ECF com sugestão para um máximo de 4 anos devido a "
       "possibilidade de erro resultante do grande volume de dados requisitados para esta estrutura de consulta"));
-  if (auto *intervalo = datas->findChild<QCheckBox *>(QStringLiteral("cbIntervalo")))
-    intervalo->setChecked(true);
-  if (datas->exec() != QDialog::Accepted)
+  QDate d1, d2;
+  if (!PedeIntervalo(datas, &d1, &d2))
     return;
-  auto *p1 = datas->findChild<QDateTimeEdit *>(QStringLiteral("DateTimePicker1"));
-  auto *p2 = datas->findChild<QDateTimeEdit *>(QStringLiteral("DateTimePicker2"));
-  if (!p1 || !p2)
-    return;
-  const QDate d1 = p1->date(), d2 = p2->date();
   const QString titulo = QStringLiteral("Consulta Usuários ECF x PAF");
   if (!Pergunta(QStringLiteral("Deseja prosseguir com a execução desta consulta para o intervalo de autorização de "
                                "ecf ") +
