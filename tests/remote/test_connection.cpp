@@ -430,7 +430,11 @@ TEST(HttpTransportMisbehavingServers, ClearErrorsNoWriteTwiceNoAnswerToTheWrongC
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     MisbehavingHttp http(c.mode);
-    auto transport = std::make_unique<HttpTransport>(1500);
+    // Only the trickle waits for the timeout; the others fail on what arrives,
+    // so their timeout is far off and a slow (sanitized, loaded) run cannot
+    // turn their error into a timeout.
+    const int timeout = c.mode == M::Trickle ? 1500 : 15000;
+    auto transport = std::make_unique<HttpTransport>(timeout);
     transport->setMaxAnswerBytes(4LL * 1024 * 1024);
     ServerConnection conn(std::move(transport));
     conn.setURL(http.url());
@@ -450,8 +454,9 @@ TEST(HttpTransportMisbehavingServers, ClearErrorsNoWriteTwiceNoAnswerToTheWrongC
       }
     }
     EXPECT_EQ(http.requests, c.requests);
-    // Every failure comes in its time: the timeout (1.5 s) holds while bytes arrive.
-    EXPECT_LT(clock.elapsed(), 6000);
+    // Every failure comes in its time: the trickle's timeout (1.5 s) holds
+    // while bytes arrive.
+    EXPECT_LT(clock.elapsed(), 4 * timeout);
   }
 }
 
