@@ -719,7 +719,7 @@ qint64 Engine::run(const Translation &t, const QString &sql, const QVector<Param
 
 Engine::Reader::Reader(Engine &e, const Translation &t, const QString &sql, const QVector<Param> &params,
                        bool rows)
-    : e_(e), s_(new State{Lease{e, t.sql, e.prepareKept(t.sql)}, t.kind, sql}) {
+    : e_(e), s_(new State{Lease{e, t.sql, e.prepareKept(t.sql)}, t.kind, sql, 0, {}, {}, {}, false}) {
   State &s = *s_;
   sqlite3_stmt *st = s.lease.st;
   if (!st) {
