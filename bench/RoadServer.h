@@ -1,13 +1,47 @@
 #pragma once
-// voke-appserver as its own process for the road's benchmarks, as it runs for
-// a user: the client's memory and threads are measured alone.
+// The server's data folder for the benchmarks, and voke-appserver as its own
+// process over it, as it runs for a user: the client's memory and threads are
+// measured alone.
+#include "Bench.h"
 #include "common/Endpoints.h"
+#include "engine/Engine.h"
+#include "soap/SoapServer.h"
 
 #include <QDir>
 #include <QFile>
+#include <QHostAddress>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <cstring>
+#include <memory>
+
+// A temporary data folder as the server expects it: the three databases made
+// from the schema and the web folder files/, with any other folders the bench
+// asks for beside them.
+struct ServerDataDir {
+  QTemporaryDir tmp;
+  explicit ServerDataDir(const QStringList &folders = {}) {
+    QDir(tmp.path()).mkpath(QStringLiteral("files"));
+    for (const QString &f : folders)
+      QDir(tmp.path()).mkpath(f);
+    for (int i = 0; i < 3; ++i)
+      Engine::createDatabase(database(Ambiente(i)), QStringLiteral(VOKE_SOURCE_DIR "/appserver/schema"));
+  }
+  QString dir() const { return tmp.path(); }
+  QString filePath(const QString &name) const { return QDir(tmp.path()).filePath(name); }
+  QString database(Ambiente a) const { return filePath(SoapServer::databaseFileName(a)); }
+  // The server inside this process over the folder, listening on a port of
+  // its own on loopback; the port is left in *port.
+  std::unique_ptr<SoapServer> startInProcess(quint16 *port) const {
+    SoapServerConfig cfg;
+    cfg.dataDir = tmp.path();
+    cfg.filesDir = filePath(QStringLiteral("files"));
+    auto server = std::make_unique<SoapServer>(cfg);
+    *port = server->listen(QHostAddress::LocalHost, 0);
+    return server;
+  }
+};
 
 // A line of a process's /proc status in kB ("VmRSS:", "VmHWM:"); "self"
 // for this process.
@@ -70,4 +104,10 @@ struct ServerProcess {
   }
   // A line of the server's /proc status in kB.
   qint64 statusKb(const char *key) const { return procStatusKb(QString::number(proc.processId()), key); }
+  // Whether the server is listening; when not, says so as the bench's result.
+  bool startedOrReported() const {
+    if (!port)
+      benchReport("server started", 0, "", "yes", false);
+    return port != 0;
+  }
 };

@@ -70,17 +70,11 @@ void Povoa(const QString &banco) {
 } // namespace
 
 VOKE_BENCH(alteracoes_paf_uap) {
-  QTemporaryDir tmp;
-  QDir(tmp.path()).mkpath(QStringLiteral("files"));
-  for (int i = 0; i < 3; ++i)
-    Engine::createDatabase(QDir(tmp.path()).filePath(SoapServer::databaseFileName(Ambiente(i))),
-                           QStringLiteral(VOKE_SOURCE_DIR "/appserver/schema"));
-  Povoa(QDir(tmp.path()).filePath(SoapServer::databaseFileName(Ambiente::Producao)));
-  ServerProcess server(tmp.path());
-  if (!server.port) {
-    benchReport("server started", 0, "", "yes", false);
+  ServerDataDir dados;
+  Povoa(dados.database(Ambiente::Producao));
+  ServerProcess server(dados.dir());
+  if (!server.startedOrReported())
     return;
-  }
   ServerConnection conn(std::make_unique<HttpTransport>());
   conn.setURL(server.url());
   Tdm modulo(&conn);
@@ -90,7 +84,7 @@ VOKE_BENCH(alteracoes_paf_uap) {
   UsuarioLogado.IdentificadorAcesso = QStringLiteral("1002003004154");
   UsuarioLogado.NomeInterventora = QStringLiteral("ASSISTEC AUTOMAÇÃO COMERCIAL LTDA");
   UsuarioLogado.TCRInterventora = QStringLiteral("000018");
-  PastaAplicativo = tmp.path() + u'/';
+  PastaAplicativo = dados.dir() + u'/';
   ScriptedDialogs caixas;
   caixas.onUnexpected = [](const QString &) {};
   TfAlteracoesPAFUAP::Pausa = [](int) {};

@@ -66,22 +66,15 @@ void Povoa(const QString &banco, const QString &trabalho) {
 } // namespace
 
 VOKE_BENCH(arquivos_mf) {
-  QTemporaryDir tmp;
-  QDir(tmp.path()).mkpath(QStringLiteral("files"));
-  QDir(tmp.path()).mkpath(QStringLiteral("app"));
-  QDir(tmp.path()).mkpath(QStringLiteral("trabalho"));
-  for (int i = 0; i < 3; ++i)
-    Engine::createDatabase(QDir(tmp.path()).filePath(SoapServer::databaseFileName(Ambiente(i))),
-                           QStringLiteral(VOKE_SOURCE_DIR "/appserver/schema"));
-  Povoa(QDir(tmp.path()).filePath(SoapServer::databaseFileName(Ambiente::Producao)),
-        QDir(tmp.path()).filePath(QStringLiteral("trabalho")));
+  ServerDataDir dados({QStringLiteral("app"), QStringLiteral("trabalho")});
+  Povoa(dados.database(Ambiente::Producao), dados.filePath(QStringLiteral("trabalho")));
 
-  ServerProcess servidor(tmp.path());
+  ServerProcess servidor(dados.dir());
   ServerConnection conn(std::make_unique<HttpTransport>());
-  conn.setURL(QStringLiteral("http://127.0.0.1:%1%2").arg(servidor.port).arg(endpointPath(Ambiente::Producao)));
+  conn.setURL(servidor.url());
   Tdm modulo(&conn);
   dm = &modulo;
-  PastaAplicativo = QDir(tmp.path()).filePath(QStringLiteral("app")) + u'/';
+  PastaAplicativo = dados.filePath(QStringLiteral("app")) + u'/';
   IniFile config(PastaAplicativo + QStringLiteral("CONFIG.INI"));
   ConfigIni = &config;
   UsuarioLogado = TUsuarioLogado();

@@ -4,6 +4,7 @@
 // in-process road (every packet still encoded and decoded as on the wire)
 // and, for comparison, over loopback HTTP.
 #include "Bench.h"
+#include "RoadServer.h"
 #include "admin/uAtestadosConcluidos.h"
 #include "admin/uIntervalo_Tempo.h"
 #include "admin/uRelatorios.h"
@@ -184,24 +185,12 @@ void mede(ServerConnection *conn, const char *estrada) {
 // holding the certificates; each measurement runs on the in-process road
 // (every packet still encoded and decoded) and over loopback HTTP.
 struct Servidor {
-  QTemporaryDir tmp;
-  std::unique_ptr<SoapServer> server;
+  ServerDataDir dados{{QStringLiteral("app")}};
   quint16 porta = 0;
-  Servidor() {
-    QDir(tmp.path()).mkpath(QStringLiteral("files"));
-    QDir(tmp.path()).mkpath(QStringLiteral("app"));
-    for (int i = 0; i < 3; ++i)
-      Engine::createDatabase(QDir(tmp.path()).filePath(SoapServer::databaseFileName(Ambiente(i))),
-                             QStringLiteral(VOKE_SOURCE_DIR "/appserver/schema"));
-    SoapServerConfig cfg;
-    cfg.dataDir = tmp.path();
-    cfg.filesDir = QDir(tmp.path()).filePath(QStringLiteral("files"));
-    server = std::make_unique<SoapServer>(cfg);
-    porta = server->listen(QHostAddress::LocalHost, 0);
-    povoa(engine());
-  }
+  std::unique_ptr<SoapServer> server = dados.startInProcess(&porta);
+  Servidor() { povoa(engine()); }
   Engine *engine() { return server->engine(Ambiente::Producao); }
-  QString pastaDoAplicativo() const { return QDir(tmp.path()).filePath(QStringLiteral("app")) + u'/'; }
+  QString pastaDoAplicativo() const { return dados.filePath(QStringLiteral("app")) + u'/'; }
   void nasDuasEstradas(void (*mede)(ServerConnection *, const char *)) {
     {
       AppService servico(engine());

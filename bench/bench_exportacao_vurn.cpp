@@ -61,20 +61,15 @@ qint64 Povoa(const QString &banco) {
 } // namespace
 
 VOKE_BENCH(exportacao_vurn) {
-  QTemporaryDir tmp;
-  QDir(tmp.path()).mkpath(QStringLiteral("files"));
-  QDir(tmp.path()).mkpath(QStringLiteral("app"));
-  for (int i = 0; i < 3; ++i)
-    Engine::createDatabase(QDir(tmp.path()).filePath(SoapServer::databaseFileName(Ambiente(i))),
-                           QStringLiteral(VOKE_SOURCE_DIR "/appserver/schema"));
-  const qint64 esperadas = Povoa(QDir(tmp.path()).filePath(SoapServer::databaseFileName(Ambiente::Producao)));
+  ServerDataDir dados({QStringLiteral("app")});
+  const qint64 esperadas = Povoa(dados.database(Ambiente::Producao));
 
-  ServerProcess servidor(tmp.path());
+  ServerProcess servidor(dados.dir());
   ServerConnection conn(std::make_unique<HttpTransport>());
   conn.setURL(servidor.url());
   Tdm modulo(&conn);
   dm = &modulo;
-  PastaAplicativo = QDir(tmp.path()).filePath(QStringLiteral("app")) + u'/';
+  PastaAplicativo = dados.filePath(QStringLiteral("app")) + u'/';
   IniFile config(PastaAplicativo + QStringLiteral("CONFIG.INI"));
   ConfigIni = &config;
   UsuarioLogado = TUsuarioLogado();

@@ -84,17 +84,11 @@ void Povoa(const QString &banco) {
 } // namespace
 
 VOKE_BENCH(fabricante_pendentes) {
-  QTemporaryDir tmp;
-  QDir(tmp.path()).mkpath(QStringLiteral("files"));
-  for (int i = 0; i < 3; ++i)
-    Engine::createDatabase(QDir(tmp.path()).filePath(SoapServer::databaseFileName(Ambiente(i))),
-                           QStringLiteral(VOKE_SOURCE_DIR "/appserver/schema"));
-  Povoa(QDir(tmp.path()).filePath(SoapServer::databaseFileName(Ambiente::Producao)));
-  ServerProcess server(tmp.path());
-  if (!server.port) {
-    benchReport("server started", 0, "", "yes", false);
+  ServerDataDir dados;
+  Povoa(dados.database(Ambiente::Producao));
+  ServerProcess server(dados.dir());
+  if (!server.startedOrReported())
     return;
-  }
   ServerConnection conn(std::make_unique<HttpTransport>());
   conn.setURL(server.url());
   Tdm modulo(&conn);

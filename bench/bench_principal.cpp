@@ -2,6 +2,7 @@
 // application server's files folder over loopback, and the rule's look-up of
 // a CNPJ root in it.
 #include "Bench.h"
+#include "RoadServer.h"
 #include "core/uPrincipal.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/settings/DeploymentSettings.h"
@@ -47,20 +48,13 @@ QStringList GravaTabela(const QString &arquivo) {
 } // namespace
 
 VOKE_BENCH(principal_receita_bruta) {
-  QTemporaryDir tmp;
-  const QString arquivos = QDir(tmp.path()).filePath(QStringLiteral("files"));
-  QDir().mkpath(arquivos);
-  for (int i = 0; i < 3; ++i)
-    Engine::createDatabase(QDir(tmp.path()).filePath(SoapServer::databaseFileName(Ambiente(i))),
-                           QStringLiteral(VOKE_SOURCE_DIR "/appserver/schema"));
+  ServerDataDir dados;
+  const QString arquivos = dados.filePath(QStringLiteral("files"));
   const QStringList raizes = GravaTabela(QDir(arquivos).filePath(TfPrincipal::ArquivoReceitaBruta));
-  SoapServerConfig cfg;
-  cfg.dataDir = tmp.path();
-  cfg.filesDir = arquivos;
-  SoapServer server(cfg);
-  const quint16 porta = server.listen(QHostAddress::LocalHost, 0);
+  quint16 porta = 0;
+  const std::unique_ptr<SoapServer> server = dados.startInProcess(&porta);
 
-  const QString ini = QDir(tmp.path()).filePath(QStringLiteral("deployment.ini"));
+  const QString ini = dados.filePath(QStringLiteral("deployment.ini"));
   QFile demo(QStringLiteral(VOKE_SOURCE_DIR "/config/demo/deployment.ini"));
   demo.open(QIODevice::ReadOnly);
   QString texto = QString::fromUtf8(demo.readAll());

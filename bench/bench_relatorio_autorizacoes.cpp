@@ -7,6 +7,7 @@
 // loopback HTTP: the query, its six latest-certificate requests and the
 // matching, up to the grid shown.
 #include "Bench.h"
+#include "RoadServer.h"
 #include "EstradaEmProcesso.h"
 #include "admin/uGerente.h"
 #include "common/Endpoints.h"
@@ -208,21 +209,14 @@ class CriterioDoBench : public TfRetornaCriterioDePesquisa {
 // The populated server over loopback HTTP, a staff user of KOVAN and the
 // criterion dialog answering the CNPJ root.
 struct ServidorDoNucleo {
-  QTemporaryDir tmp;
+  ServerDataDir dados;
   std::unique_ptr<SoapServer> servidor;
   std::unique_ptr<ServerConnection> conn;
   std::unique_ptr<Tdm> modulo;
   CriterioDoBench criterio;
   ServidorDoNucleo() {
-    QDir(tmp.path()).mkpath(QStringLiteral("files"));
-    for (int i = 0; i < 3; ++i)
-      Engine::createDatabase(QDir(tmp.path()).filePath(SoapServer::databaseFileName(Ambiente(i))),
-                             QStringLiteral(VOKE_SOURCE_DIR "/appserver/schema"));
-    SoapServerConfig cfg;
-    cfg.dataDir = tmp.path();
-    cfg.filesDir = QDir(tmp.path()).filePath(QStringLiteral("files"));
-    servidor = std::make_unique<SoapServer>(cfg);
-    const quint16 porta = servidor->listen(QHostAddress::LocalHost, 0);
+    quint16 porta = 0;
+    servidor = dados.startInProcess(&porta);
     povoa(servidor->engine(Ambiente::Producao));
     conn = std::make_unique<ServerConnection>(std::make_unique<HttpTransport>());
     conn->setURL(QStringLiteral("http://127.0.0.1:%1%2").arg(porta).arg(endpointPath(Ambiente::Producao)));
@@ -283,7 +277,7 @@ VOKE_BENCH(consulta_autorizacoes_impressa) {
   QString erro;
   implantacao.load(QStringLiteral(VOKE_SOURCE_DIR "/config/demo/deployment.ini"), &erro);
   DeploymentSettings::setInstance(&implantacao);
-  PastaAplicativo = base.tmp.path() + u'/';
+  PastaAplicativo = base.dados.dir() + u'/';
   RecordingShell shell;
   Shell::setInstance(&shell);
   ScriptedDialogs dialogs;
@@ -291,7 +285,7 @@ VOKE_BENCH(consulta_autorizacoes_impressa) {
   dialogs.input(QStringLiteral("53617284")).cancelInput().yes(QStringLiteral("Tabelas do sistema"));
   TfGerente gerente;
   gerente.RvGenerico.defaultDestination = ReportDestination::File;
-  gerente.RvGenerico.outputFileName = base.tmp.filePath(QStringLiteral("g22.pdf"));
+  gerente.RvGenerico.outputFileName = base.dados.filePath(QStringLiteral("g22.pdf"));
   gerente.EsperaAposAbrirPdf = 0;
   QElapsedTimer t;
   t.start();

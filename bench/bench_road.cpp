@@ -19,17 +19,10 @@ const char kTable[] = "SELECT * FROM VAZORO.TBBENCH";
 
 // A folder with the three databases; production holds 100,000 x 20 rows of
 // numbers and texts.
-struct BenchData {
-  QTemporaryDir tmp;
-  BenchData() {
-    QDir(tmp.path()).mkpath(QStringLiteral("files"));
-    for (int i = 0; i < 3; ++i)
-      Engine::createDatabase(path(Ambiente(i)), QStringLiteral(VOKE_SOURCE_DIR "/appserver/schema"));
-  }
-  QString path(Ambiente a) const { return QDir(tmp.path()).filePath(SoapServer::databaseFileName(a)); }
+struct BenchData : ServerDataDir {
   void fill() {
     Engine e;
-    e.open(path(Ambiente::Producao));
+    e.open(database(Ambiente::Producao));
     QString cols;
     for (int c = 0; c < 20; ++c)
       cols += QStringLiteral("%1C%2 %3")
@@ -110,7 +103,7 @@ double datasetBytes(ClientDataSet &ds) {
 
 VOKE_BENCH(road_roundtrips) {
   BenchData data;
-  ServerProcess server(data.tmp.path());
+  ServerProcess server(data.dir());
   ServerConnection conn;
   conn.setURL(server.url());
   const int n = 3000;
@@ -128,7 +121,7 @@ VOKE_BENCH(road_roundtrips) {
 VOKE_BENCH(road_large_query) {
   BenchData data;
   data.fill();
-  const QString dbPath = data.path(Ambiente::Producao);
+  const QString dbPath = data.database(Ambiente::Producao);
   const double raw = best(3, [&] { return rawRead(dbPath); });
   benchReport("100,000 x 20 straight on SQLite", raw, "s", "-", raw > 0);
 
@@ -182,7 +175,7 @@ VOKE_BENCH(road_large_query) {
   resp = SoapResponse();
 
   // The whole road: query text to an open dataset, over loopback HTTP.
-  ServerProcess server(data.tmp.path());
+  ServerProcess server(data.dir());
   ServerConnection conn;
   conn.setURL(server.url());
   conn.Open();

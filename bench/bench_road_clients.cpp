@@ -27,15 +27,10 @@ const char kLookup[] = "SELECT * FROM VAZORO.TBCHAVE WHERE ID = :ID";
 
 // The three databases; production gets a table of 20 columns keyed by ID,
 // filled with `rows` rows (numbers and short texts, as in the large query).
-struct RoadData {
-  QTemporaryDir tmp;
+struct RoadData : ServerDataDir {
   explicit RoadData(const char *table, int rows, bool keyed) {
-    QDir(tmp.path()).mkpath(QStringLiteral("files"));
-    for (int i = 0; i < 3; ++i)
-      Engine::createDatabase(QDir(tmp.path()).filePath(SoapServer::databaseFileName(Ambiente(i))),
-                             QStringLiteral(VOKE_SOURCE_DIR "/appserver/schema"));
     Engine e;
-    e.open(QDir(tmp.path()).filePath(SoapServer::databaseFileName(Ambiente::Producao)));
+    e.open(database(Ambiente::Producao));
     QString cols = QStringLiteral("ID NUMBER(10) NOT NULL");
     for (int c = 1; c < 20; ++c)
       cols += QStringLiteral(", C%1 %2").arg(c).arg(c % 3 == 1 ? QStringLiteral("VARCHAR2(20)")
@@ -69,7 +64,6 @@ struct RoadData {
     sqlite3_finalize(ins);
     sqlite3_exec(e.handle(), "COMMIT", nullptr, nullptr, nullptr);
   }
-  QString dir() const { return tmp.path(); }
 };
 
 // The HTTP request the client sends for a lookup of `key`.

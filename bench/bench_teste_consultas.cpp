@@ -72,17 +72,13 @@ void Povoa(const QString &banco) {
 } // namespace
 
 VOKE_BENCH(teste_consultas_executar) {
-  QTemporaryDir tmp;
-  QDir(tmp.path()).mkpath(QStringLiteral("files"));
-  for (int i = 0; i < 3; ++i)
-    Engine::createDatabase(QDir(tmp.path()).filePath(SoapServer::databaseFileName(Ambiente(i))),
-                           QStringLiteral(VOKE_SOURCE_DIR "/appserver/schema"));
-  Povoa(QDir(tmp.path()).filePath(SoapServer::databaseFileName(Ambiente::Producao)));
+  ServerDataDir dados;
+  Povoa(dados.database(Ambiente::Producao));
 
   DeploymentSettings cfg;
   cfg.load(QStringLiteral(VOKE_SOURCE_DIR "/config/demo/deployment.ini"));
   DeploymentSettings::setInstance(&cfg);
-  ServerProcess servidor(tmp.path());
+  ServerProcess servidor(dados.dir());
   QElapsedTimer relogio;
   auto cronometrado = std::make_unique<TransporteCronometrado>(std::make_unique<HttpTransport>(), relogio);
   TransporteCronometrado *transporte = cronometrado.get();
@@ -90,7 +86,7 @@ VOKE_BENCH(teste_consultas_executar) {
   conn.setURL(servidor.url());
   Tdm modulo(&conn);
   dm = &modulo;
-  PastaAplicativo = tmp.path() + u'/';
+  PastaAplicativo = dados.dir() + u'/';
   UsuarioLogado = TUsuarioLogado();
   UsuarioLogado.IdentificadorAcesso = QStringLiteral("12345674");
   ScriptedDialogs dialogs;

@@ -189,18 +189,11 @@ VOKE_BENCH(validador_janela) {
 // resident memory is sampled while it sends.
 VOKE_BENCH(validador_transmissao) {
   constexpr int kRegistros = 5000;
-  QTemporaryDir tmp;
-  QDir(tmp.path()).mkpath(QStringLiteral("files"));
-  QDir(tmp.path()).mkpath(QStringLiteral("app"));
-  for (int i = 0; i < 3; ++i)
-    Engine::createDatabase(QDir(tmp.path()).filePath(SoapServer::databaseFileName(Ambiente(i))),
-                           QStringLiteral(VOKE_SOURCE_DIR "/appserver/schema"));
+  ServerDataDir dados({QStringLiteral("app")});
   // The schema brings the act of the file's model code (FT0101).
-  ServerProcess server(tmp.path());
-  if (!server.port) {
-    benchReport("server started", 0, "", "yes", false);
+  ServerProcess server(dados.dir());
+  if (!server.startedOrReported())
     return;
-  }
   ServerConnection conn(std::make_unique<HttpTransport>());
   conn.setURL(server.url());
   Tdm modulo(&conn);
@@ -209,8 +202,8 @@ VOKE_BENCH(validador_transmissao) {
   UsuarioLogado.CodigoPerfil = 3;
   UsuarioLogado.IdentificadorAcesso = QStringLiteral("12345678000195");
   UsuarioLogado.NomeUsuario = QStringLiteral("FISCALTEC");
-  PastaAplicativo = QDir(tmp.path()).filePath(QStringLiteral("app")) + u'/';
-  const QString arquivo = QDir(tmp.path()).filePath(QStringLiteral("S_5000.txt"));
+  PastaAplicativo = dados.filePath(QStringLiteral("app")) + u'/';
+  const QString arquivo = dados.filePath(QStringLiteral("S_5000.txt"));
   {
     QFile f(arquivo);
     f.open(QIODevice::WriteOnly);
