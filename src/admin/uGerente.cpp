@@ -173,18 +173,7 @@ TfGerente::TfGerente(QWidget *owner) : QDialog(owner) {
   btFechar->setToolTip(QStringLiteral("Finalizar sessão"));
   layout->addWidget(ToolBar1);
 
-  stAmbiente = new QLabel(this);
-  stAmbiente->setObjectName(QStringLiteral("stAmbiente"));
-  stAmbiente->setAlignment(Qt::AlignCenter);
-  stAmbiente->setAutoFillBackground(true);
-  QPalette p = stAmbiente->palette();
-  p.setColor(QPalette::Window, Qt::yellow);
-  stAmbiente->setPalette(p);
-  QFont grande = stAmbiente->font();
-  grande.setPointSize(16);
-  grande.setBold(true);
-  stAmbiente->setFont(grande);
-  layout->addWidget(stAmbiente);
+  stAmbiente = AdicionaFaixaDoAmbiente(layout, this, 16);
 
   // The maintenance tabs, hidden until I.1.
   MontaGuias();

@@ -5,6 +5,7 @@
 #include "admin/uTesteConsultasRegras.h"
 #include "core/uAplicativo.h"
 #include "core/uConsultas.h"
+#include "core/uControles.h"
 #include "core/uDataModulo.h"
 #include "core/uFunString.h"
 #include "core/uLoginState.h"
@@ -74,20 +75,11 @@ TfTesteConsultas::TfTesteConsultas(QWidget *owner) : QDialog(owner) {
   layout->setContentsMargins(2, 2, 2, 2);
   layout->setSpacing(2);
 
-  stAmbiente = new QLabel(this);
-  stAmbiente->setObjectName(QStringLiteral("stAmbiente"));
-  stAmbiente->setAlignment(Qt::AlignCenter);
-  stAmbiente->setAutoFillBackground(true);
+  stAmbiente = AdicionaFaixaDoAmbiente(layout, this, 14);
   QPalette p = stAmbiente->palette();
-  p.setColor(QPalette::Window, Qt::yellow);
   p.setColor(QPalette::WindowText, Qt::black);
   stAmbiente->setPalette(p);
-  QFont grande = stAmbiente->font();
-  grande.setPointSize(14);
-  grande.setBold(true);
-  stAmbiente->setFont(grande);
   stAmbiente->hide();
-  layout->addWidget(stAmbiente);
 
   auto *meio = new QHBoxLayout;
   auto *coluna = new QVBoxLayout;

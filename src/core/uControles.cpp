@@ -131,6 +131,22 @@ StatusLine *AdicionaLinhaDeMensagens(QBoxLayout *layout, QWidget *dono, const QS
   return linha;
 }
 
+QLabel *AdicionaFaixaDoAmbiente(QBoxLayout *layout, QWidget *dono, int pontos) {
+  auto *faixa = new QLabel(dono);
+  faixa->setObjectName(QStringLiteral("stAmbiente"));
+  faixa->setAlignment(Qt::AlignCenter);
+  faixa->setAutoFillBackground(true);
+  QPalette p = faixa->palette();
+  p.setColor(QPalette::Window, Qt::yellow);
+  faixa->setPalette(p);
+  QFont grande = faixa->font();
+  grande.setPointSize(pontos);
+  grande.setBold(true);
+  faixa->setFont(grande);
+  layout->addWidget(faixa);
+  return faixa;
+}
+
 QToolButton *AdicionaBotaoDaBarra(QToolBar *barra, const QString &nome, const QString &texto) {
   auto *b = new QToolButton(barra);
   b->setObjectName(nome);

@@ -72,6 +72,10 @@ void AdicionaBotoesConfirmacao(QBoxLayout *layout, QWidget *dono, QPushButton *&
 // The centred "stMensagens" line at the foot of a dialog, added to layout.
 StatusLine *AdicionaLinhaDeMensagens(QBoxLayout *layout, QWidget *dono, const QString &texto);
 
+// The "stAmbiente" banner naming the environment the window works on: bold
+// text of the given size, centred on yellow, added to layout.
+QLabel *AdicionaFaixaDoAmbiente(QBoxLayout *layout, QWidget *dono, int pontos);
+
 // A text-only button added to a tool bar under its component name. Inside a
 // tool bar the widget's action decides whether it shows: use
 // MostraBotaoDaBarra to show or hide it.
