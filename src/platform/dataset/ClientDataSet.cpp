@@ -380,6 +380,10 @@ struct ClientDataSet::Impl {
   bool bof = true, eof = true;
   DataSetState state = DataSetState::Inactive;
   std::vector<QVariant> buf; // edit buffer
+  // While editing, the fields set since Edit: the others are read from the
+  // record and a post writes only these back, so editing a few fields of a
+  // wide row neither decodes nor re-encodes all its texts.
+  std::vector<bool> set;
   int editRec = -1;
   int insertPos = -1;
   bool modified = false;
@@ -420,10 +424,16 @@ struct ClientDataSet::Impl {
     if (filterRec >= 0)
       return store->value(filterRec, f);
     if (editing())
-      return buf[size_t(f)];
+      return bufValue(f);
     if (cur < 0 || cur >= int(view.size()))
       return QVariant();
     return store->value(view[size_t(cur)], f);
+  }
+
+  QVariant bufValue(int f) const {
+    if (state == DataSetState::Edit && !set[size_t(f)])
+      return store->value(editRec, f);
+    return buf[size_t(f)];
   }
 
   void setFieldValue(Field *field, const QVariant &v) {
@@ -434,16 +444,23 @@ struct ClientDataSet::Impl {
       throw EDatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(field->DisplayName()));
     if (field->OnValidate) {
       // The handler sees the new value through the field, as it always did.
-      const QVariant old = buf[size_t(field->Index())];
+      const QVariant old = bufValue(field->Index());
+      const bool wasSet = set.empty() || set[size_t(field->Index())];
       buf[size_t(field->Index())] = v;
+      if (!set.empty())
+        set[size_t(field->Index())] = true;
       try {
         field->OnValidate(*field);
       } catch (...) {
         buf[size_t(field->Index())] = old;
+        if (!set.empty())
+          set[size_t(field->Index())] = wasSet;
         throw;
       }
     }
     buf[size_t(field->Index())] = v;
+    if (!set.empty())
+      set[size_t(field->Index())] = true;
     modified = true;
     if (field->OnChange)
       field->OnChange(*field);
@@ -806,6 +823,7 @@ struct ClientDataSet::Impl {
     insertPos = -1;
     modified = false;
     buf.clear();
+    set.clear();
     std::exception_ptr err;
     try {
       resolveKeys();
@@ -1008,7 +1026,7 @@ struct ClientDataSet::Impl {
     for (Field *f : q->fields_) {
       if (!f->Required || f->ReadOnly)
         continue;
-      const QVariant &v = buf[size_t(f->Index())];
+      const QVariant v = bufValue(f->Index());
       if (v.isNull() || (dsvalue::isText(f->DataType()) && v.toString().isEmpty()))
         throw EDatabaseError(QStringLiteral("Field '%1' must have a value").arg(f->DisplayName()));
     }
@@ -1022,7 +1040,7 @@ struct ClientDataSet::Impl {
         s.originals[id] = s.values(id);
         s.status[size_t(id)] = DataStore::Modified;
       }
-      s.setValues(id, buf);
+      s.setFields(id, buf, set);
       placeRecord(id, cur, false);
     } else {
       const int before = insertPos < int(view.size()) ? view[size_t(insertPos)] : -1;
@@ -1034,6 +1052,7 @@ struct ClientDataSet::Impl {
   void endEdit() {
     state = DataSetState::Browse;
     buf.clear();
+    set.clear();
     editRec = -1;
     insertPos = -1;
     modified = false;
@@ -1222,6 +1241,7 @@ void ClientDataSet::Close() {
   d->fire(BeforeClose);
   d->state = DataSetState::Inactive;
   d->buf.clear();
+  d->set.clear();
   d->view.clear();
   d->prefixValid = false;
   d->cur = -1;
@@ -1267,7 +1287,8 @@ void ClientDataSet::Edit() {
   d->checkCanModify();
   d->fire(BeforeEdit);
   d->editRec = d->currentId();
-  d->buf = d->store->values(d->editRec);
+  d->buf.assign(size_t(d->nf()), QVariant());
+  d->set.assign(size_t(d->nf()), false);
   d->state = DataSetState::Edit;
   d->modified = false;
   d->fire(AfterEdit);
@@ -1936,7 +1957,7 @@ QVariant ClientDataSet::ValueAt(int viewRow, int fieldIndex) const {
   if (!Active() || viewRow < 0 || viewRow >= int(d->view.size()) || fieldIndex < 0 || fieldIndex >= d->nf())
     return QVariant();
   if (d->state == DataSetState::Edit && viewRow == d->cur)
-    return d->buf[size_t(fieldIndex)];
+    return d->bufValue(fieldIndex);
   return d->store->value(d->view[size_t(viewRow)], fieldIndex);
 }
 

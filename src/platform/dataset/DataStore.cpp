@@ -111,6 +111,18 @@ void DataStore::setValues(int id, const std::vector<QVariant> &v) {
   compactWhenLoose();
 }
 
+void DataStore::setFields(int id, const std::vector<QVariant> &v, const std::vector<bool> &which) {
+  for (int f = 0; f < nf; ++f) {
+    if (size_t(f) >= which.size() || !which[size_t(f)])
+      continue;
+    const Cell c = encode(f, size_t(f) < v.size() ? v[size_t(f)] : QVariant());
+    Cell &slot = cells[size_t(id) * size_t(nf) + size_t(f)];
+    release(slot);
+    slot = c;
+  }
+  compactWhenLoose();
+}
+
 int DataStore::append(const std::vector<QVariant> &v, Status st, int beforeId) {
   const int id = int(status.size());
   cells.resizeZeroed(cells.size() + size_t(nf));

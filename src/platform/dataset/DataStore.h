@@ -58,6 +58,8 @@ struct DataStore {
   QByteArrayView view(const Cell &c) const { return QByteArrayView(bytes.data() + c.off, qsizetype(c.len)); }
   // Replaces the record's values (each of its field's type, or made so).
   void setValues(int id, const std::vector<QVariant> &v);
+  // The same for the fields marked in `which` only; the others keep their cells.
+  void setFields(int id, const std::vector<QVariant> &v, const std::vector<bool> &which);
   // The cell for a value of field f; a text's bytes go into the arena.
   Cell encode(int f, const QVariant &v);
   void reserve(qsizetype rows) {
