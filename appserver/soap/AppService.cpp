@@ -36,11 +36,11 @@ SoapResponse AppService::call(const SoapRequest &req) {
   return resp;
 }
 
-SoapResponse AppService::faultOf(std::exception_ptr e, QString *code, QString *detail) {
+SoapResponse AppService::faultOf(std::exception_ptr thrown, QString *code, QString *detail) {
   SoapResponse resp;
   resp.fault = true;
   try {
-    std::rethrow_exception(e);
+    std::rethrow_exception(thrown);
   } catch (const OraError &e) {
     resp.faultString = e.message();
     *code = e.code;

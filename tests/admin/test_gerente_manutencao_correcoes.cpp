@@ -174,8 +174,9 @@ TEST_F(GerenteCorrecoesManutencaoTest, ErroDeSerieListaOsProblemasEDeixaAEscolha
     gerente->btPesquisar7->click();
     EXPECT_EQ(mensagens(), QStringList{c.texto});
     EXPECT_FALSE(gerente->RadioGroup2->isEnabled()) << c.texto.toStdString();
-    if (c.foco)
+    if (c.foco) {
       EXPECT_EQ(gerente->focusWidget(), c.foco) << c.texto.toStdString();
+    }
   }
   // The certificate's row is shown whenever it was found.
   EXPECT_TRUE(gerente->Memo2->toPlainText().isEmpty()); // the last search found none
