@@ -443,6 +443,33 @@ TEST_F(Pendentes, CloneSharesRowsWithItsOwnCursor) {
   EXPECT_FALSE(ds.Locate(QStringLiteral("ID"), {4}));
 }
 
+TEST_F(Pendentes, AnEditWritesBackOnlyWhatItSetSoAClonesPostSurvives) {
+  ClientDataSet clone;
+  clone.CloneCursor(&ds, true);
+  ds.setRecNo(1);
+  clone.First();
+  ds.Edit();
+  ds.FieldByName(QStringLiteral("NM_EMPRESA"))->setAsString(QStringLiteral("mudado"));
+  // The clone changes another field of the same record meanwhile.
+  clone.Edit();
+  clone.FieldByName(QStringLiteral("VLR"))->setAsFloat(99.0);
+  clone.Post();
+  // A field the edit never set shows the record as it is now.
+  EXPECT_DOUBLE_EQ(ds.FieldByName(QStringLiteral("VLR"))->AsFloat(), 99.0);
+  ds.Post();
+  for (ClientDataSet *c : {&ds, &clone}) {
+    c->Locate(QStringLiteral("ID"), {1});
+    EXPECT_EQ(c->FieldByName(QStringLiteral("NM_EMPRESA"))->AsString(), QStringLiteral("mudado"));
+    EXPECT_DOUBLE_EQ(c->FieldByName(QStringLiteral("VLR"))->AsFloat(), 99.0);
+  }
+  // A cancelled edit leaves the row as it was.
+  ds.Edit();
+  ds.FieldByName(QStringLiteral("NM_EMPRESA"))->setAsString(QStringLiteral("descartado"));
+  ds.Cancel();
+  EXPECT_EQ(ds.FieldByName(QStringLiteral("NM_EMPRESA"))->AsString(), QStringLiteral("mudado"));
+  EXPECT_EQ(clone.FieldByName(QStringLiteral("NM_EMPRESA"))->AsString(), QStringLiteral("mudado"));
+}
+
 TEST_F(Pendentes, ChangeLogCountsAndCancels) {
   ds.MergeChangeLog();
   EXPECT_EQ(ds.ChangeCount(), 0);
