@@ -3,6 +3,7 @@
 // mark's read of the last communication among 100,000, and 240 marked ECFs
 // (10 blocks) sent.
 #include "Bench.h"
+#include "BenchClient.h"
 #include "RoadServer.h"
 #include "core/uAplicativo.h"
 #include "core/uControles.h"
@@ -75,12 +76,7 @@ VOKE_BENCH(alteracoes_paf_uap) {
   ServerProcess server(dados.dir());
   if (!server.startedOrReported())
     return;
-  ServerConnection conn(std::make_unique<HttpTransport>());
-  conn.setURL(server.url());
-  Tdm modulo(&conn);
-  dm = &modulo;
-  UsuarioLogado = TUsuarioLogado();
-  UsuarioLogado.CodigoPerfil = 0;
+  BenchClient cliente(server.url(), 0);
   UsuarioLogado.IdentificadorAcesso = QStringLiteral("1002003004154");
   UsuarioLogado.NomeInterventora = QStringLiteral("ASSISTEC AUTOMAÇÃO COMERCIAL LTDA");
   UsuarioLogado.TCRInterventora = QStringLiteral("000018");

@@ -3,6 +3,7 @@
 // client's resident memory stays near its baseline (one blob at a time,
 // released once on disk) and the files come at a useful pace.
 #include "Bench.h"
+#include "BenchClient.h"
 #include "RoadServer.h"
 #include "admin/uConsultaArquivosMF.h"
 #include "common/Endpoints.h"
@@ -70,15 +71,10 @@ VOKE_BENCH(arquivos_mf) {
   Povoa(dados.database(Ambiente::Producao), dados.filePath(QStringLiteral("trabalho")));
 
   ServerProcess servidor(dados.dir());
-  ServerConnection conn(std::make_unique<HttpTransport>());
-  conn.setURL(servidor.url());
-  Tdm modulo(&conn);
-  dm = &modulo;
+  BenchClient cliente(servidor.url(), 2);
   PastaAplicativo = dados.filePath(QStringLiteral("app")) + u'/';
   IniFile config(PastaAplicativo + QStringLiteral("CONFIG.INI"));
   ConfigIni = &config;
-  UsuarioLogado = TUsuarioLogado();
-  UsuarioLogado.CodigoPerfil = 2;
   UsuarioLogado.Departamento = QStringLiteral("KOVAN");
   ScriptedDialogs dialogs;
   QString resumo;

@@ -4,6 +4,7 @@
 // year, the rows written to the year's file as they come, so the client's
 // memory stays flat however large the register.
 #include "Bench.h"
+#include "BenchClient.h"
 #include "RoadServer.h"
 #include "admin/uGerente.h"
 #include "admin/uGerenteLotes.h"
@@ -65,15 +66,10 @@ VOKE_BENCH(exportacao_vurn) {
   const qint64 esperadas = Povoa(dados.database(Ambiente::Producao));
 
   ServerProcess servidor(dados.dir());
-  ServerConnection conn(std::make_unique<HttpTransport>());
-  conn.setURL(servidor.url());
-  Tdm modulo(&conn);
-  dm = &modulo;
+  BenchClient cliente(servidor.url(), 2);
   PastaAplicativo = dados.filePath(QStringLiteral("app")) + u'/';
   IniFile config(PastaAplicativo + QStringLiteral("CONFIG.INI"));
   ConfigIni = &config;
-  UsuarioLogado = TUsuarioLogado();
-  UsuarioLogado.CodigoPerfil = 2;
   UsuarioLogado.Departamento = QStringLiteral("KOVAN");
   FixedClock relogio(QDateTime(QDate(2025, 12, 15), QTime(4, 0)));
   Clock::setInstance(&relogio);
@@ -96,7 +92,7 @@ VOKE_BENCH(exportacao_vurn) {
       if (f.open(QIODevice::ReadOnly))
         linhas += f.readAll().count('\n');
     }
-    printf("  %lld lines in the year files (%lld expected), %d requests\n", linhas, esperadas, conn.requestCount());
+    printf("  %lld lines in the year files (%lld expected), %d requests\n", linhas, esperadas, cliente.conn.requestCount());
     benchReport("G.4 mode 2, 300,000 authorizations over 40 years (loopback HTTP)", segundos, "s", "<= 60",
                 segundos <= 60 && linhas == esperadas);
     const double acima = double(qMax<qint64>(0, pico - base)) / (1024 * 1024);

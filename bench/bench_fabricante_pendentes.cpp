@@ -3,6 +3,7 @@
 // pending under the manufacturer's, 1,000 more of them with a use
 // authorization for the same user) and 300,000 authorizations.
 #include "Bench.h"
+#include "BenchClient.h"
 #include "RoadServer.h"
 #include "core/uDataModulo.h"
 #include "core/uLoginState.h"
@@ -89,12 +90,7 @@ VOKE_BENCH(fabricante_pendentes) {
   ServerProcess server(dados.dir());
   if (!server.startedOrReported())
     return;
-  ServerConnection conn(std::make_unique<HttpTransport>());
-  conn.setURL(server.url());
-  Tdm modulo(&conn);
-  dm = &modulo;
-  UsuarioLogado = TUsuarioLogado();
-  UsuarioLogado.CodigoPerfil = 3;
+  BenchClient cliente(server.url(), 3);
   UsuarioLogado.IdentificadorAcesso = QStringLiteral("12345678000195");
   UsuarioLogado.PrefixoFabricante = QStringLiteral("FT");
   ScriptedDialogs caixas;
@@ -108,7 +104,7 @@ VOKE_BENCH(fabricante_pendentes) {
     QApplication::processEvents();
     form.DBGrid1->viewport()->repaint();
     const double lista = t.nsecsElapsed() / 1e9;
-    const int linhas = modulo.cdsTempo1->Active() ? modulo.cdsTempo1->RecordCount() : 0;
+    const int linhas = cliente.modulo().cdsTempo1->Active() ? cliente.modulo().cdsTempo1->RecordCount() : 0;
     benchReport("pending list of 20,000 among 200,000, read and shown", lista, "s", "<= 1",
                 linhas == kPendentes && lista <= 1.0);
     if (linhas != kPendentes)

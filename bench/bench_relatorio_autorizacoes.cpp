@@ -7,6 +7,7 @@
 // loopback HTTP: the query, its six latest-certificate requests and the
 // matching, up to the grid shown.
 #include "Bench.h"
+#include "BenchClient.h"
 #include "RoadServer.h"
 #include "EstradaEmProcesso.h"
 #include "admin/uGerente.h"
@@ -106,10 +107,7 @@ void povoa(Engine *e) {
 VOKE_BENCH(relatorio_autorizacoes) {
   EstradaEmProcesso estrada([](Engine &e) { povoa(&e); });
   ServerConnection &conn = estrada.conn;
-  Tdm modulo(&conn);
-  dm = &modulo;
-  UsuarioLogado = TUsuarioLogado();
-  UsuarioLogado.CodigoPerfil = 2;
+  BenchSession sessao(&conn, 2);
   DataHoraServidor = QDateTime(QDate(2025, 3, 14), QTime(10, 15));
   ScriptedDialogs dialogs;
   dialogs.onUnexpected = [](const QString &) {};

@@ -3,6 +3,7 @@
 // of 200,000, and the sending of 5,000 records over loopback HTTP.
 #include <QRegularExpression>
 #include "Bench.h"
+#include "BenchClient.h"
 #include "EstradaEmProcesso.h"
 #include "RoadServer.h"
 #include "core/uAplicativo.h"
@@ -90,10 +91,7 @@ VOKE_BENCH(validador_janela) {
   EstradaEmProcesso estrada;
   QTemporaryDir &tmp = estrada.tmp;
   ServerConnection &conn = estrada.conn;
-  Tdm modulo(&conn);
-  dm = &modulo;
-  UsuarioLogado = TUsuarioLogado();
-  UsuarioLogado.CodigoPerfil = 3;
+  BenchSession sessao(&conn, 3);
   UsuarioLogado.IdentificadorAcesso = QStringLiteral("12345678000195");
   PastaAplicativo = tmp.path() + u'/';
   const QString arquivo = QDir(tmp.path()).filePath(QStringLiteral("S_200000.txt"));
@@ -194,12 +192,7 @@ VOKE_BENCH(validador_transmissao) {
   ServerProcess server(dados.dir());
   if (!server.startedOrReported())
     return;
-  ServerConnection conn(std::make_unique<HttpTransport>());
-  conn.setURL(server.url());
-  Tdm modulo(&conn);
-  dm = &modulo;
-  UsuarioLogado = TUsuarioLogado();
-  UsuarioLogado.CodigoPerfil = 3;
+  BenchClient cliente(server.url(), 3);
   UsuarioLogado.IdentificadorAcesso = QStringLiteral("12345678000195");
   UsuarioLogado.NomeUsuario = QStringLiteral("FISCALTEC");
   PastaAplicativo = dados.filePath(QStringLiteral("app")) + u'/';
@@ -227,7 +220,7 @@ VOKE_BENCH(validador_transmissao) {
     QTimer amostra;
     QObject::connect(&amostra, &QTimer::timeout, [&pico] { pico = std::max(pico, residentBytes()); });
     amostra.start(50);
-    const int antes = conn.requestCount();
+    const int antes = cliente.conn.requestCount();
     caixas.clearShown();
     QElapsedTimer t;
     t.start();
@@ -235,7 +228,7 @@ VOKE_BENCH(validador_transmissao) {
     const double s = t.nsecsElapsed() / 1e9;
     amostra.stop();
     pico = std::max(pico, residentBytes());
-    const int pedidos = conn.requestCount() - antes;
+    const int pedidos = cliente.conn.requestCount() - antes;
     // The demo database already authorizes a few of these serials: they are
     // refused, every other record is imported (updated the second time), none fails.
     const QString fim = caixas.texts().filter(QStringLiteral("Concluído!")).value(0);
