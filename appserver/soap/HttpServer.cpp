@@ -501,6 +501,9 @@ class HttpServer::Connection : public QObject {
       qsizetype sent = n;
       while (outPart_ < out_.size() && sent >= out_.at(outPart_).size() - outPos_) {
         sent -= out_.at(outPart_).size() - outPos_;
+        // A part sent is let go at once: a streamed answer's queue may never
+        // empty while its reader keeps up, and must not hold what went out.
+        out_[outPart_] = QByteArray();
         ++outPart_;
         outPos_ = 0;
       }
