@@ -10,7 +10,9 @@
 #include "support/RecordingTransport.h"
 #include "support/TestDb.h"
 
+#include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -74,4 +76,34 @@ class CadastroTest : public ::testing::Test {
   std::unique_ptr<ServerConnection> conn;
   std::unique_ptr<Tdm> modulo;
   ScriptedDialogs dialogs;
+};
+
+// A detailed look-up form shown over the test bed: a text typed into its
+// parameter box and Prosseguir clicked, and the company statement it sent.
+template <class Form>
+class ConsultaDetalhadaTest : public CadastroTest {
+ protected:
+  void abre() {
+    form = std::make_unique<Form>();
+    form->show();
+  }
+  void TearDown() override {
+    form.reset();
+    CadastroTest::TearDown();
+  }
+  void pesquisa(const QString &texto) {
+    dialogs.clearShown();
+    rec->statements.clear();
+    form->cbParametrosConsulta->setEditText(texto);
+    emit form->cbParametrosConsulta->lineEdit()->textEdited(texto);
+    form->btProsseguir->click();
+  }
+  // The first statement sent that reads `origem` (a table and its alias).
+  QString sqlQueLe(const char *origem) const {
+    for (const QString &s : rec->statements)
+      if (s.contains(QLatin1String(origem)))
+        return s;
+    return QString();
+  }
+  std::unique_ptr<Form> form;
 };

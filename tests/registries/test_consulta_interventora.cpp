@@ -22,7 +22,7 @@
 
 namespace {
 
-class ConsultaInterventoraTest : public CadastroTest {
+class ConsultaInterventoraTest : public ConsultaDetalhadaTest<TfConsultaInterventoraDetalhada> {
  protected:
   void SetUp() override {
     CadastroTest::SetUp();
@@ -45,27 +45,9 @@ class ConsultaInterventoraTest : public CadastroTest {
             "UPDATE VAZORO.TBTECNICO_INTERVENTOR SET FL_ACESSO_INICIAL='S' WHERE CD_CPF='98765432100'",
         })
       db.engine().execute(QString::fromUtf8(sql));
-    form = std::make_unique<TfConsultaInterventoraDetalhada>();
-    form->show();
+    abre();
   }
-  void TearDown() override {
-    form.reset();
-    CadastroTest::TearDown();
-  }
-  void pesquisa(const QString &texto) {
-    dialogs.clearShown();
-    rec->statements.clear();
-    form->cbParametrosConsulta->setEditText(texto);
-    emit form->cbParametrosConsulta->lineEdit()->textEdited(texto);
-    form->btProsseguir->click();
-  }
-  QString sqlDaEmpresa() const {
-    for (const QString &s : rec->statements)
-      if (s.contains(QStringLiteral("FROM VAZORO.TBEMPRESA_INTERVENTORA EI")))
-        return s;
-    return QString();
-  }
-  std::unique_ptr<TfConsultaInterventoraDetalhada> form;
+  QString sqlDaEmpresa() const { return sqlQueLe("FROM VAZORO.TBEMPRESA_INTERVENTORA EI"); }
 };
 
 TEST_F(ConsultaInterventoraTest, TextosRecusadosOuNaoEncontrados) {

@@ -202,7 +202,7 @@ TEST_F(DesenvolvedorasTest, ListaSemSenhaComEstadoDeAcessoColorido) {
 
 // --- the detailed query ---------------------------------------------------------------------
 
-class ConsultaDesenvolvedoraTest : public CadastroTest {
+class ConsultaDesenvolvedoraTest : public ConsultaDetalhadaTest<TfConsultaDesenvolvedoraDetalhada> {
  protected:
   void SetUp() override {
     CadastroTest::SetUp();
@@ -212,27 +212,9 @@ class ConsultaDesenvolvedoraTest : public CadastroTest {
                        "DS_BAIRRO, DS_CIDADE, CD_CEP, DS_EMAIL, DS_UF, ID_SITUACAO) VALUES ('000051', 'D''ARC "
                        "SOFTWARE LTDA', '40234567000147', 'RUA B, 2', 'CENTRO', 'VILA NOVA', '70010012', "
                        "'c@darc.example', 'QZ', 1)"));
-    form = std::make_unique<TfConsultaDesenvolvedoraDetalhada>();
-    form->show();
+    abre();
   }
-  void TearDown() override {
-    form.reset();
-    CadastroTest::TearDown();
-  }
-  void pesquisa(const QString &texto) {
-    dialogs.clearShown();
-    rec->statements.clear();
-    form->cbParametrosConsulta->setEditText(texto);
-    emit form->cbParametrosConsulta->lineEdit()->textEdited(texto);
-    form->btProsseguir->click();
-  }
-  QString sqlDaEmpresa() const {
-    for (const QString &s : rec->statements)
-      if (s.contains(QStringLiteral("FROM VAZORO.TBEMPRESA_DESENVOLVEDORA ED")))
-        return s;
-    return QString();
-  }
-  std::unique_ptr<TfConsultaDesenvolvedoraDetalhada> form;
+  QString sqlDaEmpresa() const { return sqlQueLe("FROM VAZORO.TBEMPRESA_DESENVOLVEDORA ED"); }
 };
 
 TEST_F(ConsultaDesenvolvedoraTest, TextosRecusadosOuNaoEncontrados) {
