@@ -201,7 +201,7 @@ VOKE_BENCH(road_large_query) {
     }
   }
   benchReport("100,000 x 20 from the query text to an open dataset", whole, "s", "-", whole < 1e9);
-  benchReport("ratio dataset over HTTP / SQLite", whole / raw, "x", "<= 4", whole / raw <= 4);
+  benchReport("ratio dataset over HTTP / SQLite", whole / raw, "x", "<= 2", whole / raw <= 2);
   benchReport("size of the loaded dataset", datasetMb, "MB", "-", true);
   benchReport("client's peak growth while loading / dataset", grownMb / datasetMb, "x", "<= 3",
               grownMb / datasetMb <= 3);

@@ -232,6 +232,56 @@ bool wireTime(const char *b, const char *e, QTime *t, QString *error) {
   *t = QTime(h, mi, s, ms);
   return true;
 }
+// The strict readings shared by values and cells.
+bool wireInteger(const char *b, const char *e, qlonglong *v, QString *error) {
+  const auto r = std::from_chars(b, e, *v);
+  if (b == e || r.ec != std::errc() || r.ptr != e)
+    return refuse(error, "ORA-01722: invalid number");
+  return true;
+}
+
+bool wireReal(const char *b, const char *e, double *v, QString *error) {
+  const auto r = std::from_chars(b, e, *v);
+  if (b == e || r.ec != std::errc() || r.ptr != e)
+    return refuse(error, "ORA-01722: invalid number");
+  return true;
+}
+
+bool wireBoolean(const char *b, const char *e, bool *v, QString *error) {
+  const QByteArrayView s(b, e - b);
+  if (s == "TRUE" || s == "true" || s == "1")
+    *v = true;
+  else if (s == "FALSE" || s == "false" || s == "0")
+    *v = false;
+  else
+    return refuse(error, "valor lógico inválido no pacote");
+  return true;
+}
+
+bool wireBlob(const char *b, const char *e, QByteArray *v, QString *error) {
+  auto r = QByteArray::fromBase64Encoding(QByteArray::fromRawData(b, e - b), QByteArray::AbortOnBase64DecodingErrors);
+  if (!r)
+    return refuse(error, "conteúdo base64 inválido no pacote");
+  *v = std::move(r.decoded);
+  return true;
+}
+
+// A date, a time or both, as the field's type writes them.
+bool wireMoment(FieldType t, const char *b, const char *e, QDate *d, QTime *tm, QString *error) {
+  if (t == FieldType::Time)
+    return wireTime(b, e, tm, error);
+  if (t == FieldType::Date) {
+    if (e - b != 10)
+      return refuse(error, "ORA-01861: literal does not match format string");
+    return wireDate(b, d, error);
+  }
+  *tm = QTime(0, 0);
+  if (e - b < 10 || (e - b > 10 && b[10] != 'T' && b[10] != ' '))
+    return refuse(error, "ORA-01861: literal does not match format string");
+  if (!wireDate(b, d, error))
+    return false;
+  return e - b == 10 || wireTime(b + 11, e, tm, error);
+}
 } // namespace
 
 bool parseWireValue(FieldType t, const char *b, const char *e, QVariant *out, QString *error) {
@@ -254,65 +304,113 @@ bool parseWireValue(FieldType t, const char *b, const char *e, QVariant *out, QS
   case FieldType::Integer:
   case FieldType::LargeInt: {
     qlonglong v = 0;
-    const auto r = std::from_chars(b, e, v);
-    if (b == e || r.ec != std::errc() || r.ptr != e)
-      return refuse(error, "ORA-01722: invalid number");
+    if (!wireInteger(b, e, &v, error))
+      return false;
     *out = v;
     return true;
   }
   case FieldType::Float:
   case FieldType::Decimal: {
     double v = 0;
-    const auto r = std::from_chars(b, e, v);
-    if (b == e || r.ec != std::errc() || r.ptr != e)
-      return refuse(error, "ORA-01722: invalid number");
+    if (!wireReal(b, e, &v, error))
+      return false;
     *out = v;
     return true;
   }
   case FieldType::Boolean: {
-    const QByteArrayView s(b, e - b);
-    if (s == "TRUE" || s == "true" || s == "1")
-      *out = true;
-    else if (s == "FALSE" || s == "false" || s == "0")
-      *out = false;
-    else
-      return refuse(error, "valor lógico inválido no pacote");
+    bool v = false;
+    if (!wireBoolean(b, e, &v, error))
+      return false;
+    *out = v;
     return true;
   }
   case FieldType::Blob: {
-    auto r = QByteArray::fromBase64Encoding(QByteArray::fromRawData(b, e - b), QByteArray::AbortOnBase64DecodingErrors);
-    if (!r)
-      return refuse(error, "conteúdo base64 inválido no pacote");
-    *out = std::move(r.decoded);
+    QByteArray v;
+    if (!wireBlob(b, e, &v, error))
+      return false;
+    *out = std::move(v);
     return true;
   }
-  case FieldType::Date: {
+  case FieldType::Date:
+  case FieldType::Time:
+  case FieldType::DateTime:
+  case FieldType::Timestamp: {
     QDate d;
-    if (e - b != 10)
-      return refuse(error, "ORA-01861: literal does not match format string");
-    if (!wireDate(b, &d, error))
-      return false;
-    *out = d;
-    return true;
-  }
-  case FieldType::Time: {
     QTime tm;
-    if (!wireTime(b, e, &tm, error))
+    if (!wireMoment(t, b, e, &d, &tm, error))
       return false;
-    *out = tm;
+    if (t == FieldType::Date)
+      *out = d;
+    else if (t == FieldType::Time)
+      *out = tm;
+    else
+      *out = makeDateTime(d, tm);
     return true;
   }
+  }
+  return refuse(error, "tipo de campo desconhecido no pacote");
+}
+
+bool parseWireCell(FieldType t, const char *b, const char *e, CellKinds::Cell *out, PlainBuffer<char> &arena,
+                   QString *error) {
+  switch (t) {
+  case FieldType::String:
+  case FieldType::WideString:
+  case FieldType::Memo: {
+    // The UTF-8 bytes are kept as they came: the text is made from them when
+    // it is read, so they must be UTF-8 throughout.
+    const char *p = b;
+    while (p < e && uchar(*p) < 0x80)
+      ++p;
+    if (p < e && !QByteArrayView(p, e - p).isValidUtf8())
+      return refuse(error, "texto UTF-8 inválido no pacote");
+    *out = CellKinds::Cell{{0}, quint32(e - b), CellKinds::Text};
+    out->off = arena.size();
+    arena.append(b, size_t(e - b));
+    return true;
+  }
+  case FieldType::Integer:
+  case FieldType::LargeInt: {
+    qlonglong v = 0;
+    if (!wireInteger(b, e, &v, error))
+      return false;
+    *out = CellKinds::integer(v);
+    return true;
+  }
+  case FieldType::Float:
+  case FieldType::Decimal: {
+    double v = 0;
+    if (!wireReal(b, e, &v, error))
+      return false;
+    *out = CellKinds::real(v);
+    return true;
+  }
+  case FieldType::Boolean: {
+    bool v = false;
+    if (!wireBoolean(b, e, &v, error))
+      return false;
+    *out = CellKinds::integer(v ? 1 : 0);
+    return true;
+  }
+  case FieldType::Blob: {
+    QByteArray v;
+    if (!wireBlob(b, e, &v, error))
+      return false;
+    *out = CellKinds::Cell{{0}, quint32(v.size()), CellKinds::Bytes};
+    out->off = arena.size();
+    arena.append(v.constData(), size_t(v.size()));
+    return true;
+  }
+  case FieldType::Date:
+  case FieldType::Time:
   case FieldType::DateTime:
   case FieldType::Timestamp: {
     QDate d;
     QTime tm(0, 0);
-    if (e - b < 10 || (e - b > 10 && b[10] != 'T' && b[10] != ' '))
-      return refuse(error, "ORA-01861: literal does not match format string");
-    if (!wireDate(b, &d, error))
+    if (!wireMoment(t, b, e, &d, &tm, error))
       return false;
-    if (e - b > 10 && !wireTime(b + 11, e, &tm, error))
-      return false;
-    *out = makeDateTime(d, tm);
+    const qint64 day = t == FieldType::Time ? 0 : d.toJulianDay() * 86400000;
+    *out = CellKinds::Cell{{day + tm.msecsSinceStartOfDay()}, 0, CellKinds::Moment};
     return true;
   }
   }

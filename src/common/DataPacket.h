@@ -2,6 +2,7 @@
 // The data packet: what travels between the client datasets and the
 // application server. Field definitions (METADATA) plus rows (ROWDATA).
 // A null value is a null QVariant; an empty text is an empty, non-null QString.
+#include "common/Cells.h"
 #include "common/LargeMemory.h"
 
 #include <QByteArray>
@@ -9,7 +10,9 @@
 #include <QString>
 #include <QVariant>
 #include <QVector>
+#include <atomic>
 #include <initializer_list>
+#include <memory>
 #include <vector>
 
 enum class FieldType {
@@ -41,9 +44,19 @@ struct FieldDef {
   bool operator==(const FieldDef &) const = default;
 };
 
+// A packet's rows as read off the wire: typed cells (row-major) and their
+// texts' and blobs' UTF-8 bytes, the very form the client dataset keeps, so a
+// large answer is adopted without a QVariant per value.
+struct PackedRows {
+  std::vector<FieldType> types; // one per field
+  PlainBuffer<CellKinds::Cell> cells;
+  PlainBuffer<char> bytes;
+};
+
 // The rows of a packet, all values in one flat vector (row r at
-// [r * width, r * width + width)): a large answer is millions of cells, and
-// the client dataset takes this vector over as its own storage.
+// [r * width, r * width + width)). Rows read off the wire are held packed
+// (PackedRows) until they are read as values: the first such access makes the
+// QVariants, once, and drops the packed form.
 class PacketRows {
  public:
   // One row seen through the flat vector.
@@ -93,30 +106,57 @@ class PacketRows {
     for (const auto &r : rows)
       append(r);
   }
+  PacketRows(const PacketRows &o) : cells_(o.cells_), width_(o.width_), count_(o.count_) {
+    if (const PackedRows *p = o.packed_.load(std::memory_order_acquire))
+      packed_ = new PackedRows(*p);
+  }
+  PacketRows(PacketRows &&o) noexcept
+      : cells_(std::move(o.cells_)), packed_(o.packed_.exchange(nullptr)), width_(o.width_),
+        count_(std::exchange(o.count_, 0)) {}
+  PacketRows &operator=(PacketRows o) noexcept {
+    std::swap(cells_, o.cells_);
+    o.packed_ = packed_.exchange(o.packed_.load());
+    std::swap(width_, o.width_);
+    std::swap(count_, o.count_);
+    return *this;
+  }
+  ~PacketRows() { delete packed_.load(); }
 
   qsizetype size() const { return count_; }
   qsizetype count() const { return count_; }
   bool isEmpty() const { return count_ == 0; }
   int width() const { return width_; }
-  RowRef<QVariant> operator[](qsizetype r) { return RowRef<QVariant>(cells_.data() + r * width_, width_); }
+  RowRef<QVariant> operator[](qsizetype r) {
+    unpack();
+    return RowRef<QVariant>(cells_.data() + r * width_, width_);
+  }
   RowRef<const QVariant> operator[](qsizetype r) const {
+    unpack();
     return RowRef<const QVariant>(cells_.data() + r * width_, width_);
   }
   RowRef<const QVariant> at(qsizetype r) const { return (*this)[r]; }
   RowRef<const QVariant> first() const { return (*this)[0]; }
   RowRef<const QVariant> last() const { return (*this)[count_ - 1]; }
-  Iter<QVariant> begin() { return Iter<QVariant>(cells_.data(), width_); }
+  Iter<QVariant> begin() {
+    unpack();
+    return Iter<QVariant>(cells_.data(), width_);
+  }
   Iter<QVariant> end() { return Iter<QVariant>(nullptr, width_).at(count_); }
-  Iter<const QVariant> begin() const { return Iter<const QVariant>(cells_.data(), width_); }
+  Iter<const QVariant> begin() const {
+    unpack();
+    return Iter<const QVariant>(cells_.data(), width_);
+  }
   Iter<const QVariant> end() const { return Iter<const QVariant>(nullptr, width_).at(count_); }
 
   // Empties and fixes the width (the packet's field count).
   void reset(int width) {
+    delete packed_.exchange(nullptr);
     cells_.clear();
     width_ = width;
     count_ = 0;
   }
   void reserve(qsizetype rows) {
+    unpack();
     const size_t want = size_t(rows) * size_t(width_);
     if (want <= cells_.capacity())
       return;
@@ -125,6 +165,7 @@ class PacketRows {
   }
   // A row of another width than the first is cut or padded with nulls.
   void append(const QVector<QVariant> &row) {
+    unpack();
     if (count_ == 0 && cells_.empty() && width_ == 0)
       width_ = int(row.size());
     for (int i = 0; i < width_; ++i)
@@ -133,31 +174,67 @@ class PacketRows {
   }
   // A new row of nulls, returned to be filled in place.
   RowRef<QVariant> appendNull() {
+    unpack();
     cells_.resize(cells_.size() + size_t(width_));
     ++count_;
     return (*this)[count_ - 1];
   }
   // n new rows of nulls at once (filled in place afterwards).
   void appendNulls(qsizetype n) {
+    unpack();
     cells_.resize(cells_.size() + size_t(n) * size_t(width_));
     count_ += n;
   }
   void removeLast() {
+    unpack();
     cells_.resize(cells_.size() - size_t(width_));
     --count_;
   }
   void clear() { reset(width_); }
 
-  std::vector<QVariant> &cells() { return cells_; }
-  const std::vector<QVariant> &cells() const { return cells_; }
+  std::vector<QVariant> &cells() {
+    unpack();
+    return cells_;
+  }
+  const std::vector<QVariant> &cells() const {
+    unpack();
+    return cells_;
+  }
   // Hands the storage over (the client dataset adopts it) and leaves this empty.
   std::vector<QVariant> takeCells() {
+    unpack();
     count_ = 0;
     return std::move(cells_);
   }
 
+  // The packed form: rows.cells.size() / types.size() rows (or `rows` when
+  // there are no fields) replace these.
+  void setPacked(PackedRows &&rows, qsizetype count) {
+    reset(int(rows.types.size()));
+    count_ = count;
+    packed_ = new PackedRows(std::move(rows));
+  }
+  // The rows while they are still packed (nullptr once read as values).
+  const PackedRows *packed() const { return packed_.load(std::memory_order_acquire); }
+  // Hands the packed rows over and leaves this empty (nullptr when not packed).
+  std::unique_ptr<PackedRows> takePacked() {
+    std::unique_ptr<PackedRows> p(packed_.exchange(nullptr));
+    if (p)
+      count_ = 0;
+    return p;
+  }
+
  private:
-  std::vector<QVariant> cells_;
+  // Makes the values of packed rows (safe from several threads reading one
+  // packet at once).
+  void unpack() const {
+    if (packed_.load(std::memory_order_acquire))
+      unpackNow();
+  }
+  void unpackNow() const;
+
+  mutable std::vector<QVariant> cells_;
+  mutable std::atomic<PackedRows *> packed_{nullptr};
   int width_ = 0;
   qsizetype count_ = 0;
 };
@@ -184,6 +261,10 @@ QVariant valueFromWire(FieldType t, QStringView text);
 // value of the type is refused with the error a database gives for it
 // ("ORA-01722: invalid number", "ORA-01843: not a valid month", ...).
 bool parseWireValue(FieldType t, const char *b, const char *e, QVariant *out, QString *error);
+// The same reading into a typed cell, a text's or blob's bytes appended to
+// `arena`: the cell the client dataset keeps for that value.
+bool parseWireCell(FieldType t, const char *b, const char *e, CellKinds::Cell *out, PlainBuffer<char> &arena,
+                   QString *error);
 
 // Wall-clock date-time helpers used everywhere values carry dates.
 QDateTime makeDateTime(const QDate &d, const QTime &t = QTime(0, 0));

@@ -626,10 +626,11 @@ struct Scanner {
     });
   }
 
-  // One ROW's values into row[0, nf); state gets its RowState (0 when none).
-  bool readRow(const QVector<FieldDef> &fields, QVariant *row, std::vector<qint64> &seen, qint64 rowNo, int *state) {
+  // One ROW's values: put(index, begin, end) reads each one, unescaped;
+  // state gets its RowState (0 when none).
+  template <class Put>
+  bool readRowWith(int nf, Put put, std::vector<qint64> &seen, qint64 rowNo, int *state) {
     bool selfClosing = false;
-    const int nf = int(fields.size());
     const bool ok = attributes(
         [&](QByteArrayView name, const char *b, const char *e) {
           if (name.size() >= 2 && name[0] == 'c' && name[1] >= '0' && name[1] <= '9') {
@@ -644,7 +645,7 @@ struct Scanner {
             const QByteArrayView v = value(b, e, &good);
             if (!good)
               return fail("entidade inválida no pacote");
-            return parseWireValue(fields[idx].type, v.data(), v.data() + v.size(), &row[idx], error);
+            return put(idx, v.data(), v.data() + v.size());
           }
           if (name == "RowState") {
             int s = 0;
@@ -656,6 +657,27 @@ struct Scanner {
         },
         &selfClosing);
     return ok && (selfClosing || skipElement("ROW", 3));
+  }
+
+  // One ROW's values into row[0, nf).
+  bool readRow(const QVector<FieldDef> &fields, QVariant *row, std::vector<qint64> &seen, qint64 rowNo, int *state) {
+    return readRowWith(
+        int(fields.size()),
+        [&](int i, const char *b, const char *e) { return parseWireValue(fields[i].type, b, e, &row[i], error); },
+        seen, rowNo, state);
+  }
+
+  // One ROW's values as cells into row[0, nf) (nulls on entry), their texts
+  // into arena.
+  bool readCells(const std::vector<FieldType> &types, RowSet::Cell *row, PlainBuffer<char> &arena,
+                 std::vector<qint64> &seen, qint64 rowNo) {
+    int state = 0;
+    return readRowWith(
+        int(types.size()),
+        [&](int i, const char *b, const char *e) {
+          return parseWireCell(types[size_t(i)], b, e, &row[i], arena, error);
+        },
+        seen, rowNo, &state);
   }
 
   // The bytes left hold at most this many more rows ("<ROW/>" is the least).
@@ -716,18 +738,21 @@ struct Scanner {
   }
 };
 
-// Reads a run of exactly `count` whole rows (and blanks) into
-// dest[0, count * fields); false with the error text.
-bool readRunOfRows(const char *b, const char *e, const QVector<FieldDef> &fields, QVariant *dest, qint64 count,
-                   QString *error) {
+// Reads a run of exactly `count` whole rows (and blanks) as cells into
+// dest[0, count * fields) (nulls on entry), their texts appended to arena;
+// false with the error text. Gives up, unread, once *stop is set.
+bool readRunOfRows(const char *b, const char *e, const std::vector<FieldType> &types, RowSet::Cell *dest,
+                   qint64 count, PlainBuffer<char> &arena, QString *error, const std::atomic<bool> *stop = nullptr) {
   Scanner t{b, e, error, {}};
-  std::vector<qint64> seen(size_t(fields.size()), -1);
-  const qsizetype nf = fields.size();
+  std::vector<qint64> seen(types.size(), -1);
+  const qsizetype nf = qsizetype(types.size());
   qint64 j = 0;
   for (;;) {
     t.skipSpace();
     if (t.p >= t.end)
       break;
+    if (stop && (j & 1023) == 0 && stop->load(std::memory_order_relaxed))
+      return t.fail("leitura interrompida");
     Scanner::TagKind kind;
     QByteArrayView n;
     if (!t.nextTag(&kind, &n))
@@ -736,12 +761,21 @@ bool readRunOfRows(const char *b, const char *e, const QVector<FieldDef> &fields
       return t.fail("elemento inesperado entre as linhas do pacote");
     if (j >= count)
       return t.fail("marcação inválida no pacote");
-    int state = 0;
-    if (!t.readRow(fields, dest + j * nf, seen, j + 1, &state))
+    if (!t.readCells(types, dest + j * nf, arena, seen, j + 1))
       return false;
     ++j;
   }
   return j == count || t.fail("marcação inválida no pacote");
+}
+
+// Moves the places of the texts and blobs among n cells by `shift` bytes: a
+// run read into an arena of its own, appended to another.
+void rebaseCells(RowSet::Cell *c, size_t n, quint64 shift) {
+  if (shift == 0)
+    return;
+  for (size_t i = 0; i < n; ++i)
+    if (c[i].kind == RowSet::Text || c[i].kind == RowSet::Bytes)
+      c[i].off += shift;
 }
 
 // The rows of a run of the plain form (each '<' opens a row), or -1 when it
@@ -763,13 +797,14 @@ std::atomic<qsizetype> gPrereadRunBytes{0};
 
 // A large ROWDATA of the plain form (rows and blanks; no comments,
 // instructions or end tags) is read by several threads, each a run of whole
-// rows straight into its place, with the same strict rules; any other form is
-// left to the reader's one pass. Returns -1 when not split, else whether the
-// rows were read (on a refusal the error is the first one in the text).
+// rows straight into its place among the cells, its texts into an arena of
+// its own that is appended afterwards; any other form is left to the
+// reader's one pass. Returns -1 when not split, else whether the rows were
+// read (on a refusal the error is the first one in the text).
 std::atomic<int> gSplitThreads{0};
 std::atomic<qsizetype> gSplitMinBytes{0};
 
-int readRowsInParallel(Scanner &s, const QVector<FieldDef> &fields, PacketRows &rows, qint64 maxRows) {
+int readRowsInParallel(Scanner &s, PackedRows &rows, qint64 *rowCount, qint64 maxRows) {
   const qsizetype minBytes = gSplitMinBytes > 0 ? gSplitMinBytes.load() : qsizetype(2) << 20;
   const int threads = gSplitThreads > 0 ? gSplitThreads.load() : qBound(1, QThread::idealThreadCount(), 4);
   if (threads < 2 || s.end - s.p < minBytes)
@@ -795,22 +830,34 @@ int readRowsInParallel(Scanner &s, const QVector<FieldDef> &fields, PacketRows &
     }
     ++count;
   }
-  if (rows.size() + count > maxRows)
+  if (*rowCount + count > maxRows)
     return s.fail("pacote excede o limite de tamanho") ? 1 : 0;
   starts.push_back(close);
   firstRow.push_back(count);
-  const qsizetype base = rows.size();
-  rows.appendNulls(count);
+  const size_t nf = rows.types.size();
+  const size_t base = rows.cells.size();
+  rows.cells.resizeZeroed(base + size_t(count) * nf);
   const int runs = int(starts.size()) - 1;
   std::vector<QString> errors(static_cast<size_t>(runs));
+  std::vector<PlainBuffer<char>> arenas(static_cast<size_t>(runs));
   auto readRun = [&](int k) {
-    readRunOfRows(starts[size_t(k)], starts[size_t(k) + 1], fields, rows[base + firstRow[size_t(k)]].begin(),
-                  firstRow[size_t(k) + 1] - firstRow[size_t(k)], &errors[size_t(k)]);
+    const size_t i = size_t(k);
+    // The first run's texts go straight into the packet's own arena.
+    readRunOfRows(starts[i], starts[i + 1], rows.types, rows.cells.data() + base + size_t(firstRow[i]) * nf,
+                  firstRow[i + 1] - firstRow[i], k == 0 ? rows.bytes : arenas[i], &errors[i]);
   };
   sideBySide(runs, readRun);
   for (const QString &e : errors)
     if (!e.isEmpty())
       return s.failWith(e) ? 1 : 0;
+  for (size_t k = 1; k < size_t(runs); ++k) {
+    const quint64 shift = rows.bytes.size();
+    rows.bytes.append(arenas[k].data(), arenas[k].size());
+    arenas[k] = PlainBuffer<char>();
+    rebaseCells(rows.cells.data() + base + size_t(firstRow[k]) * nf, size_t(firstRow[k + 1] - firstRow[k]) * nf,
+                shift);
+  }
+  *rowCount += count;
   s.p = close;
   return 1;
 }
@@ -822,17 +869,27 @@ void setPacketReaderSplit(int threads, qsizetype minBytes) {
   gSplitMinBytes = minBytes;
 }
 
+// A run of rows read on a thread of its own into cells and an arena of its
+// own; stitched onto the rows before it once it and they are read.
 struct RowPrereader::Run {
   qsizetype begin = 0, end = 0; // in the message
   QByteArray bytes;             // a copy: the message moves as it grows
   QString error;
+  bool plain = true; // else its rows are left to the packet reader
+  qint64 rows = 0;
+  PlainBuffer<RowSet::Cell> cells;
+  PlainBuffer<char> arena;
   std::atomic<bool> done{false};
+  std::atomic<Run *> next{nullptr}; // the run after it in the message
   std::thread reader;
 };
 
 RowPrereader::RowPrereader() = default;
 
-RowPrereader::~RowPrereader() { finish(); }
+RowPrereader::~RowPrereader() {
+  cancel_ = true;
+  finish();
+}
 
 void RowPrereader::finish() {
   for (auto &r : runs_)
@@ -840,7 +897,57 @@ void RowPrereader::finish() {
       r->reader.join();
 }
 
+qsizetype RowPrereader::rowsRead() const {
+  std::lock_guard g(stitchLock_);
+  return qsizetype(rowCount_);
+}
+
 void setPrereadRunBytes(qsizetype bytes) { gPrereadRunBytes = bytes; }
+
+void RowPrereader::read(Run *r) {
+  const char *b = r->bytes.constBegin(), *e = r->bytes.constEnd();
+  const qint64 count = countPlainRows(b, e);
+  const size_t nf = types_.size();
+  // Only the plain form, and no more cells than its bytes justify
+  // (packetCellBudget without its floor); the packet reader reads the rest.
+  if (count < 0 || count * qint64(nf) > 2 * (e - b)) {
+    r->plain = false;
+  } else {
+    r->rows = count;
+    r->cells.resizeZeroed(size_t(count) * nf);
+    if (!readRunOfRows(b, e, types_, r->cells.data(), count, r->arena, &r->error, &cancel_) && cancel_)
+      r->plain = false;
+  }
+  r->bytes = QByteArray();
+  if (!r->plain || !r->error.isEmpty())
+    refused_ = true;
+  r->done.store(true, std::memory_order_release);
+  reading_.fetch_sub(1);
+  stitch();
+}
+
+void RowPrereader::stitch() {
+  std::lock_guard g(stitchLock_);
+  for (;;) {
+    Run *r = lastStitched_ ? lastStitched_->next.load(std::memory_order_acquire) : first_;
+    if (!r || !r->done.load(std::memory_order_acquire) || !r->plain || !r->error.isEmpty())
+      return;
+    if (!lastStitched_) { // the first run's buffers become the rows'
+      rows_.cells = std::move(r->cells);
+      rows_.bytes = std::move(r->arena);
+    } else {
+      const size_t at = rows_.cells.size();
+      const quint64 shift = rows_.bytes.size();
+      rows_.cells.append(r->cells.data(), r->cells.size());
+      rows_.bytes.append(r->arena.data(), r->arena.size());
+      rebaseCells(rows_.cells.data() + at, r->cells.size(), shift);
+      r->cells = PlainBuffer<RowSet::Cell>();
+      r->arena = PlainBuffer<char>();
+    }
+    rowCount_ += r->rows;
+    lastStitched_ = r;
+  }
+}
 
 void RowPrereader::advance(const QByteArray &m) {
   const qsizetype runBytes = gPrereadRunBytes > 0 ? gPrereadRunBytes.load() : qsizetype(2) << 20;
@@ -864,52 +971,42 @@ void RowPrereader::advance(const QByteArray &m) {
       return;
     }
     fields_ = pk.fields;
-    rows_.reset(int(fields_.size()));
+    types_.clear();
+    for (const FieldDef &f : fields_)
+      types_.push_back(f.type);
+    rows_.types = types_;
     next_ = rd + 9;
     stage_ = Reading;
   }
   if (stage_ != Reading || m.size() - next_ < runBytes)
     return;
-  int reading = 0;
-  for (const auto &r : runs_)
-    reading += !r->done;
-  if (reading >= kReading)
+  if (refused_) { // a run not of the plain form, or refused: the rest is the packet reader's
+    stage_ = Stopped;
+    return;
+  }
+  if (reading_.load() >= kReading)
     return;
   const qsizetype cut = m.lastIndexOf('<');
   if (cut <= next_)
     return;
-  const qint64 count = countPlainRows(m.constData() + next_, m.constData() + cut);
-  const qint64 cells = (rows_.size() + qMax<qint64>(count, 0)) * fields_.size();
-  // Only the plain form, and no more cells than the bytes so far justify
-  // (packetCellBudget without its floor); the packet reader reads the rest.
-  if (count < 0 || cells > 2 * cut) {
-    stage_ = Stopped;
-    return;
-  }
-  // The rows go straight to their place in one vector of cells: it must not
-  // move while runs are read into it. Room for sixteen times the cells so far
-  // is set aside, within the cells budget of the bytes so far (pages are
-  // touched only as they are filled); past it, the runs are waited for and
-  // the vector grows.
-  if (size_t(cells) > rows_.cells().capacity()) {
-    finish();
-    rows_.reserve(qMax(cells, qMin<qint64>(cells * 16, packetCellBudget(cut))) / fields_.size());
-  }
+  // All that happens here, on the thread receiving the answer: the run's
+  // bytes are copied and its thread started. Counting, reading and stitching
+  // are the run's own thread's work.
   auto run = std::make_unique<Run>();
-  run->begin = next_;
-  run->end = cut;
-  run->bytes = m.mid(next_, cut - next_);
-  next_ = cut;
-  const qsizetype first = rows_.size();
-  rows_.appendNulls(count);
-  QVariant *dest = rows_[first].begin();
   Run *r = run.get();
-  r->reader = std::thread([r, dest, count, fields = fields_] {
-    readRunOfRows(r->bytes.constBegin(), r->bytes.constEnd(), fields, dest, count, &r->error);
-    r->bytes = QByteArray();
-    r->done = true;
-  });
+  r->begin = next_;
+  r->end = cut;
+  r->bytes = m.mid(next_, cut - next_);
+  next_ = cut;
+  if (runs_.empty()) {
+    std::lock_guard g(stitchLock_);
+    first_ = r;
+  } else {
+    runs_.back()->next.store(r, std::memory_order_release);
+  }
   runs_.push_back(std::move(run));
+  reading_.fetch_add(1);
+  r->reader = std::thread([this, r] { read(r); });
 }
 
 // Takes over the pre-read rows when they begin exactly where the reader
@@ -917,22 +1014,39 @@ void RowPrereader::advance(const QByteArray &m) {
 // not taken, else whether they were read (the first error in the text wins,
 // as in one pass); the reader then stands past them.
 struct PrereadTaker {
-  static int take(RowPrereader *pre, const char *message, Scanner &s, const QVector<FieldDef> &fields, PacketRows &rows,
-                  qint64 maxRows) {
-    if (!pre || !message || pre->runs_.empty() || pre->fields_ != fields || rows.size() != 0)
+  static int take(RowPrereader *pre, const char *message, Scanner &s, const QVector<FieldDef> &fields,
+                  PackedRows &rows, qint64 *rowCount, qint64 maxRows) {
+    if (!pre || !message || pre->runs_.empty() || pre->fields_ != fields || *rowCount != 0 || !rows.cells.empty())
       return -1;
     pre->finish();
     const auto &runs = pre->runs_;
-    if (message + runs.front()->begin != s.p || message + runs.back()->end > s.end)
+    if (message + runs.front()->begin != s.p)
       return -1;
-    for (const auto &r : runs)
-      if (!r->error.isEmpty())
-        return s.failWith(r->error) ? 1 : 0;
-    if (pre->rows_.size() > maxRows)
+    std::lock_guard g(pre->stitchLock_);
+    // The runs stitched are read and sound; the one after them, if read and
+    // refused, holds the first error in the text.
+    size_t taken = 0;
+    if (pre->lastStitched_)
+      while (runs[taken].get() != pre->lastStitched_)
+        ++taken;
+    if (pre->lastStitched_)
+      ++taken;
+    if (taken < runs.size() && runs[taken]->plain && !runs[taken]->error.isEmpty()) {
+      if (message + runs[taken]->end > s.end)
+        return -1;
+      return s.failWith(runs[taken]->error) ? 1 : 0;
+    }
+    if (taken == 0 || message + runs[taken - 1]->end > s.end)
+      return -1;
+    if (pre->rowCount_ > maxRows)
       return s.fail("pacote excede o limite de tamanho") ? 1 : 0;
-    rows = std::move(pre->rows_);
-    pre->rows_.reset(int(fields.size()));
-    s.p = message + runs.back()->end;
+    rows.cells = std::move(pre->rows_.cells);
+    rows.bytes = std::move(pre->rows_.bytes);
+    *rowCount = pre->rowCount_;
+    pre->rows_.cells = PlainBuffer<RowSet::Cell>();
+    pre->rows_.bytes = PlainBuffer<char>();
+    pre->rowCount_ = 0;
+    s.p = message + runs[taken - 1]->end;
     return 1;
   }
 };
@@ -1014,35 +1128,43 @@ bool parsePacketXml(const char *begin, const char *end, DataPacket *out, QString
   error->clear();
   Scanner s{begin, end, error, {}};
   DataPacket pk;
+  PackedRows rows;
+  qint64 rowCount = 0;
   std::vector<qint64> seen;
   const bool ok = s.readPacket(&pk.fields, packetCellBudget(end - begin), [&](qint64 budget) {
     const int nf = int(pk.fields.size());
-    pk.rows.reset(nf);
+    rows.types.clear();
+    for (const FieldDef &f : pk.fields)
+      rows.types.push_back(f.type);
     seen.assign(size_t(nf), -1);
     const qint64 maxRows = nf ? budget / nf : budget;
-    if (PrereadTaker::take(pre, message, s, pk.fields, pk.rows, maxRows) == 0)
+    if (PrereadTaker::take(pre, message, s, pk.fields, rows, &rowCount, maxRows) == 0)
       return false;
-    const int split = readRowsInParallel(s, pk.fields, pk.rows, maxRows);
+    const int split = readRowsInParallel(s, rows, &rowCount, maxRows);
     if (split == 0)
       return false;
     if (split < 0)
-      pk.rows.reserve(qMin<qint64>(pk.rows.size() + s.rowsAhead(), maxRows));
+      rows.cells.reserve(size_t(qMin<qint64>(rowCount + s.rowsAhead(), maxRows)) * size_t(nf));
     return s.children("ROWDATA", [&](QByteArrayView n) {
       if (n != "ROW")
         return s.fail("elemento inesperado entre as linhas do pacote");
-      if (pk.rows.size() >= maxRows)
+      if (rowCount >= maxRows)
         return s.fail("pacote excede o limite de tamanho");
-      auto row = pk.rows.appendNull();
-      int state = 0;
-      return s.readRow(pk.fields, row.begin(), seen, pk.rows.size(), &state);
+      RowSet::Cell *row = rows.cells.extend(size_t(nf));
+      std::memset(static_cast<void *>(row), 0, size_t(nf) * sizeof(RowSet::Cell));
+      ++rowCount;
+      return s.readCells(rows.types, row, rows.bytes, seen, rowCount);
     });
   });
   if (!ok) {
     *out = DataPacket();
     return false;
   }
-  if (pk.rows.width() != pk.fields.size())
-    pk.rows.reset(int(pk.fields.size())); // no ROWDATA at all
+  // No ROWDATA at all leaves no types: the fields give them.
+  rows.types.clear();
+  for (const FieldDef &f : pk.fields)
+    rows.types.push_back(f.type);
+  pk.rows.setPacked(std::move(rows), rowCount);
   *out = std::move(pk);
   if (stop)
     *stop = s.p;

@@ -9,7 +9,9 @@
 #include "common/Soap.h"
 
 #include <QByteArray>
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 void appendPacketXml(QByteArray &out, const DataPacket &p);
@@ -24,9 +26,12 @@ void appendDeltaXml(QByteArray &out, const Delta &d);
 // Reads the rows of a large answer while the rest of it is still arriving.
 // Once the packet's fields are in, each further 2 MB of rows (cut before a
 // '<') is copied and read on a thread of its own, by the same strict rules,
-// straight into its place in one vector of cells. The packet reader takes
-// them over only when they begin exactly where it finds the rows, with the
-// same fields; it reads anything after them (or else everything) itself.
+// into cells and an arena of its own; each run, once it and those before it
+// are read, is appended to the rows read so far (which grow geometrically),
+// on that thread too: the thread receiving the answer only copies the bytes.
+// The packet reader takes the rows over only when they begin exactly where it
+// finds the rows, with the same fields; it reads anything after them (or else
+// everything) itself.
 class RowPrereader {
  public:
   RowPrereader();
@@ -38,17 +43,28 @@ class RowPrereader {
   // Waits for the runs being read.
   void finish();
   // Rows read ahead and not yet taken over.
-  qsizetype rowsRead() const { return rows_.size(); }
+  qsizetype rowsRead() const;
 
  private:
   friend struct PrereadTaker;
   struct Run;
+  void read(Run *r);
+  void stitch();
   enum Stage { Looking, Reading, Stopped };
   Stage stage_ = Looking;
   qsizetype searched_ = 0, next_ = 0;
   QVector<FieldDef> fields_;
-  PacketRows rows_;
-  std::vector<std::unique_ptr<Run>> runs_;
+  std::vector<FieldType> types_;
+  std::vector<std::unique_ptr<Run>> runs_; // touched by the receiving thread only
+  std::atomic<int> reading_{0};
+  std::atomic<bool> refused_{false}; // a run was not read: no more are started
+  std::atomic<bool> cancel_{false};
+  // The rows stitched so far, guarded by stitchLock_.
+  mutable std::mutex stitchLock_;
+  Run *first_ = nullptr;
+  Run *lastStitched_ = nullptr;
+  PackedRows rows_;
+  qint64 rowCount_ = 0;
 };
 // The size of the pre-reader's runs (tests); 0 restores the default.
 void setPrereadRunBytes(qsizetype bytes);

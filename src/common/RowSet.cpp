@@ -129,6 +129,21 @@ QVariant RowSet::valueOf(const Cell &c, FieldType t, const char *arena) {
   return QVariant();
 }
 
+void PacketRows::unpackNow() const {
+  static std::mutex lock;
+  std::lock_guard g(lock);
+  PackedRows *p = packed_.load(std::memory_order_acquire);
+  if (!p)
+    return;
+  const size_t nf = p->types.size();
+  std::vector<QVariant> values(p->cells.size());
+  for (size_t i = 0, f = 0; i < values.size(); ++i, f = f + 1 == nf ? 0 : f + 1)
+    values[i] = RowSet::valueOf(p->cells[i], p->types[f], p->bytes.data());
+  cells_ = std::move(values);
+  packed_.store(nullptr, std::memory_order_release);
+  delete p;
+}
+
 DataPacket RowSet::toPacket() const {
   DataPacket p;
   p.fields = fields;

@@ -58,6 +58,85 @@ TEST(Codec, ValuesOfTheWrongKindAreRefusedWithTheDatabaseError) {
   }
 }
 
+// A value read into a cell reads back as the value read straight from the
+// wire: the same type, the same value, the same null-ness, for every type.
+TEST(Codec, CellsReadBackAsTheValuesReadStraightFromTheWire) {
+  const std::pair<FieldType, const char *> cases[] = {
+      {FieldType::Integer, "-2147483648"},
+      {FieldType::LargeInt, "9223372036854775807"},
+      {FieldType::Float, "-0"},
+      {FieldType::Float, "1e-300"},
+      {FieldType::Decimal, "0.1"},
+      {FieldType::Boolean, "TRUE"},
+      {FieldType::Boolean, "0"},
+      {FieldType::Date, "1899-12-30"},
+      {FieldType::Date, "0001-01-01"},
+      {FieldType::Time, "23:59:59.999"},
+      {FieldType::Time, "12:00:00.5"},
+      {FieldType::DateTime, "1969-12-31T23:00:01.000"},
+      {FieldType::DateTime, "2024-02-29 10:00:00"},
+      {FieldType::DateTime, "2025-03-14"},
+      {FieldType::Timestamp, "9999-12-31T23:59:59.999"},
+      {FieldType::Blob, ""},
+      {FieldType::Blob, "YQBi"},
+      {FieldType::String, ""},
+      {FieldType::WideString, "A\xC3\xA7\xC3\xA3o \xF0\x9F\x98\x80"},
+      {FieldType::Memo, "\xEF\xBF\xBD"},
+  };
+  for (const auto &[type, text] : cases) {
+    const char *e = text + strlen(text);
+    QVariant want;
+    QString err;
+    ASSERT_TRUE(parseWireValue(type, text, e, &want, &err)) << text;
+    RowSet::Cell cell;
+    PlainBuffer<char> arena;
+    arena.append("xyz", 3); // a cell's place in an arena already in use
+    ASSERT_TRUE(parseWireCell(type, text, e, &cell, arena, &err)) << text;
+    const QVariant got = RowSet::valueOf(cell, type, arena.data());
+    EXPECT_EQ(got.typeId(), want.typeId()) << text;
+    EXPECT_EQ(got, want) << text;
+    EXPECT_EQ(got.isNull(), want.isNull()) << text;
+    if (want.typeId() == QMetaType::QString) {
+      EXPECT_EQ(got.toString().isNull(), want.toString().isNull()) << text;
+    } else if (want.typeId() == QMetaType::Double) {
+      EXPECT_EQ(std::signbit(got.toDouble()), std::signbit(want.toDouble())) << text;
+    } else if (want.typeId() == QMetaType::QDateTime) {
+      EXPECT_EQ(got.toDateTime().timeSpec(), want.toDateTime().timeSpec()) << text;
+    }
+  }
+}
+
+// Texts are kept as the UTF-8 bytes that came and made into strings when
+// read: they must be refused exactly where decoding them at once refused them
+// (broken, overlong and surrogate sequences, code points past U+10FFFF), and
+// read back as the same string.
+TEST(Codec, TextsKeptAsUtf8AreRefusedAndReadAsWhenDecodedAtOnce) {
+  const char pieces[] = {'A',    '\x80', '\x8F', '\x90', '\x9F', '\xA0', '\xBB', '\xBD', '\xBF', '\xC0',
+                         '\xC2', '\xDF', '\xE0', '\xED', '\xEF', '\xF0', '\xF4', '\xF5', '\xFF'};
+  QRandomGenerator rng(20261215);
+  int accepted = 0;
+  for (int i = 0; i < 40000; ++i) {
+    QByteArray text;
+    for (int n = int(rng.bounded(7)); n > 0; --n)
+      text.append(pieces[rng.bounded(int(sizeof pieces))]);
+    QVariant value;
+    QString valueError, cellError;
+    const bool asValue = parseWireValue(FieldType::String, text.constBegin(), text.constEnd(), &value, &valueError);
+    RowSet::Cell cell;
+    PlainBuffer<char> arena;
+    const bool asCell =
+        parseWireCell(FieldType::WideString, text.constBegin(), text.constEnd(), &cell, arena, &cellError);
+    ASSERT_EQ(asValue, asCell) << text.toHex().constData();
+    if (!asValue) {
+      EXPECT_EQ(valueError, cellError);
+      continue;
+    }
+    ++accepted;
+    EXPECT_EQ(RowSet::valueOf(cell, FieldType::WideString, arena.data()), value) << text.toHex().constData();
+  }
+  EXPECT_GT(accepted, 1000); // both ways were tried
+}
+
 TEST(Codec, RequestsWithBadValuesAreRefusedBeforeTheServiceSeesThem) {
   const QByteArray head =
       "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Body>";

@@ -3,6 +3,7 @@
 // a cancelled change and the local file; orders and searches see the same
 // values as before they were packed.
 #include "Helpers.h"
+#include "common/PacketCodec.h"
 #include "platform/dataset/DataStore.h"
 
 #include <QBuffer>
@@ -178,6 +179,68 @@ TEST(Store, LocalFileKeepsThePackedValues) {
   ASSERT_EQ(back.RecordCount(), 1);
   for (size_t f = 0; f < own.size(); ++f)
     expectSame(back.Fields()[int(f)]->Value(), own[f].value, own[f].what, "file");
+}
+
+// Rows read off the wire are taken over as the store's cells: each must be
+// the cell the store itself makes of the value (so sorting, searching and
+// saving see no difference), and read back as the values read before.
+TEST(Store, RowsReadOffTheWireAreTheCellsTheStoreWouldMake) {
+  std::vector<Case> wire;
+  for (const Case &c : cases())
+    if (QByteArray(c.what) != "lone surrogate") // no wire can carry it
+      wire.push_back(c);
+  DataPacket p;
+  for (const Case &c : wire)
+    p.fields.append(FieldDef{QString::fromLatin1(c.what), c.type, 0, 15, 2, false});
+  std::vector<QVariant> row, nulls(wire.size());
+  for (const Case &c : wire)
+    row.push_back(c.value);
+  p.rows.append(QVector<QVariant>(row.begin(), row.end()));
+  p.rows.append(QVector<QVariant>(nulls.begin(), nulls.end()));
+  QByteArray xml;
+  appendPacketXml(xml, p);
+  auto read = [&] {
+    DataPacket got;
+    QString err;
+    EXPECT_TRUE(parsePacketXml(xml.constData(), xml.constData() + xml.size(), &got, &err)) << err.toStdString();
+    return got;
+  };
+
+  // Straight from the reader's cells, and through the values the reader made before.
+  DataPacket packed = read(), values = read();
+  ASSERT_NE(packed.rows.packed(), nullptr);
+  ASSERT_EQ(values.rows.cells().size(), 2 * wire.size()); // read as values
+  ASSERT_EQ(values.rows.packed(), nullptr);
+
+  DataStore store;
+  store.setDefs(packed.fields);
+  const PackedRows &cells = *packed.rows.packed();
+  for (size_t f = 0; f < wire.size(); ++f) {
+    for (int r = 0; r < 2; ++r) {
+      const RowSet::Cell got = cells.cells[size_t(r) * wire.size() + f];
+      const RowSet::Cell want = store.encode(int(f), values.rows[r][int(f)]);
+      EXPECT_EQ(int(got.kind), int(want.kind)) << wire[f].what << " row " << r;
+      if (got.kind == RowSet::Text || got.kind == RowSet::Bytes) {
+        EXPECT_EQ(QByteArrayView(cells.bytes.data() + got.off, got.len), store.view(want)) << wire[f].what;
+      } else if (got.kind != RowSet::Null) {
+        EXPECT_EQ(got.i, want.i) << wire[f].what; // the same bits, doubles included
+      }
+    }
+  }
+
+  ClientDataSet fromCells, fromValues;
+  fromCells.LoadFromPacket(std::move(packed));
+  fromValues.LoadFromPacket(std::move(values));
+  ASSERT_EQ(fromCells.RecordCount(), 2);
+  for (int r = 0; r < 2; ++r)
+    for (size_t f = 0; f < wire.size(); ++f)
+      expectSame(fromCells.ValueAt(r, int(f)), fromValues.ValueAt(r, int(f)), wire[f].what,
+                 r ? "null off the wire" : "off the wire");
+  // And as given, for the values the wire carries unchanged.
+  for (size_t f = 0; f < wire.size(); ++f)
+    if (wire[f].value.isValid() && hasValueType(wire[f].type, wire[f].value) &&
+        !(wire[f].value.typeId() == QMetaType::QString && wire[f].value.toString().isNull()))
+      expectSame(fromCells.ValueAt(0, int(f)), wire[f].value, wire[f].what, "off the wire, as given");
 }
 
 } // namespace

@@ -1913,9 +1913,21 @@ void ClientDataSet::LoadFromPacket(DataPacket &&p) {
   s->setDefs(defs);
   const size_t rows = size_t(p.rows.size());
   const size_t nf = size_t(defs.size());
-  s->cells.resizeZeroed(rows * nf);
+  const PackedRows *packed = p.rows.packed();
+  bool sameTypes = packed && packed->types.size() == nf && packed->cells.size() == rows * nf;
+  for (size_t f = 0; sameTypes && f < nf; ++f)
+    sameTypes = packed->types[f] == defs[qsizetype(f)].type;
+  if (sameTypes) {
+    // Rows read off the wire are already the store's cells, each of the kind
+    // encode() makes for its field's type: taken over as they are.
+    std::unique_ptr<PackedRows> taken = p.rows.takePacked();
+    s->cells = std::move(taken->cells);
+    s->bytes = std::move(taken->bytes);
+  } else {
+    s->cells.resizeZeroed(rows * nf);
+  }
   // A packet built by hand with rows of another width leaves them null.
-  if (p.rows.width() == defs.size()) {
+  if (!sameTypes && p.rows.width() == defs.size()) {
     std::vector<QVariant> values = p.rows.takeCells();
     std::vector<FieldType> types;
     for (const FieldDef &f : defs)
