@@ -324,7 +324,7 @@ namespace {
 // A server that misbehaves as the case says, request by request: its answer
 // to request n (from 1) carries n, so an answer given to the wrong call shows.
 struct MisbehavingHttp {
-  enum Mode { Continue100, DropSecond, HugeLength, EndlessChunks, Trickle, FaultTrailer };
+  enum Mode { Continue100, DropSecond, HugeLength, EndlessChunks, Trickle, TrickleRows, FaultTrailer };
   QTcpServer server;
   Mode mode;
   int requests = 0;
@@ -352,8 +352,9 @@ struct MisbehavingHttp {
     QByteArray body = encodeResponse(SoapOperation::Execute, r);
     if (query) {
       SoapResponse q;
-      q.answer.fields = {{QStringLiteral("N"), FieldType::Integer}};
+      q.answer.fields = {{QStringLiteral("N"), FieldType::Integer}, {QStringLiteral("T"), FieldType::String}};
       q.answer.cells.append(1, RowSet::integer(n));
+      q.answer.cells.append(1, RowSet::null());
       body = encodeResponse(SoapOperation::GetRecords, q);
     }
     const QByteArray whole =
@@ -372,9 +373,19 @@ struct MisbehavingHttp {
     case HugeLength:
       s->write("HTTP/1.1 200 OK\r\nContent-Length: 10737418240\r\n\r\n" + QByteArray(65536, ' '));
       break;
+    case TrickleRows:
+      if (n > 1) { // only the first query's rows trickle
+        s->write(whole);
+        break;
+      }
+      [[fallthrough]];
     case EndlessChunks:
     case Trickle:
       s->write("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
+      if (mode == TrickleRows) { // a large answer's head, then rows without end
+        const QByteArray head = body.left(body.indexOf("</ROWDATA>"));
+        s->write(QByteArray::number(head.size(), 16) + "\r\n" + head + "\r\n");
+      }
       feed(s);
       break;
     case FaultTrailer: {
@@ -394,11 +405,21 @@ struct MisbehavingHttp {
       if (++*sent > 4000 || s->state() != QAbstractSocket::ConnectedState)
         return timer->stop();
       // Megabyte chunks pass the 4 MB limit within a few timer ticks, well
-      // inside the timeout even on a slow (sanitized, loaded) build.
-      const QByteArray piece = mode == Trickle ? QByteArray(" ") : QByteArray(1024 * 1024, ' ');
+      // inside the timeout even on a slow (sanitized, loaded) build. Rows
+      // come 24 KB at a time: under the limit within the timeout, each tick a
+      // run for the client's pre-reader.
+      QByteArray piece(1024 * 1024, ' ');
+      if (mode == Trickle) {
+        piece = " ";
+      } else if (mode == TrickleRows) {
+        piece.clear();
+        for (int r = 0; r < 400; ++r)
+          piece += "<ROW c0=\"" + QByteArray::number(*sent * 400 + r) + "\" c1=\"linha &amp; mais\"/>";
+        piece.resize(24 * 1024, ' ');
+      }
       s->write(QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n");
     });
-    timer->start(mode == Trickle ? 20 : 1);
+    timer->start(mode == Trickle || mode == TrickleRows ? 20 : 1);
   }
   QString url() const { return QStringLiteral("http://127.0.0.1:%1/x").arg(server.serverPort()); }
 };
@@ -425,6 +446,7 @@ TEST(HttpTransportMisbehavingServers, ClearErrorsNoWriteTwiceNoAnswerToTheWrongC
       {"an announced 10 GB", M::HugeLength, true, 1, 1, "excede o limite de 4 MB", 1},
       {"chunks without end", M::EndlessChunks, true, 1, 1, "excede o limite de 4 MB", 1},
       {"a byte every 20 ms", M::Trickle, true, 1, 1, "Tempo esgotado", 1},
+      {"a large answer's rows trickling, then a sound answer", M::TrickleRows, true, 2, 1, "Tempo esgotado", 2},
       {"an error after the rows began", M::FaultTrailer, true, 1, 1, "ORA-01722: invalid number", 1},
   };
   for (const Case &c : cases) {
@@ -433,12 +455,15 @@ TEST(HttpTransportMisbehavingServers, ClearErrorsNoWriteTwiceNoAnswerToTheWrongC
     // Only the trickle waits for the timeout; the others fail on what arrives,
     // so their timeout is far off and a slow (sanitized, loaded) run cannot
     // turn their error into a timeout.
-    const int timeout = c.mode == M::Trickle ? 1500 : 15000;
+    const bool trickles = c.mode == M::Trickle || c.mode == M::TrickleRows;
+    const int timeout = trickles ? 1500 : 15000;
     auto transport = std::make_unique<HttpTransport>(timeout);
     transport->setMaxAnswerBytes(4LL * 1024 * 1024);
     ServerConnection conn(std::move(transport));
     conn.setURL(http.url());
     conn.Open();
+    // The trickled rows are read ahead in small runs as they arrive.
+    setPrereadRunBytes(c.mode == M::TrickleRows ? 16 * 1024 : 0);
     QElapsedTimer clock;
     clock.start();
     for (int i = 1; i <= c.calls; ++i) {
@@ -453,9 +478,10 @@ TEST(HttpTransportMisbehavingServers, ClearErrorsNoWriteTwiceNoAnswerToTheWrongC
         EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.error))) << e.message().toStdString();
       }
     }
+    setPrereadRunBytes(0);
     EXPECT_EQ(http.requests, c.requests);
     // Every failure comes in its time: the trickle's timeout (1.5 s) holds
-    // while bytes arrive.
+    // while bytes arrive, and while rows are read from them.
     EXPECT_LT(clock.elapsed(), 4 * timeout);
   }
 }
