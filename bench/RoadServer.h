@@ -13,6 +13,9 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <QThread>
+#include <QElapsedTimer>
 #include <cstring>
 #include <memory>
 
@@ -63,41 +66,42 @@ inline void restartPeak() {
 }
 
 struct ServerProcess {
+  QTemporaryFile log; // the server's log goes here: a pipe left unread would stop it
   QProcess proc;
   quint16 port = 0;
   // Serves the three databases of dataDir, whose files/ is the web folder,
   // on a port it picks.
   explicit ServerProcess(const QString &dataDir, const QStringList &more = {}) {
-    proc.setReadChannel(QProcess::StandardError);
+    log.open();
+    proc.setStandardErrorFile(log.fileName());
     // VOKE_BENCH_SERVER names another build's server, to compare two side by side.
     proc.start(qEnvironmentVariable("VOKE_BENCH_SERVER", QStringLiteral(VOKE_BINARY_DIR "/voke-appserver")),
                QStringList{QStringLiteral("--data"), dataDir, QStringLiteral("--files"),
                            QDir(dataDir).filePath(QStringLiteral("files")), QStringLiteral("--port"),
                            QStringLiteral("0")} +
                    more);
-    QByteArray err;
     const QRegularExpression re(QStringLiteral("listening on [^:]+:(\\d+)"));
-    while (!port && proc.waitForReadyRead(10000)) {
-      err += proc.readAllStandardError();
-      const auto m = re.match(QString::fromUtf8(err));
+    QElapsedTimer waited;
+    waited.start();
+    while (!port && waited.elapsed() < 10000 && proc.state() != QProcess::NotRunning) {
+      QThread::msleep(5);
+      QFile f(log.fileName());
+      if (!f.open(QIODevice::ReadOnly))
+        continue;
+      const auto m = re.match(QString::fromUtf8(f.read(4096)));
       if (m.hasMatch())
         port = quint16(m.captured(1).toUInt());
     }
-    // The log goes on being read (and dropped) so the server never blocks on it.
-    QObject::connect(&proc, &QProcess::readyReadStandardError, &proc, [this] { proc.readAllStandardError(); });
   }
   ~ServerProcess() {
     proc.terminate();
     proc.waitForFinished(5000);
   }
-  // Keeps reading the log while another thread works, until done() says so:
-  // a server whose log is not read stops at its next line.
+  // Waits while other threads work, until done() says so.
   template <class Done>
   void drainUntil(Done done) {
-    for (int i = 0; i < 600000 && !done(); ++i) {
-      proc.waitForReadyRead(20);
-      proc.readAllStandardError();
-    }
+    for (int i = 0; i < 6000000 && !done(); ++i)
+      QThread::usleep(200);
   }
   QString url() const {
     return QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(endpointPath(Ambiente::Producao));

@@ -139,8 +139,11 @@ const char kEnvelopeEnd[] = "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
 
 // The envelope around a packet is small and read by a general XML reader;
 // its nesting is bounded first so that no input makes that reader keep an
-// unbounded stack of open elements.
-bool withinDepth(const QByteArray &xml, QString *error) {
+// unbounded stack of open elements. The tags are counted on the bytes: up to
+// the first fault of a document they open and close as the reader sees them,
+// and the reader stops at that fault. A document type may declare entities
+// that expand to elements, so one is counted by the reader itself.
+bool withinDepthByReader(const QByteArray &xml, QString *error) {
   QXmlStreamReader r(xml);
   int depth = 0;
   while (!r.atEnd()) {
@@ -151,6 +154,53 @@ bool withinDepth(const QByteArray &xml, QString *error) {
     }
     if (t == QXmlStreamReader::EndElement)
       --depth;
+  }
+  return true; // other errors are told by the real reading
+}
+
+bool withinDepth(const QByteArray &xml, QString *error) {
+  const char *p = xml.constData(), *end = p + xml.size();
+  auto past = [&](const char *from, const char *marker) -> const char * {
+    const QByteArrayView m(marker);
+    const qsizetype at = QByteArrayView(from, end - from).indexOf(m);
+    return at < 0 ? nullptr : from + at + m.size();
+  };
+  int depth = 0;
+  while ((p = static_cast<const char *>(memchr(p, '<', size_t(end - p)))) != nullptr) {
+    ++p;
+    if (p == end)
+      return true;
+    if (*p == '/') {
+      if (--depth < 0)
+        return true; // not well formed: the reader stops here
+      continue;
+    }
+    if (*p == '?' || *p == '!') {
+      if (*p == '!' && QByteArrayView(p, end - p).startsWith("!--"))
+        p = past(p, "-->");
+      else if (*p == '!' && QByteArrayView(p, end - p).startsWith("![CDATA["))
+        p = past(p, "]]>");
+      else if (*p == '?')
+        p = past(p, "?>");
+      else
+        return withinDepthByReader(xml, error);
+      if (!p)
+        return true;
+      continue;
+    }
+    // A start tag, to its '>' outside quoted values; "/>" closes it at once.
+    char quote = 0, last = 0;
+    for (; p < end && (quote || *p != '>'); ++p) {
+      if (quote ? *p == quote : (*p == '"' || *p == '\''))
+        quote = quote ? 0 : *p;
+      last = *p;
+    }
+    if (p == end)
+      return true;
+    if (last != '/' && ++depth > kMaxXmlDepth) {
+      *error = QStringLiteral("XML inválido: aninhamento excessivo");
+      return false;
+    }
   }
   return true; // other errors are told by the real reading
 }

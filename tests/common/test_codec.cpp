@@ -226,6 +226,42 @@ TEST(Codec, NestingIsBoundedInThePacketAndInTheEnvelope) {
   EXPECT_EQ(p.rows[0][0].toLongLong(), 1);
 }
 
+// The envelope's nesting is counted on its bytes: comments, CDATA, quoted
+// values and empty elements open nothing; a document type is counted by the
+// XML reader, whose entities may hold elements.
+TEST(Codec, EnvelopeNestingCountsOnlyElementsThatStayOpen) {
+  auto repeat = [](const char *piece, int n) {
+    QByteArray out;
+    for (int i = 0; i < n; ++i)
+      out += piece;
+    return out;
+  };
+  const QByteArray head = "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+                          "<SOAP-ENV:Body><NS1:AS_Execute xmlns:NS1=\"urn:Midas-IAppServer\"><ProviderName>";
+  struct Case {
+    const char *what;
+    QByteArray inside;
+    bool tooDeep;
+  };
+  const Case cases[] = {
+      {"60 open elements", repeat("<a>", 60), false},
+      {"61 open elements (64 with the envelope's)", repeat("<a>", 61), true},
+      {"empty elements", repeat("<a/>", 500) + repeat("<b x=\"1\" />", 500), false},
+      {"elements in a comment", "<!--" + repeat("<a>", 500) + "-->", false},
+      {"elements in CDATA", "<![CDATA[" + repeat("<a>", 500) + "]]>", false},
+      {"a '>' and a '/>' in quoted values", repeat("<a x=\"/>\" y='>'>", 61), true},
+      {"closed elements", repeat("<a></a>", 5000), false},
+      {"a processing instruction", "<?pi " + repeat("<a>", 500) + "?>", false},
+      {"a document type's entity", "<!DOCTYPE x [<!ENTITY e \"" + repeat("<a>", 70) + repeat("</a>", 70) + "\">]>&e;", true},
+  };
+  for (const Case &c : cases) {
+    SoapRequest req;
+    QString err;
+    decodeRequest(head + c.inside, &req, &err);
+    EXPECT_EQ(err.contains(QStringLiteral("aninhamento")), c.tooDeep) << c.what << ": " << err.toStdString();
+  }
+}
+
 TEST(Codec, ValuesAtTheEdgesOfTheirTypesRoundTripExactly) {
   DataPacket p;
   p.fields = {{QStringLiteral("T"), FieldType::Memo},   {QStringLiteral("I"), FieldType::LargeInt},

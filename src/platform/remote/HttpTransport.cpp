@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <climits>
 #include <http_parser.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 namespace {
@@ -19,6 +20,10 @@ namespace {
 constexpr quint64 kMaxReserve = 64ull * 1024 * 1024;
 // Answers shorter than this hold no run of rows worth a thread.
 constexpr quint64 kPrereadFrom = 1024 * 1024;
+// How long a request sent on a kept connection waits for its answer on the
+// socket itself before the event loop takes over: a lookup's answer comes
+// back well within it, and the window is not held long enough to be seen.
+constexpr int kDirectWaitMs = 5;
 // The trailer by which a server tells the error of an answer it could not
 // finish (its rows were already on their way).
 constexpr char kFaultTrailer[] = "X-Soap-Fault";
@@ -151,8 +156,8 @@ Outcome exchange(QTcpSocket *s, const QUrl &url, const QByteArray &request, bool
       finish(Outcome::Failed);
     }
   };
+  char buf[256 * 1024];
   auto readSome = [&] {
-    char buf[256 * 1024];
     while (!over) {
       if (deadline.hasExpired())
         return finish(Outcome::TimedOut);
@@ -179,6 +184,35 @@ Outcome exchange(QTcpSocket *s, const QUrl &url, const QByteArray &request, bool
     *error = s->errorString();
     finish(Outcome::Failed);
   };
+  // On a connection already open the request goes straight to the socket,
+  // and a quick answer is read there too: no event loop, timer or notifier
+  // for a small request. Whatever is not over within a moment (a slow query,
+  // a large answer, a closed connection) goes on in the event loop below,
+  // from where this left it.
+  qsizetype written = 0;
+  if (s->state() == QAbstractSocket::ConnectedState && s->bytesToWrite() == 0 && s->bytesAvailable() == 0) {
+    const int fd = int(s->socketDescriptor());
+    const ssize_t n = ::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+    written = n > 0 ? qsizetype(n) : 0;
+    const QDeadlineTimer direct(qMin<qint64>(kDirectWaitMs, deadline.remainingTime()));
+    while (written == request.size() && !over && !direct.hasExpired()) {
+      pollfd p{fd, POLLIN, 0};
+      const int ready = ::poll(&p, 1, int(direct.remainingTime()));
+      if (ready < 0 && errno == EINTR)
+        continue;
+      if (ready <= 0)
+        break;
+      const ssize_t got = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+      if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+        continue;
+      if (got <= 0) // the end or an error stays on the socket for the loop to see
+        break;
+      x->anyByte = true;
+      feed(buf, size_t(got));
+    }
+    if (over)
+      return outcome;
+  }
   QObject::connect(s, &QTcpSocket::readyRead, &scope, readSome);
   QObject::connect(s, &QTcpSocket::disconnected, &scope, closed);
   QObject::connect(s, &QAbstractSocket::errorOccurred, &scope, [&](QAbstractSocket::SocketError e) {
@@ -192,9 +226,10 @@ Outcome exchange(QTcpSocket *s, const QUrl &url, const QByteArray &request, bool
   QTimer timer;
   timer.setSingleShot(true);
   QObject::connect(&timer, &QTimer::timeout, &scope, [&] { finish(Outcome::TimedOut); });
-  timer.start(timeoutMs);
+  timer.start(int(qMax<qint64>(0, deadline.remainingTime())));
   if (s->state() == QAbstractSocket::ConnectedState) {
-    s->write(request);
+    if (written < request.size())
+      s->write(request.constData() + written, request.size() - written);
   } else {
     QObject::connect(s, &QTcpSocket::connected, &scope, [&] { s->write(request); });
     if (s->state() == QAbstractSocket::UnconnectedState) {
