@@ -433,7 +433,14 @@ int Engine::progress(void *engine) {
     return 0;
   if (stop->gone && stop->gone->load(std::memory_order_relaxed))
     return 1;
-  return std::chrono::steady_clock::now() >= stop->deadline ? 1 : 0;
+  const auto now = std::chrono::steady_clock::now();
+  if (now >= stop->deadline)
+    return 1;
+  if (now >= stop->yieldAt) {
+    stop->yielded.store(true, std::memory_order_relaxed);
+    return 1;
+  }
+  return 0;
 }
 
 Engine::Engine() = default;

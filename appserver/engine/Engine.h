@@ -103,6 +103,10 @@ class Engine {
   struct Stop {
     std::shared_ptr<const std::atomic<bool>> gone;
     std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+    // A statement still stepping at this moment is stopped the same way and
+    // `yielded` set: its caller may run it again where it can take longer.
+    std::chrono::steady_clock::time_point yieldAt = std::chrono::steady_clock::time_point::max();
+    mutable std::atomic<bool> yielded{false};
   };
   // For the calls that follow until cleared (nullptr); not owned. The server's
   // worker sets it around each request.

@@ -1,6 +1,7 @@
 #include "soap/HttpServer.h"
 
 #include <QPointer>
+#include <QThread>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <arpa/inet.h>
@@ -106,13 +107,46 @@ QHostAddress peerOf(int fd) {
 
 } // namespace
 
+// What the accepting thread knows of a connection living in an I/O thread:
+// enough to count it and to choose one that may be closed to make room.
+struct HttpServer::Slot {
+  Slot(quint64 i, const QHostAddress &p, Loop *l) : id(i), peer(p), loop(l) {}
+  const quint64 id;
+  const QHostAddress peer;
+  Loop *const loop;
+  std::atomic<int> state{Idle};
+  std::atomic<bool> used{false}; // a request came on it
+  std::atomic<qint64> lastActive{0};
+  std::atomic<bool> evicting{false}; // chosen to make room, closing
+  // Whether it may be closed to make room: it carries nothing (no request
+  // arriving, being answered or written) and was not used in the last few
+  // seconds; a connection never used is idle since it was opened.
+  bool mayGo(qint64 now) const {
+    const int st = state.load(std::memory_order_relaxed);
+    return st == Draining ||
+           (st == Idle && (!used.load(std::memory_order_relaxed) ||
+                           now - lastActive.load(std::memory_order_relaxed) >= kRecentMs));
+  }
+  // Going anyway: refused, or chosen to make room.
+  bool going() const { return state.load(std::memory_order_relaxed) == Draining || evicting.load(); }
+};
+
+// An I/O thread: its connections, read, answered and written there. A
+// request's handler runs there too; an answer given while it runs goes out
+// when it returns, without crossing threads.
+struct HttpServer::Loop {
+  QThread thread;
+  QObject context; // lives in the thread
+  QHash<quint64, Connection *> conns;
+  quint64 dispatching = 0; // the connection whose handler runs now
+  std::vector<HttpResponse> answered;
+};
+
 class HttpServer::Connection : public QObject {
  public:
-  enum State { Idle, Headers, Body, Busy, Writing, Draining, Closed };
-
-  Connection(HttpServer *server, quint64 id, int fd, const QHostAddress &peer)
-      : server_(server), id_(id), fd_(fd), peer_(peer), read_(fd, QSocketNotifier::Read),
-        write_(fd, QSocketNotifier::Write) {
+  Connection(HttpServer *server, Loop *loop, std::shared_ptr<Slot> slot, int fd)
+      : server_(server), loop_(loop), slot_(std::move(slot)), id_(slot_->id), fd_(fd), peer_(slot_->peer),
+        read_(fd, QSocketNotifier::Read), write_(fd, QSocketNotifier::Write) {
     http_parser_init(&parser_, HTTP_REQUEST);
     parser_.data = this;
     write_.setEnabled(false);
@@ -126,15 +160,7 @@ class HttpServer::Connection : public QObject {
   ~Connection() override { closeSocket(); }
 
   quint64 id() const { return id_; }
-  const QHostAddress &peer() const { return peer_; }
-  // Whether it may be closed to make room: it carries nothing (no request
-  // arriving, being answered or written) and was not used in the last few
-  // seconds; a connection never used is idle since it was opened.
-  bool mayGo(qint64 now) const {
-    return state_ == Draining || (state_ == Idle && (!used_ || now - lastActive_ >= kRecentMs));
-  }
-  qint64 lastActive() const { return lastActive_; }
-  bool draining() const { return state_ == Draining; }
+  const Slot &slot() const { return *slot_; }
   static qint64 now() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -147,7 +173,7 @@ class HttpServer::Connection : public QObject {
       return;
     if (request_.gone)
       request_.gone->store(true, std::memory_order_relaxed);
-    state_ = Closed;
+    setState(Closed);
     probe_.stop();
     timer_.stop();
     closeSocket();
@@ -182,8 +208,16 @@ class HttpServer::Connection : public QObject {
   }
   static Connection *self(http_parser *p) { return static_cast<Connection *>(p->data); }
 
+  void setState(State st) {
+    state_ = st;
+    slot_->state.store(st, std::memory_order_relaxed);
+  }
+  void touch() {
+    slot_->lastActive.store(now(), std::memory_order_relaxed);
+  }
+
   int messageBegin() {
-    state_ = Headers;
+    setState(Headers);
     request_ = HttpRequest();
     request_.peer = peer_;
     request_.gone = std::make_shared<std::atomic<bool>>(false);
@@ -216,7 +250,7 @@ class HttpServer::Connection : public QObject {
     return 0;
   }
   int headersComplete() {
-    state_ = Body;
+    setState(Body);
     timer_.start(server_->limits_.idleTimeoutMs);
     request_.method = http_method_str(http_method(parser_.method));
     const qsizetype q = request_.path.indexOf('?');
@@ -242,7 +276,7 @@ class HttpServer::Connection : public QObject {
   }
   int messageComplete() {
     keepAlive_ = http_should_keep_alive(&parser_) != 0;
-    state_ = Busy;
+    setState(Busy);
     http_parser_pause(&parser_, 1);
     return 0;
   }
@@ -272,8 +306,8 @@ class HttpServer::Connection : public QObject {
     }
     if (state_ == Draining)
       return;
-    used_ = true;
-    lastActive_ = now();
+    slot_->used.store(true, std::memory_order_relaxed);
+    touch();
     if (state_ == Body)
       timer_.start(server_->limits_.idleTimeoutMs);
     feed(buf, n);
@@ -289,8 +323,7 @@ class HttpServer::Connection : public QObject {
     }
     if (err != HPE_OK) {
       const int status = tooLarge_ ? 413 : 400;
-      if (server_->log)
-        server_->log(tooLarge_ ? QStringLiteral("http %1 refused: body over %2 bytes")
+      server_->report(tooLarge_ ? QStringLiteral("http %1 refused: body over %2 bytes")
                                      .arg(peer_.toString())
                                      .arg(server_->limits_.maxBodyBytes)
                                : QStringLiteral("http %1 refused: %2")
@@ -335,23 +368,43 @@ class HttpServer::Connection : public QObject {
   void dispatch() {
     timer_.stop();
     const quint64 id = id_;
-    HttpServer *server = server_;
-    Respond respond = [server, id](HttpResponse r) {
+    Loop *loop = loop_;
+    // Given in this thread while the handler runs, the answer waits for it to
+    // return; from elsewhere it is posted to this thread.
+    Respond respond = [loop, id](HttpResponse r) {
+      if (QThread::currentThread() == &loop->thread && loop->dispatching == id) {
+        loop->answered.push_back(std::move(r));
+        return;
+      }
       QMetaObject::invokeMethod(
-          server, [server, id, r = std::move(r)]() mutable { server->deliver(id, std::move(r)); },
+          &loop->context,
+          [loop, id, r = std::move(r)]() mutable {
+            if (Connection *c = loop->conns.value(id))
+              c->answer(std::move(r));
+          },
           Qt::QueuedConnection);
     };
+    const quint64 outer = std::exchange(loop->dispatching, id);
     if (server_->handler)
       server_->handler(request_, std::move(respond));
     else
       respond(HttpResponse{404, {}, {}, {}});
+    loop->dispatching = outer;
+    if (loop->answered.empty())
+      return;
+    std::vector<HttpResponse> now = std::move(loop->answered);
+    loop->answered.clear();
+    ++nesting_;
+    for (HttpResponse &r : now)
+      answer(std::move(r));
+    --nesting_;
   }
 
   void refuse(int status) {
     HttpResponse r = server_->errorResponse ? server_->errorResponse(status) : HttpResponse{status, {}, {}, {}};
     r.status = status;
     request_.method = "GET";
-    state_ = Busy;
+    setState(Busy);
     send(r, true);
   }
 
@@ -383,7 +436,7 @@ class HttpServer::Connection : public QObject {
     }
     outPart_ = 0;
     outPos_ = 0;
-    state_ = Writing;
+    setState(Writing);
     if (chunked)
       output_ = r.output;
     startWindow();
@@ -496,7 +549,7 @@ class HttpServer::Connection : public QObject {
         return;
       }
       windowSent_ += n;
-      lastActive_ = now();
+      touch();
       // Past what was sent, part by part.
       qsizetype sent = n;
       while (outPart_ < out_.size() && sent >= out_.at(outPart_).size() - outPos_) {
@@ -513,7 +566,7 @@ class HttpServer::Connection : public QObject {
     out_.clear();
     outPart_ = 0;
     outPos_ = 0;
-    lastActive_ = now();
+    touch();
     publishUnsent(true);
     if (!streaming_)
       output_.reset();
@@ -526,9 +579,22 @@ class HttpServer::Connection : public QObject {
       return;
     }
     // Ready for the next request on this connection.
-    state_ = Idle;
+    setState(Idle);
     http_parser_pause(&parser_, 0);
     timer_.start(server_->limits_.idleTimeoutMs);
+    resume();
+  }
+
+  // The bytes after the last request, then the socket again. A request
+  // answered at once would bring the next one here from within its own
+  // answer: past a few such turns the rest waits for the event loop.
+  void resume() {
+    if (!pending_.isEmpty() && nesting_ > 4) {
+      QMetaObject::invokeMethod(this, [this] { resume(); }, Qt::QueuedConnection);
+      return;
+    }
+    if (state_ != Idle)
+      return;
     if (!pending_.isEmpty()) {
       const QByteArray next = std::move(pending_);
       pending_.clear();
@@ -549,7 +615,7 @@ class HttpServer::Connection : public QObject {
       return;
     }
     ::shutdown(fd_, SHUT_WR);
-    state_ = Draining;
+    setState(Draining);
     pending_.clear();
     read_.setEnabled(true);
     timer_.start(kDrainMs);
@@ -562,8 +628,7 @@ class HttpServer::Connection : public QObject {
         startWindow();
         return;
       }
-      if (server_->log)
-        server_->log(QStringLiteral("http %1 dropped: read %2 bytes in %3 ms of its answer")
+      server_->report(QStringLiteral("http %1 dropped: read %2 bytes in %3 ms of its answer")
                          .arg(peer_.toString())
                          .arg(windowSent_)
                          .arg(elapsed));
@@ -573,8 +638,7 @@ class HttpServer::Connection : public QObject {
     switch (state_) {
     case Headers:
     case Body:
-      if (server_->log)
-        server_->log(QStringLiteral("http %1 timed out %2")
+      server_->report(QStringLiteral("http %1 timed out %2")
                          .arg(peer_.toString(), state_ == Headers ? QStringLiteral("before the end of the headers")
                                                                   : QStringLiteral("in the body")));
       refuse(408);
@@ -595,6 +659,8 @@ class HttpServer::Connection : public QObject {
   }
 
   HttpServer *server_;
+  Loop *loop_;
+  std::shared_ptr<Slot> slot_;
   quint64 id_;
   int fd_;
   QHostAddress peer_;
@@ -607,8 +673,7 @@ class HttpServer::Connection : public QObject {
   bool inValue_ = false, tooLarge_ = false;
   bool keepAlive_ = true, readClosed_ = false, closeAfter_ = false;
   bool streaming_ = false; // a chunked body whose end has not been given yet
-  bool used_ = false;      // a request came on it
-  qint64 lastActive_ = now();
+  int nesting_ = 0;        // answers given from within a handler, one inside another
   qint64 windowStart_ = 0, windowSent_ = 0;     // the reader's rate, see startWindow
   std::shared_ptr<StreamOutput> output_;        // a streamed answer's producer watches it
   QByteArray pending_;                          // bytes after a complete request, kept while it is answered
@@ -625,15 +690,53 @@ QByteArray HttpRequest::header(const char *name) const {
 
 HttpServer::HttpServer(const HttpLimits &limits, QObject *parent) : QTcpServer(parent), limits_(limits) {
   http_parser_set_max_header_size(kMaxHeaderBytes);
+  const int loops = limits_.ioThreads > 0 ? limits_.ioThreads : qBound(1, QThread::idealThreadCount(), 16);
+  for (int i = 0; i < loops; ++i) {
+    auto loop = std::make_unique<Loop>();
+    loop->thread.setObjectName(QStringLiteral("http-%1").arg(i));
+    loop->context.moveToThread(&loop->thread);
+    loop->thread.start();
+    loops_.push_back(std::move(loop));
+  }
 }
 
-HttpServer::~HttpServer() {
+HttpServer::~HttpServer() { stop(); }
+
+void HttpServer::stop() {
   close();
-  const auto all = connections_;
-  for (Connection *c : all)
-    delete c;
+  for (auto &loop : loops_) {
+    if (!loop->thread.isRunning())
+      continue;
+    QMetaObject::invokeMethod(
+        &loop->context,
+        [l = loop.get()] {
+          const auto all = l->conns;
+          l->conns.clear();
+          for (Connection *c : all)
+            delete c;
+        },
+        Qt::BlockingQueuedConnection);
+    loop->thread.quit();
+    loop->thread.wait();
+  }
+  std::lock_guard g(mutex_);
   connections_.clear();
   byPeer_.clear();
+}
+
+int HttpServer::openConnections() const {
+  std::lock_guard g(mutex_);
+  return int(connections_.size());
+}
+
+void HttpServer::report(const QString &line) {
+  QMetaObject::invokeMethod(
+      this,
+      [this, line] {
+        if (log)
+          log(line);
+      },
+      Qt::QueuedConnection);
 }
 
 int HttpServer::connectionCap() const {
@@ -645,25 +748,27 @@ int HttpServer::connectionCap() const {
   return int(qMax<rlim_t>(16, qMin<rlim_t>(files.rlim_cur, 1 << 20) - kSpareDescriptors));
 }
 
-bool HttpServer::makeRoom(const std::list<Connection *> *among) {
+std::shared_ptr<HttpServer::Slot> HttpServer::makeRoom(const std::list<std::shared_ptr<Slot>> *among) {
   const qint64 now = Connection::now();
-  Connection *victim = nullptr;
-  auto consider = [&](Connection *c) {
-    if (c->mayGo(now) && (!victim || c->lastActive() < victim->lastActive()))
+  std::shared_ptr<Slot> victim;
+  auto consider = [&](const std::shared_ptr<Slot> &c) {
+    if (!c->evicting.load() && c->mayGo(now) &&
+        (!victim || c->lastActive.load(std::memory_order_relaxed) < victim->lastActive.load(std::memory_order_relaxed)))
       victim = c;
   };
   if (among) { // a peer's: its refused ones, going anyway, do not count
-    for (Connection *c : *among)
-      if (!c->draining())
+    for (const auto &c : *among)
+      if (!c->going())
         consider(c);
   } else {
-    for (Connection *c : std::as_const(connections_))
+    for (const auto &c : std::as_const(connections_))
       consider(c);
   }
-  if (!victim)
-    return false;
-  victim->close();
-  return true;
+  if (victim) {
+    victim->evicting = true;
+    ++evicting_;
+  }
+  return victim;
 }
 
 void HttpServer::incomingConnection(qintptr handle) {
@@ -675,40 +780,72 @@ void HttpServer::incomingConnection(qintptr handle) {
   // Room is made only from connections that carry nothing; when there is
   // none, the newcomer is told at once, and nobody else is cut off.
   bool full = false;
-  if (int(connections_.size()) >= connectionCap() && !makeRoom(nullptr))
-    full = true;
-  const auto mine = byPeer_.constFind(peer);
-  if (!full && mine != byPeer_.cend()) {
-    int live = 0;
-    for (const Connection *c : *mine)
-      live += c->draining() ? 0 : 1;
-    if (live >= limits_.maxConnectionsPerPeer && !makeRoom(&*mine))
-      full = true;
+  std::vector<std::shared_ptr<Slot>> victims;
+  std::shared_ptr<Slot> slot;
+  qsizetype open = 0;
+  {
+    std::lock_guard g(mutex_);
+    if (connections_.size() - evicting_ >= connectionCap()) {
+      if (auto v = makeRoom(nullptr))
+        victims.push_back(std::move(v));
+      else
+        full = true;
+    }
+    const auto mine = byPeer_.constFind(peer);
+    if (!full && mine != byPeer_.cend()) {
+      int live = 0;
+      for (const auto &c : *mine)
+        live += c->going() ? 0 : 1;
+      if (live >= limits_.maxConnectionsPerPeer) {
+        if (auto v = makeRoom(&*mine))
+          victims.push_back(std::move(v));
+        else
+          full = true;
+      }
+    }
+    Loop *loop = loops_[nextLoop_++ % loops_.size()].get();
+    slot = std::make_shared<Slot>(nextId_++, peer, loop);
+    slot->lastActive = Connection::now();
+    connections_.insert(slot->id, slot);
+    byPeer_[peer].push_back(slot);
+    open = connections_.size();
   }
-  auto *c = new Connection(this, nextId_++, fd, peer);
-  connections_.insert(c->id(), c);
-  byPeer_[peer].push_back(c);
-  if (full) {
-    if (log)
-      log(QStringLiteral("http %1 refused: %2 connections open, none idle")
-              .arg(peer.toString())
-              .arg(connections_.size()));
-    c->refuseBusy();
-  }
+  // Closed in their own threads, unless they took a request meanwhile.
+  for (const auto &v : victims)
+    QMetaObject::invokeMethod(&v->loop->context, [this, v] {
+      Connection *c = v->loop->conns.value(v->id);
+      if (c && v->mayGo(Connection::now())) {
+        c->close();
+        return;
+      }
+      std::lock_guard g(mutex_);
+      if (v->evicting.exchange(false))
+        --evicting_;
+    });
+  QMetaObject::invokeMethod(&slot->loop->context, [this, slot, fd, full] {
+    auto *c = new Connection(this, slot->loop, slot, fd);
+    slot->loop->conns.insert(slot->id, c);
+    if (full)
+      c->refuseBusy();
+  });
+  if (full && log)
+    log(QStringLiteral("http %1 refused: %2 connections open, none idle").arg(peer.toString()).arg(open));
 }
 
 void HttpServer::finished(Connection *c) {
-  connections_.remove(c->id());
-  auto it = byPeer_.find(c->peer());
-  if (it != byPeer_.end()) {
-    it->remove(c);
-    if (it->empty())
-      byPeer_.erase(it);
+  {
+    std::lock_guard g(mutex_);
+    const Slot &slot = c->slot();
+    if (slot.evicting.load())
+      --evicting_;
+    connections_.remove(slot.id);
+    auto it = byPeer_.find(slot.peer);
+    if (it != byPeer_.end()) {
+      it->remove_if([&](const std::shared_ptr<Slot> &s) { return s.get() == &slot; });
+      if (it->empty())
+        byPeer_.erase(it);
+    }
   }
+  c->slot().loop->conns.remove(c->id());
   c->deleteLater();
-}
-
-void HttpServer::deliver(quint64 id, HttpResponse response) {
-  if (Connection *c = connections_.value(id))
-    c->answer(std::move(response));
 }

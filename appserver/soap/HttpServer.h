@@ -27,6 +27,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 struct HttpLimits {
   qint64 maxBodyBytes = 256LL * 1024 * 1024;
@@ -40,6 +41,9 @@ struct HttpLimits {
   // A reader that takes less than this many bytes a second of the answer
   // waiting for it, over an idle timeout's window, is dropped.
   qint64 minSendRate = 16 * 1024;
+  // Threads serving the connections (each connection lives in one); 0: one
+  // per core.
+  int ioThreads = 0;
 };
 
 struct HttpRequest {
@@ -112,31 +116,45 @@ class HttpServer : public QTcpServer {
   // order, from one thread at a time), from any thread; nothing happens when
   // the connection is already gone.
   using Respond = std::function<void(HttpResponse)>;
+  // Runs in the connection's thread; an answer given before it returns goes
+  // out as it returns.
   using Handler = std::function<void(const HttpRequest &, Respond)>;
 
   explicit HttpServer(const HttpLimits &limits, QObject *parent = nullptr);
   ~HttpServer() override;
   Handler handler;
-  // Rejections the server decides itself (size, timeouts, peer limit).
+  // Rejections the server decides itself (size, timeouts, peer limit),
+  // called in the server's thread.
   std::function<void(const QString &)> log;
-  // The body of a refusal the server makes itself (400, 408, 413).
+  // The body of a refusal the server makes itself (400, 408, 413), made in
+  // the connection's thread.
   std::function<HttpResponse(int status)> errorResponse;
-  int openConnections() const { return int(connections_.size()); }
+  int openConnections() const;
+  // Stops listening and closes every connection; no handler runs after it.
+  void stop();
 
  protected:
   void incomingConnection(qintptr fd) override;
 
  private:
+  enum State { Idle, Headers, Body, Busy, Writing, Draining, Closed };
   class Connection;
+  struct Slot;
+  struct Loop;
   friend class Connection;
   void finished(Connection *c);
-  // Closes the longest idle connection that may go (among `among`, or all);
-  // false when none may.
-  bool makeRoom(const std::list<Connection *> *among);
+  // Chooses the longest idle connection that may go (among `among`, or all)
+  // and marks it going; none when none may. Under mutex_.
+  std::shared_ptr<Slot> makeRoom(const std::list<std::shared_ptr<Slot>> *among);
   int connectionCap() const;
-  void deliver(quint64 id, HttpResponse response);
+  // A line for the log, from any thread.
+  void report(const QString &line);
   HttpLimits limits_;
+  std::vector<std::unique_ptr<Loop>> loops_;
+  mutable std::mutex mutex_; // what follows, shared by the accepting thread and the loops
   quint64 nextId_ = 1;
-  QHash<quint64, Connection *> connections_;
-  QHash<QHostAddress, std::list<Connection *>> byPeer_; // oldest first
+  size_t nextLoop_ = 0;
+  qsizetype evicting_ = 0; // chosen to make room, not closed yet
+  QHash<quint64, std::shared_ptr<Slot>> connections_;
+  QHash<QHostAddress, std::list<std::shared_ptr<Slot>>> byPeer_; // oldest first
 };

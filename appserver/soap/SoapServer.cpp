@@ -36,6 +36,11 @@ constexpr qint64 kAnswerShare = 24 << 20;
 constexpr int kBudgetWaitMs = 2000;
 // The niceness of the threads reading large answers' later batches.
 constexpr int kBatchNice = 10;
+// A request body up to this size is decoded in the thread that read it, and
+// a read it asks for runs there for up to this long before it goes to the
+// pool (where it starts again).
+constexpr qsizetype kHereBody = 64 * 1024;
+constexpr int kHereReadUs = 2000;
 } // namespace
 
 // A thread that runs posted jobs in order.
@@ -393,7 +398,7 @@ SoapServer::SoapServer(const SoapServerConfig &cfg)
 
 SoapServer::~SoapServer() {
   // Workers first: nothing may answer into a server being taken down.
-  http_.close();
+  http_.stop();
   dbPool_.waitForDone();
   for (auto &lane : lanes_)
     if (lane)
@@ -424,11 +429,21 @@ void SoapServer::logLater(const QString &line) {
 
 void SoapServer::soap(Ambiente a, const HttpRequest &httpReq, HttpServer::Respond respond) {
   Lane *lane = lanes_[int(a)].get();
-  const QByteArray body = httpReq.body;
   auto stop = std::make_shared<Engine::Stop>();
   stop->gone = httpReq.gone;
   stop->deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(cfg_.queryTimeoutMs);
-  dbPool_.start([this, lane, body, stop, respond = std::move(respond)]() mutable {
+  // A small request is decoded, and a quick read answered, in the thread that
+  // read it: no other thread's turn to wait for, in either direction.
+  if (httpReq.body.size() <= kHereBody) {
+    const qint64 need = MemoryBudget::estimate(httpReq.body) + kAnswerShare;
+    if (budget_.take(need, 0)) {
+      auto share = std::make_shared<MemoryBudget::Share>(&budget_, need);
+      if (auto req = decode(lane, httpReq.body, respond))
+        work(lane, std::move(req), stop, std::move(share), respond, true);
+      return;
+    }
+  }
+  dbPool_.start([this, lane, body = httpReq.body, stop, respond = std::move(respond)]() mutable {
     // Its share of the memory budget first, until it is answered.
     const qint64 need = MemoryBudget::estimate(body) + kAnswerShare;
     if (!budget_.take(need, kBudgetWaitMs)) {
@@ -440,54 +455,76 @@ void SoapServer::soap(Ambiente a, const HttpRequest &httpReq, HttpServer::Respon
       return;
     }
     auto share = std::make_shared<MemoryBudget::Share>(&budget_, need);
-    auto req = std::make_shared<SoapRequest>();
-    QString error;
-    bool decoded = false;
-    try {
-      decoded = decodeRequest(body, req.get(), &error);
-    } catch (const std::bad_alloc &) {
-      logLater(lane->label + QStringLiteral(" out of memory decoding a request"));
-      respond(busy());
-      return;
-    }
-    if (!decoded) {
-      logLater(logSafe(lane->label + QStringLiteral(" bad request: ") + error, kMaxLogDetail));
-      respond(fault(500, error));
-      return;
-    }
-    // The server never dies of a request: out of memory, it answers a fault.
-    auto guarded = [this, respond](Side *side, const std::function<void()> &work) {
-      try {
-        work();
-      } catch (const std::bad_alloc &) {
-        logLater(side->service->label + QStringLiteral(" out of memory answering a request"));
-        respond(busy());
-      }
-    };
-    if (req->operation == SoapOperation::GetRecords && onlyReads(req->commandText)) {
-      // Answered here: no other thread's turn to wait for.
-      Side *side = lane->takeReader();
-      bool kept = false;
-      guarded(side, [&] { kept = read(lane, side, *req, stop, share, respond); });
-      if (!kept)
-        lane->giveBack(side);
-      return;
-    }
-    lane->writer->post([this, lane, req, share, stop, respond, guarded] {
-      Side *side = &lane->write;
-      side->lastLine.clear();
-      struct Stopping { // only while this request runs
-        Engine &e;
-        Stopping(Engine &engine, const Engine::Stop *s) : e(engine) { e.setStop(s); }
-        ~Stopping() { e.setStop(nullptr); }
-      } stopping(side->engine, stop.get());
-      guarded(side, [&] { respondWhole(req->operation, side->service->call(*req), side->lastLine, respond); });
-    });
+    if (auto req = decode(lane, body, respond))
+      work(lane, std::move(req), stop, std::move(share), respond, false);
   });
 }
 
-bool SoapServer::read(Lane *lane, Side *side, const SoapRequest &req, const std::shared_ptr<Engine::Stop> &stop,
-                      const std::shared_ptr<MemoryBudget::Share> &share, const HttpServer::Respond &respond) {
+std::shared_ptr<SoapRequest> SoapServer::decode(Lane *lane, const QByteArray &body,
+                                                const HttpServer::Respond &respond) {
+  auto req = std::make_shared<SoapRequest>();
+  QString error;
+  bool decoded = false;
+  try {
+    decoded = decodeRequest(body, req.get(), &error);
+  } catch (const std::bad_alloc &) {
+    logLater(lane->label + QStringLiteral(" out of memory decoding a request"));
+    respond(busy());
+    return nullptr;
+  }
+  if (!decoded) {
+    logLater(logSafe(lane->label + QStringLiteral(" bad request: ") + error, kMaxLogDetail));
+    respond(fault(500, error));
+    return nullptr;
+  }
+  return req;
+}
+
+void SoapServer::work(Lane *lane, std::shared_ptr<SoapRequest> req, const std::shared_ptr<Engine::Stop> &stop,
+                      std::shared_ptr<MemoryBudget::Share> share, const HttpServer::Respond &respond, bool here) {
+  // The server never dies of a request: out of memory, it answers a fault.
+  auto guarded = [this, respond](Side *side, const std::function<void()> &run) {
+    try {
+      run();
+    } catch (const std::bad_alloc &) {
+      logLater(side->service->label + QStringLiteral(" out of memory answering a request"));
+      respond(busy());
+    }
+  };
+  if (req->operation == SoapOperation::GetRecords && onlyReads(req->commandText)) {
+    // Read in this thread; in the one that read the request only for a
+    // moment: a longer read starts again on the pool, so the requests of
+    // that thread's other connections do not wait behind it.
+    if (here)
+      stop->yieldAt = std::chrono::steady_clock::now() + std::chrono::microseconds(kHereReadUs);
+    Side *side = lane->takeReader();
+    Outcome done = Outcome::Answered;
+    guarded(side, [&] { done = read(lane, side, *req, stop, share, respond); });
+    if (done != Outcome::Streaming)
+      lane->giveBack(side);
+    if (done == Outcome::Yielded) {
+      stop->yieldAt = std::chrono::steady_clock::time_point::max();
+      stop->yielded = false;
+      dbPool_.start([this, lane, req, stop, share, respond] { work(lane, req, stop, share, respond, false); });
+    }
+    return;
+  }
+  lane->writer->post([this, lane, req, share, stop, respond, guarded] {
+    Side *side = &lane->write;
+    side->lastLine.clear();
+    struct Stopping { // only while this request runs
+      Engine &e;
+      Stopping(Engine &engine, const Engine::Stop *s) : e(engine) { e.setStop(s); }
+      ~Stopping() { e.setStop(nullptr); }
+    } stopping(side->engine, stop.get());
+    guarded(side, [&] { respondWhole(req->operation, side->service->call(*req), side->lastLine, respond); });
+  });
+}
+
+SoapServer::Outcome SoapServer::read(Lane *lane, Side *side, const SoapRequest &req,
+                                     const std::shared_ptr<Engine::Stop> &stop,
+                                     const std::shared_ptr<MemoryBudget::Share> &share,
+                                     const HttpServer::Respond &respond) {
   side->lastLine.clear();
   auto reading = side->service->read(req);
   RowSet first;
@@ -495,16 +532,22 @@ bool SoapServer::read(Lane *lane, Side *side, const SoapRequest &req, const std:
   const bool more =
       reading->next(&first, cfg_.streamCells > 0 ? cfg_.streamCells : std::numeric_limits<qsizetype>::max());
   side->engine.setStop(nullptr);
+  if (stop->yielded.load(std::memory_order_relaxed)) {
+    reading.reset();
+    side->lastLine.clear(); // it is told when it ends, elsewhere
+    return Outcome::Yielded;
+  }
+  stop->yieldAt = std::chrono::steady_clock::time_point::max(); // its later batches take their time
   if (!more) {
     const SoapResponse resp = reading->finish(std::move(first));
     reading.reset();
     respondWhole(req.operation, resp, side->lastLine, respond);
-    return false;
+    return Outcome::Answered;
   }
   // Large: sent as it is read, the reading connection with it.
   auto stream = std::make_shared<AnswerStream>(this, lane, side, std::move(reading), respond, stop, share);
   stream->start(std::move(first));
-  return true;
+  return Outcome::Streaming;
 }
 
 void SoapServer::respondWhole(SoapOperation op, const SoapResponse &resp, const QString &logLine,

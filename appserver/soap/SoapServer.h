@@ -72,10 +72,19 @@ class SoapServer {
   // The answer in one response (written in parts when large).
   void respondWhole(SoapOperation op, const SoapResponse &resp, const QString &logLine,
                     const HttpServer::Respond &respond);
-  // Answers a query on a reading connection, in the calling thread; true when
-  // its answer is large and goes on being read (the connection with it).
-  bool read(Lane *lane, Side *side, const SoapRequest &req, const std::shared_ptr<Engine::Stop> &stop,
-            const std::shared_ptr<MemoryBudget::Share> &share, const HttpServer::Respond &respond);
+  // The request in a body, or none when it is refused (answered already).
+  std::shared_ptr<SoapRequest> decode(Lane *lane, const QByteArray &body, const HttpServer::Respond &respond);
+  // Answers a decoded request: a read in the calling thread (`here`: the
+  // thread that read the request, for a moment only), anything else on the
+  // database's writer.
+  void work(Lane *lane, std::shared_ptr<SoapRequest> req, const std::shared_ptr<Engine::Stop> &stop,
+            std::shared_ptr<MemoryBudget::Share> share, const HttpServer::Respond &respond, bool here);
+  // How a read on a reading connection went, in the calling thread: answered;
+  // large, its answer going on being read (the connection with it); or
+  // stopped at the Stop's yieldAt, nothing answered.
+  enum class Outcome { Answered, Streaming, Yielded };
+  Outcome read(Lane *lane, Side *side, const SoapRequest &req, const std::shared_ptr<Engine::Stop> &stop,
+               const std::shared_ptr<MemoryBudget::Share> &share, const HttpServer::Respond &respond);
   void file(const QByteArray &name, const HttpRequest &req, HttpServer::Respond respond);
   void logLater(const QString &line);
 
