@@ -13,9 +13,10 @@
 //  - a client that shuts down its sending side still gets its answer;
 //  - a reader slower than the minimum rate is dropped, and a streamed
 //    answer's producer sees what waits unsent (backpressure).
-// The handler runs in the server's thread and may answer later, from any
-// thread: the socket's reading stops meanwhile, so a connection holds at most
-// one request and one read buffer.
+// Connections are served by a few I/O threads (one per core), each
+// connection by one of them; the handler runs there and may answer at once or
+// later, from any thread: the socket's reading stops meanwhile, so a
+// connection holds at most one request and one read buffer.
 #include <QByteArray>
 #include <QHash>
 #include <QHostAddress>

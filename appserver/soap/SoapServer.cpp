@@ -418,11 +418,23 @@ quint16 SoapServer::listen(const QHostAddress &address, quint16 port) {
 Engine *SoapServer::engine(Ambiente a) { return &lanes_[int(a)]->write.engine; }
 
 void SoapServer::logLater(const QString &line) {
+  {
+    std::lock_guard g(logLock_);
+    logQueue_.append(line);
+    if (logQueue_.size() > 1)
+      return; // a turn to write them is on its way
+  }
   QMetaObject::invokeMethod(
       &http_,
-      [this, line] {
+      [this] {
+        QStringList lines;
+        {
+          std::lock_guard g(logLock_);
+          lines.swap(logQueue_);
+        }
         if (log)
-          log(line);
+          for (const QString &l : std::as_const(lines))
+            log(l);
       },
       Qt::QueuedConnection);
 }
@@ -554,9 +566,9 @@ void SoapServer::respondWhole(SoapOperation op, const SoapResponse &resp, const 
                               const HttpServer::Respond &respond) {
   QList<QByteArray> parts = encodeResponseParts(op, resp);
   HttpResponse out{resp.fault ? 500 : 200, kXml, parts.takeFirst(), {}, std::move(parts)};
+  respond(std::move(out));
   if (!logLine.isEmpty())
     logLater(logLine);
-  respond(std::move(out));
 }
 
 void SoapServer::file(const QByteArray &rawName, const HttpRequest &req, HttpServer::Respond respond) {

@@ -19,9 +19,11 @@
 
 #include <QHostAddress>
 #include <QString>
+#include <QStringList>
 #include <QThreadPool>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 struct SoapServerConfig {
   QString dataDir;  // holds producao.db, treinamento.db, desenvolvimento.db
@@ -86,6 +88,8 @@ class SoapServer {
   Outcome read(Lane *lane, Side *side, const SoapRequest &req, const std::shared_ptr<Engine::Stop> &stop,
                const std::shared_ptr<MemoryBudget::Share> &share, const HttpServer::Respond &respond);
   void file(const QByteArray &name, const HttpRequest &req, HttpServer::Respond respond);
+  // A line for the log, from any thread: written in the server's thread,
+  // in order, several at a turn when they come quickly.
   void logLater(const QString &line);
 
   SoapServerConfig cfg_;
@@ -95,5 +99,7 @@ class SoapServer {
   // Large answers' later batches read: a request never waits behind them.
   QThreadPool batchPool_;
   MemoryBudget budget_;
+  std::mutex logLock_;
+  QStringList logQueue_; // lines not written yet
   std::unique_ptr<Lane> lanes_[3];
 };

@@ -357,7 +357,7 @@ QByteArray encodeAnswerClosing(qint64 rows) {
 QList<QByteArray> encodeResponseParts(SoapOperation op, const SoapResponse &resp) {
   const RowSet &rs = resp.answer;
   const qsizetype rows = rs.rowCount();
-  const int parts = qBound(1, QThread::idealThreadCount(), 4);
+  static const int parts = qBound(1, QThread::idealThreadCount(), 4); // asked once: it reads the system's tables
   if (resp.fault || op != SoapOperation::GetRecords || rs.fields.isEmpty() || parts < 2 ||
       rows * rs.width() < kParallelCells)
     return {encodeResponse(op, resp)};

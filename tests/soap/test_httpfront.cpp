@@ -628,24 +628,42 @@ TEST_F(HttpFrontTest, ReadsGoOnWhileAWriteWaitsForTheLock) {
 
 TEST_F(HttpFrontTest, TheReadingConnectionSeesAChangedSchemaAtOnce) {
   start();
+  // Reads go out on four connections at once, so that several reading
+  // connections hold the statement compiled before the change.
   const struct {
     const char *sql;
     bool write;
+    const char *has;    // in every answer
+    const char *hasNot; // in none
   } steps[] = {
-      {"CREATE TABLE VAZORO.TBNOVA (ID NUMBER(5))", true},
-      {"SELECT ID FROM VAZORO.TBNOVA", false},
-      {"ALTER TABLE VAZORO.TBNOVA ADD (NM VARCHAR2(5))", true},
-      {"INSERT INTO VAZORO.TBNOVA (ID, NM) VALUES (1, 'um')", true},
-      {"SELECT ID, NM FROM VAZORO.TBNOVA", false},
-      {"DROP TABLE VAZORO.TBNOVA", true},
-      {"CREATE TABLE VAZORO.TBNOVA (ID NUMBER(5), DT DATE)", true},
-      {"SELECT DT FROM VAZORO.TBNOVA", false},
+      {"CREATE TABLE VAZORO.TBNOVA (ID NUMBER(5))", true, nullptr, nullptr},
+      {"SELECT * FROM VAZORO.TBNOVA", false, "attrname=\"ID\"", "attrname=\"NM\""},
+      {"SELECT * FROM VAZORO.TBNOVA", false, "attrname=\"ID\"", "attrname=\"NM\""},
+      {"ALTER TABLE VAZORO.TBNOVA ADD (NM VARCHAR2(5))", true, nullptr, nullptr},
+      {"INSERT INTO VAZORO.TBNOVA (ID, NM) VALUES (1, 'um')", true, nullptr, nullptr},
+      {"SELECT * FROM VAZORO.TBNOVA", false, "c1=\"um\"", nullptr},
+      {"SELECT ID, NM FROM VAZORO.TBNOVA", false, "c1=\"um\"", nullptr},
+      {"DROP TABLE VAZORO.TBNOVA", true, nullptr, nullptr},
+      {"CREATE TABLE VAZORO.TBNOVA (ID NUMBER(5), DT DATE)", true, nullptr, nullptr},
+      {"SELECT * FROM VAZORO.TBNOVA", false, "attrname=\"DT\"", "attrname=\"NM\""},
   };
-  Client c(port);
+  std::vector<std::unique_ptr<Client>> clients;
+  for (int i = 0; i < 4; ++i)
+    clients.push_back(std::make_unique<Client>(port));
   for (const auto &st : steps) {
     const QString sql = QString::fromLatin1(st.sql);
-    c.send(post(soapPath(), st.write ? execute(sql) : getRecords(sql)));
-    const Client::Response r = c.response();
-    EXPECT_EQ(r.status, 200) << st.sql << ": " << r.body.toStdString();
+    const int n = st.write ? 1 : 4;
+    for (int i = 0; i < n; ++i)
+      clients[i]->send(post(soapPath(), st.write ? execute(sql) : getRecords(sql)));
+    for (int i = 0; i < n; ++i) {
+      const Client::Response r = clients[i]->response();
+      EXPECT_EQ(r.status, 200) << st.sql << ": " << r.body.toStdString();
+      if (st.has) {
+        EXPECT_TRUE(r.body.contains(st.has)) << st.sql << ": " << r.body.toStdString();
+      }
+      if (st.hasNot) {
+        EXPECT_FALSE(r.body.contains(st.hasNot)) << st.sql << ": " << r.body.toStdString();
+      }
+    }
   }
 }
