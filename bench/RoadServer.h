@@ -108,6 +108,12 @@ struct ServerProcess {
   }
   // A line of the server's /proc status in kB.
   qint64 statusKb(const char *key) const { return procStatusKb(QString::number(proc.processId()), key); }
+  // The server's peak resident size starts again from its present size.
+  void restartPeak() const {
+    QFile clear(QStringLiteral("/proc/%1/clear_refs").arg(proc.processId()));
+    if (clear.open(QIODevice::WriteOnly))
+      clear.write("5");
+  }
   // Whether the server is listening; when not, says so as the bench's result.
   bool startedOrReported() const {
     if (!port)

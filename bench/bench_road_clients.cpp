@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
+#include <mutex>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sqlite3.h>
@@ -110,7 +111,7 @@ bool readMessage(int fd, QByteArray &pending, QByteArray *message) {
   return false;
 }
 
-int connectTo(quint16 port) {
+int connectTo(quint16 port, int timeoutSecs = 10) {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
@@ -118,7 +119,7 @@ int connectTo(quint16 port) {
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   const int one = 1;
   ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  timeval tv{10, 0}; // a server that stops answering ends the run, not the bench
+  timeval tv{timeoutSecs, 0}; // a server that stops answering ends the run, not the bench
   ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
   if (::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
     ::close(fd);
@@ -141,16 +142,17 @@ bool sendAll(int fd, const QByteArray &bytes) {
 // A keep-alive client of its own socket: one request, its answer.
 struct RawClient {
   quint16 port;
+  int timeoutSecs;
   int fd = -1;
   QByteArray pending;
-  explicit RawClient(quint16 p) : port(p) {}
+  explicit RawClient(quint16 p, int timeout = 10) : port(p), timeoutSecs(timeout) {}
   ~RawClient() {
     if (fd >= 0)
       ::close(fd);
   }
   bool exchange(const QByteArray &request, QByteArray *answer) {
     if (fd < 0)
-      fd = connectTo(port);
+      fd = connectTo(port, timeoutSecs);
     if (fd >= 0 && sendAll(fd, request) && readMessage(fd, pending, answer) && answer->startsWith("HTTP/1.1 200"))
       return true;
     if (fd >= 0)
@@ -462,50 +464,74 @@ VOKE_BENCH(road_hostile_memory) {
               stalled.size() == 32 && stalledMb <= 1024);
   benchReport("a small query meanwhile, slowest of 5", during, "ms", "<= 1000", during >= 0 && during <= 1000);
 
+  // Deltas sent at once, each on its own connection: how many were answered
+  // (a result or a fault), the first answer's status line and error count,
+  // and the server's peak over them above its size before.
+  double wholePeakMb = stalledMb;
+  auto deltas = [&](const char *what, const QByteArray &body, int count) {
+    const qint64 before = server.statusKb("VmRSS:");
+    server.restartPeak();
+    std::atomic<int> answers{0}, running{count};
+    QByteArray first;
+    std::mutex firstLock;
+    QElapsedTimer took;
+    took.start();
+    std::vector<std::thread> senders;
+    for (int i = 0; i < count; ++i)
+      senders.emplace_back([&] {
+        RawClient client(server.port, 120); // a delta applied row by row may take long
+        QByteArray a;
+        client.exchange(body, &a);
+        answers += a.isEmpty() ? 0 : 1;
+        if (!a.isEmpty()) {
+          std::lock_guard g(firstLock);
+          if (first.isEmpty())
+            first = a;
+        }
+        --running;
+      });
+    server.drainUntil([&] { return running == 0; });
+    for (auto &t : senders)
+      t.join();
+    const double peakMb = (server.statusKb("VmHWM:") - before) / 1024.0;
+    wholePeakMb = std::max(wholePeakMb, (server.statusKb("VmHWM:") - idle) / 1024.0);
+    const qsizetype at = first.indexOf("<ErrorCount>");
+    printf("  %s (%.1f MB each): %s in %.1f s%s%s\n", what, body.size() / 1048576.0,
+           first.left(first.indexOf("\r\n")).constData(), took.nsecsElapsed() / 1e9, at >= 0 ? ", errors " : "",
+           at >= 0 ? first.mid(at + 12, first.indexOf('<', at + 12) - at - 12).constData() : "");
+    return std::pair(int(answers), peakMb);
+  };
+
   // A 66 MB delta of 38 fields and 3,500,000 empty inserts, the server's
   // address space capped at 4 GiB.
   const rlimit cap{rlim_t(4) << 30, rlim_t(4) << 30};
   const bool capped = ::prlimit(pid_t(server.proc.processId()), RLIMIT_AS, &cap, nullptr) == 0;
-  const QByteArray empty = deltaRequest(server.port, 38, 3500000, "<ROW RowState=\"4\"/>");
-  QByteArray answer;
-  std::atomic<bool> done{false};
-  std::thread sender([&] {
-    RawClient client(server.port);
-    client.exchange(empty, &answer);
-    done = true;
-  });
-  server.drainUntil([&] { return done.load(); });
-  sender.join();
+  const auto [huge, hugePeak] =
+      deltas("delta of 3,500,000 empty rows", deltaRequest(server.port, 38, 3500000, "<ROW RowState=\"4\"/>"), 1);
   const bool alive = server.proc.state() == QProcess::Running && slowestSmallQuery(server) >= 0;
-  printf("  delta of %.0f MB: %s\n", empty.size() / 1048576.0, answer.left(answer.indexOf("\r\n")).constData());
-  const bool answered = !answer.isEmpty();
-  benchReport("66 MB delta under a 4 GiB cap: answered, and the server lives", answered && alive ? 1 : 0, "", "1",
-              capped && answered && alive);
+  benchReport("66 MB delta under a 4 GiB cap: answered, and the server lives", huge == 1 && alive ? 1 : 0, "", "1",
+              capped && huge == 1 && alive);
+  benchReport("the same: server's peak above its size before", hugePeak, "MB", "<= 600", hugePeak <= 600);
   const double after = (server.statusKb("VmRSS:") - idle) / 1024.0;
   benchReport("the same: server's resident size above idle after it", after, "MB", "<= 600", after <= 600);
+
+  // One 10 MB delta of empty rows (550,000 of them), applied: every row fails
+  // (ID may not be null), so its answer holds an error for each.
+  const auto [one, onePeak] =
+      deltas("one delta of empty rows", deltaRequest(server.port, 38, (10 << 20) / 19, "<ROW RowState=\"4\"/>"), 1);
+  benchReport("one 10 MB delta of empty rows: answered", one, "of 1", "1", one == 1);
+  benchReport("the same: server's peak above its size before", onePeak, "MB", "<= 600", onePeak <= 600);
 
   // Six bodies of 10 MB at once, rows of values.
   QByteArray row = "<ROW RowState=\"4\"";
   for (int f = 0; f < 38; ++f)
     row += " c" + QByteArray::number(f) + "=\"abcdefgh\"";
   row += "/>";
-  const QByteArray large = deltaRequest(server.port, 38, (10 << 20) / row.size(), row);
-  std::atomic<int> answers{0}, running{6};
-  std::vector<std::thread> senders;
-  for (int i = 0; i < 6; ++i)
-    senders.emplace_back([&] {
-      RawClient client(server.port);
-      QByteArray a;
-      client.exchange(large, &a);
-      answers += a.isEmpty() ? 0 : 1;
-      --running;
-    });
-  server.drainUntil([&] { return running == 0; });
-  for (auto &t : senders)
-    t.join();
+  const auto [six, sixPeak] =
+      deltas("six deltas of values at once", deltaRequest(server.port, 38, (10 << 20) / row.size(), row), 6);
   const bool lives = server.proc.state() == QProcess::Running && slowestSmallQuery(server) >= 0;
-  const double peakMb = (server.statusKb("VmHWM:") - idle) / 1024.0;
-  benchReport("six 10 MB deltas at once: answered, and the server lives", answers, "of 6", "6",
-              answers == 6 && lives);
+  benchReport("six 10 MB deltas at once: answered, and the server lives", six, "of 6", "6", six == 6 && lives);
+  benchReport("the same: server's peak above its size before", sixPeak, "MB", "<= 1024", sixPeak <= 1024);
+  const double peakMb = wholePeakMb;
   benchReport("server's peak above idle over the whole bench", peakMb, "MB", "<= 1024", peakMb <= 1024);
 }

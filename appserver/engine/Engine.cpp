@@ -875,7 +875,8 @@ bool sameValue(const QVariant &a, const QVariant &b) {
 }
 } // namespace
 
-void Engine::applyRow(const QString &table, const QStringList &key, const Delta &delta, const DeltaRow &row) {
+void Engine::applyRow(const QString &table, const QStringList &key, const QVector<FieldDef> &fields,
+                      const DeltaRow &row) {
   auto info = dict_->find(QStringLiteral("VAZORO"), table);
   struct Bound {
     FieldType type;
@@ -888,8 +889,8 @@ void Engine::applyRow(const QString &table, const QStringList &key, const Delta 
     QStringList conds;
     for (const QString &k : key) {
       const int f = [&] {
-        for (int i = 0; i < delta.fields.size(); ++i)
-          if (delta.fields[i].name.compare(k, Qt::CaseInsensitive) == 0)
+        for (int i = 0; i < fields.size(); ++i)
+          if (fields[i].name.compare(k, Qt::CaseInsensitive) == 0)
             return i;
         return -1;
       }();
@@ -900,7 +901,7 @@ void Engine::applyRow(const QString &table, const QStringList &key, const Delta 
       if (v.isNull()) {
         conds << quoteIdent(info->cols[info->indexOf(k)]) + QStringLiteral(" IS NULL");
       } else {
-        binds.append({delta.fields[f].type, v});
+        binds.append({fields[f].type, v});
         const int c = info->indexOf(k);
         conds << quoteIdent(info->cols[c]) + QStringLiteral(" = ") + storeExpr(*info, c, int(binds.size()));
       }
@@ -910,12 +911,12 @@ void Engine::applyRow(const QString &table, const QStringList &key, const Delta 
   switch (row.kind) {
   case DeltaRow::Insert: {
     QStringList cols, vals;
-    for (int i = 0; i < delta.fields.size(); ++i) {
-      const int c = info->indexOf(delta.fields[i].name);
+    for (int i = 0; i < fields.size(); ++i) {
+      const int c = info->indexOf(fields[i].name);
       const QVariant v = row.newValues.value(i);
       if (c < 0 || v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty()))
         continue; // computed columns are not the table's; absent values take the column's default
-      binds.append({delta.fields[i].type, v});
+      binds.append({fields[i].type, v});
       cols << quoteIdent(info->cols[c]);
       vals << storeExpr(*info, c, int(binds.size()));
     }
@@ -928,11 +929,11 @@ void Engine::applyRow(const QString &table, const QStringList &key, const Delta 
   case DeltaRow::Modify: {
     kind = Statement::Update;
     QStringList sets;
-    for (int i = 0; i < delta.fields.size(); ++i) {
-      const int c = info->indexOf(delta.fields[i].name);
+    for (int i = 0; i < fields.size(); ++i) {
+      const int c = info->indexOf(fields[i].name);
       if (c < 0 || sameValue(row.oldValues.value(i), row.newValues.value(i)))
         continue;
-      binds.append({delta.fields[i].type, row.newValues.value(i)});
+      binds.append({fields[i].type, row.newValues.value(i)});
       sets << quoteIdent(info->cols[c]) + QStringLiteral(" = ") + storeExpr(*info, c, int(binds.size()));
     }
     if (sets.isEmpty())
@@ -957,7 +958,24 @@ void Engine::applyRow(const QString &table, const QStringList &key, const Delta 
     throw OraError(QStringLiteral("ORA-20001"), QStringLiteral("Record not found or changed by another user"));
 }
 
-ApplyResult Engine::applyUpdates(const QString &tableIn, const Delta &delta, int maxErrors) {
+ApplyResult Engine::applyUpdates(const QString &table, const Delta &delta, int maxErrors) {
+  return applyRows(
+      table, delta.fields,
+      [&](const std::function<bool(const DeltaRow &)> &fn) {
+        for (const DeltaRow &r : delta.rows)
+          if (!fn(r))
+            return;
+      },
+      maxErrors);
+}
+
+ApplyResult Engine::applyUpdates(const QString &table, const PackedDelta &delta, int maxErrors) {
+  return applyRows(
+      table, delta.fields, [&](const std::function<bool(const DeltaRow &)> &fn) { delta.forEach(fn); }, maxErrors);
+}
+
+ApplyResult Engine::applyRows(const QString &tableIn, const QVector<FieldDef> &fields, const DeltaWalk &walk,
+                              int maxErrors) {
   std::lock_guard lock(mutex_);
   CallEnd end{*this};
   if (!db_)
@@ -974,35 +992,49 @@ ApplyResult Engine::applyUpdates(const QString &tableIn, const Delta &delta, int
     throw OraError(QStringLiteral("ORA-00942"), QStringLiteral("table or view does not exist"), tableIn);
   QStringList key = dict_->primaryKey(info->name);
   if (key.isEmpty()) // no key: the row is found by all its original values
-    for (const FieldDef &f : delta.fields)
+    for (const FieldDef &f : fields)
       if (info->indexOf(f.name) >= 0 && fieldDefFor(f.name, info->types[info->indexOf(f.name)]).type != FieldType::Blob)
         key << f.name;
 
   // A value that is not of its field's type refuses the whole delta, before
   // anything is written.
-  for (const DeltaRow &r : delta.rows)
+  walk([&](const DeltaRow &r) {
     for (const QVector<QVariant> *values : {&r.oldValues, &r.newValues})
-      for (int f = 0; f < values->size() && f < delta.fields.size(); ++f)
-        storedValue(delta.fields[f].type, (*values)[f]);
+      for (int f = 0; f < values->size() && f < fields.size(); ++f)
+        storedValue(fields[f].type, (*values)[f]);
+    return true;
+  });
 
   ApplyResult result;
+  bool refused = false;
   exec(db_, QStringLiteral("BEGIN IMMEDIATE"), dict_.get(), Statement::Transaction);
-  for (int i = 0; i < delta.rows.size(); ++i) {
+  int i = 0;
+  walk([&](const DeltaRow &row) {
     exec(db_, QStringLiteral("SAVEPOINT voke_row"), dict_.get(), Statement::Transaction);
     try {
-      applyRow(info->name, key, delta, delta.rows[i]);
+      applyRow(info->name, key, fields, row);
       exec(db_, QStringLiteral("RELEASE voke_row"), dict_.get(), Statement::Transaction);
     } catch (const OraError &e) {
       sqlite3_exec(db_, "ROLLBACK TO voke_row; RELEASE voke_row", nullptr, nullptr, nullptr);
       ++result.errorCount;
-      result.errors.append({i, e.message()});
+      // Rows failing alike share one text: a delta of a million failing rows
+      // does not hold a million copies of it.
+      QString message = e.message();
+      if (!result.errors.isEmpty() && result.errors.constLast().message == message)
+        message = result.errors.constLast().message;
+      result.errors.append({i, message});
       if (maxErrors >= 0 && result.errorCount > maxErrors) {
         // More errors than allowed: nothing of the delta is kept.
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        return result;
+        refused = true;
+        return false;
       }
     }
-  }
+    ++i;
+    return true;
+  });
+  if (refused)
+    return result;
   try {
     exec(db_, QStringLiteral("COMMIT"), dict_.get(), Statement::Transaction);
   } catch (...) {

@@ -73,6 +73,8 @@ class Engine {
   // All rows in one transaction; rows that fail are reported (up to
   // maxErrors, -1 = no limit, 0 = stop at the first), the others applied.
   ApplyResult applyUpdates(const QString &table, const Delta &delta, int maxErrors);
+  // The same for a delta as the server decodes it, unpacked a row at a time.
+  ApplyResult applyUpdates(const QString &table, const PackedDelta &delta, int maxErrors);
 
   // Runs a file of statements separated by ';' at line ends (schema and demo data).
   void runScript(const QString &script);
@@ -115,7 +117,10 @@ class Engine {
  private:
   Translation translateLocked(const QString &sql, const QVector<Param> &params);
   qint64 run(const Translation &t, const QString &sql, const QVector<Param> &params, RowSet *answer);
-  void applyRow(const QString &table, const QStringList &key, const Delta &delta, const DeltaRow &row);
+  // The rows of a delta, walked in order until the callback returns false.
+  using DeltaWalk = std::function<void(const std::function<bool(const DeltaRow &)> &)>;
+  ApplyResult applyRows(const QString &table, const QVector<FieldDef> &fields, const DeltaWalk &walk, int maxErrors);
+  void applyRow(const QString &table, const QStringList &key, const QVector<FieldDef> &fields, const DeltaRow &row);
   // The compiled statement of a translated text, from the kept ones or new
   // (nullptr when SQLite refuses it: its error stays on the connection);
   // handed back reset, bindings cleared, by the Lease's end.

@@ -24,10 +24,14 @@ SoapResponse AppService::call(const SoapRequest &req) {
       resp.rowsAffected = engine_->execute(req.commandText, req.params);
       rows = resp.rowsAffected;
       break;
-    case SoapOperation::ApplyUpdates:
-      resp.apply = engine_->applyUpdates(req.tableName, req.delta, req.maxErrors);
-      rows = req.delta.rows.size() - resp.apply.errorCount;
+    case SoapOperation::ApplyUpdates: {
+      // Decoded from the wire, or a client's own in the same process.
+      const bool decoded = !req.packed.fields.isEmpty() || !req.packed.isEmpty();
+      resp.apply = decoded ? engine_->applyUpdates(req.tableName, req.packed, req.maxErrors)
+                           : engine_->applyUpdates(req.tableName, req.delta, req.maxErrors);
+      rows = (decoded ? req.packed.size() : req.delta.rows.size()) - resp.apply.errorCount;
       break;
+    }
     }
   } catch (...) {
     resp = faultOf(std::current_exception(), &errorCode, &detail);

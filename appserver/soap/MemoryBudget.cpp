@@ -1,6 +1,5 @@
 #include "soap/MemoryBudget.h"
 
-#include <QVariant>
 #include <chrono>
 #include <cstring>
 
@@ -38,11 +37,11 @@ qint64 count(const QByteArray &text, const char *what) {
 } // namespace
 
 qint64 MemoryBudget::estimate(const QByteArray &body) {
-  // Every row may hold a value for every field (a missing attribute is a
-  // null, still a cell); a row of one packet has at most all the fields of
-  // the request. Texts take twice their bytes once decoded.
-  const qint64 fields = count(body, "<FIELD ");
+  // The body, its text as decoded (texts take twice their bytes) and a delta
+  // packed (at most about twice its bytes, nulls taking nothing): three times
+  // the body. A delta is applied a row at a time; its answer may hold an
+  // error for every row (a message shared by rows that fail alike, and its
+  // line in the answer).
   const qint64 rows = count(body, "<ROW");
-  const qint64 perRow = fields * qint64(sizeof(QVariant)) + 64;
-  return 3 * qint64(body.size()) + rows * perRow + (64 << 10);
+  return 3 * qint64(body.size()) + rows * kErrorBytes + (64 << 10);
 }

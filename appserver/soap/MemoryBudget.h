@@ -21,8 +21,12 @@ class MemoryBudget {
   qint64 total() const { return total_; }
 
   // What decoding a request body and answering it may hold: the body, its
-  // text as decoded, and a value for every cell its packets may declare.
+  // text as decoded, a delta as packed, and an error for each of its rows.
   static qint64 estimate(const QByteArray &body);
+  // A delta row's error in the answer: its entry, its line (about 100 bytes
+  // for a message of 60 characters) and the room the two take while they
+  // grow. Measured: 3,500,000 failing rows took the server ~700 MB.
+  static constexpr qint64 kErrorBytes = 256;
 
   // Held for one request; gives back on leaving.
   class Share {

@@ -1171,17 +1171,25 @@ bool parsePacketXml(const char *begin, const char *end, DataPacket *out, QString
   return true;
 }
 
-bool parseDeltaXml(const char *begin, const char *end, Delta *out, QString *error, const char **stop) {
+bool parseDeltaXml(const char *begin, const char *end, PackedDelta *out, QString *error, const char **stop) {
   error->clear();
   Scanner s{begin, end, error, {}};
-  Delta d;
+  PackedDelta d;
   std::vector<qint64> seen;
+  // Nulls are not kept (see PackedDelta), so the memory follows the bytes;
+  // the cells the rows declare are still bounded by them, as each row is
+  // applied field by field: a few bytes must not cost hours.
   const bool ok = s.readPacket(&d.fields, packetCellBudget(end - begin), [&](qint64 budget) {
     const int nf = int(d.fields.size());
     seen.assign(size_t(nf), -1);
-    qint64 cells = 0;
-    qint64 rowNo = 0;
-    QVector<QVariant> pendingOriginal;
+    qint64 rowNo = 0, cells = 0;
+    // One row read at a time into these, then packed.
+    QVector<QVariant> row(nf), original(nf);
+    auto clear = [](QVector<QVariant> &values) {
+      for (QVariant &v : values)
+        if (v.isValid())
+          v = QVariant();
+    };
     bool pending = false;
     const bool rowsOk = s.children("ROWDATA", [&](QByteArrayView n) {
       if (n != "ROW")
@@ -1189,46 +1197,43 @@ bool parseDeltaXml(const char *begin, const char *end, Delta *out, QString *erro
       cells += qMax(nf, 1);
       if (cells > budget)
         return s.fail("delta excede o limite de tamanho");
-      QVector<QVariant> row(nf);
       int state = 0;
+      clear(row);
       if (!s.readRow(d.fields, row.data(), seen, rowNo++, &state))
         return false;
       if (pending != (state == 8))
         return s.fail("RowState inválido no delta");
-      DeltaRow dr;
+      bool packed = true;
       switch (state) {
       case 4:
-        dr.kind = DeltaRow::Insert;
-        dr.newValues = std::move(row);
+        packed = d.append(DeltaRow::Insert, nullptr, row.constData());
         break;
       case 2:
-        dr.kind = DeltaRow::Delete;
-        dr.oldValues = std::move(row);
+        packed = d.append(DeltaRow::Delete, row.constData(), nullptr);
         break;
       case 1:
-        pendingOriginal = std::move(row);
+        std::swap(original, row);
         pending = true;
         return true;
       case 8:
-        dr.kind = DeltaRow::Modify;
-        dr.oldValues = std::move(pendingOriginal);
-        dr.newValues = std::move(row);
+        packed = d.append(DeltaRow::Modify, original.constData(), row.constData());
+        clear(original);
         pending = false;
         break;
       default:
         return s.fail("RowState inválido no delta");
       }
-      d.rows.append(std::move(dr));
-      return true;
+      return packed || s.fail("valor inválido no delta");
     });
     if (rowsOk && pending)
       return s.fail("RowState inválido no delta");
     return rowsOk;
   });
   if (!ok) {
-    *out = Delta();
+    *out = PackedDelta();
     return false;
   }
+  d.squeeze();
   *out = std::move(d);
   if (stop)
     *stop = s.p;

@@ -75,8 +75,9 @@ void setPrereadRunBytes(qsizetype bytes);
 // start of the message it was given.
 bool parsePacketXml(const char *begin, const char *end, DataPacket *p, QString *error, const char **stop = nullptr,
                     RowPrereader *pre = nullptr, const char *message = nullptr);
-// The same for a delta: rows carry a RowState.
-bool parseDeltaXml(const char *begin, const char *end, Delta *d, QString *error, const char **stop = nullptr);
+// The same for a delta: rows carry a RowState. It is held packed (see
+// PackedDelta): in memory, a small multiple of its bytes.
+bool parseDeltaXml(const char *begin, const char *end, PackedDelta *d, QString *error, const char **stop = nullptr);
 
 // A large packet's rows are read by several threads (up to four, from 2 MB
 // of rows). Tests set other values to compare the two readings; 0 restores

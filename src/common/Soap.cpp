@@ -263,7 +263,7 @@ bool decodeRequest(const QByteArray &body, SoapRequest *out, QString *error) {
   QByteArray xml;
   bool haveDelta = false;
   if (!cutPacket(body, &xml, &haveDelta, error, [&](const char *b, const char *e, QString *err, const char **stop) {
-        return parseDeltaXml(b, e, &req.delta, err, stop);
+        return parseDeltaXml(b, e, &req.packed, err, stop);
       }))
     return false;
   if (!withinDepth(xml, error))

@@ -2,6 +2,7 @@
 // The SOAP 1.1 envelope of the application server's three operations and the
 // XML form of data packets and deltas. Both the server and the client use
 // these, so the two ends cannot drift apart. docs/protocol.md describes it.
+#include "common/PackedDelta.h"
 #include "common/RowSet.h"
 
 #include <QByteArray>
@@ -46,7 +47,8 @@ struct SoapRequest {
   QString commandText; // GetRecords, Execute
   QVector<Param> params;
   QString tableName; // ApplyUpdates
-  Delta delta;
+  Delta delta;       // as the client sends it
+  PackedDelta packed; // as decodeRequest reads it (delta is then left empty)
   int maxErrors = -1;
 };
 

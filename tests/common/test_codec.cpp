@@ -5,6 +5,7 @@
 
 #include <QRandomGenerator>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -191,9 +192,9 @@ TEST(Codec, DeclaredSizesTheBytesCannotBackAreRefusedWithoutAllocating) {
   EXPECT_TRUE(err.contains(QStringLiteral("limite"))) << err.toStdString();
   QByteArray delta = xml;
   delta.replace("<ROW/>", "<ROW RowState=\"4\"/>");
-  Delta d;
+  PackedDelta d;
   EXPECT_FALSE(parseDeltaXml(delta.constData(), delta.constData() + delta.size(), &d, &err));
-  EXPECT_TRUE(d.rows.isEmpty());
+  EXPECT_TRUE(d.isEmpty());
 
   // The same rows over few fields are an ordinary answer.
   const QByteArray small = "<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"A\" fieldtype=\"i4\"/></FIELDS>"
@@ -291,6 +292,111 @@ TEST(Codec, ValuesAtTheEdgesOfTheirTypesRoundTripExactly) {
     }
   EXPECT_TRUE(std::signbit(back.rows[0][2].toDouble())); // negative zero keeps its sign
   EXPECT_FALSE(back.rows[0][0].isNull());                // empty text is not null
+}
+
+// A decoded delta holds the rows it was sent, every value exactly, in a small
+// multiple of its bytes, whatever its rows leave out: a row of 38 absent
+// fields is 19 bytes on the wire and would be 1.3 KB as a row of values.
+TEST(Codec, DeltasDecodeIntoASmallMultipleOfTheirBytes) {
+  auto fieldsOf = [](FieldType t, int n) {
+    QVector<FieldDef> f;
+    for (int i = 0; i < n; ++i)
+      f.append(FieldDef{QStringLiteral("F%1").arg(i), t, t == FieldType::String ? 20 : 0});
+    return f;
+  };
+  auto rowOf = [](int n, auto value) {
+    QVector<QVariant> r;
+    for (int i = 0; i < n; ++i)
+      r.append(value(i));
+    return r;
+  };
+  const QString tricky = QStringLiteral("\"<>&'\t\n") + QString::fromUcs4(U"\U0001F600 ção");
+  struct Shape {
+    const char *name;
+    QVector<FieldDef> fields;
+    std::function<DeltaRow(int)> row;
+  };
+  const QVector<FieldDef> mixed = {{QStringLiteral("T"), FieldType::Memo},
+                                   {QStringLiteral("I"), FieldType::LargeInt},
+                                   {QStringLiteral("R"), FieldType::Float},
+                                   {QStringLiteral("D"), FieldType::Date},
+                                   {QStringLiteral("H"), FieldType::Time},
+                                   {QStringLiteral("S"), FieldType::Timestamp},
+                                   {QStringLiteral("B"), FieldType::Boolean},
+                                   {QStringLiteral("X"), FieldType::Blob},
+                                   {QStringLiteral("N"), FieldType::Decimal, 0, 15, 2}};
+  const Shape shapes[] = {
+      {"inserts leaving all 38 fields out", fieldsOf(FieldType::WideString, 38),
+       [](int) {
+         return DeltaRow{DeltaRow::Insert, {}, QVector<QVariant>(38)};
+       }},
+      {"wide texts", fieldsOf(FieldType::Memo, 4),
+       [&](int r) {
+         return DeltaRow{DeltaRow::Insert, {}, rowOf(4, [&](int i) {
+                           return QVariant(QString(50 * (i + 1), u'é') + tricky + QString::number(r));
+                         })};
+       }},
+      {"many small numbers", fieldsOf(FieldType::Integer, 30),
+       [&](int r) {
+         return DeltaRow{DeltaRow::Insert, {}, rowOf(30, [&](int i) { return QVariant(qlonglong((r + i) % 10)); })};
+       }},
+      {"the shortest numbers of 8 bytes", fieldsOf(FieldType::Float, 20),
+       [&](int) {
+         return DeltaRow{DeltaRow::Insert, {}, rowOf(20, [](int) { return QVariant(1.0); })};
+       }},
+      {"empty texts", fieldsOf(FieldType::String, 12),
+       [&](int) {
+         return DeltaRow{DeltaRow::Insert, {}, rowOf(12, [](int) { return QVariant(QString("")); })};
+       }},
+      {"modify pairs changing one field", fieldsOf(FieldType::String, 10),
+       [&](int r) {
+         QVector<QVariant> old = rowOf(10, [&](int i) { return QVariant(QStringLiteral("v%1").arg(r * 10 + i)); });
+         QVector<QVariant> now(10);
+         now[r % 10] = QStringLiteral("novo");
+         return DeltaRow{DeltaRow::Modify, old, now};
+       }},
+      {"deletes of every type at its edges", mixed,
+       [&](int r) {
+         const QVector<QVariant> edges[] = {
+             {QString(""), qlonglong(1) << 53, -0.0, QDate(1, 1, 1), QTime(0, 0, 0, 1),
+              makeDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999)), true, QByteArray("\0\xff", 2), 12.25},
+             {tricky, std::numeric_limits<qlonglong>::min(), 5e-324, QDate(9999, 12, 31), QTime(23, 59, 59, 999),
+              makeDateTime(QDate(1, 1, 1), QTime(0, 0)), false, QByteArray("ab"), -3.5},
+             {QVariant(), std::numeric_limits<qlonglong>::max(), QVariant(), QVariant(), QVariant(), QVariant(),
+              QVariant(), QVariant(), QVariant()}};
+         return DeltaRow{DeltaRow::Delete, edges[r % 3], {}};
+       }},
+  };
+  for (const Shape &shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    Delta sent;
+    sent.fields = shape.fields;
+    for (int r = 0; r < 3000; ++r)
+      sent.rows.append(shape.row(r));
+    QByteArray xml;
+    appendDeltaXml(xml, sent);
+    PackedDelta d;
+    QString err;
+    ASSERT_TRUE(parseDeltaXml(xml.constData(), xml.constData() + xml.size(), &d, &err)) << err.toStdString();
+    EXPECT_LE(d.bytesHeld(), 4 * qint64(xml.size()));
+    const Delta got = d.toDelta();
+    EXPECT_EQ(got.fields, sent.fields);
+    ASSERT_EQ(got.rows.size(), sent.rows.size());
+    for (int r = 0; r < sent.rows.size(); ++r) {
+      const DeltaRow &want = sent.rows[r], &have = got.rows[r];
+      ASSERT_EQ(have.kind, want.kind) << r;
+      for (auto [w, h] : {std::pair(&want.oldValues, &have.oldValues), std::pair(&want.newValues, &have.newValues)}) {
+        ASSERT_EQ(h->size(), w->size()) << r;
+        for (int f = 0; f < w->size(); ++f) {
+          ASSERT_EQ((*h)[f].isNull(), (*w)[f].isNull()) << r << "," << f;
+          ASSERT_EQ((*h)[f], (*w)[f]) << r << "," << f;
+          if ((*w)[f].typeId() == QMetaType::Double) {
+            ASSERT_EQ(std::signbit((*h)[f].toDouble()), std::signbit((*w)[f].toDouble())) << r << "," << f;
+          }
+        }
+      }
+    }
+  }
 }
 
 // A large packet's rows are read by several threads: on the whole packet, cut

@@ -68,12 +68,14 @@ TEST(Wire, RequestsRoundTripForEveryOperation) {
   SoapRequest aback;
   ASSERT_TRUE(decodeRequest(encodeRequest(a), &aback, &err)) << err.toStdString();
   EXPECT_EQ(aback.maxErrors, 0);
-  ASSERT_EQ(aback.delta.rows.size(), 3);
-  EXPECT_EQ(aback.delta.rows[1].kind, DeltaRow::Modify);
-  EXPECT_EQ(aback.delta.rows[1].oldValues[1].toString(), QStringLiteral("b"));
-  EXPECT_EQ(aback.delta.rows[1].newValues[1].toString(), QStringLiteral("c"));
-  EXPECT_EQ(aback.delta.rows[2].kind, DeltaRow::Delete);
-  EXPECT_TRUE(aback.delta.rows[2].oldValues[1].isNull());
+  const Delta dback = aback.packed.toDelta();
+  ASSERT_EQ(dback.rows.size(), 3);
+  EXPECT_EQ(dback.fields, a.delta.fields);
+  EXPECT_EQ(dback.rows[1].kind, DeltaRow::Modify);
+  EXPECT_EQ(dback.rows[1].oldValues[1].toString(), QStringLiteral("b"));
+  EXPECT_EQ(dback.rows[1].newValues[1].toString(), QStringLiteral("c"));
+  EXPECT_EQ(dback.rows[2].kind, DeltaRow::Delete);
+  EXPECT_TRUE(dback.rows[2].oldValues[1].isNull());
 }
 
 TEST(Wire, FaultAndGarbageAreToldApart) {

@@ -74,23 +74,31 @@ TEST_F(ApplyTest, MaxErrorsDecidesWhatIsKept) {
       {1, 2, {QStringLiteral("um"), QStringLiteral("dois")}},
       {2, 2, {QStringLiteral("um"), QStringLiteral("dois"), QStringLiteral("tres"), QStringLiteral("quatro")}},
   };
-  for (const Case &c : cases) {
-    e().execute(QStringLiteral("DELETE FROM VAZORO.TBPAI WHERE ID > 2"));
-    delta.rows = {insert(3, QStringLiteral("tres")), insert(1, QStringLiteral("repetido")),
-                  insert(5, QStringLiteral("nome longo demais")), insert(4, QStringLiteral("quatro"))};
-    const ApplyResult r = e().applyUpdates(QStringLiteral("TBPAI"), delta, c.maxErrors);
-    EXPECT_EQ(r.errorCount, c.errorCount) << c.maxErrors;
-    EXPECT_EQ(names(), c.after) << c.maxErrors;
-    ASSERT_GE(r.errors.size(), 1);
-    EXPECT_EQ(r.errors[0].row, 1);
-    EXPECT_TRUE(
-        r.errors[0].message.startsWith(QStringLiteral("ORA-00001: unique constraint (VAZORO.PK_TBPAI) violated")))
-        << r.errors[0].message.toStdString();
-    if (r.errors.size() > 1) {
-      EXPECT_EQ(r.errors[1].row, 2);
-      EXPECT_TRUE(r.errors[1].message.startsWith(QStringLiteral("ORA-12899"))) << r.errors[1].message.toStdString();
+  // The client's delta as it is, and packed as the server decodes it.
+  for (const bool packed : {false, true})
+    for (const Case &c : cases) {
+      SCOPED_TRACE(packed ? "packed" : "as sent");
+      e().execute(QStringLiteral("DELETE FROM VAZORO.TBPAI WHERE ID > 2"));
+      delta.rows = {insert(3, QStringLiteral("tres")), insert(1, QStringLiteral("repetido")),
+                    insert(5, QStringLiteral("nome longo demais")), insert(4, QStringLiteral("quatro"))};
+      PackedDelta pk;
+      pk.fields = delta.fields;
+      for (const DeltaRow &row : delta.rows)
+        ASSERT_TRUE(pk.append(row));
+      const ApplyResult r = packed ? e().applyUpdates(QStringLiteral("TBPAI"), pk, c.maxErrors)
+                                   : e().applyUpdates(QStringLiteral("TBPAI"), delta, c.maxErrors);
+      EXPECT_EQ(r.errorCount, c.errorCount) << c.maxErrors;
+      EXPECT_EQ(names(), c.after) << c.maxErrors;
+      ASSERT_GE(r.errors.size(), 1);
+      EXPECT_EQ(r.errors[0].row, 1);
+      EXPECT_TRUE(
+          r.errors[0].message.startsWith(QStringLiteral("ORA-00001: unique constraint (VAZORO.PK_TBPAI) violated")))
+          << r.errors[0].message.toStdString();
+      if (r.errors.size() > 1) {
+        EXPECT_EQ(r.errors[1].row, 2);
+        EXPECT_TRUE(r.errors[1].message.startsWith(QStringLiteral("ORA-12899"))) << r.errors[1].message.toStdString();
+      }
     }
-  }
 }
 
 TEST_F(ApplyTest, RowErrorsCarryOracleTexts) {

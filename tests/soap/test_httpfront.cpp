@@ -491,7 +491,7 @@ TEST_F(HttpFrontTest, RequestsBeyondTheMemoryBudgetWaitOrAreRefusedAndTheServerL
   cfg.maxConnectionsPerPeer = 16;
   start();
   // A delta of rows that leave every one of 38 fields out: a few bytes each,
-  // a value a field once read.
+  // but its answer may hold an error for every row.
   SoapRequest d;
   d.operation = SoapOperation::ApplyUpdates;
   d.provider = QStringLiteral("dspConsulta");
@@ -511,6 +511,24 @@ TEST_F(HttpFrontTest, RequestsBeyondTheMemoryBudgetWaitOrAreRefusedAndTheServerL
     ASSERT_TRUE(decodeResponse(r.body, SoapOperation::ApplyUpdates, &resp, &err)) << err.toStdString();
     EXPECT_EQ(resp.faultString, QStringLiteral("servidor ocupado, tente novamente"));
     EXPECT_TRUE(r.body.contains("SOAP-ENV:Server"));
+  }
+  // A third as many such rows fit: decoded into about their own bytes (not a
+  // value per field), applied, and answered.
+  d.delta.rows.resize(100000);
+  {
+    Client c(port);
+    c.send(post(soapPath(), encodeRequest(d)));
+    const Client::Response r = c.response();
+    EXPECT_EQ(r.status, 200) << r.body.left(300).toStdString();
+    SoapResponse resp;
+    QString err;
+    ASSERT_TRUE(decodeResponse(r.body, SoapOperation::ApplyUpdates, &resp, &err)) << err.toStdString();
+    EXPECT_EQ(resp.apply.errorCount, 0);
+    EXPECT_EQ(server->engine(Ambiente::Producao)
+                  ->query(QStringLiteral("SELECT COUNT(*) AS N FROM VAZORO.TBVOK_MONITOR"))
+                  .rows[0][0]
+                  .toLongLong(),
+              100001);
   }
   // Requests that fit wait their turn: all are answered.
   std::vector<std::unique_ptr<Client>> many;
