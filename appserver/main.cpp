@@ -170,10 +170,15 @@ int main(int argc, char **argv) {
   }
   try {
     SoapServer server(cfg);
-    server.log = [](const QString &line) {
-      fprintf(stderr, "%s %s\n",
-              qPrintable(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))),
-              qPrintable(line));
+    // The local date and time are made once a second: each making reads the
+    // time zone again.
+    server.log = [second = qint64(-1), stamp = QByteArray()](const QString &line) mutable {
+      const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+      if (ms / 1000 != second) {
+        second = ms / 1000;
+        stamp = QDateTime::fromSecsSinceEpoch(second).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1();
+      }
+      fprintf(stderr, "%s.%03d %s\n", stamp.constData(), int(ms % 1000), qPrintable(line));
     };
     const QHostAddress addr(p.value(QStringLiteral("listen")));
     const quint16 port = server.listen(addr, quint16(p.value(QStringLiteral("port")).toUInt()));

@@ -140,7 +140,10 @@ struct HttpServer::Loop {
   QHash<quint64, Connection *> conns;
   quint64 dispatching = 0; // the connection whose handler runs now
   std::vector<HttpResponse> answered;
+  std::vector<std::function<void()>> after; // see afterAnswers
 };
+
+thread_local HttpServer::Loop *HttpServer::tDispatching = nullptr;
 
 class HttpServer::Connection : public QObject {
  public:
@@ -385,19 +388,23 @@ class HttpServer::Connection : public QObject {
           Qt::QueuedConnection);
     };
     const quint64 outer = std::exchange(loop->dispatching, id);
+    Loop *const outerLoop = std::exchange(tDispatching, loop);
     if (server_->handler)
       server_->handler(request_, std::move(respond));
     else
       respond(HttpResponse{404, {}, {}, {}});
     loop->dispatching = outer;
-    if (loop->answered.empty())
-      return;
+    tDispatching = outerLoop;
     std::vector<HttpResponse> now = std::move(loop->answered);
     loop->answered.clear();
+    std::vector<std::function<void()>> then = std::move(loop->after);
+    loop->after.clear();
     ++nesting_;
     for (HttpResponse &r : now)
       answer(std::move(r));
     --nesting_;
+    for (const auto &f : then)
+      f();
   }
 
   void refuse(int status) {
@@ -722,6 +729,13 @@ void HttpServer::stop() {
   std::lock_guard g(mutex_);
   connections_.clear();
   byPeer_.clear();
+}
+
+void HttpServer::afterAnswers(std::function<void()> then) {
+  if (tDispatching)
+    tDispatching->after.push_back(std::move(then));
+  else
+    then();
 }
 
 int HttpServer::openConnections() const {

@@ -133,6 +133,10 @@ class HttpServer : public QTcpServer {
   int openConnections() const;
   // Stops listening and closes every connection; no handler runs after it.
   void stop();
+  // Runs `then` once the answers a handler running in this thread has given
+  // went out; at once in any other thread. Work a client need not wait for
+  // (the log's turn) goes after its answer this way.
+  static void afterAnswers(std::function<void()> then);
 
  protected:
   void incomingConnection(qintptr fd) override;
@@ -152,6 +156,7 @@ class HttpServer : public QTcpServer {
   void report(const QString &line);
   HttpLimits limits_;
   std::vector<std::unique_ptr<Loop>> loops_;
+  static thread_local Loop *tDispatching; // the loop whose handler runs in this thread
   mutable std::mutex mutex_; // what follows, shared by the accepting thread and the loops
   quint64 nextId_ = 1;
   size_t nextLoop_ = 0;

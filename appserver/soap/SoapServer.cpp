@@ -424,19 +424,21 @@ void SoapServer::logLater(const QString &line) {
     if (logQueue_.size() > 1)
       return; // a turn to write them is on its way
   }
-  QMetaObject::invokeMethod(
-      &http_,
-      [this] {
-        QStringList lines;
-        {
-          std::lock_guard g(logLock_);
-          lines.swap(logQueue_);
-        }
-        if (log)
-          for (const QString &l : std::as_const(lines))
-            log(l);
-      },
-      Qt::QueuedConnection);
+  HttpServer::afterAnswers([this] {
+    QMetaObject::invokeMethod(
+        &http_,
+        [this] {
+          QStringList lines;
+          {
+            std::lock_guard g(logLock_);
+            lines.swap(logQueue_);
+          }
+          if (log)
+            for (const QString &l : std::as_const(lines))
+              log(l);
+        },
+        Qt::QueuedConnection);
+  });
 }
 
 void SoapServer::soap(Ambiente a, const HttpRequest &httpReq, HttpServer::Respond respond) {

@@ -323,13 +323,19 @@ TEST_F(HttpFrontTest, OnePeersIdleConnectionsNeverLockOthersOut) {
     ASSERT_TRUE(idle.back()->connected());
   }
   EXPECT_TRUE(serving());
+  // Each connection is closed by the thread that serves it, a moment after
+  // the newcomer that took its place was let in.
   int closed = 0;
   for (auto &c : idle)
-    closed += c->readable(0) ? 1 : 0;
+    closed += c->readable(closed < 40 - cfg.maxConnectionsPerPeer ? 2000 : 0) ? 1 : 0;
   EXPECT_GE(closed, 40 - cfg.maxConnectionsPerPeer);
   int open = 0;
-  QMetaObject::invokeMethod(
-      &context, [&] { open = server->openConnections(); }, Qt::BlockingQueuedConnection);
+  for (int i = 0; i < 200; ++i, QThread::msleep(10)) {
+    QMetaObject::invokeMethod(
+        &context, [&] { open = server->openConnections(); }, Qt::BlockingQueuedConnection);
+    if (open <= cfg.maxConnectionsPerPeer)
+      break;
+  }
   EXPECT_LE(open, cfg.maxConnectionsPerPeer);
 }
 
