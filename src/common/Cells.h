@@ -76,6 +76,13 @@ class PlainBuffer {
     n_ += k;
   }
   void clear() { n_ = 0; }
+  // Gives the memory back at once instead of keeping it for the next large
+  // answer (a buffer of passing use whose memory must not outlive it).
+  void release() {
+    std::free(static_cast<void *>(p_));
+    p_ = nullptr;
+    n_ = cap_ = 0;
+  }
   // k more elements, left for the caller to write; shrink() gives back what
   // was not used.
   T *extend(size_t k) {

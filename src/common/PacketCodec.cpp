@@ -4,6 +4,7 @@
 #include "common/SideBySide.h"
 
 #include <QThread>
+#include <malloc.h>
 #include <atomic>
 #include <charconv>
 #include <cmath>
@@ -889,6 +890,28 @@ RowPrereader::RowPrereader() = default;
 RowPrereader::~RowPrereader() {
   cancel_ = true;
   finish();
+  for (auto &r : runs_) {
+    r->cells.release();
+    r->arena.release();
+  }
+  releaseBuffers();
+#ifdef __GLIBC__
+  // The runs' copies and buffers came and went by the megabyte on several
+  // threads: malloc keeps what they freed in its heaps, resident, unless told
+  // to give it back. A large answer read is what the client then keeps.
+  if (copied_ >= kTrimAfterBytes)
+    malloc_trim(0);
+#endif
+}
+
+void RowPrereader::releaseBuffers() {
+  std::lock_guard g(stitchLock_);
+  for (auto &b : freeCells_)
+    b.release();
+  for (auto &b : freeArenas_)
+    b.release();
+  freeCells_.clear();
+  freeArenas_.clear();
 }
 
 void RowPrereader::finish() {
@@ -914,6 +937,19 @@ void RowPrereader::read(Run *r) {
     r->plain = false;
   } else {
     r->rows = count;
+    {
+      std::lock_guard g(stitchLock_);
+      if (!freeCells_.empty()) {
+        r->cells = std::move(freeCells_.back());
+        freeCells_.pop_back();
+      }
+      if (!freeArenas_.empty()) {
+        r->arena = std::move(freeArenas_.back());
+        freeArenas_.pop_back();
+      }
+    }
+    r->cells.clear();
+    r->arena.clear();
     r->cells.resizeZeroed(size_t(count) * nf);
     if (!readRunOfRows(b, e, types_, r->cells.data(), count, r->arena, &r->error, &cancel_) && cancel_)
       r->plain = false;
@@ -941,6 +977,8 @@ void RowPrereader::stitch() {
       rows_.cells.append(r->cells.data(), r->cells.size());
       rows_.bytes.append(r->arena.data(), r->arena.size());
       rebaseCells(rows_.cells.data() + at, r->cells.size(), shift);
+      freeCells_.push_back(std::move(r->cells));
+      freeArenas_.push_back(std::move(r->arena));
       r->cells = PlainBuffer<RowSet::Cell>();
       r->arena = PlainBuffer<char>();
     }
@@ -997,6 +1035,7 @@ void RowPrereader::advance(const QByteArray &m) {
   r->begin = next_;
   r->end = cut;
   r->bytes = m.mid(next_, cut - next_);
+  copied_ += cut - next_;
   next_ = cut;
   if (runs_.empty()) {
     std::lock_guard g(stitchLock_);

@@ -50,9 +50,12 @@ class RowPrereader {
   struct Run;
   void read(Run *r);
   void stitch();
+  void releaseBuffers();
   enum Stage { Looking, Reading, Stopped };
   Stage stage_ = Looking;
   qsizetype searched_ = 0, next_ = 0;
+  qint64 copied_ = 0; // bytes handed to runs
+  static constexpr qint64 kTrimAfterBytes = qint64(64) << 20;
   QVector<FieldDef> fields_;
   std::vector<FieldType> types_;
   std::vector<std::unique_ptr<Run>> runs_; // touched by the receiving thread only
@@ -65,6 +68,11 @@ class RowPrereader {
   Run *lastStitched_ = nullptr;
   PackedRows rows_;
   qint64 rowCount_ = 0;
+  // The buffers of runs already stitched, for the next runs: a large answer
+  // reuses a few runs' memory instead of touching fresh pages for each, and
+  // gives it back when read.
+  std::vector<PlainBuffer<RowSet::Cell>> freeCells_;
+  std::vector<PlainBuffer<char>> freeArenas_;
 };
 // The size of the pre-reader's runs (tests); 0 restores the default.
 void setPrereadRunBytes(qsizetype bytes);
