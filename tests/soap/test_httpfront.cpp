@@ -387,7 +387,17 @@ TEST_F(HttpFrontTest, PastTheServersCapTheLongestIdleConnectionGoesFirst) {
   for (size_t i = 1; i < idle.size(); ++i)
     EXPECT_FALSE(idle[i]->readable(0)) << i;
   // All in use: a newcomer is refused, nobody is cut off.
+  auto open = [&] {
+    int n = 0;
+    QMetaObject::invokeMethod(
+        &context, [&] { n = server->openConnections(); }, Qt::BlockingQueuedConnection);
+    return n;
+  };
   for (auto &c : idle) {
+    // Its place is free once the server has seen it close, not before.
+    c.reset();
+    for (int i = 0; i < 200 && open() >= cfg.maxConnections; ++i)
+      QThread::msleep(10);
     c = std::make_unique<Client>(port);
     c->send(post(soapPath(), getRecords(QStringLiteral("SELECT 1 AS N FROM DUAL"))));
     ASSERT_EQ(c->response().status, 200);
