@@ -874,7 +874,7 @@ void setPacketReaderSplit(int threads, qsizetype minBytes) {
 // own; stitched onto the rows before it once it and they are read.
 struct RowPrereader::Run {
   qsizetype begin = 0, end = 0; // in the message
-  QByteArray bytes;             // a copy: the message moves as it grows
+  PlainBuffer<char> bytes;      // a copy: the message moves as it grows
   QString error;
   bool plain = true; // else its rows are left to the packet reader
   qint64 rows = 0;
@@ -893,6 +893,7 @@ RowPrereader::~RowPrereader() {
   for (auto &r : runs_) {
     r->cells.release();
     r->arena.release();
+    r->bytes.release();
   }
   releaseBuffers();
 #ifdef __GLIBC__
@@ -912,6 +913,10 @@ void RowPrereader::releaseBuffers() {
     b.release();
   freeCells_.clear();
   freeArenas_.clear();
+  std::lock_guard c(copiesLock_);
+  for (auto &b : freeCopies_)
+    b.release();
+  freeCopies_.clear();
 }
 
 void RowPrereader::finish() {
@@ -928,7 +933,7 @@ qsizetype RowPrereader::rowsRead() const {
 void setPrereadRunBytes(qsizetype bytes) { gPrereadRunBytes = bytes; }
 
 void RowPrereader::read(Run *r) {
-  const char *b = r->bytes.constBegin(), *e = r->bytes.constEnd();
+  const char *b = r->bytes.data(), *e = b + r->bytes.size();
   const qint64 count = countPlainRows(b, e);
   const size_t nf = types_.size();
   // Only the plain form, and no more cells than its bytes justify
@@ -954,7 +959,11 @@ void RowPrereader::read(Run *r) {
     if (!readRunOfRows(b, e, types_, r->cells.data(), count, r->arena, &r->error, &cancel_) && cancel_)
       r->plain = false;
   }
-  r->bytes = QByteArray();
+  r->bytes.clear();
+  {
+    std::lock_guard g(copiesLock_);
+    freeCopies_.push_back(std::move(r->bytes));
+  }
   if (!r->plain || !r->error.isEmpty())
     refused_ = true;
   r->done.store(true, std::memory_order_release);
@@ -1034,7 +1043,14 @@ void RowPrereader::advance(const QByteArray &m) {
   Run *r = run.get();
   r->begin = next_;
   r->end = cut;
-  r->bytes = m.mid(next_, cut - next_);
+  {
+    std::lock_guard g(copiesLock_);
+    if (!freeCopies_.empty()) {
+      r->bytes = std::move(freeCopies_.back());
+      freeCopies_.pop_back();
+    }
+  }
+  r->bytes.append(m.constData() + next_, size_t(cut - next_));
   copied_ += cut - next_;
   next_ = cut;
   if (runs_.empty()) {

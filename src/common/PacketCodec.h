@@ -73,6 +73,8 @@ class RowPrereader {
   // gives it back when read.
   std::vector<PlainBuffer<RowSet::Cell>> freeCells_;
   std::vector<PlainBuffer<char>> freeArenas_;
+  std::mutex copiesLock_; // the same for the runs' copies of the bytes
+  std::vector<PlainBuffer<char>> freeCopies_;
 };
 // The size of the pre-reader's runs (tests); 0 restores the default.
 void setPrereadRunBytes(qsizetype bytes);
