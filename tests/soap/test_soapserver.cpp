@@ -2,6 +2,7 @@
 #include "soap/SoapServer.h"
 #include "support/TestDb.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
 struct Reply {
@@ -230,4 +232,30 @@ TEST_F(SoapServerTest, LogNamesOperationAndErrorButNeverParameterValues) {
   EXPECT_TRUE(all.contains(QStringLiteral("AS_Execute dspConsulta"))) << all.toStdString();
   EXPECT_TRUE(all.contains(QStringLiteral("error=ORA-00942"))) << all.toStdString();
   EXPECT_FALSE(all.contains(QStringLiteral("senha-muito-secreta")));
+}
+
+// A read is begun in the thread that read its request; one that takes longer
+// than a moment there starts again on the database pool. Its answer is the
+// whole one, and the log holds one line for it.
+TEST_F(SoapServerTest, ALongReadMovedOffTheConnectionsThreadIsAnsweredWholeAndLoggedOnce) {
+  Engine *e = server->engine(Ambiente::Producao);
+  e->execute(QStringLiteral("CREATE TABLE VAZORO.TBLONGA (ID NUMBER(10))"));
+  ASSERT_EQ(sqlite3_exec(e->handle(),
+                         "INSERT INTO VAZORO.TBLONGA WITH RECURSIVE c(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM c "
+                         "WHERE x < 1999) SELECT x FROM c",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  logLines.clear();
+  const Reply r = http(QStringLiteral("POST"), url(endpointPath(Ambiente::Producao)),
+                       getRecords(QStringLiteral("SELECT COUNT(*) AS Q FROM VAZORO.TBLONGA A, VAZORO.TBLONGA B "
+                                                 "WHERE A.ID + B.ID >= 0")));
+  ASSERT_EQ(r.status, 200) << r.body.toStdString();
+  SoapResponse resp;
+  QString err;
+  ASSERT_TRUE(decodeResponse(r.body, SoapOperation::GetRecords, &resp, &err)) << err.toStdString();
+  ASSERT_EQ(resp.packet.rows.size(), 1);
+  EXPECT_EQ(resp.packet.rows[0][0].toLongLong(), 4000000);
+  QCoreApplication::processEvents(); // the log's turn
+  EXPECT_EQ(logLines.filter(QStringLiteral("AS_GetRecords")).size(), 1) << logLines.join(u'\n').toStdString();
+  EXPECT_FALSE(logLines.join(u'\n').contains(QStringLiteral("ORA-01013")));
 }
