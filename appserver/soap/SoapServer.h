@@ -44,7 +44,7 @@ struct SoapServerConfig {
   qint64 memoryBudgetBytes = 1024LL * 1024 * 1024;
   // A query's answer is sent while it is still being read once it reaches
   // this many cells, in batches of as many (0: always whole).
-  qsizetype streamCells = 262144;
+  qsizetype streamCells = 131072;
 };
 
 class SoapServer {
