@@ -508,7 +508,7 @@ VOKE_BENCH(road_hostile_memory) {
   const bool capped = ::prlimit(pid_t(server.proc.processId()), RLIMIT_AS, &cap, nullptr) == 0;
   const auto [huge, hugePeak] =
       deltas("delta of 3,500,000 empty rows", deltaRequest(server.port, 38, 3500000, "<ROW RowState=\"4\"/>"), 1);
-  const bool alive = server.proc.state() == QProcess::Running && slowestSmallQuery(server) >= 0;
+  const bool alive = server.proc.state() != QProcess::NotRunning && slowestSmallQuery(server) >= 0;
   benchReport("66 MB delta under a 4 GiB cap: answered, and the server lives", huge == 1 && alive ? 1 : 0, "", "1",
               capped && huge == 1 && alive);
   benchReport("the same: server's peak above its size before", hugePeak, "MB", "<= 600", hugePeak <= 600);
@@ -529,7 +529,7 @@ VOKE_BENCH(road_hostile_memory) {
   row += "/>";
   const auto [six, sixPeak] =
       deltas("six deltas of values at once", deltaRequest(server.port, 38, (10 << 20) / row.size(), row), 6);
-  const bool lives = server.proc.state() == QProcess::Running && slowestSmallQuery(server) >= 0;
+  const bool lives = server.proc.state() != QProcess::NotRunning && slowestSmallQuery(server) >= 0;
   benchReport("six 10 MB deltas at once: answered, and the server lives", six, "of 6", "6", six == 6 && lives);
   benchReport("the same: server's peak above its size before", sixPeak, "MB", "<= 1024", sixPeak <= 1024);
   const double peakMb = wholePeakMb;
