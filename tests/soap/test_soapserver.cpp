@@ -228,6 +228,9 @@ TEST_F(SoapServerTest, LogNamesOperationAndErrorButNeverParameterValues) {
   http(QStringLiteral("POST"), url(endpointPath(Ambiente::Producao)), encodeRequest(q));
   http(QStringLiteral("POST"), url(endpointPath(Ambiente::Producao)),
        getRecords(QStringLiteral("SELECT * FROM TBNADA")));
+  // The log's turn comes after the answer has gone out.
+  for (int i = 0; i < 200 && !logLines.join(u'\n').contains(QStringLiteral("error=ORA-00942")); ++i)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   const QString all = logLines.join(u'\n');
   EXPECT_TRUE(all.contains(QStringLiteral("AS_Execute dspConsulta"))) << all.toStdString();
   EXPECT_TRUE(all.contains(QStringLiteral("error=ORA-00942"))) << all.toStdString();
