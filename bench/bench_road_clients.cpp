@@ -253,7 +253,8 @@ VOKE_BENCH(road_lookups) {
   ds.setRemoteServer(&conn);
   ds.ProviderName = QStringLiteral("dspConsulta");
   ds.CommandText = QString::fromLatin1(kLookup);
-  const int n = 1000;
+  // VOKE_LOOKUPS runs more of them, for a profile made mostly of lookups.
+  const int n = qEnvironmentVariableIntValue("VOKE_LOOKUPS") > 0 ? qEnvironmentVariableIntValue("VOKE_LOOKUPS") : 1000;
   std::vector<double> client;
   bool found = true;
   QElapsedTimer all;
