@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
+#include <ctime>
 #include <mutex>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -240,6 +241,13 @@ Throughput lookupsAtOnce(ServerProcess &server, int clients, double secs) {
   return {double(ok) / (t.nsecsElapsed() / 1e9), failed};
 }
 
+// The calling thread's processor time so far, user and kernel.
+double threadCpuUs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) * 1e6 + double(ts.tv_nsec) / 1e3;
+}
+
 qint64 selfKb(const char *key) { return procStatusKb(QStringLiteral("self"), key); }
 } // namespace
 
@@ -283,26 +291,60 @@ VOKE_BENCH(road_lookups) {
       printf("  no answer to the raw request: %s\n", answer.left(200).constData());
   }
   std::vector<double> floor;
+  double floorCpu = 0;
   {
     ReplayServer replay(answer);
     RawClient raw(replay.port);
     QByteArray back;
     for (int i = -100; i < n; ++i) {
+      if (i == 0)
+        floorCpu = threadCpuUs();
       QElapsedTimer t;
       t.start();
       found = found && raw.exchange(request, &back) && back.size() == answer.size();
       if (i >= 0)
         floor.push_back(t.nsecsElapsed() / 1e3);
     }
+    floorCpu = (threadCpuUs() - floorCpu) / n;
+  }
+  // The dataset's lookups against the bare server: what the client's own
+  // process adds to the exchange, without the real server's time.
+  std::vector<double> replayed;
+  double replayedCpu = 0;
+  {
+    ReplayServer replay(answer);
+    ServerConnection toReplay;
+    toReplay.setURL(QStringLiteral("http://127.0.0.1:%1%2").arg(replay.port).arg(endpointPath(Ambiente::Producao)));
+    toReplay.Open();
+    ds.setRemoteServer(&toReplay);
+    for (int i = -100; i < n; ++i) {
+      if (i == 0)
+        replayedCpu = threadCpuUs();
+      QElapsedTimer t;
+      t.start();
+      ds.setParam(QStringLiteral("ID"), FieldType::Integer, 4242);
+      ds.Open();
+      found = found && ds.RecordCount() == 1 && ds.FieldCount() == 20;
+      ds.Close();
+      if (i >= 0)
+        replayed.push_back(t.nsecsElapsed() / 1e3);
+    }
+    replayedCpu = (threadCpuUs() - replayedCpu) / n;
+    ds.setRemoteServer(&conn);
   }
   const double p50 = percentile(client, 0.5), p99 = percentile(client, 0.99);
-  const double f50 = percentile(floor, 0.5);
+  const double f50 = percentile(floor, 0.5), r50 = percentile(replayed, 0.5);
   printf("  request %lld bytes, answer %lld bytes\n", qlonglong(request.size()), qlonglong(answer.size()));
   benchReport("1,000 lookups by key (open, one row, close)", total, "s", "-", found);
   benchReport("lookup p50", p50, "us", "-", found);
   benchReport("lookup p99", p99, "us", "-", found);
   benchReport("bare keep-alive HTTP exchange of the same bytes, p50", f50, "us", "-", found);
   benchReport("bare exchange p99", percentile(floor, 0.99), "us", "-", found);
+  benchReport("lookup against the bare server (the client's part), p50", r50, "us", "-", found);
+  benchReport("the client's part above the bare exchange, p50", r50 - f50, "us", "-", found);
+  // The processor's time is steadier than the wall clock's when the cores are shared.
+  benchReport("the client's thread CPU a lookup (against the bare server)", replayedCpu, "us", "-", found);
+  benchReport("the bare client's thread CPU an exchange", floorCpu, "us", "-", found);
   benchReport("ratio lookup p50 / bare exchange p50", p50 / f50, "x", "<= 2.5", found && p50 / f50 <= 2.5);
   benchReport("ratio lookup p99 / p50", p99 / p50, "x", "<= 4", found && p99 / p50 <= 4);
 }
