@@ -807,8 +807,10 @@ std::atomic<qsizetype> gSplitMinBytes{0};
 
 int readRowsInParallel(Scanner &s, PackedRows &rows, qint64 *rowCount, qint64 maxRows) {
   const qsizetype minBytes = gSplitMinBytes > 0 ? gSplitMinBytes.load() : qsizetype(2) << 20;
+  if (s.end - s.p < minBytes)
+    return -1; // before asking for the cores: that reads the system's tables
   const int threads = gSplitThreads > 0 ? gSplitThreads.load() : qBound(1, QThread::idealThreadCount(), 4);
-  if (threads < 2 || s.end - s.p < minBytes)
+  if (threads < 2)
     return -1;
   const qsizetype at = QByteArrayView(s.p, s.end - s.p).indexOf(QByteArrayView("</ROWDATA"));
   if (at < 0)

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <climits>
 #include <http_parser.h>
+#include <optional>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -130,8 +131,9 @@ Outcome exchange(QTcpSocket *s, const QUrl &url, const QByteArray &request, bool
   const QDeadlineTimer deadline(timeoutMs);
   http_parser_init(&x->parser, HTTP_RESPONSE);
   x->parser.data = x;
-  QEventLoop loop;
-  QObject scope; // every connection below ends with it
+  // Made only when the answer is not read on the socket at once: even a
+  // quit of a loop that never ran wakes the thread's event dispatcher.
+  std::optional<QEventLoop> loop;
   Outcome outcome = Outcome::Done;
   bool over = false;
   auto finish = [&](Outcome o) {
@@ -139,7 +141,8 @@ Outcome exchange(QTcpSocket *s, const QUrl &url, const QByteArray &request, bool
       return;
     over = true;
     outcome = o;
-    loop.quit();
+    if (loop)
+      loop->quit();
   };
   auto feed = [&](const char *data, size_t n) {
     const size_t used = http_parser_execute(&x->parser, &responseSettings(), data, n);
@@ -213,6 +216,8 @@ Outcome exchange(QTcpSocket *s, const QUrl &url, const QByteArray &request, bool
     if (over)
       return outcome;
   }
+  loop.emplace();
+  QObject scope; // every connection below ends with it
   QObject::connect(s, &QTcpSocket::readyRead, &scope, readSome);
   QObject::connect(s, &QTcpSocket::disconnected, &scope, closed);
   QObject::connect(s, &QAbstractSocket::errorOccurred, &scope, [&](QAbstractSocket::SocketError e) {
@@ -238,7 +243,7 @@ Outcome exchange(QTcpSocket *s, const QUrl &url, const QByteArray &request, bool
     }
   }
   if (!over)
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    loop->exec(QEventLoop::ExcludeUserInputEvents);
   return outcome;
 }
 } // namespace
