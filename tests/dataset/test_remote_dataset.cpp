@@ -67,6 +67,29 @@ TEST_F(RemoteDataSet, RepeatedNamesGetASuffix) {
   EXPECT_EQ(ds.FieldByName(QStringLiteral("NM_1"))->AsString(), QStringLiteral("dois"));
 }
 
+// Names repeat regardless of case, non-ASCII letters and signs that fold to a
+// letter included; a suffix already taken is passed over.
+TEST(RepeatedNames, AreFoundRegardlessOfCase) {
+  const struct {
+    QStringList given, expected;
+  } cases[] = {
+      {{"A", "B", "AB", "BA"}, {"A", "B", "AB", "BA"}},
+      {{"id", "ID", "Id"}, {"id", "ID_1", "Id_2"}},
+      {{"AÇÃO", "ação", "acao"}, {"AÇÃO", "ação_1", "acao"}},
+      {{QString(QChar(0x212A)), "k", "K"}, {QString(QChar(0x212A)), "k_1", "K_2"}}, // KELVIN SIGN folds to k
+      {{"ID_1", "ID", "id"}, {"ID_1", "ID", "id_2"}},
+      {{"C1", "C10", "C2", "c1"}, {"C1", "C10", "C2", "c1_1"}},
+  };
+  for (const auto &c : cases) {
+    DataPacket p;
+    for (const QString &n : c.given)
+      p.fields.append(FieldDef{n, FieldType::Integer, 0, 0, 0, false});
+    ClientDataSet ds;
+    ds.LoadFromPacket(std::move(p));
+    EXPECT_EQ(ds.FieldNames(), c.expected) << c.given.join(u',').toStdString();
+  }
+}
+
 TEST_F(RemoteDataSet, ServerErrorLeavesTheDataSetClosed) {
   ds.CommandText = QStringLiteral("SELECT * FROM VAZORO.NAO_EXISTE");
   try {

@@ -38,6 +38,23 @@ bool listHas(const QString &list, const QString &name) {
   return false;
 }
 
+// Whether two field names are the same regardless of case, as
+// QString::compare sees it. An open compares every pair of its names, nearly
+// always ASCII: those are told apart here without the general case folding.
+bool sameFieldName(const QString &a, const QString &b) {
+  if (a.size() != b.size())
+    return false; // case folding keeps the length in UTF-16 units
+  auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+  for (qsizetype i = 0; i < a.size(); ++i) {
+    const char16_t x = a[i].unicode(), y = b[i].unicode();
+    if (x >= 0x80 || y >= 0x80)
+      return a.compare(b, Qt::CaseInsensitive) == 0;
+    if (lower(x) != lower(y))
+      return false;
+  }
+  return true;
+}
+
 // The table an update goes to: the first name after FROM, outside quotes.
 QString tableFromSql(const QString &sql) {
   qsizetype i = 0;
@@ -1894,7 +1911,7 @@ void ClientDataSet::LoadFromPacket(DataPacket &&p) {
   for (int i = 0; i < defs.size(); ++i) {
     int seen = 0;
     for (int j = 0; j < i; ++j)
-      if (p.fields[j].name.compare(p.fields[i].name, Qt::CaseInsensitive) == 0)
+      if (sameFieldName(p.fields[j].name, p.fields[i].name))
         ++seen;
     if (seen == 0)
       continue;
@@ -1903,7 +1920,7 @@ void ClientDataSet::LoadFromPacket(DataPacket &&p) {
       candidate = p.fields[i].name + u'_' + QString::number(k);
       bool clash = false;
       for (int j = 0; j < defs.size(); ++j)
-        if (j != i && defs[j].name.compare(candidate, Qt::CaseInsensitive) == 0)
+        if (j != i && sameFieldName(defs[j].name, candidate))
           clash = true;
       if (!clash)
         break;
