@@ -421,14 +421,84 @@ QByteArray encodeResponse(SoapOperation op, const SoapResponse &resp) {
   return out;
 }
 
+namespace {
+bool takeLiteral(QByteArrayView &v, QByteArrayView literal) {
+  if (!v.startsWith(literal))
+    return false;
+  v = v.sliced(literal.size());
+  return true;
+}
+
+// A number as this server writes it: digits only, few enough for any qint64.
+bool takeDigits(QByteArrayView &v, qint64 *n) {
+  qsizetype i = 0;
+  qint64 value = 0;
+  while (i < v.size() && i < 19 && v[i] >= '0' && v[i] <= '9')
+    value = value * 10 + (v[i++] - '0');
+  if (i == 0 || i > 18)
+    return false;
+  *n = value;
+  v = v.sliced(i);
+  return true;
+}
+
+// The answer's envelope exactly as this server writes it, read straight off
+// the bytes around the packet (head: up to it, or the whole body when there is
+// none; tail: after it): the number it carries (RecsOut, RowsAffected). Any
+// other form, well formed or not, is left to the XML reader, which decides it
+// and tells its faults as ever; this form it would read the same way.
+bool readPlainEnvelope(QByteArrayView head, QByteArrayView tail, SoapOperation op, bool packetRead, qint64 *number) {
+  constexpr QByteArrayView open = "<NS1:AS_GetRecordsResponse xmlns:NS1=\"urn:Midas-IAppServer\"><return>";
+  if (op == SoapOperation::GetRecords)
+    return packetRead && takeLiteral(head, kEnvelopeStart) && head == open && takeLiteral(tail, "</return><RecsOut>") &&
+           takeDigits(tail, number) && takeLiteral(tail, "</RecsOut></NS1:AS_GetRecordsResponse>") &&
+           tail == QByteArrayView(kEnvelopeEnd);
+  if (op == SoapOperation::Execute)
+    return !packetRead && takeLiteral(head, kEnvelopeStart) &&
+           takeLiteral(head, "<NS1:AS_ExecuteResponse xmlns:NS1=\"urn:Midas-IAppServer\"><RowsAffected>") &&
+           takeDigits(head, number) && takeLiteral(head, "</RowsAffected></NS1:AS_ExecuteResponse>") &&
+           head == QByteArrayView(kEnvelopeEnd);
+  return false;
+}
+
+// A GetRecords answer read whole: its packet and the count of rows it says it holds.
+bool checkRowCount(const SoapResponse &resp, bool packetRead, qint64 recsOut, QString *error) {
+  // A packet cut short or rows lost on the way must not pass for the answer.
+  if (!packetRead) {
+    *error = QStringLiteral("DATAPACKET ausente na resposta");
+    return false;
+  }
+  if (recsOut >= 0 && recsOut != resp.packet.rows.size()) {
+    *error = QStringLiteral("Resposta incompleta: %1 de %2 linhas").arg(resp.packet.rows.size()).arg(recsOut);
+    return false;
+  }
+  return true;
+}
+} // namespace
+
 bool decodeResponse(const QByteArray &body, SoapOperation op, SoapResponse *out, QString *error, RowPrereader *pre) {
   SoapResponse resp;
-  QByteArray xml;
-  bool packetRead = false;
-  if (!cutPacket(body, &xml, &packetRead, error, [&](const char *b, const char *e, QString *err, const char **stop) {
-        return parsePacketXml(b, e, &resp.packet, err, stop, pre, body.constData());
-      }))
+  // '<' is always escaped inside values, so the marker cannot occur in data.
+  const qsizetype start = body.indexOf("<DATAPACKET");
+  const char *stop = body.constData() + body.size();
+  const bool packetRead = start >= 0;
+  if (packetRead &&
+      !parsePacketXml(body.constData() + start, body.constData() + body.size(), &resp.packet, error, &stop, pre,
+                      body.constData()))
     return false;
+  const QByteArrayView head(body.constData(), packetRead ? start : body.size());
+  const QByteArrayView tail(stop, body.constData() + body.size() - stop);
+  qint64 number = -1;
+  if (readPlainEnvelope(head, tail, op, packetRead, &number)) {
+    if (op == SoapOperation::GetRecords && !checkRowCount(resp, packetRead, number, error))
+      return false;
+    if (op == SoapOperation::Execute)
+      resp.rowsAffected = number;
+    *out = std::move(resp);
+    return true;
+  }
+  // The rest of the message, the packet cut out, for the XML reader.
+  const QByteArray xml = packetRead ? head.toByteArray().append(tail) : body;
   if (!withinDepth(xml, error))
     return false;
   QXmlStreamReader r(xml);
@@ -490,17 +560,8 @@ bool decodeResponse(const QByteArray &body, SoapOperation op, SoapResponse *out,
     *error = QStringLiteral("Número inválido na resposta");
     return false;
   }
-  if (op == SoapOperation::GetRecords) {
-    // A packet cut short or rows lost on the way must not pass for the answer.
-    if (!packetRead) {
-      *error = QStringLiteral("DATAPACKET ausente na resposta");
-      return false;
-    }
-    if (recsOut >= 0 && recsOut != resp.packet.rows.size()) {
-      *error = QStringLiteral("Resposta incompleta: %1 de %2 linhas").arg(resp.packet.rows.size()).arg(recsOut);
-      return false;
-    }
-  }
+  if (op == SoapOperation::GetRecords && !checkRowCount(resp, packetRead, recsOut, error))
+    return false;
   *out = std::move(resp);
   return true;
 }

@@ -96,6 +96,92 @@ TEST(Wire, FaultAndGarbageAreToldApart) {
   }
 }
 
+// The envelope around an answer: the form the server writes and its
+// neighbours are read alike; damaged ones are refused with the fault they have
+// always got, whatever reads them.
+TEST(Wire, AnswerEnvelopesAreReadAndRefusedAsBefore) {
+  SoapResponse two;
+  two.packet.fields = {{QStringLiteral("ID"), FieldType::Integer}};
+  two.packet.rows = {{qlonglong(1)}, {qlonglong(2)}};
+  const QByteArray records = encodeResponse(SoapOperation::GetRecords, two);
+  SoapResponse five;
+  five.rowsAffected = 5;
+  const QByteArray executed = encodeResponse(SoapOperation::Execute, five);
+  const QByteArray recs = "<RecsOut>2</RecsOut>", rowsAffected = "<RowsAffected>5</RowsAffected>";
+  auto with = [](QByteArray bytes, const QByteArray &from, const QByteArray &to) {
+    EXPECT_TRUE(bytes.contains(from)) << from.constData();
+    return bytes.replace(from, to);
+  };
+  const QByteArray declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+  const struct {
+    const char *what;
+    SoapOperation op;
+    QByteArray bytes;
+    qint64 number; // rows read, or rows affected
+    const char *error; // empty: read
+  } cases[] = {
+      {"as written", SoapOperation::GetRecords, records, 2, ""},
+      {"count with zeros before", SoapOperation::GetRecords, with(records, recs, "<RecsOut>002</RecsOut>"), 2, ""},
+      {"count among blanks", SoapOperation::GetRecords, with(records, recs, "<RecsOut> 2 </RecsOut>"), 2, ""},
+      {"count with a sign", SoapOperation::GetRecords, with(records, recs, "<RecsOut>+2</RecsOut>"), 2, ""},
+      {"no count", SoapOperation::GetRecords, with(records, recs, ""), 2, ""},
+      {"another prefix", SoapOperation::GetRecords,
+       with(with(records, "SOAP-ENV:", "soap:"), "xmlns:SOAP-ENV=", "xmlns:soap="), 2, ""},
+      {"blanks between elements", SoapOperation::GetRecords, with(records, "</return>", "</return>\n  "), 2, ""},
+      {"a blank after the envelope", SoapOperation::GetRecords, records + "\n", 2, ""},
+      {"a comment", SoapOperation::GetRecords, with(records, "<SOAP-ENV:Body>", "<!-- x --><SOAP-ENV:Body>"), 2, ""},
+      {"no declaration", SoapOperation::GetRecords, with(records, declaration, ""), 2, ""},
+      {"an element more", SoapOperation::GetRecords, with(records, recs, recs + "<Extra a=\"1\"/>"), 2, ""},
+      {"rows lost", SoapOperation::GetRecords, with(records, recs, "<RecsOut>3</RecsOut>"), 0,
+       "Resposta incompleta: 2 de 3 linhas"},
+      {"count not a number", SoapOperation::GetRecords, with(records, recs, "<RecsOut>2x</RecsOut>"), 0,
+       "Número inválido na resposta"},
+      {"count too large", SoapOperation::GetRecords, with(records, recs, "<RecsOut>99999999999999999999</RecsOut>"),
+       0, "Número inválido na resposta"},
+      {"cut before its end", SoapOperation::GetRecords, with(records, "</SOAP-ENV:Envelope>", ""), 0,
+       "XML inválido na resposta"},
+      {"end tag mismatched", SoapOperation::GetRecords,
+       with(records, "</NS1:AS_GetRecordsResponse>", "</NS1:AS_GetRecordsResponsX>"), 0, "XML inválido na resposta"},
+      {"return mismatched", SoapOperation::GetRecords, with(records, "</return>", "</retorno>"), 0,
+       "XML inválido na resposta"},
+      {"text after the envelope", SoapOperation::GetRecords, records + "x", 0, "XML inválido na resposta"},
+      {"a second root", SoapOperation::GetRecords, records + "<a/>", 0, "XML inválido na resposta"},
+      {"another operation's answer", SoapOperation::GetRecords,
+       with(records, "AS_GetRecordsResponse", "AS_ExecuteResponse"), 0, "Resposta inesperada: AS_ExecuteResponse"},
+      {"records read as an execution", SoapOperation::Execute, records, 0,
+       "Resposta inesperada: AS_GetRecordsResponse"},
+      {"no packet", SoapOperation::GetRecords, with(executed, "AS_ExecuteResponse", "AS_GetRecordsResponse"), 0,
+       "DATAPACKET ausente na resposta"},
+      {"execution as written", SoapOperation::Execute, executed, 5, ""},
+      {"execution, negative", SoapOperation::Execute, with(executed, rowsAffected, "<RowsAffected>-1</RowsAffected>"),
+       -1, ""},
+      {"execution, not a number", SoapOperation::Execute,
+       with(executed, rowsAffected, "<RowsAffected>5a</RowsAffected>"), 0, "Número inválido na resposta"},
+      {"execution cut short", SoapOperation::Execute, executed.chopped(5), 0, "XML inválido na resposta"},
+      {"execution, end tag mismatched", SoapOperation::Execute, with(executed, "</RowsAffected>", "</Rows>"), 0,
+       "XML inválido na resposta"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    SoapResponse r;
+    QString error;
+    const bool ok = decodeResponse(c.bytes, c.op, &r, &error);
+    if (*c.error) {
+      EXPECT_FALSE(ok);
+      EXPECT_TRUE(error.startsWith(QString::fromUtf8(c.error))) << error.toStdString();
+      continue;
+    }
+    ASSERT_TRUE(ok) << error.toStdString();
+    EXPECT_FALSE(r.fault);
+    if (c.op == SoapOperation::GetRecords) {
+      ASSERT_EQ(r.packet.rows.size(), c.number);
+      EXPECT_EQ(r.packet.rows[1][0].toLongLong(), 2);
+    } else {
+      EXPECT_EQ(r.rowsAffected, c.number);
+    }
+  }
+}
+
 TEST(Wire, PacketTextsSurviveMarkupNewlinesAndAllOfUnicode) {
   DataPacket p;
   p.fields = {{QStringLiteral("Observação / \"nota\""), FieldType::Memo}};
