@@ -602,7 +602,36 @@ struct Scanner {
     return selfClosing || skipElement("FIELD", 4);
   }
 
+  // A client asking the same query again and again gets the same METADATA
+  // element each time, and reading its fields is most of the work of a small
+  // answer: the fields of the last element read on this thread are kept by
+  // its bytes, and an element of exactly those bytes reads as they did.
   bool readMetadata(QVector<FieldDef> *fields) {
+    struct Seen {
+      QByteArray bytes; // from just after the start tag's name to past its end tag
+      QVector<FieldDef> fields;
+    };
+    thread_local Seen seen;
+    constexpr qsizetype kMostKept = 64 * 1024;
+    const qsizetype n = seen.bytes.size();
+    if (!fields->isEmpty())
+      return readMetadataElement(fields);
+    if (n > 0 && end - p >= n && memcmp(p, seen.bytes.constData(), size_t(n)) == 0) {
+      *fields = seen.fields;
+      p += n;
+      return true;
+    }
+    const char *from = p;
+    if (!readMetadataElement(fields))
+      return false;
+    if (p - from <= kMostKept) {
+      seen.bytes = QByteArray(from, p - from);
+      seen.fields = *fields;
+    }
+    return true;
+  }
+
+  bool readMetadataElement(QVector<FieldDef> *fields) {
     bool selfClosing = false;
     if (!attributes([](QByteArrayView, const char *, const char *) { return true; }, &selfClosing))
       return false;

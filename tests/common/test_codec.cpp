@@ -227,6 +227,59 @@ TEST(Codec, NestingIsBoundedInThePacketAndInTheEnvelope) {
   EXPECT_EQ(p.rows[0][0].toLongLong(), 1);
 }
 
+// Packets read one after another, as a client opening the same query again
+// gets them: fields read once are not taken for those of a METADATA element
+// that differs from them anywhere, and a damaged one is refused every time.
+TEST(Codec, MetadataReadAgainIsReadAsAfresh) {
+  const QByteArray base = "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+                          "<FIELD attrname=\"ID\" fieldtype=\"i4\" required=\"true\"/>"
+                          "<FIELD attrname=\"NM\" fieldtype=\"string\" WIDTH=\"20\"/>"
+                          "</FIELDS><PARAMS LCID=\"1046\"/></METADATA>"
+                          "<ROWDATA><ROW c0=\"7\" c1=\"sete\"/></ROWDATA></DATAPACKET>";
+  auto with = [&](const QByteArray &from, const QByteArray &to) {
+    EXPECT_TRUE(base.contains(from)) << from.constData();
+    return QByteArray(base).replace(from, to);
+  };
+  const struct {
+    const char *what;
+    QByteArray bytes;
+    const char *fields; // "NAME:type:width", or the error's start
+    bool read;
+  } cases[] = {
+      {"first", base, "ID:i4:0 NM:string:20", true},
+      {"again", base, "ID:i4:0 NM:string:20", true},
+      {"another width", with("\"20\"", "\"21\""), "ID:i4:0 NM:string:21", true},
+      {"base after it", base, "ID:i4:0 NM:string:20", true},
+      {"another name", with("\"NM\"", "\"NX\""), "ID:i4:0 NX:string:20", true},
+      {"a blank more", with("<FIELDS>", "<FIELDS> "), "ID:i4:0 NM:string:20", true},
+      {"a field less than its rows", with("<FIELD attrname=\"NM\" fieldtype=\"string\" WIDTH=\"20\"/>", ""),
+       "coluna inexistente", false},
+      {"an unknown type", with("\"i4\"", "\"i5\""), "tipo de campo desconhecido", false},
+      {"base again", base, "ID:i4:0 NM:string:20", true},
+      {"its end tag mismatched", with("</METADATA>", "</METADATX>"), "marcação desencontrada", false},
+      {"cut inside it", base.left(base.indexOf("</METADATA>") + 5), "fim inesperado", false},
+      {"its rows damaged", with("c0=\"7\"", "c0=\"7x\""), "ORA-01722", false},
+      {"base at last", base, "ID:i4:0 NM:string:20", true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    DataPacket p;
+    QString err;
+    const bool ok = parsePacketXml(c.bytes.constData(), c.bytes.constData() + c.bytes.size(), &p, &err);
+    ASSERT_EQ(ok, c.read) << err.toStdString();
+    if (!ok) {
+      EXPECT_TRUE(err.startsWith(QString::fromUtf8(c.fields))) << err.toStdString();
+      continue;
+    }
+    QStringList seen;
+    for (const FieldDef &f : p.fields)
+      seen << QStringLiteral("%1:%2:%3").arg(f.name, fieldTypeName(f.type)).arg(f.size);
+    EXPECT_EQ(seen.join(u' '), QString::fromUtf8(c.fields));
+    EXPECT_EQ(p.fields[0].required, p.fields[0].name == u"ID");
+    ASSERT_EQ(p.rows.size(), 1);
+  }
+}
+
 // The envelope's nesting is counted on its bytes: comments, CDATA, quoted
 // values and empty elements open nothing; a document type is counted by the
 // XML reader, whose entities may hold elements.
