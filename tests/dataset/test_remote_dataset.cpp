@@ -68,7 +68,8 @@ TEST_F(RemoteDataSet, RepeatedNamesGetASuffix) {
 }
 
 // Names repeat regardless of case, non-ASCII letters and signs that fold to a
-// letter included; a suffix already taken is passed over.
+// letter included; a suffix already taken is passed over. One dataset loading
+// the packets in turn, each twice, names them as a fresh one does.
 TEST(RepeatedNames, AreFoundRegardlessOfCase) {
   const struct {
     QStringList given, expected;
@@ -80,13 +81,19 @@ TEST(RepeatedNames, AreFoundRegardlessOfCase) {
       {{"ID_1", "ID", "id"}, {"ID_1", "ID", "id_2"}},
       {{"C1", "C10", "C2", "c1"}, {"C1", "C10", "C2", "c1_1"}},
   };
+  ClientDataSet same;
   for (const auto &c : cases) {
     DataPacket p;
     for (const QString &n : c.given)
       p.fields.append(FieldDef{n, FieldType::Integer, 0, 0, 0, false});
     ClientDataSet ds;
-    ds.LoadFromPacket(std::move(p));
+    ds.LoadFromPacket(p);
     EXPECT_EQ(ds.FieldNames(), c.expected) << c.given.join(u',').toStdString();
+    for (int again = 0; again < 2; ++again) {
+      same.LoadFromPacket(p);
+      EXPECT_EQ(same.FieldNames(), c.expected) << c.given.join(u',').toStdString();
+      same.Close();
+    }
   }
 }
 

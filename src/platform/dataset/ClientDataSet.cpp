@@ -55,6 +55,31 @@ bool sameFieldName(const QString &a, const QString &b) {
   return true;
 }
 
+// Repeated result names: the second NAME becomes NAME_1, the third NAME_2.
+QVector<FieldDef> withUniqueNames(const QVector<FieldDef> &fields) {
+  QVector<FieldDef> defs = fields;
+  for (int i = 0; i < defs.size(); ++i) {
+    int seen = 0;
+    for (int j = 0; j < i; ++j)
+      if (sameFieldName(fields[j].name, fields[i].name))
+        ++seen;
+    if (seen == 0)
+      continue;
+    QString candidate;
+    for (int k = seen;; ++k) {
+      candidate = fields[i].name + u'_' + QString::number(k);
+      bool clash = false;
+      for (int j = 0; j < defs.size(); ++j)
+        if (j != i && sameFieldName(std::as_const(defs)[j].name, candidate))
+          clash = true;
+      if (!clash)
+        break;
+    }
+    defs[i].name = candidate;
+  }
+  return defs;
+}
+
 // The table an update goes to: the first name after FROM, outside quotes.
 QString tableFromSql(const QString &sql) {
   qsizetype i = 0;
@@ -412,6 +437,9 @@ struct ClientDataSet::Impl {
   };
   std::vector<Key> keys;
   std::optional<FilterExpr> filter;
+  // The last packet's fields as they came and as named here: a query
+  // opened again brings the same ones, named the same way.
+  QVector<FieldDef> packetFields, packetDefs;
   int disabled = 0;
   bool pendingReset = false;
   int filterRec = -1; // record OnFilterRecord is looking at
@@ -1906,27 +1934,11 @@ void ClientDataSet::LoadFromPacket(const DataPacket &p) {
 
 void ClientDataSet::LoadFromPacket(DataPacket &&p) {
   auto s = std::make_shared<DataStore>();
-  QVector<FieldDef> defs = p.fields;
-  // Repeated result names: the second NAME becomes NAME_1, the third NAME_2.
-  for (int i = 0; i < defs.size(); ++i) {
-    int seen = 0;
-    for (int j = 0; j < i; ++j)
-      if (sameFieldName(p.fields[j].name, p.fields[i].name))
-        ++seen;
-    if (seen == 0)
-      continue;
-    QString candidate;
-    for (int k = seen;; ++k) {
-      candidate = p.fields[i].name + u'_' + QString::number(k);
-      bool clash = false;
-      for (int j = 0; j < defs.size(); ++j)
-        if (j != i && sameFieldName(defs[j].name, candidate))
-          clash = true;
-      if (!clash)
-        break;
-    }
-    defs[i].name = candidate;
+  if (p.fields != d->packetFields) {
+    d->packetFields = p.fields;
+    d->packetDefs = withUniqueNames(p.fields);
   }
+  const QVector<FieldDef> defs = d->packetDefs;
   s->setDefs(defs);
   const size_t rows = size_t(p.rows.size());
   const size_t nf = size_t(defs.size());
