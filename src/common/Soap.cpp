@@ -103,9 +103,17 @@ QString soapOperationName(SoapOperation op) {
 namespace {
 // Text content of an element: markup escaped, and CR written as a reference
 // (a parser turns a raw CR LF into LF).
+// Other control characters are left out. The bytes between the characters
+// that change go in as runs.
 void appendText(QByteArray &out, const QString &text) {
   const QByteArray u = text.toUtf8();
-  for (char c : u) {
+  const char *p = u.constData(), *run = p, *const e = p + u.size();
+  for (; p < e; ++p) {
+    const uchar c = uchar(*p);
+    if ((c >= 0x20 && c != '&' && c != '<' && c != '>') || c == '\n' || c == '\t')
+      continue;
+    out.append(run, p - run);
+    run = p + 1;
     switch (c) {
     case '&':
       out.append("&amp;");
@@ -120,10 +128,10 @@ void appendText(QByteArray &out, const QString &text) {
       out.append("&#13;");
       break;
     default:
-      if (uchar(c) >= 0x20 || c == '\n' || c == '\t')
-        out.append(c);
+      break;
     }
   }
+  out.append(run, e - run);
 }
 
 void appendElement(QByteArray &out, const char *name, const QString &text) {
@@ -226,7 +234,10 @@ bool cutPacket(const QByteArray &xml, QByteArray *rest, bool *found, QString *er
 } // namespace
 
 QByteArray encodeRequest(const SoapRequest &req) {
-  QByteArray out(kEnvelopeStart);
+  QByteArray out;
+  // Room for the usual request at once: the texts, a few escaped, and the parameters.
+  out.reserve(512 + (req.provider.size() + req.commandText.size()) * 5 / 4 + req.params.size() * 64);
+  out.append(kEnvelopeStart);
   const QByteArray op = soapOperationName(req.operation).toLatin1();
   out.append("<NS1:").append(op).append(" xmlns:NS1=\"urn:Midas-IAppServer\">");
   appendElement(out, "ProviderName", req.provider);

@@ -78,6 +78,39 @@ TEST(Wire, RequestsRoundTripForEveryOperation) {
   EXPECT_TRUE(dback.rows[2].oldValues[1].isNull());
 }
 
+// Texts of a request arrive as they were, markup, line ends and tabs
+// included; other control characters (XML cannot carry them) are left out.
+TEST(Wire, RequestTextsArriveAsTheyWereButControlCharacters) {
+  const struct {
+    QString text, arrives;
+  } cases[] = {
+      {"", ""},
+      {"SELECT * FROM T WHERE A < 1 AND B > 2 AND C = 'a&b'", "SELECT * FROM T WHERE A < 1 AND B > 2 AND C = 'a&b'"},
+      {"&amp; &lt;&#13;", "&amp; &lt;&#13;"},
+      {"<<>>&&", "<<>>&&"},
+      {"linha 1\r\nlinha 2\n\ttab\r", "linha 1\r\nlinha 2\n\ttab\r"},
+      {QStringLiteral("ctl\x01\x1f!\x7f"), QStringLiteral("ctl!\x7f")},
+      {QStringLiteral("\x02"), ""},
+      {QString::fromUcs4(U"ção \U0001F600 €"), QString::fromUcs4(U"ção \U0001F600 €")},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.text.toStdString());
+    SoapRequest q;
+    q.operation = SoapOperation::Execute;
+    q.provider = c.text;
+    q.commandText = c.text;
+    q.params = {{QStringLiteral("N\"<&>'"), FieldType::String, c.text}};
+    SoapRequest back;
+    QString err;
+    ASSERT_TRUE(decodeRequest(encodeRequest(q), &back, &err)) << err.toStdString();
+    EXPECT_EQ(back.provider, c.arrives);
+    EXPECT_EQ(back.commandText, c.arrives);
+    ASSERT_EQ(back.params.size(), 1);
+    EXPECT_EQ(back.params[0].name, QStringLiteral("N\"<&>'"));
+    EXPECT_EQ(back.params[0].value.toString(), c.arrives);
+  }
+}
+
 TEST(Wire, FaultAndGarbageAreToldApart) {
   SoapResponse r;
   QString err;

@@ -10,6 +10,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <http_parser.h>
 #include <optional>
@@ -256,13 +257,8 @@ void HttpTransport::setUrl(const QString &url) {
   if (next.host() != url_.host() || next.port(80) != url_.port(80) || next.scheme() != url_.scheme())
     socket_.reset(); // another server: the kept connection is not its
   url_ = next;
-}
 
-SoapResponse HttpTransport::call(const SoapRequest &req) {
-  const QByteArray body = encodeRequest(req);
-  if (url_.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) != 0)
-    return viaQt(req, body);
-
+  // What every request's head starts with, up to the operation's name.
   QByteArray host = url_.host(QUrl::FullyEncoded).toLatin1();
   if (host.contains(':'))
     host = '[' + host + ']';
@@ -273,12 +269,25 @@ SoapResponse HttpTransport::call(const SoapRequest &req) {
     target = "/";
   if (url_.hasQuery())
     target += '?' + url_.query(QUrl::FullyEncoded).toLatin1();
-  QByteArray request = "POST " + target + " HTTP/1.1\r\nHost: " + host +
-                       "\r\nContent-Type: text/xml; charset=utf-8\r\nSOAPAction: \"urn:Midas-IAppServer#" +
-                       soapOperationName(req.operation).toLatin1() +
-                       "\"\r\nConnection: keep-alive\r\nContent-Length: " + QByteArray::number(body.size()) +
-                       "\r\n\r\n";
-  request += body;
+  head_ = "POST " + target + " HTTP/1.1\r\nHost: " + host +
+          "\r\nContent-Type: text/xml; charset=utf-8\r\nSOAPAction: \"urn:Midas-IAppServer#";
+}
+
+SoapResponse HttpTransport::call(const SoapRequest &req) {
+  const QByteArray body = encodeRequest(req);
+  if (url_.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) != 0)
+    return viaQt(req, body);
+
+  char length[24];
+  const auto digits = std::to_chars(length, length + sizeof length, body.size()).ptr;
+  QByteArray request;
+  request.reserve(head_.size() + 96 + body.size());
+  request.append(head_)
+      .append(soapOperationName(req.operation).toLatin1())
+      .append("\"\r\nConnection: keep-alive\r\nContent-Length: ")
+      .append(length, digits - length)
+      .append("\r\n\r\n")
+      .append(body);
 
   // A request that changes something is never sent twice: when a kept
   // connection drops after sending it, the server may have done it. So it

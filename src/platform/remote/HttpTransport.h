@@ -36,6 +36,7 @@ class HttpTransport : public Transport {
   SoapResponse answer(const SoapRequest &req, const QByteArray &body, int status, const QString &netError,
                       RowPrereader *rows = nullptr) const;
   QUrl url_;
+  QByteArray head_; // every request's head up to the operation's name
   int timeoutMs_;
   qint64 maxAnswerBytes_ = kDefaultMaxAnswerBytes;
   QDeadlineTimer lastUse_; // expires when the kept connection stops counting as fresh
