@@ -15,19 +15,21 @@
 // answer: on a virtual machine, writing into memory never touched before
 // costs more than building the answer itself. At most kMaxSpareBytes are kept
 // (a server holds its largest answers' memory; nothing else uses these).
+// Every kept block is one of mapped:: (PlainBuffer's large blocks).
 namespace spare {
-constexpr size_t kMinBlock = size_t(1) << 20;
+constexpr size_t kMinBlock = mapped::kPage;
 constexpr size_t kMaxSpareBytes = size_t(256) << 20;
 // The largest kept block when it holds at least `bytes` (its size in *got),
 // or nullptr.
 void *take(size_t bytes, size_t *got);
-// Keeps the block, or frees it when it is small or there is no room.
+// Keeps the mapped block, or unmaps it when there is no room.
 void give(void *p, size_t bytes);
 } // namespace spare
 
-// A growing array of plain values kept with realloc: a large one grows by
-// having its pages remapped instead of being copied into fresh memory, which
-// is what a std::vector of millions of cells spends most of its time on.
+// A growing array of plain values. Up to 2 MB it lives in malloc's heaps;
+// past that in blocks mapped by the program (mapped::), which grow by having
+// their pages moved: neither copied nor touched anew, which is what a
+// std::vector or realloc of millions of cells spends most of its time on.
 template <class T>
 class PlainBuffer {
   static_assert(std::is_trivially_copyable_v<T>);
@@ -36,14 +38,21 @@ class PlainBuffer {
   PlainBuffer() = default;
   PlainBuffer(const PlainBuffer &o) { append(o.data(), o.size()); }
   PlainBuffer(PlainBuffer &&o) noexcept
-      : p_(std::exchange(o.p_, nullptr)), n_(std::exchange(o.n_, 0)), cap_(std::exchange(o.cap_, 0)) {}
+      : p_(std::exchange(o.p_, nullptr)), n_(std::exchange(o.n_, 0)), cap_(std::exchange(o.cap_, 0)),
+        mapped_(std::exchange(o.mapped_, false)) {}
   PlainBuffer &operator=(PlainBuffer o) noexcept {
     std::swap(p_, o.p_);
     std::swap(n_, o.n_);
     std::swap(cap_, o.cap_);
+    std::swap(mapped_, o.mapped_);
     return *this;
   }
-  ~PlainBuffer() { spare::give(p_, cap_ * sizeof(T)); }
+  ~PlainBuffer() {
+    if (mapped_)
+      spare::give(p_, mapped::span(cap_ * sizeof(T)));
+    else
+      std::free(static_cast<void *>(p_));
+  }
 
   size_t size() const { return n_; }
   bool empty() const { return n_ == 0; }
@@ -79,9 +88,13 @@ class PlainBuffer {
   // Gives the memory back at once instead of keeping it for the next large
   // answer (a buffer of passing use whose memory must not outlive it).
   void release() {
-    std::free(static_cast<void *>(p_));
+    if (mapped_)
+      mapped::unmap(p_, mapped::span(cap_ * sizeof(T)));
+    else
+      std::free(static_cast<void *>(p_));
     p_ = nullptr;
     n_ = cap_ = 0;
+    mapped_ = false;
   }
   // k more elements, left for the caller to write; shrink() gives back what
   // was not used.
@@ -107,24 +120,46 @@ class PlainBuffer {
     size_t c = cap_ ? cap_ * 2 : 256;
     while (c < need)
       c *= 2;
-    size_t got = 0;
-    if (void *kept = c * sizeof(T) >= spare::kMinBlock ? spare::take(c * sizeof(T), &got) : nullptr) {
-      if (n_)
-        std::memcpy(kept, static_cast<const void *>(p_), n_ * sizeof(T));
-      spare::give(p_, cap_ * sizeof(T));
-      p_ = static_cast<T *>(kept);
-      cap_ = got / sizeof(T);
+    const size_t want = c * sizeof(T);
+    if (want < mapped::kPage) {
+      void *q = std::realloc(static_cast<void *>(p_), want);
+      if (!q)
+        throw std::bad_alloc();
+      p_ = static_cast<T *>(q);
+      cap_ = c;
       return;
     }
-    void *q = std::realloc(static_cast<void *>(p_), c * sizeof(T));
-    if (!q)
-      throw std::bad_alloc();
+    size_t got = 0;
+    void *q = spare::take(want, &got);
+    if (q) { // memory already touched: the rows after these write into it without faults
+      if (n_)
+        std::memcpy(q, static_cast<const void *>(p_), n_ * sizeof(T));
+    } else if (mapped_) {
+      q = mapped::grow(p_, cap_ * sizeof(T), want);
+      if (!q)
+        throw std::bad_alloc();
+      p_ = static_cast<T *>(q);
+      cap_ = mapped::span(want) / sizeof(T);
+      return;
+    } else {
+      q = mapped::map(want);
+      if (!q)
+        throw std::bad_alloc();
+      got = mapped::span(want);
+      if (n_)
+        std::memcpy(q, static_cast<const void *>(p_), n_ * sizeof(T));
+    }
+    if (mapped_)
+      spare::give(p_, mapped::span(cap_ * sizeof(T)));
+    else
+      std::free(static_cast<void *>(p_));
     p_ = static_cast<T *>(q);
-    cap_ = c;
-    adviseHugePages(p_, cap_ * sizeof(T));
+    cap_ = got / sizeof(T);
+    mapped_ = true;
   }
   T *p_ = nullptr;
   size_t n_ = 0, cap_ = 0;
+  bool mapped_ = false;
 };
 
 struct CellKinds {

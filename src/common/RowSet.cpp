@@ -57,7 +57,7 @@ void give(void *p, size_t bytes) {
                                        [](const auto &a, const auto &b) { return a.second < b.second; });
       if (smallest->second >= bytes)
         break;
-      std::free(smallest->first);
+      mapped::unmap(smallest->first, smallest->second);
       k.bytes -= smallest->second;
       k.blocks.erase(smallest);
     }
@@ -67,7 +67,7 @@ void give(void *p, size_t bytes) {
       return;
     }
   }
-  std::free(p);
+  mapped::unmap(p, bytes);
 }
 } // namespace spare
 
