@@ -905,7 +905,6 @@ void setPacketReaderSplit(int threads, qsizetype minBytes) {
 // own; stitched onto the rows before it once it and they are read.
 struct RowPrereader::Run {
   qsizetype begin = 0, end = 0; // in the message
-  PlainBuffer<char> bytes;      // a copy: the message moves as it grows
   QString error;
   bool plain = true; // else its rows are left to the packet reader
   qint64 rows = 0;
@@ -924,14 +923,13 @@ RowPrereader::~RowPrereader() {
   for (auto &r : runs_) {
     r->cells.release();
     r->arena.release();
-    r->bytes.release();
   }
   releaseBuffers();
 #ifdef __GLIBC__
-  // The runs' copies and buffers came and went by the megabyte on several
-  // threads: malloc keeps what they freed in its heaps, resident, unless told
-  // to give it back. A large answer read is what the client then keeps.
-  if (copied_ >= kTrimAfterBytes)
+  // The runs' buffers came and went on several threads: malloc keeps what
+  // they freed in its heaps, resident, unless told to give it back. A large
+  // answer read is what the client then keeps.
+  if (next_ >= kTrimAfterBytes)
     malloc_trim(0);
 #endif
 }
@@ -944,10 +942,6 @@ void RowPrereader::releaseBuffers() {
     b.release();
   freeCells_.clear();
   freeArenas_.clear();
-  std::lock_guard c(copiesLock_);
-  for (auto &b : freeCopies_)
-    b.release();
-  freeCopies_.clear();
 }
 
 void RowPrereader::finish() {
@@ -964,7 +958,7 @@ qsizetype RowPrereader::rowsRead() const {
 void setPrereadRunBytes(qsizetype bytes) { gPrereadRunBytes = bytes; }
 
 void RowPrereader::read(Run *r) {
-  const char *b = r->bytes.data(), *e = b + r->bytes.size();
+  const char *b = message_ + r->begin, *e = message_ + r->end;
   const qint64 count = countPlainRows(b, e);
   const size_t nf = types_.size();
   // Only the plain form, and no more cells than its bytes justify
@@ -989,11 +983,6 @@ void RowPrereader::read(Run *r) {
     r->cells.resizeZeroed(size_t(count) * nf);
     if (!readRunOfRows(b, e, types_, r->cells.data(), count, r->arena, &r->error, &cancel_) && cancel_)
       r->plain = false;
-  }
-  r->bytes.clear();
-  {
-    std::lock_guard g(copiesLock_);
-    freeCopies_.push_back(std::move(r->bytes));
   }
   if (!r->plain || !r->error.isEmpty())
     refused_ = true;
@@ -1027,11 +1016,13 @@ void RowPrereader::stitch() {
   }
 }
 
-void RowPrereader::advance(const QByteArray &m) {
+void RowPrereader::advance(const char *message, qsizetype size) {
   const qsizetype runBytes = gPrereadRunBytes > 0 ? gPrereadRunBytes.load() : qsizetype(2) << 20;
   constexpr int kReading = 4; // runs read at once at most; a later run is longer
+  const QByteArrayView m(message, size);
+  message_ = message;
   if (stage_ == Looking) {
-    const qsizetype rd = m.indexOf("<ROWDATA>", qMax<qsizetype>(0, searched_ - 9));
+    const qsizetype rd = m.indexOf(QByteArrayView("<ROWDATA>"), qMax<qsizetype>(0, searched_ - 9));
     searched_ = m.size();
     if (rd < 0) {
       if (m.size() > runBytes && m.size() > (qsizetype(1) << 20))
@@ -1039,8 +1030,8 @@ void RowPrereader::advance(const QByteArray &m) {
       return;
     }
     // The fields: the head, closed by hand, read by the packet reader.
-    const qsizetype dp = m.indexOf("<DATAPACKET");
-    QByteArray head = dp >= 0 && dp < rd ? m.mid(dp, rd + 9 - dp) : QByteArray();
+    const qsizetype dp = m.indexOf(QByteArrayView("<DATAPACKET"));
+    QByteArray head = dp >= 0 && dp < rd ? m.sliced(dp, rd + 9 - dp).toByteArray() : QByteArray();
     head.append("</ROWDATA></DATAPACKET>");
     DataPacket pk;
     QString err;
@@ -1067,22 +1058,13 @@ void RowPrereader::advance(const QByteArray &m) {
   const qsizetype cut = m.lastIndexOf('<');
   if (cut <= next_)
     return;
-  // All that happens here, on the thread receiving the answer: the run's
-  // bytes are copied and its thread started. Counting, reading and stitching
-  // are the run's own thread's work.
+  // All that happens here, on the thread receiving the answer: the run's end
+  // is found and its thread started. Counting, reading and stitching are the
+  // run's own thread's work, on the bytes where they lie.
   auto run = std::make_unique<Run>();
   Run *r = run.get();
   r->begin = next_;
   r->end = cut;
-  {
-    std::lock_guard g(copiesLock_);
-    if (!freeCopies_.empty()) {
-      r->bytes = std::move(freeCopies_.back());
-      freeCopies_.pop_back();
-    }
-  }
-  r->bytes.append(m.constData() + next_, size_t(cut - next_));
-  copied_ += cut - next_;
   next_ = cut;
   if (runs_.empty()) {
     std::lock_guard g(stitchLock_);

@@ -25,12 +25,12 @@ void appendDeltaXml(QByteArray &out, const Delta &d);
 
 // Reads the rows of a large answer while the rest of it is still arriving.
 // Once the packet's fields are in, each further 2 MB of rows (cut before a
-// '<') is copied and read on a thread of its own, by the same strict rules,
-// into cells and an arena of its own; each run, once it and those before it
-// are read, is appended to the rows read so far (which grow geometrically),
-// on that thread too: the thread receiving the answer only copies the bytes.
-// The packet reader takes the rows over only when they begin exactly where it
-// finds the rows, with the same fields; it reads anything after them (or else
+// '<') is read where it lies, on a thread of its own, by the same strict
+// rules, into cells and an arena of its own; each run, once it and those
+// before it are read, is appended to the rows read so far, on that thread too:
+// the thread receiving the answer only finds where each run ends. The packet
+// reader takes the rows over only when they begin exactly where it finds the
+// rows, with the same fields; it reads anything after them (or else
 // everything) itself.
 class RowPrereader {
  public:
@@ -38,8 +38,10 @@ class RowPrereader {
   ~RowPrereader();
   RowPrereader(const RowPrereader &) = delete;
   RowPrereader &operator=(const RowPrereader &) = delete;
-  // The message so far (it only grows, from the same start).
-  void advance(const QByteArray &message);
+  // The message's first `size` bytes so far. The message grows from the same
+  // start and never moves, and its bytes stay as they are until the
+  // pre-reader is gone: the runs read them in place.
+  void advance(const char *message, qsizetype size);
   // Waits for the runs being read.
   void finish();
   // Rows read ahead and not yet taken over.
@@ -53,8 +55,8 @@ class RowPrereader {
   void releaseBuffers();
   enum Stage { Looking, Reading, Stopped };
   Stage stage_ = Looking;
+  const char *message_ = nullptr;
   qsizetype searched_ = 0, next_ = 0;
-  qint64 copied_ = 0; // bytes handed to runs
   static constexpr qint64 kTrimAfterBytes = qint64(64) << 20;
   QVector<FieldDef> fields_;
   std::vector<FieldType> types_;
@@ -73,8 +75,6 @@ class RowPrereader {
   // gives it back when read.
   std::vector<PlainBuffer<RowSet::Cell>> freeCells_;
   std::vector<PlainBuffer<char>> freeArenas_;
-  std::mutex copiesLock_; // the same for the runs' copies of the bytes
-  std::vector<PlainBuffer<char>> freeCopies_;
 };
 // The size of the pre-reader's runs (tests); 0 restores the default.
 void setPrereadRunBytes(qsizetype bytes);

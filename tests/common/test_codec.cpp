@@ -497,11 +497,11 @@ TEST(Codec, RowsReadSideBySideAgreeWithOnePass) {
     {
       RowPrereader pre;
       for (qsizetype n = 1000; n < bytes.size(); n += 1000) {
-        pre.advance(bytes.left(n));
+        pre.advance(bytes.constData(), n);
         if (keepUp)
           pre.finish();
       }
-      pre.advance(bytes);
+      pre.advance(bytes.constData(), bytes.size());
       pre.finish();
       readAhead = pre.rowsRead();
       r.ok = parsePacketXml(bytes.constData(), bytes.constData() + bytes.size(), &r.packet, &r.error, nullptr, &pre,

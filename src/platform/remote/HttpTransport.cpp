@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <cstring>
 #include <http_parser.h>
 #include <optional>
 #include <poll.h>
@@ -30,9 +31,22 @@ constexpr int kDirectWaitMs = 5;
 // finish (its rows were already on their way).
 constexpr char kFaultTrailer[] = "X-Soap-Fault";
 
+// A large answer's body, in address space set aside for the most it may
+// hold: it never moves as it grows (the pre-reader's runs read it in place)
+// and takes memory only as its bytes arrive.
+struct ReservedBody {
+  char *data = nullptr;
+  qsizetype size = 0, room = 0;
+  ReservedBody() = default;
+  ReservedBody(const ReservedBody &) = delete;
+  ReservedBody &operator=(const ReservedBody &) = delete;
+  ~ReservedBody() { mapped::unmap(data, size_t(room)); }
+};
+
 struct Exchange {
   http_parser parser;
-  QByteArray body;
+  QByteArray body;                    // unless the answer is in `reserved`
+  ReservedBody reserved;              // outlives the runs reading it (declared before them)
   bool query = false;                 // an AS_GetRecords answer is awaited
   std::unique_ptr<RowPrereader> rows; // a large answer's rows are read as they arrive
   qint64 maxBody = 0;
@@ -45,6 +59,12 @@ struct Exchange {
   bool extra = false; // bytes after the answer: the connection is not in step
   QByteArray trailerName, fault;
   bool inTrailerValue = false;
+
+  qsizetype bodySize() const { return reserved.data ? reserved.size : body.size(); }
+  // The whole body, without a copy (valid while this lives).
+  QByteArray bodyBytes() const {
+    return reserved.data ? QByteArray::fromRawData(reserved.data, reserved.size) : body;
+  }
 };
 
 const http_parser_settings &responseSettings() {
@@ -79,9 +99,17 @@ const http_parser_settings &responseSettings() {
         return -1;
       }
       // Rows are read ahead only where there can be runs of them to read: a
-      // small answer is read at once, in this thread, when it is in.
-      if (x->query && (p->content_length == ULLONG_MAX || p->content_length >= kPrereadFrom))
-        x->rows = std::make_unique<RowPrereader>();
+      // small answer is read at once, in this thread, when it is in. They are
+      // read where the body lies, so only into a body that does not move.
+      if (x->query && (p->content_length == ULLONG_MAX || p->content_length >= kPrereadFrom)) {
+        const qint64 most = p->content_length != ULLONG_MAX ? qint64(p->content_length) : x->maxBody;
+        x->reserved.data = static_cast<char *>(mapped::reserve(size_t(most)));
+        if (x->reserved.data) {
+          x->reserved.room = most;
+          x->rows = std::make_unique<RowPrereader>();
+          return 0;
+        }
+      }
       if (p->content_length != ULLONG_MAX) {
         x->body.reserve(qsizetype(qMin<quint64>(p->content_length, kMaxReserve)));
         adviseHugePages(x->body.data(), size_t(x->body.capacity()));
@@ -90,9 +118,18 @@ const http_parser_settings &responseSettings() {
     };
     s.on_body = [](http_parser *p, const char *at, size_t n) {
       auto *x = static_cast<Exchange *>(p->data);
-      if (x->body.size() + qint64(n) > x->maxBody) {
+      if (x->bodySize() + qint64(n) > x->maxBody) {
         x->tooLarge = true;
         return -1;
+      }
+      if (ReservedBody &r = x->reserved; r.data) {
+        if (r.size + qint64(n) > r.room) // more than its length announced
+          return -1;
+        std::memcpy(r.data + r.size, at, n);
+        r.size += qsizetype(n);
+        if (x->rows)
+          x->rows->advance(r.data, r.size);
+        return 0;
       }
       if (x->body.capacity() - x->body.size() < qsizetype(n)) {
         // Doubling, so that a long answer is moved a few times only.
@@ -101,8 +138,6 @@ const http_parser_settings &responseSettings() {
         adviseHugePages(x->body.data(), size_t(x->body.capacity()));
       }
       x->body.append(at, qsizetype(n));
-      if (x->rows)
-        x->rows->advance(x->body);
       return 0;
     };
     s.on_message_complete = [](http_parser *p) {
@@ -326,7 +361,7 @@ SoapResponse HttpTransport::call(const SoapRequest &req) {
       throw ServerError(QStringLiteral("Tempo esgotado aguardando resposta do servidor ") + url_.toString(),
                         !resendable);
     case Outcome::Failed:
-      return answer(req, x.complete ? x.body : QByteArray(), x.status, error);
+      return answer(req, x.complete ? x.bodyBytes() : QByteArray(), x.status, error);
     case Outcome::Done:
       if (!x.fault.isEmpty()) { // the server's error after the rows began
         SoapResponse resp;
@@ -334,7 +369,7 @@ SoapResponse HttpTransport::call(const SoapRequest &req) {
         resp.faultString = QString::fromUtf8(QByteArray::fromPercentEncoding(x.fault.trimmed()));
         return resp;
       }
-      return answer(req, x.body, x.status, QString(), x.rows.get());
+      return answer(req, x.bodyBytes(), x.status, QString(), x.rows.get());
     }
   }
 }
