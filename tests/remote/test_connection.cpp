@@ -117,15 +117,21 @@ TEST(StreamedAnswer, ArrivesWholeOrNotAtAll) {
   auto whole = serve(0), streamed = serve(30); // batches of 30 cells
   QStringList log;
   streamed->log = [&](const QString &l) { log << l; };
-  auto connect = [](SoapServer &s) {
-    auto c = std::make_unique<ServerConnection>();
-    c->setURL(QStringLiteral("http://127.0.0.1:%1%2")
-                  .arg(s.listen(QHostAddress::LocalHost, 0))
-                  .arg(endpointPath(Ambiente::Producao)));
+  auto urlOf = [](SoapServer &s) {
+    return QStringLiteral("http://127.0.0.1:%1%2")
+        .arg(s.listen(QHostAddress::LocalHost, 0))
+        .arg(endpointPath(Ambiente::Producao));
+  };
+  const QString wholeUrl = urlOf(*whole), streamedUrl = urlOf(*streamed);
+  auto connect = [](const QString &url, qint64 maxAnswerBytes = HttpTransport::kDefaultMaxAnswerBytes) {
+    auto transport = std::make_unique<HttpTransport>(15000);
+    transport->setMaxAnswerBytes(maxAnswerBytes);
+    auto c = std::make_unique<ServerConnection>(std::move(transport));
+    c->setURL(url);
     c->Open();
     return c;
   };
-  auto fromWhole = connect(*whole), fromStream = connect(*streamed);
+  auto fromWhole = connect(wholeUrl), fromStream = connect(streamedUrl);
   // The client reads runs of rows while the rest arrives: small runs here.
   setPrereadRunBytes(300);
   struct Restore {
@@ -137,6 +143,14 @@ TEST(StreamedAnswer, ArrivesWholeOrNotAtAll) {
   for (int round = 0; round < 2; ++round) { // the kept connection serves a streamed answer again
     const DataPacket got = fromStream->GetRecords(QStringLiteral("dspConsulta"), all);
     EXPECT_EQ(got.fields, expected.fields);
+    ASSERT_EQ(got.rows.size(), expected.rows.size());
+    EXPECT_EQ(got.rows.cells(), expected.rows.cells());
+  }
+  {
+    // A limit no address space can set aside: the body grows as it arrives
+    // and its rows are read after its last byte.
+    auto unreserved = connect(streamedUrl, qint64(1) << 62);
+    const DataPacket got = unreserved->GetRecords(QStringLiteral("dspConsulta"), all);
     ASSERT_EQ(got.rows.size(), expected.rows.size());
     EXPECT_EQ(got.rows.cells(), expected.rows.cells());
   }
