@@ -10,9 +10,13 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QSocketNotifier>
 #include <QTextStream>
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 QTextStream &out() {
@@ -36,6 +40,30 @@ bool readBindings(const QStringList &specs, QVector<Param> *params) {
     params->append(Param{spec.left(eq), FieldType::Blob, f.readAll()});
   }
   return true;
+}
+
+// SIGTERM and SIGINT end the event loop instead of the process, so that the
+// server closes its connections and writes the log lines still waiting; the
+// handler only writes to a pipe the event loop watches. A second signal ends
+// the process at once.
+int quitPipe[2] = {-1, -1};
+
+void onQuitSignal(int) {
+  const char b = 1;
+  [[maybe_unused]] const ssize_t n = ::write(quitPipe[1], &b, 1);
+}
+
+void quitOnSignals(QCoreApplication &app) {
+  if (::pipe2(quitPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    return;
+  auto *notifier = new QSocketNotifier(quitPipe[0], QSocketNotifier::Read, &app);
+  QObject::connect(notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+  struct sigaction sa = {};
+  sa.sa_handler = onQuitSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESETHAND;
+  ::sigaction(SIGTERM, &sa, nullptr);
+  ::sigaction(SIGINT, &sa, nullptr);
 }
 
 int runSql(const QString &db, const QString &sql, const QString &clockText, const QStringList &bindings) {
@@ -168,17 +196,24 @@ int main(int argc, char **argv) {
     files.rlim_cur = files.rlim_max;
     setrlimit(RLIMIT_NOFILE, &files);
   }
+  QByteArray lines; // the log's, until its turn ends: outlives the server, which writes its last lines as it ends
   try {
     SoapServer server(cfg);
     // The local date and time are made once a second: each making reads the
-    // time zone again.
-    server.log = [second = qint64(-1), stamp = QByteArray()](const QString &line) mutable {
+    // time zone again. The lines of one turn go out in one write.
+    server.log = [&lines, second = qint64(-1), stamp = QByteArray()](const QString &line) mutable {
       const qint64 ms = QDateTime::currentMSecsSinceEpoch();
       if (ms / 1000 != second) {
         second = ms / 1000;
         stamp = QDateTime::fromSecsSinceEpoch(second).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1();
       }
-      fprintf(stderr, "%s.%03d %s\n", stamp.constData(), int(ms % 1000), qPrintable(line));
+      char millis[8];
+      snprintf(millis, sizeof millis, ".%03d ", int(ms % 1000));
+      lines.append(stamp).append(millis).append(line.toLocal8Bit()).append('\n');
+    };
+    server.logWritten = [&lines] {
+      fwrite(lines.constData(), 1, size_t(lines.size()), stderr);
+      lines.truncate(0);
     };
     const QHostAddress addr(p.value(QStringLiteral("listen")));
     const quint16 port = server.listen(addr, quint16(p.value(QStringLiteral("port")).toUInt()));
@@ -188,6 +223,7 @@ int main(int argc, char **argv) {
       return 1;
     }
     fprintf(stderr, "voke-appserver listening on %s:%u\n", qPrintable(addr.toString()), port);
+    quitOnSignals(app);
     return app.exec();
   } catch (const std::exception &e) {
     fprintf(stderr, "%s\n", e.what());

@@ -41,6 +41,10 @@ constexpr int kBatchNice = 10;
 // pool (where it starts again).
 constexpr qsizetype kHereBody = 64 * 1024;
 constexpr int kHereReadUs = 2000;
+// Log lines that come within this many ms of the last written wait to be
+// written together; past kLogBurst of them they are written at once.
+constexpr int kLogGatherMs = 5;
+constexpr qsizetype kLogBurst = 512;
 } // namespace
 
 // A thread that runs posted jobs in order.
@@ -360,10 +364,7 @@ SoapServer::SoapServer(const SoapServerConfig &cfg)
     lanes_[i] = std::move(lane);
   }
 
-  http_.log = [this](const QString &line) {
-    if (log)
-      log(logSafe(line, kMaxLogDetail));
-  };
+  http_.log = [this](const QString &line) { logLater(logSafe(line, kMaxLogDetail)); };
   http_.errorResponse = [](int status) {
     switch (status) {
     case 413:
@@ -379,6 +380,9 @@ SoapServer::SoapServer(const SoapServerConfig &cfg)
       return fault(status, QStringLiteral("Requisição HTTP inválida"));
     }
   };
+  logTimer_.setSingleShot(true);
+  logTimer_.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&logTimer_, &QTimer::timeout, [this] { writeLogLines(); });
   const QByteArray files = filesFolderPath().toUtf8();
   http_.handler = [this, files](const HttpRequest &req, HttpServer::Respond respond) {
     for (int i = 0; i < 3; ++i)
@@ -409,6 +413,9 @@ SoapServer::~SoapServer() {
     batchPool_.waitForDone();
     pool_.waitForDone();
   } while (batchPool_.activeThreadCount() > 0 || pool_.activeThreadCount() > 0);
+  // Nothing is answered any more: the lines still waiting are written.
+  logTimer_.stop();
+  writeLogLines();
 }
 
 quint16 SoapServer::listen(const QHostAddress &address, quint16 port) {
@@ -418,27 +425,35 @@ quint16 SoapServer::listen(const QHostAddress &address, quint16 port) {
 Engine *SoapServer::engine(Ambiente a) { return &lanes_[int(a)]->write.engine; }
 
 void SoapServer::logLater(const QString &line) {
+  bool wake;
   {
     std::lock_guard g(logLock_);
     logQueue_.append(line);
-    if (logQueue_.size() > 1)
-      return; // a turn to write them is on its way
+    // A burst does not wait for the timer: the lines waiting stay few.
+    wake = !logTurn_ || logQueue_.size() == kLogBurst;
+    logTurn_ = true;
   }
-  HttpServer::afterAnswers([this] {
-    QMetaObject::invokeMethod(
-        &http_,
-        [this] {
-          QStringList lines;
-          {
-            std::lock_guard g(logLock_);
-            lines.swap(logQueue_);
-          }
-          if (log)
-            for (const QString &l : std::as_const(lines))
-              log(l);
-        },
-        Qt::QueuedConnection);
-  });
+  if (wake)
+    HttpServer::afterAnswers(
+        [this] { QMetaObject::invokeMethod(&logTimer_, [this] { writeLogLines(); }, Qt::QueuedConnection); });
+}
+
+void SoapServer::writeLogLines() {
+  QStringList lines;
+  {
+    std::lock_guard g(logLock_);
+    lines.swap(logQueue_);
+    if (lines.isEmpty()) { // a quiet spell: the next line wakes this thread
+      logTurn_ = false;
+      return;
+    }
+  }
+  if (log)
+    for (const QString &l : std::as_const(lines))
+      log(l);
+  if (logWritten)
+    logWritten();
+  logTimer_.start(kLogGatherMs);
 }
 
 void SoapServer::soap(Ambiente a, const HttpRequest &httpReq, HttpServer::Respond respond) {

@@ -21,6 +21,7 @@
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -62,8 +63,13 @@ class SoapServer {
   static bool onlyReads(const QString &sql);
   int openConnections() const { return http_.openConnections(); }
 
-  // One line per request, called in the server's thread.
+  // One line per request, called in the server's thread, a few ms after its
+  // answer when requests come quickly; the lines still waiting are written
+  // as the server is destroyed, so what this writes to must outlive it.
   std::function<void(const QString &)> log;
+  // Called in the server's thread after the lines written at one turn: a log
+  // that gathers them writes them out now.
+  std::function<void()> logWritten;
 
  private:
   class Worker;
@@ -89,8 +95,14 @@ class SoapServer {
                const std::shared_ptr<MemoryBudget::Share> &share, const HttpServer::Respond &respond);
   void file(const QByteArray &name, const HttpRequest &req, HttpServer::Respond respond);
   // A line for the log, from any thread: written in the server's thread,
-  // in order, several at a turn when they come quickly.
+  // in order. The first line after a quiet spell wakes that thread at once;
+  // the lines that follow within kLogGatherMs wait for its next turn, which
+  // its own timer brings (or a burst of lines), so that under load a request
+  // does not wake another thread for its line.
   void logLater(const QString &line);
+  // The server's thread: writes the lines waiting, and gathers the next ones
+  // for a while.
+  void writeLogLines();
 
   SoapServerConfig cfg_;
   HttpServer http_;
@@ -100,6 +112,8 @@ class SoapServer {
   QThreadPool batchPool_;
   MemoryBudget budget_;
   std::mutex logLock_;
-  QStringList logQueue_; // lines not written yet
+  QStringList logQueue_;  // lines not written yet
+  bool logTurn_ = false;  // a turn to write them is posted, or the gathering timer runs
+  QTimer logTimer_;       // the server's thread's
   std::unique_ptr<Lane> lanes_[3];
 };

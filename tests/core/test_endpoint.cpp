@@ -28,6 +28,7 @@
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QtCore/qtestsupport_core.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -135,9 +136,9 @@ class EndpointTest : public ::testing::Test {
   QString app(const QString &nome) const { return PastaAplicativo + nome; }
 
   QTemporaryDir tmp;
+  QStringList log; // the server writes its last lines as it goes
   std::unique_ptr<SoapServer> server;
   quint16 port = 0;
-  QStringList log;
   DeploymentSettings implantacao;
   ScriptedDialogs dialogs;
   RecordingShell shell;
@@ -194,7 +195,8 @@ TEST_F(EndpointTest, EnvironmentByIdentifier) {
     EXPECT_EQ(principal.stAmbiente->text(), QString::fromUtf8(c.banner));
     EXPECT_EQ(!principal.stAmbiente->isHidden(), c.esperado != 0);
   }
-  EXPECT_TRUE(log.filter(QStringLiteral("treinamento_vok.txt 200")).size() >= 5);
+  // The server's log lines may trail their answers by a few ms.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return log.filter(QStringLiteral("treinamento_vok.txt 200")).size() >= 5; }, 2000));
   EXPECT_TRUE(dialogs.shown().isEmpty());
 
   // The training path serves the training database.
@@ -210,6 +212,7 @@ TEST_F(EndpointTest, MissingTrainingListIsNotTraining) {
   QFile::remove(QDir(tmp.path()).filePath(QStringLiteral("files/treinamento_vok.txt")));
   fLogin->labIdentificador->setText(kTreinamento);
   EXPECT_FALSE(fLogin->EmpresaEmTreinamento());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return log.filter(QStringLiteral("treinamento_vok.txt 404")).size() >= 2; }, 2000));
   EXPECT_EQ(log.filter(QStringLiteral("treinamento_vok.txt 404")).size(), 2);
   // Each failed attempt is told, unless its text speaks of "http".
   EXPECT_EQ(dialogs.texts(),

@@ -11,6 +11,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QtCore/qtestsupport_core.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -114,8 +115,8 @@ TEST(StreamedAnswer, ArrivesWholeOrNotAtAll) {
     cfg.streamCells = streamCells;
     return std::make_unique<SoapServer>(cfg);
   };
+  QStringList log; // the server writes its last lines as it goes
   auto whole = serve(0), streamed = serve(30); // batches of 30 cells
-  QStringList log;
   streamed->log = [&](const QString &l) { log << l; };
   auto urlOf = [](SoapServer &s) {
     return QStringLiteral("http://127.0.0.1:%1%2")
@@ -178,8 +179,9 @@ TEST(StreamedAnswer, ArrivesWholeOrNotAtAll) {
     EXPECT_TRUE(e.message().startsWith(QStringLiteral("ORA-01722: invalid number"))) << e.message().toStdString();
   }
   EXPECT_EQ(fromStream->GetRecords(QStringLiteral("dspConsulta"), all).rows.size(), 200); // and goes on
-  QCoreApplication::processEvents();
-  EXPECT_TRUE(log.join(u'\n').contains(QStringLiteral("error=ORA-01722"))) << log.join(u'\n').toStdString();
+  // The log's turn (its lines may trail their answers by a few ms).
+  EXPECT_TRUE(QTest::qWaitFor([&] { return log.join(u'\n').contains(QStringLiteral("error=ORA-01722")); }, 2000))
+      << log.join(u'\n').toStdString();
 }
 
 TEST(HttpTransportErrors, RefusedAndSilentServersGiveClearErrors) {

@@ -8,8 +8,14 @@
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <QThread>
 #include <QTimeZone>
+#include <QtCore/qtestsupport_core.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -63,9 +69,9 @@ class SoapServerTest : public ::testing::Test {
   }
   QUrl url(const QString &path) const { return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path)); }
   QTemporaryDir tmp;
+  QStringList logLines; // the server writes its last lines as it goes
   std::unique_ptr<SoapServer> server;
   quint16 port = 0;
-  QStringList logLines;
 };
 
 QByteArray getRecords(const QString &sql) {
@@ -206,7 +212,10 @@ TEST_F(SoapServerTest, FilesFolderAnswers304ToTheCurrentCopyAnd200OnceItChanges)
     EXPECT_TRUE(again.body.isEmpty());
     EXPECT_EQ(again.etag, first.etag);
   }
-  EXPECT_TRUE(logLines.contains(QStringLiteral("files GET treinamento_vok.txt 304")));
+  // The log's lines are written a few ms after their answers when they come quickly.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return logLines.contains(QStringLiteral("files GET treinamento_vok.txt 304")); },
+                              2000))
+      << logLines.join(u'\n').toStdString();
 
   // The file replaced: its tag changes and the whole file comes again.
   QFile f(QDir(tmp.path()).filePath(QStringLiteral("files/treinamento_vok.txt")));
@@ -229,8 +238,7 @@ TEST_F(SoapServerTest, LogNamesOperationAndErrorButNeverParameterValues) {
   http(QStringLiteral("POST"), url(endpointPath(Ambiente::Producao)),
        getRecords(QStringLiteral("SELECT * FROM TBNADA")));
   // The log's turn comes after the answer has gone out.
-  for (int i = 0; i < 200 && !logLines.join(u'\n').contains(QStringLiteral("error=ORA-00942")); ++i)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return logLines.join(u'\n').contains(QStringLiteral("error=ORA-00942")); }, 2000));
   const QString all = logLines.join(u'\n');
   EXPECT_TRUE(all.contains(QStringLiteral("AS_Execute dspConsulta"))) << all.toStdString();
   EXPECT_TRUE(all.contains(QStringLiteral("error=ORA-00942"))) << all.toStdString();
@@ -258,7 +266,73 @@ TEST_F(SoapServerTest, ALongReadMovedOffTheConnectionsThreadIsAnsweredWholeAndLo
   ASSERT_TRUE(decodeResponse(r.body, SoapOperation::GetRecords, &resp, &err)) << err.toStdString();
   ASSERT_EQ(resp.packet.rows.size(), 1);
   EXPECT_EQ(resp.packet.rows[0][0].toLongLong(), 4000000);
-  QCoreApplication::processEvents(); // the log's turn
+  // The log's turn, and a little more for a second line if there were one.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !logLines.filter(QStringLiteral("AS_GetRecords")).isEmpty(); }, 2000));
+  QTest::qWait(20);
   EXPECT_EQ(logLines.filter(QStringLiteral("AS_GetRecords")).size(), 1) << logLines.join(u'\n').toStdString();
   EXPECT_FALSE(logLines.join(u'\n').contains(QStringLiteral("ORA-01013")));
+}
+
+// The server as its own process, as it runs for users: a stop signal ends it
+// cleanly, and every request it answered has its log line, in order, those
+// answered a moment before the signal too.
+TEST_F(SoapServerTest, AStopSignalEndsTheProcessWithEveryAnsweredRequestLogged) {
+  QTemporaryFile log;
+  ASSERT_TRUE(log.open());
+  QProcess p;
+  p.setStandardErrorFile(log.fileName());
+  p.start(QStringLiteral(VOKE_BINARY_DIR "/voke-appserver"),
+          {QStringLiteral("--data"), tmp.path(), QStringLiteral("--files"), QDir(tmp.path()).filePath(QStringLiteral("files")),
+           QStringLiteral("--port"), QStringLiteral("0")});
+  quint16 processPort = 0;
+  const QRegularExpression listening(QStringLiteral("listening on [^:]+:(\\d+)"));
+  for (int i = 0; i < 400 && !processPort && p.state() != QProcess::NotRunning; ++i) {
+    QThread::msleep(25);
+    QFile f(log.fileName());
+    if (f.open(QIODevice::ReadOnly)) {
+      const auto found = listening.match(QString::fromUtf8(f.readAll()));
+      if (found.hasMatch())
+        processPort = quint16(found.captured(1).toUInt());
+    }
+  }
+  ASSERT_NE(processPort, 0);
+
+  // One kept connection, one request after another: their lines come
+  // quicker than the log writes them one by one.
+  QTcpSocket s;
+  s.connectToHost(QHostAddress::LocalHost, processPort);
+  ASSERT_TRUE(s.waitForConnected(5000));
+  const int requests = 40;
+  for (int i = 0; i < requests; ++i) {
+    const QByteArray body = getRecords(QStringLiteral("SELECT * FROM VAZORO.TBNADA%1").arg(i));
+    s.write("POST " + endpointPath(Ambiente::Producao).toLatin1() +
+            " HTTP/1.1\r\nHost: x\r\nContent-Type: text/xml\r\nContent-Length: " + QByteArray::number(body.size()) +
+            "\r\n\r\n" + body);
+    QByteArray answer;
+    qsizetype need = -1;
+    while (need < 0 || answer.size() < need) {
+      ASSERT_TRUE(s.waitForReadyRead(5000)) << i;
+      answer += s.readAll();
+      const qsizetype end = answer.indexOf("\r\n\r\n");
+      const qsizetype at = answer.toLower().indexOf("content-length:");
+      if (end >= 0 && at >= 0)
+        need = end + 4 + answer.mid(at + 15, answer.indexOf('\r', at) - at - 15).trimmed().toLongLong();
+    }
+    ASSERT_TRUE(answer.contains("ORA-00942")) << answer.toStdString();
+  }
+  p.terminate();
+  ASSERT_TRUE(p.waitForFinished(10000));
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(p.exitCode(), 0);
+
+  QFile f(log.fileName());
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  QStringList named;
+  for (const QString &line : QString::fromUtf8(f.readAll()).split(u'\n'))
+    if (line.contains(QStringLiteral("error=ORA-00942")))
+      named << QRegularExpression(QStringLiteral("TBNADA\\d+")).match(line).captured(0);
+  QStringList expected;
+  for (int i = 0; i < requests; ++i)
+    expected << QStringLiteral("TBNADA%1").arg(i);
+  EXPECT_EQ(named, expected) << named.join(u' ').toStdString();
 }
