@@ -213,23 +213,127 @@ bool withinDepth(const QByteArray &xml, QString *error) {
   return true; // other errors are told by the real reading
 }
 
-// Cuts the DATAPACKET out of a message: read by the packet reader (fn), the
-// rest is left to the XML reader. '<' is always escaped inside values, so the
-// marker cannot occur in data.
-template <class Fn>
-bool cutPacket(const QByteArray &xml, QByteArray *rest, bool *found, QString *error, Fn readPacket) {
-  *found = false;
-  const qsizetype start = xml.indexOf("<DATAPACKET");
-  if (start < 0) {
-    *rest = xml;
+bool takeLiteral(QByteArrayView &v, QByteArrayView literal) {
+  if (!v.startsWith(literal))
+    return false;
+  v = v.sliced(literal.size());
+  return true;
+}
+
+// The text up to the next `end` ('<' ends an element's, '"' an attribute's),
+// as the XML reader would give it, when it is written as this program writes
+// texts: UTF-8 throughout, markup as one of the five named references or
+// &#13;, no control character but tab and line feed (none in an attribute,
+// where the reader would turn them into blanks), no raw '>' (it could end a
+// "]]>"). The bytes themselves when they hold no reference, else decoded
+// into `scratch`. False for any other text, which is left to the XML reader.
+bool takePlainText(QByteArrayView &v, char end, QByteArray &scratch, QByteArrayView *text) {
+  const qsizetype stop = v.indexOf(end);
+  if (stop < 0)
+    return false;
+  const QByteArrayView raw = v.first(stop);
+  const bool attribute = end == '"';
+  bool references = false;
+  for (const char ch : raw) {
+    const uchar c = uchar(ch);
+    if (c < 0x20 ? attribute || (c != '\n' && c != '\t') : c == '>' || c == '<')
+      return false;
+    references = references || c == '&';
+  }
+  // U+FFFE and U+FFFF are no XML characters.
+  if (!raw.isValidUtf8() || raw.contains("\xEF\xBF\xBE") || raw.contains("\xEF\xBF\xBF"))
+    return false;
+  v = v.sliced(stop);
+  if (!references) {
+    *text = raw;
     return true;
   }
-  const char *stop = nullptr;
-  if (!readPacket(xml.constData() + start, xml.constData() + xml.size(), error, &stop))
-    return false;
-  *found = true;
-  *rest = xml.left(start) + QByteArray(stop, xml.constData() + xml.size() - stop);
+  scratch.resize(0);
+  for (qsizetype i = 0; i < raw.size();) {
+    const qsizetype amp = raw.indexOf('&', i);
+    scratch.append(raw.sliced(i, (amp < 0 ? raw.size() : amp) - i));
+    if (amp < 0)
+      break;
+    QByteArrayView ref = raw.sliced(amp + 1);
+    static const struct {
+      const char *name;
+      char c;
+    } kReferences[] = {{"amp;", '&'}, {"lt;", '<'}, {"gt;", '>'}, {"quot;", '"'}, {"apos;", '\''}, {"#13;", '\r'}};
+    bool known = false;
+    for (const auto &r : kReferences)
+      if (takeLiteral(ref, r.name)) {
+        scratch.append(r.c);
+        known = true;
+        break;
+      }
+    if (!known)
+      return false;
+    i = raw.size() - ref.size();
+  }
+  *text = scratch;
   return true;
+}
+
+// The request's envelope exactly as encodeRequest writes it, read straight
+// off the bytes around the delta's packet (head: up to it, or the whole body
+// when there is none; tail: after it). Any other form, well formed or not, and
+// any value the request's reading would refuse, is left to the XML reader,
+// which decides it and tells its faults as ever; this form it would read the
+// same way.
+bool readPlainRequest(QByteArrayView head, QByteArrayView tail, bool haveDelta, SoapRequest *req) {
+  QByteArrayView v = head;
+  if (!takeLiteral(v, kEnvelopeStart) || !takeLiteral(v, "<NS1:"))
+    return false;
+  QByteArrayView op;
+  for (const auto &[name, operation] : {std::pair{QByteArrayView("AS_GetRecords"), SoapOperation::GetRecords},
+                                        std::pair{QByteArrayView("AS_Execute"), SoapOperation::Execute},
+                                        std::pair{QByteArrayView("AS_ApplyUpdates"), SoapOperation::ApplyUpdates}})
+    if (v.startsWith(name) && v.sliced(name.size()).startsWith(" xmlns:NS1=\"urn:Midas-IAppServer\">")) {
+      op = name;
+      req->operation = operation;
+    }
+  if (op.isEmpty() || !takeLiteral(v, op) || !takeLiteral(v, " xmlns:NS1=\"urn:Midas-IAppServer\">"))
+    return false;
+  QByteArray scratch;
+  QByteArrayView text;
+  auto element = [&](QByteArrayView name, QString *into) {
+    if (!takeLiteral(v, "<") || !takeLiteral(v, name) || !takeLiteral(v, ">") || !takePlainText(v, '<', scratch, &text) ||
+        !takeLiteral(v, "</") || !takeLiteral(v, name) || !takeLiteral(v, ">"))
+      return false;
+    *into = QString::fromUtf8(text);
+    return true;
+  };
+  if (!element("ProviderName", &req->provider))
+    return false;
+  if (req->operation == SoapOperation::ApplyUpdates) {
+    QString maxErrors;
+    if (!haveDelta || !element("TableName", &req->tableName) || !element("MaxErrors", &maxErrors) ||
+        !takeLiteral(v, "<Delta>") || !v.isEmpty())
+      return false;
+    bool ok = false;
+    req->maxErrors = maxErrors.toInt(&ok);
+    return ok && !maxErrors.isEmpty() && maxErrors == maxErrors.trimmed() && takeLiteral(tail, "</Delta></NS1:") &&
+           takeLiteral(tail, op) && takeLiteral(tail, ">") && tail == QByteArrayView(kEnvelopeEnd);
+  }
+  if (haveDelta || !element("CommandText", &req->commandText) || !takeLiteral(v, "<Params>"))
+    return false;
+  while (!takeLiteral(v, "</Params>")) {
+    Param p;
+    QString error;
+    if (!takeLiteral(v, "<Param name=\"") || !takePlainText(v, '"', scratch, &text))
+      return false;
+    p.name = QString::fromUtf8(text);
+    if (!takeLiteral(v, "\" type=\"") || !takePlainText(v, '"', scratch, &text) ||
+        !fieldTypeFromName(QString::fromUtf8(text), &p.type))
+      return false;
+    if (!takeLiteral(v, "\" null=\"true\"/>")) {
+      if (!takeLiteral(v, "\">") || !takePlainText(v, '<', scratch, &text) || !takeLiteral(v, "</Param>") ||
+          !parseWireValue(p.type, text.data(), text.data() + text.size(), &p.value, &error))
+        return false;
+    }
+    req->params.append(std::move(p));
+  }
+  return takeLiteral(v, "</NS1:") && takeLiteral(v, op) && takeLiteral(v, ">") && v == QByteArrayView(kEnvelopeEnd);
 }
 } // namespace
 
@@ -271,12 +375,24 @@ QByteArray encodeRequest(const SoapRequest &req) {
 
 bool decodeRequest(const QByteArray &body, SoapRequest *out, QString *error) {
   SoapRequest req;
-  QByteArray xml;
-  bool haveDelta = false;
-  if (!cutPacket(body, &xml, &haveDelta, error, [&](const char *b, const char *e, QString *err, const char **stop) {
-        return parseDeltaXml(b, e, &req.packed, err, stop);
-      }))
+  // '<' is always escaped inside values, so the marker cannot occur in data.
+  const qsizetype start = body.indexOf("<DATAPACKET");
+  const char *stop = body.constData() + body.size();
+  const bool haveDelta = start >= 0;
+  if (haveDelta && !parseDeltaXml(body.constData() + start, body.constData() + body.size(), &req.packed, error, &stop))
     return false;
+  const QByteArrayView head(body.constData(), haveDelta ? start : body.size());
+  const QByteArrayView tail(stop, body.constData() + body.size() - stop);
+  {
+    SoapRequest plain;
+    if (readPlainRequest(head, tail, haveDelta, &plain)) {
+      plain.packed = std::move(req.packed);
+      *out = std::move(plain);
+      return true;
+    }
+  }
+  // The rest of the message, the packet cut out, for the XML reader.
+  const QByteArray xml = haveDelta ? head.toByteArray().append(tail) : body;
   if (!withinDepth(xml, error))
     return false;
   QXmlStreamReader r(xml);
@@ -433,13 +549,6 @@ QByteArray encodeResponse(SoapOperation op, const SoapResponse &resp) {
 }
 
 namespace {
-bool takeLiteral(QByteArrayView &v, QByteArrayView literal) {
-  if (!v.startsWith(literal))
-    return false;
-  v = v.sliced(literal.size());
-  return true;
-}
-
 // A number as this server writes it: digits only, few enough for any qint64.
 bool takeDigits(QByteArrayView &v, qint64 *n) {
   qsizetype i = 0;

@@ -1,6 +1,7 @@
 #include "common/Soap.h"
 
 #include <QThread>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -211,6 +212,118 @@ TEST(Wire, AnswerEnvelopesAreReadAndRefusedAsBefore) {
       EXPECT_EQ(r.packet.rows[1][0].toLongLong(), 2);
     } else {
       EXPECT_EQ(r.rowsAffected, c.number);
+    }
+  }
+}
+
+// The envelope around a request: the form the client writes and its
+// neighbours are read alike; damaged ones, and values the server refuses,
+// get the fault they have always got, whatever reads them.
+TEST(Wire, RequestEnvelopesAreReadAndRefusedAsBefore) {
+  SoapRequest lookup;
+  lookup.operation = SoapOperation::GetRecords;
+  lookup.provider = QStringLiteral("dspConsulta");
+  lookup.commandText = QStringLiteral("SELECT * FROM T WHERE A = :A AND B < :B\r\n\tAND C = 'x&y' -- ção");
+  lookup.params = {{QStringLiteral("A"), FieldType::Integer, 42},
+                   {QStringLiteral("B\"<&>"), FieldType::String, QStringLiteral("a<b>&\"c\"\r\nç")},
+                   {QStringLiteral("C"), FieldType::DateTime, QVariant()}};
+  const QByteArray bytes = encodeRequest(lookup);
+  SoapRequest apply;
+  apply.operation = SoapOperation::ApplyUpdates;
+  apply.provider = QStringLiteral("dspConsulta");
+  apply.tableName = QStringLiteral("VAZORO.TBX");
+  apply.maxErrors = 3;
+  apply.delta.fields = {{QStringLiteral("ID"), FieldType::Integer}};
+  apply.delta.rows = {{DeltaRow::Insert, {}, {qlonglong(1)}}, {DeltaRow::Insert, {}, {qlonglong(2)}}};
+  const QByteArray applied = encodeRequest(apply);
+  auto with = [](QByteArray b, const QByteArray &from, const QByteArray &to) {
+    EXPECT_TRUE(b.contains(from)) << from.constData();
+    return b.replace(from, to);
+  };
+  const QByteArray command = "<CommandText>", provider = "<ProviderName>dspConsulta</ProviderName>";
+  using Expect = std::function<void(SoapRequest &)>;
+  const Expect same = [](SoapRequest &) {};
+  const struct {
+    const char *what;
+    QByteArray bytes;
+    const char *error; // empty: read, as `expected` changes the request sent
+    Expect expected;
+  } cases[] = {
+      {"as written", bytes, "", same},
+      {"an execution", with(bytes, "AS_GetRecords", "AS_Execute"), "",
+       [](SoapRequest &q) { q.operation = SoapOperation::Execute; }},
+      {"no parameters", with(bytes, bytes.mid(bytes.indexOf("<Params>"), bytes.indexOf("</Params>") + 9 - bytes.indexOf("<Params>")), "<Params></Params>"), "",
+       [](SoapRequest &q) { q.params.clear(); }},
+      {"another prefix", with(with(bytes, "SOAP-ENV:", "soap:"), "xmlns:SOAP-ENV=", "xmlns:soap="), "", same},
+      {"blanks between elements", with(bytes, provider, "\n  " + provider + "\n  "), "", same},
+      {"a header", with(bytes, "<SOAP-ENV:Body>", "<SOAP-ENV:Header><x/></SOAP-ENV:Header><SOAP-ENV:Body>"), "", same},
+      {"no declaration", with(bytes, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>", ""), "", same},
+      {"a comment", with(bytes, provider, "<!-- x -->" + provider), "", same},
+      {"an element more", with(bytes, provider, provider + "<Extra a='1'/>"), "", same},
+      {"attributes in single quotes", with(bytes, "name=\"A\" type=\"i4\"", "name='A' type='i4'"), "",
+       same},
+      {"a reference by number", with(bytes, command + "SELECT", command + "&#83;ELECT"), "", same},
+      {"a CDATA section", with(bytes, command + "SELECT", command + "<![CDATA[SEL]]>ECT"), "", same},
+      {"a raw '>'", with(bytes, "B &lt; :B", "B > :B"), "",
+       [](SoapRequest &q) { q.commandText.replace(QStringLiteral("B < :B"), QStringLiteral("B > :B")); }},
+      {"a tab in a name", with(bytes, "name=\"A\"", "name=\"A\tZ\""), "",
+       [](SoapRequest &q) { q.params[0].name = QStringLiteral("A Z"); }},
+      {"a raw CR", with(bytes, "&#13;\n\tAND", "\r\n\tAND"), "",
+       [](SoapRequest &q) { q.commandText.replace(QStringLiteral("\r\n"), QStringLiteral("\n")); }},
+      {"a blank after the envelope", bytes + "\n", "", same},
+      {"a delta", applied, "", [&](SoapRequest &q) { q = apply; }},
+      {"a delta, MaxErrors among blanks", with(applied, "<MaxErrors>3<", "<MaxErrors> 3 <"), "",
+       [&](SoapRequest &q) { q = apply; }},
+      {"unknown operation", with(bytes, "AS_GetRecords", "AS_Nada"), "Operação desconhecida: AS_Nada", same},
+      {"not an envelope", with(with(bytes, "SOAP-ENV:Envelope ", "SOAP-ENV:Carta "), "</SOAP-ENV:Envelope>",
+                               "</SOAP-ENV:Carta>"),
+       "Envelope SOAP ausente", same},
+      {"an empty body", bytes.left(bytes.indexOf("<NS1:")) + "</SOAP-ENV:Body></SOAP-ENV:Envelope>",
+       "Corpo SOAP vazio", same},
+      {"unknown parameter type", with(bytes, "type=\"i4\"", "type=\"inteiro\""),
+       "XML inválido: tipo de parâmetro desconhecido", same},
+      {"a number that is none", with(bytes, ">42<", ">42x<"), "ORA-01722", same},
+      {"cut short", bytes.chopped(8), "XML inválido", same},
+      {"end tag mismatched", with(bytes, "</ProviderName>", "</Provider>"), "XML inválido", same},
+      {"prefix not declared", with(bytes, "xmlns:NS1=", "xmlns:NS2="), "Corpo SOAP vazio", same},
+      {"unknown reference", with(bytes, command + "SELECT", command + "&nada;SELECT"), "XML inválido", same},
+      {"a control character", with(bytes, command + "SELECT", command + "\x01SELECT"), "XML inválido", same},
+      {"a reference to no character", with(bytes, command + "SELECT", command + "&#1;SELECT"), "XML inválido", same},
+      {"']]>' in a text", with(bytes, "B &lt; :B", "B ]]> :B"), "XML inválido", same},
+      {"text after the envelope", bytes + "x", "XML inválido", same},
+      {"a second root", bytes + "<a/>", "XML inválido", same},
+      {"a duplicate attribute", with(bytes, "name=\"A\"", "name=\"A\" name=\"A\""), "XML inválido", same},
+      {"too deep", with(bytes, provider, provider + QByteArray("<a>").repeated(300) + QByteArray("</a>").repeated(300)),
+       "XML inválido: aninhamento excessivo", same},
+      {"MaxErrors not a number", with(applied, "<MaxErrors>3<", "<MaxErrors>x<"), "MaxErrors inválido", same},
+      {"a delta without its packet", with(applied, applied.mid(applied.indexOf("<DATAPACKET"), applied.indexOf("</Delta>") - applied.indexOf("<DATAPACKET")), ""),
+       "Delta ausente", same},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    SoapRequest r;
+    QString error;
+    const bool ok = decodeRequest(c.bytes, &r, &error);
+    if (*c.error) {
+      EXPECT_FALSE(ok);
+      EXPECT_TRUE(error.startsWith(QString::fromUtf8(c.error))) << error.toStdString();
+      continue;
+    }
+    ASSERT_TRUE(ok) << error.toStdString();
+    SoapRequest e = lookup;
+    c.expected(e);
+    EXPECT_EQ(r.operation, e.operation);
+    EXPECT_EQ(r.provider, e.provider);
+    EXPECT_EQ(r.commandText, e.commandText);
+    EXPECT_EQ(r.tableName, e.tableName);
+    EXPECT_EQ(r.maxErrors, e.maxErrors);
+    EXPECT_EQ(r.packed.size(), e.delta.rows.size());
+    ASSERT_EQ(r.params.size(), e.params.size());
+    for (qsizetype i = 0; i < e.params.size(); ++i) {
+      EXPECT_EQ(r.params[i].name, e.params[i].name);
+      EXPECT_EQ(r.params[i].type, e.params[i].type);
+      EXPECT_EQ(r.params[i].value.isNull(), e.params[i].value.isNull()) << i;
+      EXPECT_EQ(r.params[i].value.toString(), e.params[i].value.toString()) << i;
     }
   }
 }
