@@ -16,6 +16,65 @@ namespace {
 
 // --- writing -----------------------------------------------------------------
 
+// std::to_chars's shortest text for a value of at most two decimals and
+// fewer than 16 digits (amounts, most numbers an answer holds), at a fraction
+// of its cost; nullptr for any other value. Such a value is the double
+// nearest to n / 100, whose digits (trailing zeros dropped) are then the
+// shortest that read back as it, since two decimals of 15 digits or fewer
+// never share a double. Written in fixed or exponent form, whichever is
+// shorter (fixed on a tie), as to_chars does.
+char *shortestAmount(char *d, double v) {
+  if (!(std::fabs(v) < 1e13) || v == 0) // zero: "-0" keeps its sign through to_chars
+    return nullptr;
+  const qint64 n = std::llround(v * 100);
+  if (double(n) / 100.0 != v)
+    return nullptr;
+  quint64 m = n < 0 ? 0 - quint64(n) : quint64(n);
+  int e = -2; // the value is m * 10^e
+  while (m % 10 == 0) {
+    m /= 10;
+    ++e;
+  }
+  char digits[24];
+  const int k = int(std::to_chars(digits, digits + sizeof digits, m).ptr - digits);
+  const int exp = e + k - 1;
+  const int expLength = k + (k > 1 ? 1 : 0) + 2 + (std::abs(exp) >= 100 ? 3 : 2);
+  const int fixedLength = e >= 0 ? k + e : (k > -e ? k + 1 : 2 - e);
+  if (n < 0)
+    *d++ = '-';
+  if (fixedLength <= expLength) {
+    if (e >= 0) {
+      std::memcpy(d, digits, size_t(k));
+      std::memset(d + k, '0', size_t(e));
+      return d + k + e;
+    }
+    if (k > -e) {
+      std::memcpy(d, digits, size_t(k + e));
+      d += k + e;
+      *d++ = '.';
+      std::memcpy(d, digits + k + e, size_t(-e));
+      return d - e;
+    }
+    *d++ = '0';
+    *d++ = '.';
+    std::memset(d, '0', size_t(-e - k));
+    d += -e - k;
+    std::memcpy(d, digits, size_t(k));
+    return d + k;
+  }
+  *d++ = digits[0];
+  if (k > 1) {
+    *d++ = '.';
+    std::memcpy(d, digits + 1, size_t(k - 1));
+    d += k - 1;
+  }
+  *d++ = 'e';
+  *d++ = exp < 0 ? '-' : '+';
+  if (std::abs(exp) < 10)
+    *d++ = '0';
+  return std::to_chars(d, d + 4, std::abs(exp)).ptr;
+}
+
 // Appends into the QByteArray's spare capacity; the size is set once at the end.
 class Writer {
  public:
@@ -119,10 +178,13 @@ class Writer {
   }
   void real(double v) {
     // Shortest text that reads back to the same double; "-0" keeps its sign.
-    if (std::isnan(v))
+    if (std::isnan(v)) {
       lit("nan");
-    else
-      number(v);
+      return;
+    }
+    char *d = room(32);
+    char *e = shortestAmount(d, v);
+    used_ += (e ? e : std::to_chars(d, d + 32, v).ptr) - d;
   }
 
  private:

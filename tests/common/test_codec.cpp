@@ -4,7 +4,9 @@
 #include "common/Soap.h"
 
 #include <QRandomGenerator>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -345,6 +347,54 @@ TEST(Codec, ValuesAtTheEdgesOfTheirTypesRoundTripExactly) {
     }
   EXPECT_TRUE(std::signbit(back.rows[0][2].toDouble())); // negative zero keeps its sign
   EXPECT_FALSE(back.rows[0][0].isNull());                // empty text is not null
+}
+
+// Numbers are written as the shortest text that reads back as the same
+// double, in std::to_chars's form (fixed or with an exponent, whichever is
+// shorter): amounts, round numbers, tiny and huge ones, and any bits at all.
+TEST(Codec, NumbersAreWrittenAsTheirShortestText) {
+  std::vector<double> values = {0.01,  -0.01, 0.1,   0.5,    1,     10,     100,   1e6,    1e7,    1e12,
+                                1e13,  -1e13, 1e15,  1e16,   1e22,  1e-3,   1e-5,  5e-324, 0.1 + 0.2,
+                                12345678901.23, 9999999999999.99, -9999999999999.99, 123456789012345.6,
+                                1.7976931348623157e308};
+  for (int n = -20000; n <= 20000; ++n)
+    values.push_back(n / 100.0);
+  for (int p = -6; p <= 16; ++p)
+    for (int m : {1, 2, 12, 120, 123, 999, 1001})
+      values.push_back((p < 0 ? m / std::pow(10.0, -p) : m * std::pow(10.0, p)) * (p % 2 ? -1 : 1));
+  QRandomGenerator rng(20261215);
+  for (int i = 0; i < 20000; ++i) {
+    const qint64 n = qint64(rng.generate64() % 2000000000000000ull) - 1000000000000000ll;
+    values.push_back(n / 100.0);
+    values.push_back(n / 10.0);
+    values.push_back(double(n % 100000000000ll));
+    double any = 0;
+    const quint64 bits = rng.generate64();
+    std::memcpy(&any, &bits, sizeof any);
+    if (std::isfinite(any))
+      values.push_back(any);
+  }
+  DataPacket p;
+  p.fields = {{QStringLiteral("R"), FieldType::Float}};
+  for (double v : values)
+    p.rows.append({v});
+  QByteArray xml;
+  appendPacketXml(xml, p);
+  qsizetype at = 0;
+  for (double v : values) {
+    char want[64];
+    *std::to_chars(want, want + sizeof want, v).ptr = 0;
+    at = xml.indexOf("c0=\"", at) + 4;
+    ASSERT_GE(at, 4);
+    const QByteArray got = xml.mid(at, xml.indexOf('"', at) - at);
+    ASSERT_EQ(got.toStdString(), std::string(want)) << "for " << want;
+  }
+  DataPacket back;
+  QString err;
+  ASSERT_TRUE(readDataPacketXml(xml, &back, &err)) << err.toStdString();
+  ASSERT_EQ(back.rows.size(), qsizetype(values.size()));
+  for (size_t i = 0; i < values.size(); ++i)
+    ASSERT_EQ(back.rows[qsizetype(i)][0].toDouble(), values[i]) << i;
 }
 
 // A decoded delta holds the rows it was sent, every value exactly, in a small
