@@ -170,7 +170,7 @@ class SoapServer::AnswerStream : public std::enable_shared_from_this<AnswerStrea
     }
     ready(next_++, encodeAnswerOpening(first), false);
     add(std::move(first));
-    server_->batchPool_.start([self = shared_from_this()] { self->pump(); });
+    queuePump();
   }
 
  private:
@@ -194,43 +194,58 @@ class SoapServer::AnswerStream : public std::enable_shared_from_this<AnswerStrea
         return;
       running_ = true;
     }
+    queuePump();
+  }
+
+  void queuePump() {
+    server_->pumpsQueued_.fetch_add(1, std::memory_order_relaxed);
     server_->batchPool_.start([self = shared_from_this()] { self->pump(); });
   }
 
-  // The batch pool's thread: one batch, then its turn again (other answers'
-  // batches queued meanwhile go first), or a wait for room.
+  // The batch pool's thread: batch after batch while there is room, in this
+  // thread (a hand-off to another would wait for a processor) unless other
+  // answers' batches wait for the pool: then they go first and this one
+  // takes its turn again.
   void pump() {
+    server_->pumpsQueued_.fetch_sub(1, std::memory_order_relaxed);
     // The batch pool's threads yield the processor to the requests' (a
     // thread's own niceness, on Linux).
     static thread_local const bool lowered = ::setpriority(PRIO_PROCESS, ::gettid(), kBatchNice) == 0;
     (void)lowered;
-    if (stopped()) {
-      reading_->stop(OraError(QStringLiteral("ORA-01013"), QStringLiteral("user requested cancel of current operation"),
-                              stop_->gone && stop_->gone->load() ? QStringLiteral("the client went away or read too slowly")
-                                                                 : QStringLiteral("the answer's deadline passed")));
-      end(RowSet());
-      return;
-    }
-    {
-      std::lock_guard g(lock_);
-      if (!room()) {
-        running_ = false; // woken by the connection or the writer
+    for (;;) {
+      if (stopped()) {
+        reading_->stop(OraError(QStringLiteral("ORA-01013"),
+                                QStringLiteral("user requested cancel of current operation"),
+                                stop_->gone && stop_->gone->load()
+                                    ? QStringLiteral("the client went away or read too slowly")
+                                    : QStringLiteral("the answer's deadline passed")));
+        end(RowSet());
+        return;
+      }
+      {
+        std::lock_guard g(lock_);
+        if (!room()) {
+          running_ = false; // woken by the connection or the writer
+          return;
+        }
+      }
+      RowSet rows;
+      bool more;
+      {
+        side_->engine.setStop(stop_.get());
+        more = reading_->next(&rows, server_->cfg_.streamCells);
+        side_->engine.setStop(nullptr);
+      }
+      if (!more) {
+        end(std::move(rows));
+        return;
+      }
+      add(std::move(rows));
+      if (server_->pumpsQueued_.load(std::memory_order_relaxed) > 0) {
+        queuePump();
         return;
       }
     }
-    RowSet rows;
-    bool more;
-    {
-      side_->engine.setStop(stop_.get());
-      more = reading_->next(&rows, server_->cfg_.streamCells);
-      side_->engine.setStop(nullptr);
-    }
-    if (!more) {
-      end(std::move(rows));
-      return;
-    }
-    add(std::move(rows));
-    server_->batchPool_.start([self = shared_from_this()] { self->pump(); });
   }
 
   void add(RowSet &&batch) {

@@ -22,6 +22,7 @@
 #include <QStringList>
 #include <QThreadPool>
 #include <QTimer>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -110,6 +111,7 @@ class SoapServer {
   QThreadPool dbPool_; // requests decoded, reads answered
   // Large answers' later batches read: a request never waits behind them.
   QThreadPool batchPool_;
+  std::atomic<int> pumpsQueued_{0}; // answers waiting for a thread of batchPool_
   MemoryBudget budget_;
   std::mutex logLock_;
   QStringList logQueue_;  // lines not written yet
