@@ -6,7 +6,7 @@
 namespace {
 struct TypeName {
   FieldType type;
-  const char *name;
+  QByteArrayView name;
 };
 const TypeName kTypeNames[] = {
     {FieldType::String, "string"},     {FieldType::WideString, "string.uni"},
@@ -28,7 +28,16 @@ QString fieldTypeName(FieldType t) {
 
 bool fieldTypeFromName(const QString &name, FieldType *t) {
   for (const auto &n : kTypeNames)
-    if (name == QLatin1String(n.name)) {
+    if (name == QLatin1StringView(n.name.data(), n.name.size())) {
+      *t = n.type;
+      return true;
+    }
+  return false;
+}
+
+bool fieldTypeFromName(QByteArrayView name, FieldType *t) {
+  for (const auto &n : kTypeNames)
+    if (name == n.name) {
       *t = n.type;
       return true;
     }

@@ -33,6 +33,7 @@ enum class FieldType {
 
 QString fieldTypeName(FieldType t);
 bool fieldTypeFromName(const QString &name, FieldType *t);
+bool fieldTypeFromName(QByteArrayView name, FieldType *t); // the name's UTF-8 bytes
 
 struct FieldDef {
   QString name;

@@ -5,6 +5,7 @@
 
 #include <QThread>
 #include <malloc.h>
+#include <array>
 #include <atomic>
 #include <charconv>
 #include <cmath>
@@ -348,6 +349,15 @@ void writeCell(Writer &w, const RowSet &rs, FieldType t, const RowSet::Cell &c) 
 
 bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 
+// The characters that end a name in a tag: blanks and markup. Names are
+// scanned a byte at a time, so one look-up instead of eight comparisons.
+constexpr std::array<bool, 256> kEndsName = [] {
+  std::array<bool, 256> t{};
+  for (const char c : {' ', '\n', '\r', '\t', '>', '/', '=', '<', '"', '\''})
+    t[uchar(c)] = true;
+  return t;
+}();
+
 void putUtf8(QByteArray *out, char32_t c) {
   if (c < 0x80) {
     out->append(char(c));
@@ -404,6 +414,12 @@ bool unescape(const char *p, const char *e, QByteArray *out) {
     p = semi + 1;
   }
   return true;
+}
+
+// Whether v is the literal s: its length is known when compiling.
+template <size_t N>
+bool isName(QByteArrayView v, const char (&s)[N]) {
+  return v.size() == qsizetype(N - 1) && memcmp(v.data(), s, N - 1) == 0;
 }
 
 bool parseCount(QByteArrayView v, int *out) {
@@ -486,7 +502,7 @@ struct Scanner {
         ++p;
       }
       const char *b = p;
-      while (p < end && !isSpace(*p) && *p != '>' && *p != '/' && *p != '=' && *p != '<' && *p != '"' && *p != '\'')
+      while (p < end && !kEndsName[uchar(*p)])
         ++p;
       if (p == b || p >= end)
         return fail(p >= end ? "fim inesperado do pacote" : "marcação inválida no pacote");
@@ -527,7 +543,7 @@ struct Scanner {
       if (p == before)
         return fail("marcação inválida no pacote"); // attributes are separated by blanks
       const char *nameBegin = p;
-      while (p < end && !isSpace(*p) && *p != '=' && *p != '>' && *p != '/' && *p != '<' && *p != '"' && *p != '\'')
+      while (p < end && !kEndsName[uchar(*p)])
         ++p;
       const QByteArrayView name(nameBegin, p - nameBegin);
       skipSpace();
@@ -635,23 +651,23 @@ struct Scanner {
           const QByteArrayView v = value(b, e, &good);
           if (!good)
             return fail("entidade inválida no pacote");
-          if (name == "attrname") {
+          if (isName(name, "attrname")) {
             f.name = QString::fromUtf8(v);
-          } else if (name == "fieldtype") {
-            haveType = fieldTypeFromName(QString::fromUtf8(v), &f.type);
+          } else if (isName(name, "fieldtype")) {
+            haveType = fieldTypeFromName(v, &f.type);
             if (!haveType)
               return failWith(QStringLiteral("tipo de campo desconhecido no pacote: ") + QString::fromUtf8(v));
-          } else if (name == "WIDTH") {
+          } else if (isName(name, "WIDTH")) {
             if (!parseCount(v, &f.size))
               return fail("WIDTH inválido no pacote");
-          } else if (name == "DECIMALS") {
+          } else if (isName(name, "DECIMALS")) {
             if (!parseCount(v, &f.scale))
               return fail("DECIMALS inválido no pacote");
-          } else if (name == "PRECISION") {
+          } else if (isName(name, "PRECISION")) {
             if (!parseCount(v, &f.precision))
               return fail("PRECISION inválido no pacote");
-          } else if (name == "required") {
-            f.required = v == "true";
+          } else if (isName(name, "required")) {
+            f.required = isName(v, "true");
           }
           return true;
         },
@@ -660,7 +676,9 @@ struct Scanner {
       return false;
     if (!haveType)
       return fail("campo sem tipo no pacote");
-    fields->append(f);
+    if (fields->capacity() == fields->size())
+      fields->reserve(qMax<qsizetype>(16, fields->size() * 2)); // a packet seldom has one field
+    fields->append(std::move(f));
     return selfClosing || skipElement("FIELD", 4);
   }
 

@@ -229,6 +229,28 @@ TEST(Codec, NestingIsBoundedInThePacketAndInTheEnvelope) {
   EXPECT_EQ(p.rows[0][0].toLongLong(), 1);
 }
 
+// A field's type is read by its exact name, as bytes or as a string alike.
+TEST(Codec, FieldTypesAreReadByTheirExactName) {
+  for (const FieldType t : {FieldType::String, FieldType::WideString, FieldType::Integer, FieldType::LargeInt,
+                            FieldType::Float, FieldType::Decimal, FieldType::Date, FieldType::Time,
+                            FieldType::DateTime, FieldType::Timestamp, FieldType::Boolean, FieldType::Memo,
+                            FieldType::Blob}) {
+    const QString name = fieldTypeName(t);
+    FieldType fromBytes = FieldType::Blob, fromString = FieldType::Blob;
+    EXPECT_TRUE(fieldTypeFromName(QByteArrayView(name.toUtf8()), &fromBytes)) << name.toStdString();
+    EXPECT_TRUE(fieldTypeFromName(name, &fromString)) << name.toStdString();
+    EXPECT_EQ(fromBytes, t) << name.toStdString();
+    EXPECT_EQ(fromString, t) << name.toStdString();
+  }
+  for (const QByteArray &near : {QByteArray(), QByteArray("I4"), QByteArray("i4 "), QByteArray(" i4"),
+                                  QByteArray("string.un"), QByteArray("string.unii"), QByteArray("strin"),
+                                  QByteArray("datetim\xC3\xA9"), QByteArray("i4\0", 3)}) {
+    FieldType t;
+    EXPECT_FALSE(fieldTypeFromName(QByteArrayView(near), &t)) << near.constData();
+    EXPECT_FALSE(fieldTypeFromName(QString::fromUtf8(near), &t)) << near.constData();
+  }
+}
+
 // Packets read one after another, as a client opening the same query again
 // gets them: fields read once are not taken for those of a METADATA element
 // that differs from them anywhere, and a damaged one is refused every time.
