@@ -104,8 +104,22 @@ namespace {
 // Text content of an element: markup escaped, and CR written as a reference
 // (a parser turns a raw CR LF into LF).
 // Other control characters are left out. The bytes between the characters
-// that change go in as runs.
+// that change go in as runs; a text of plain ASCII (nearly every one) is
+// copied a byte for each character, without making its UTF-8 first.
 void appendText(QByteArray &out, const QString &text) {
+  const char16_t *s = QStringView(text).utf16();
+  const qsizetype n = text.size();
+  qsizetype plain = 0;
+  while (plain < n && s[plain] >= 0x20 && s[plain] < 0x80 && s[plain] != u'&' && s[plain] != u'<' && s[plain] != u'>')
+    ++plain;
+  if (plain == n) {
+    const qsizetype at = out.size();
+    out.resize(at + n);
+    char *d = out.data() + at;
+    for (qsizetype i = 0; i < n; ++i)
+      d[i] = char(s[i]);
+    return;
+  }
   const QByteArray u = text.toUtf8();
   const char *p = u.constData(), *run = p, *const e = p + u.size();
   for (; p < e; ++p) {
