@@ -739,6 +739,9 @@ Engine::Reader::Reader(Engine &e, const Translation &t, const QString &sql, cons
   if (!rows)
     return;
   const bool matched = t.columns.size() == s.cols;
+  s.types.reserve(s.cols);
+  s.fields.reserve(s.cols);
+  s.shapes.reserve(size_t(s.cols));
   for (int i = 0; i < s.cols; ++i) {
     OutColumn c;
     if (matched) {

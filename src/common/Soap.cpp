@@ -518,6 +518,23 @@ QList<QByteArray> encodeResponseParts(SoapOperation op, const SoapResponse &resp
   return out;
 }
 
+namespace {
+// The packet's head (its fields) for an answer's rows, as the last answer
+// written on this thread had it when the fields are the same: a client
+// repeats its queries, and writing the fields costs more than the row of a
+// lookup.
+const QByteArray &answerHead(const RowSet &rs) {
+  thread_local QVector<FieldDef> fields;
+  thread_local QByteArray head;
+  if (head.isEmpty() || rs.fields != fields) {
+    head.clear();
+    appendRowSetHead(head, rs);
+    fields = rs.fields;
+  }
+  return head;
+}
+} // namespace
+
 QByteArray encodeResponse(SoapOperation op, const SoapResponse &resp) {
   if (resp.fault)
     return encodeFault(resp.faultString);
@@ -531,9 +548,11 @@ QByteArray encodeResponse(SoapOperation op, const SoapResponse &resp) {
     adviseHugePages(out.data(), size_t(out.capacity()));
     out.append(kEnvelopeStart);
     out.append("<NS1:AS_GetRecordsResponse xmlns:NS1=\"urn:Midas-IAppServer\"><return>");
-    if (fromAnswer)
-      appendRowSetXml(out, resp.answer);
-    else
+    if (fromAnswer) {
+      out.append(answerHead(resp.answer));
+      appendRowSetRows(out, resp.answer, 0, rows);
+      appendRowSetTail(out);
+    } else
       appendPacketXml(out, resp.packet);
     out.append("</return><RecsOut>" + QByteArray::number(rows) + "</RecsOut></NS1:AS_GetRecordsResponse>");
     out.append(kEnvelopeEnd);

@@ -1,3 +1,4 @@
+#include "common/PacketCodec.h"
 #include "common/Soap.h"
 
 #include <QThread>
@@ -365,6 +366,43 @@ TEST(Wire, PacketTextsSurviveMarkupNewlinesAndAllOfUnicode) {
 // A large answer is written by several threads into consecutive parts: the
 // parts, one after another, are exactly the answer one thread writes, and the
 // client reads every row back.
+// Answers written one after another, their fields alike but for one
+// property each time: each packet carries its own fields.
+TEST(Wire, AnswersOneAfterAnotherCarryTheirOwnFields) {
+  const FieldDef base{QStringLiteral("VALOR"), FieldType::Decimal, 0, 15, 2, false};
+  auto changed = [&](auto change) {
+    FieldDef f = base;
+    change(f);
+    return f;
+  };
+  const FieldDef kinds[] = {base,
+                            changed([](FieldDef &f) { f.scale = 3; }),
+                            changed([](FieldDef &f) { f.precision = 16; }),
+                            changed([](FieldDef &f) { f.required = true; }),
+                            changed([](FieldDef &f) { f.name = QStringLiteral("VALOR2"); }),
+                            changed([](FieldDef &f) { f = {f.name, FieldType::Float, 0, 0, 0, false}; }),
+                            base};
+  for (const FieldDef &f : kinds) {
+    SCOPED_TRACE(f.name.toStdString() + " " + std::to_string(int(f.type)) + " " + std::to_string(f.precision) + "," +
+                 std::to_string(f.scale) + (f.required ? " required" : ""));
+    SoapResponse resp;
+    resp.answer.fields = {{QStringLiteral("ID"), FieldType::Integer}, f};
+    resp.answer.cells.push_back(RowSet::integer(1));
+    resp.answer.cells.push_back(RowSet::real(2.5));
+    const QByteArray bytes = encodeResponse(SoapOperation::GetRecords, resp);
+    QByteArray head;
+    appendRowSetHead(head, resp.answer);
+    EXPECT_TRUE(bytes.contains(head)) << bytes.toStdString();
+    SoapResponse back;
+    QString error;
+    ASSERT_TRUE(decodeResponse(bytes, SoapOperation::GetRecords, &back, &error)) << error.toStdString();
+    ASSERT_EQ(back.packet.fields.size(), 2);
+    EXPECT_EQ(back.packet.fields[1], f);
+    ASSERT_EQ(back.packet.rows.size(), 1);
+    EXPECT_EQ(back.packet.rows[0][1].toDouble(), 2.5);
+  }
+}
+
 TEST(Wire, LargeAnswerWrittenInPartsIsTheSameBytes) {
   for (const int rows : {1000, 45000}) { // below and above the size written in parts
     SCOPED_TRACE(rows);
