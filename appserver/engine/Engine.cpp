@@ -574,18 +574,21 @@ Translation Engine::translateLocked(const QString &sql, const QVector<Param> &pa
     throw OraError(QStringLiteral("ORA-03114"), QStringLiteral("not connected to ORACLE"));
   if (schemaChanged_.exchange(false))
     forgetSchema();
-  QHash<QString, FieldType> binds;
-  QString key = sql;
-  for (const Param &p : params) {
-    binds.insert(p.name.toUpper(), p.type);
-    key += QStringLiteral("\x1f%1=%2").arg(p.name.toUpper()).arg(int(p.type)); // a bind's type decides types too
-  }
+  // The text with each bind's name and type: a bind's type decides types too.
+  QString key;
+  key.reserve(sql.size() + params.size() * 8);
+  key.append(sql);
+  for (const Param &p : params)
+    key.append(u'\x1f').append(p.name.toUpper()).append(u'=').append(QString::number(int(p.type)));
   if (!cache_)
     cache_ = std::make_unique<QHash<QString, Cached>>();
   const quint64 generation = dict_->generation();
   const auto it = cache_->constFind(key);
   if (it != cache_->constEnd() && it->generation == generation)
     return it->translation;
+  QHash<QString, FieldType> binds;
+  for (const Param &p : params)
+    binds.insert(p.name.toUpper(), p.type);
   Translation t = translateSql(sql, *dict_, binds);
   if (t.kind == Statement::Select || t.kind == Statement::Insert || t.kind == Statement::Update ||
       t.kind == Statement::Delete) {

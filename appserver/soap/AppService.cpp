@@ -64,10 +64,17 @@ void AppService::writeLog(SoapOperation op, const QString &provider, qint64 ms, 
                           const QString &detail) {
   if (!log)
     return;
-  QString line = QStringLiteral("%1 %2 %3 %4ms rows=%5")
-                     .arg(label, soapOperationName(op), logSafe(provider, 40))
-                     .arg(ms)
-                     .arg(rows);
+  QString line;
+  line.reserve(80 + label.size() + qMin(provider.size(), qsizetype(41)));
+  line.append(label)
+      .append(u' ')
+      .append(soapOperationName(op))
+      .append(u' ')
+      .append(logSafe(provider, 40))
+      .append(u' ')
+      .append(QString::number(ms))
+      .append(u"ms rows=")
+      .append(QString::number(rows));
   if (!code.isEmpty())
     line += QStringLiteral(" error=") + code;
   if (!detail.isEmpty()) // SQLite's words and the statement, never its values

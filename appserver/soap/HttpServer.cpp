@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <climits>
 #include <fcntl.h>
@@ -264,6 +265,10 @@ class HttpServer::Connection : public QObject {
       tooLarge_ = true;
       return -1;
     }
+    // A small body's room at once; a large one grows as it comes, so that a
+    // length announced and never sent holds nothing.
+    if (parser_.content_length != ULLONG_MAX && parser_.content_length <= quint64(kReadChunk))
+      request_.body.reserve(qsizetype(parser_.content_length));
     if (request_.header("Expect").trimmed().compare("100-continue", Qt::CaseInsensitive) == 0)
       rawSend(QByteArrayLiteral("HTTP/1.1 100 Continue\r\n\r\n"));
     return 0;
@@ -417,23 +422,39 @@ class HttpServer::Connection : public QObject {
 
   void send(const HttpResponse &r, bool close) {
     closeAfter_ = close;
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(r.status) + ' ' + reason(r.status) + "\r\n";
-    if (!r.contentType.isEmpty())
-      head += "Content-Type: " + r.contentType + "\r\n";
+    // The head in one buffer sized once.
+    qsizetype size = 160 + r.contentType.size();
     for (const auto &h : r.headers)
-      head += h.first + ": " + h.second + "\r\n";
+      size += h.first.size() + h.second.size() + 4;
+    QByteArray head;
+    head.reserve(size);
+    auto number = [&head](qint64 n) {
+      char digits[24];
+      head.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr - digits);
+    };
+    head.append("HTTP/1.1 ");
+    number(r.status);
+    head.append(' ').append(reason(r.status)).append("\r\n");
+    if (!r.contentType.isEmpty())
+      head.append("Content-Type: ").append(r.contentType).append("\r\n");
+    for (const auto &h : r.headers)
+      head.append(h.first).append(": ").append(h.second).append("\r\n");
     const bool bodyless = r.status == 304 || r.status == 204;
     const bool chunked = r.chunked && !bodyless && request_.method != "HEAD";
     qint64 length = r.body.size();
     for (const QByteArray &part : r.more)
       length += part.size();
-    if (chunked)
-      head += "Transfer-Encoding: chunked\r\nTrailer: " + QByteArray(kFaultTrailer) + "\r\n";
-    else if (!bodyless)
-      head += "Content-Length: " + QByteArray::number(length) + "\r\n";
-    head += close ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n";
+    if (chunked) {
+      head.append("Transfer-Encoding: chunked\r\nTrailer: ").append(kFaultTrailer).append("\r\n");
+    } else if (!bodyless) {
+      head.append("Content-Length: ");
+      number(length);
+      head.append("\r\n");
+    }
+    head.append(close ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n");
     // The head and the body's parts go out as they are: a large answer is not copied.
-    out_ = {head};
+    out_.clear();
+    out_.append(std::move(head));
     if (chunked) {
       streaming_ = true;
       addChunks(r);

@@ -28,10 +28,13 @@ qint64 MemoryBudget::inUse() const {
 
 namespace {
 qint64 count(const QByteArray &text, const char *what) {
-  const qsizetype n = qsizetype(std::strlen(what));
+  const size_t n = std::strlen(what);
   qint64 c = 0;
-  for (qsizetype at = text.indexOf(what); at >= 0; at = text.indexOf(what, at + n))
+  const char *p = text.constData(), *const end = p + text.size();
+  while ((p = static_cast<const char *>(::memmem(p, size_t(end - p), what, n))) != nullptr) {
     ++c;
+    p += n;
+  }
   return c;
 }
 } // namespace

@@ -390,7 +390,10 @@ QByteArray encodeRequest(const SoapRequest &req) {
 bool decodeRequest(const QByteArray &body, SoapRequest *out, QString *error) {
   SoapRequest req;
   // '<' is always escaped inside values, so the marker cannot occur in data.
-  const qsizetype start = body.indexOf("<DATAPACKET");
+  static constexpr char kPacket[] = "<DATAPACKET";
+  const char *found =
+      static_cast<const char *>(::memmem(body.constData(), size_t(body.size()), kPacket, sizeof kPacket - 1));
+  const qsizetype start = found ? found - body.constData() : -1;
   const char *stop = body.constData() + body.size();
   const bool haveDelta = start >= 0;
   if (haveDelta && !parseDeltaXml(body.constData() + start, body.constData() + body.size(), &req.packed, error, &stop))
