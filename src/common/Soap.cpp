@@ -589,9 +589,12 @@ namespace {
 bool takeDigits(QByteArrayView &v, qint64 *n) {
   qsizetype i = 0;
   qint64 value = 0;
-  while (i < v.size() && i < 19 && v[i] >= '0' && v[i] <= '9')
+  while (i < v.size() && v[i] >= '0' && v[i] <= '9') {
+    if (i == 18) // more than it writes: refused before the value could overflow
+      return false;
     value = value * 10 + (v[i++] - '0');
-  if (i == 0 || i > 18)
+  }
+  if (i == 0)
     return false;
   *n = value;
   v = v.sliced(i);
