@@ -1098,7 +1098,7 @@ void RowPrereader::stitch() {
 
 void RowPrereader::advance(const char *message, qsizetype size) {
   const qsizetype runBytes = gPrereadRunBytes > 0 ? gPrereadRunBytes.load() : qsizetype(2) << 20;
-  constexpr int kReading = 4; // runs read at once at most; a later run is longer
+  constexpr int kReading = 4; // runs read at once at most
   const QByteArrayView m(message, size);
   message_ = message;
   if (stage_ == Looking) {
@@ -1133,14 +1133,24 @@ void RowPrereader::advance(const char *message, qsizetype size) {
     stage_ = Stopped;
     return;
   }
-  if (reading_.load() >= kReading)
-    return;
-  const qsizetype cut = m.lastIndexOf('<');
-  if (cut <= next_)
-    return;
-  // All that happens here, on the thread receiving the answer: the run's end
-  // is found and its thread started. Counting, reading and stitching are the
-  // run's own thread's work, on the bytes where they lie.
+  // Runs of at most twice the run's size (unless one row is longer): while
+  // all the threads are busy the bytes wait, and are then cut into several
+  // runs, never one long run that the runs after it would wait for.
+  while (reading_.load() < kReading && m.size() - next_ >= runBytes) {
+    const char *from = message + next_ + 1;
+    const void *lt = memrchr(from, '<', size_t(qMin(m.size() - next_, 2 * runBytes) - 1));
+    if (!lt)
+      lt = memrchr(from, '<', size_t(m.size() - next_ - 1));
+    if (!lt)
+      return;
+    startRun(static_cast<const char *>(lt) - message);
+  }
+}
+
+// All that happens on the thread receiving the answer: the run's end is
+// found and its thread started. Counting, reading and stitching are the run's
+// own thread's work, on the bytes where they lie.
+void RowPrereader::startRun(qsizetype cut) {
   auto run = std::make_unique<Run>();
   Run *r = run.get();
   r->begin = next_;

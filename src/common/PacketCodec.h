@@ -50,6 +50,7 @@ class RowPrereader {
  private:
   friend struct PrereadTaker;
   struct Run;
+  void startRun(qsizetype end);
   void read(Run *r);
   void stitch();
   void releaseBuffers();
