@@ -248,14 +248,16 @@ bool takePlainText(QByteArrayView &v, char end, QByteArray &scratch, QByteArrayV
   const QByteArrayView raw = v.first(stop);
   const bool attribute = end == '"';
   bool references = false;
-  for (const char ch : raw) {
-    const uchar c = uchar(ch);
+  for (qsizetype i = 0; i < raw.size(); ++i) {
+    const uchar c = uchar(raw[i]);
     if (c < 0x20 ? attribute || (c != '\n' && c != '\t') : c == '>' || c == '<')
+      return false;
+    // U+FFFE and U+FFFF are no XML characters.
+    if (c == 0xEF && raw.sliced(i).startsWith("\xEF\xBF") && raw.size() > i + 2 && uchar(raw[i + 2]) >= 0xBE)
       return false;
     references = references || c == '&';
   }
-  // U+FFFE and U+FFFF are no XML characters.
-  if (!raw.isValidUtf8() || raw.contains("\xEF\xBF\xBE") || raw.contains("\xEF\xBF\xBF"))
+  if (!raw.isValidUtf8())
     return false;
   v = v.sliced(stop);
   if (!references) {

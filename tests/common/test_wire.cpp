@@ -289,6 +289,7 @@ TEST(Wire, RequestEnvelopesAreReadAndRefusedAsBefore) {
       {"prefix not declared", with(bytes, "xmlns:NS1=", "xmlns:NS2="), "Corpo SOAP vazio", same},
       {"unknown reference", with(bytes, command + "SELECT", command + "&nada;SELECT"), "XML inválido", same},
       {"a control character", with(bytes, command + "SELECT", command + "\x01SELECT"), "XML inválido", same},
+      {"U+FFFF, no character", with(bytes, command + "SELECT", command + "\xEF\xBF\xBFSELECT"), "XML inválido", same},
       {"a reference to no character", with(bytes, command + "SELECT", command + "&#1;SELECT"), "XML inválido", same},
       {"']]>' in a text", with(bytes, "B &lt; :B", "B ]]> :B"), "XML inválido", same},
       {"text after the envelope", bytes + "x", "XML inválido", same},
