@@ -127,6 +127,33 @@ TEST(DataSetModelTest, RowChangesKeepTheViewsLayout) {
   EXPECT_EQ(model.columnCount(), 0);
 }
 
+TEST(DataSetModelTest, FieldsMadeAnewResetTheColumnsEvenAtTheOldAddresses) {
+  // One field replaced by another while the dataset stays open: the new
+  // Field is often given the old one's memory, and the grid must still see a
+  // new structure (fresh columns, widths and header).
+  auto packet = [](const char *name, FieldType type, const QVariant &v) {
+    DataPacket p;
+    p.fields.append(FieldDef{QString::fromLatin1(name), type, 20, 0, 0, false});
+    p.rows.append({v});
+    return p;
+  };
+  ClientDataSet ds;
+  ds.LoadFromPacket(packet("NM", FieldType::String, QStringLiteral("um")));
+  DataSetModel model(&ds);
+  QTableView view;
+  model.attachView(&view);
+  int resets = 0;
+  QObject::connect(&model, &QAbstractItemModel::modelReset, [&] { ++resets; });
+  for (int i = 0; i < 3; ++i) {
+    const int before = resets;
+    ds.LoadFromPacket(i % 2 == 0 ? packet("QTD", FieldType::Integer, 7)
+                                 : packet("NM", FieldType::String, QStringLiteral("dois")));
+    EXPECT_GT(resets, before) << i;
+    EXPECT_EQ(model.headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), i % 2 == 0 ? "QTD" : "NM");
+    EXPECT_EQ(model.data(model.index(0, 0), Qt::DisplayRole).toString(), i % 2 == 0 ? "7" : "dois");
+  }
+}
+
 TEST(DataSetModelTest, InsertedRowShowsWhileInserting) {
   ClientDataSet ds;
   defineList(ds);

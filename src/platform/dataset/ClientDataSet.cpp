@@ -841,6 +841,7 @@ struct ClientDataSet::Impl {
     for (Field *f : q->fields_)
       delete f;
     q->fields_.clear();
+    ++q->fieldsStamp_;
     for (int i = 0; i < defs.size(); ++i)
       q->fields_.append(new Field(q, i, defs[i]));
   }
@@ -1297,6 +1298,7 @@ void ClientDataSet::Close() {
   for (Field *f : fields_)
     delete f;
   fields_.clear();
+  ++fieldsStamp_;
   d->fire(AfterClose);
   d->notifyState();
   d->notifyDataSet();

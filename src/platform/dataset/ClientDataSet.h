@@ -174,6 +174,9 @@ class ClientDataSet : public QObject {
   // --- fields --------------------------------------------------------------
   QVector<FieldDef> &FieldDefs() { return fieldDefs_; }
   const QVector<Field *> &Fields() const { return fields_; }
+  // Changes whenever the fields are made anew or dropped: new Field objects
+  // may reuse the addresses of the ones they replace.
+  quint64 FieldsStamp() const { return fieldsStamp_; }
   int FieldCount() const { return int(fields_.size()); }
   Field *FieldByName(const QString &name) const; // throws EDatabaseError "Field 'X' not found"
   Field *FindField(const QString &name) const;   // nullptr when absent
@@ -264,6 +267,7 @@ class ClientDataSet : public QObject {
   QVector<Param> params_;
   QVector<FieldDef> fieldDefs_;
   QVector<Field *> fields_;
+  quint64 fieldsStamp_ = 0;
   QVector<IndexDef> indexDefs_;
   QString indexName_;
   QString indexFieldNames_;

@@ -13,14 +13,14 @@ void DataSetModel::setDataSet(ClientDataSet *ds) {
   beginResetModel();
   ds_ = ds;
   columns_.clear();
-  structure_ = ds_ ? ds_->Fields() : QVector<Field *>();
+  structure_ = ds_ ? ds_->FieldsStamp() : 0;
   rows_ = liveRowCount();
   if (ds_) {
     connect(ds_, &ClientDataSet::dataSetChanged, this, &DataSetModel::rebuild);
     connect(ds_, &QObject::destroyed, this, [this]() {
       beginResetModel();
       columns_.clear();
-      structure_.clear();
+      structure_ = 0;
       rows_ = 0;
       endResetModel();
     });
@@ -55,10 +55,10 @@ void DataSetModel::rebuild() {
         cols << f->Index();
   insertRowShown_ = ds_ && ds_->InsertPosition() >= 0;
   const int rows = liveRowCount();
-  if (cols != columns_ || structure_ != (ds_ ? ds_->Fields() : QVector<Field *>())) {
+  if (cols != columns_ || structure_ != (ds_ ? ds_->FieldsStamp() : 0)) {
     beginResetModel();
     columns_ = cols;
-    structure_ = ds_ ? ds_->Fields() : QVector<Field *>();
+    structure_ = ds_ ? ds_->FieldsStamp() : 0;
     rows_ = rows;
     endResetModel();
   } else {

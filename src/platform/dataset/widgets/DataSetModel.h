@@ -77,6 +77,6 @@ class DataSetModel : public QAbstractTableModel {
   bool readOnly_ = false;
   bool insertRowShown_ = false;
   int rows_ = 0;               // rows the view knows of
-  QVector<Field *> structure_; // the fields the columns were made from
+  quint64 structure_ = 0; // the dataset's fields stamp the columns were made from
   int liveRowCount() const;
 };
