@@ -23,13 +23,13 @@ namespace {
 // wrong fails instead of hanging.
 class Client {
  public:
-  explicit Client(quint16 port) {
+  explicit Client(quint16 port, int timeoutSecs = 10) {
     fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(port);
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    timeval tv{10, 0};
+    timeval tv{timeoutSecs, 0};
     ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     connected_ = ::connect(fd_, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
   }
@@ -442,8 +442,9 @@ TEST_F(HttpFrontTest, ReadersThatStallAreDroppedAndTheirQueriesStopped) {
     stalled.back()->send(post(soapPath(), getRecords(large)));
   }
   // Each is dropped once a window (the idle timeout) passes without the
-  // minimum rate, and its query stops where it stands.
-  for (int i = 0; i < 100 && log().count(QStringLiteral("error=ORA-01013")) < 4; ++i)
+  // minimum rate, and its query stops where it stands (on a loaded machine,
+  // under the sanitizers, the last one can take well over ten seconds).
+  for (int i = 0; i < 300 && log().count(QStringLiteral("error=ORA-01013")) < 4; ++i)
     QThread::msleep(100);
   for (auto &c : stalled)
     EXPECT_TRUE(c->closedByServer());
@@ -532,7 +533,7 @@ TEST_F(HttpFrontTest, RequestsBeyondTheMemoryBudgetWaitOrAreRefusedAndTheServerL
   // value per field), applied, and answered.
   d.delta.rows.resize(100000);
   {
-    Client c(port);
+    Client c(port, 60); // applied row by row: slow under the sanitizers on a loaded machine
     c.send(post(soapPath(), encodeRequest(d)));
     const Client::Response r = c.response();
     EXPECT_EQ(r.status, 200) << r.body.left(300).toStdString();
