@@ -933,8 +933,20 @@ Tx Translator::exprLogical(const Expr &e, const Scope *scope) {
   QStringList terms;
   for (const ExprP &a : e.args)
     terms << expr(a, scope).sql;
-  r.sql = joinGrouped(terms, e.kind == Expr::And ? QStringLiteral(" AND ") : QStringLiteral(" OR "),
-                      QStringLiteral("("), 64);
+  const QString sep = e.kind == Expr::And ? QStringLiteral(" AND ") : QStringLiteral(" OR ");
+  constexpr int kFan = 64;
+  if (e.kind == Expr::And && terms.size() > kFan) {
+    // SQLite takes a condition on a view or subquery apart at every AND,
+    // through any parentheses, and ANDs the pieces one after another into
+    // the view's own WHERE: a long chain would become as deep as it is long
+    // there. The first terms stay in sight of the planner (a key among them
+    // still finds its index); the rest go in one group a unary plus keeps
+    // whole, of the same value, NULL included.
+    QStringList rest = terms.mid(kFan - 1);
+    terms.resize(kFan - 1);
+    terms << u'+' + joinGrouped(std::move(rest), sep, QStringLiteral("("), kFan);
+  }
+  r.sql = joinGrouped(terms, sep, QStringLiteral("("), kFan);
   r.type = numberType();
   return r;
 }

@@ -8,6 +8,7 @@
 #include <QThread>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -504,6 +505,73 @@ TEST_F(SqlTest, LongFlatChainsAndListsAreAnswered) {
   ASSERT_TRUE(t->wait(120000));
   delete t;
   EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+}
+
+// A long AND chain runs whatever it is asked of: SQLite hands a view's or a
+// subquery's conditions down to it term by term, which a chain's grouping
+// must survive. Each source with every chain, its rows counted.
+TEST_F(SqlTest, LongAndChainsRunOnEverySource) {
+  db.engine().execute(QStringLiteral("CREATE VIEW VAZORO.VWTBT AS SELECT QT, COUNT(*) AS N FROM VAZORO.TBT GROUP BY QT"));
+  const struct {
+    const char *from;
+    int rows; // what it holds
+  } sources[] = {
+      {"DUAL", 1},
+      {"TBT", 4},
+      {"VAZORO.VWTBT", 3},
+      {"(SELECT ID FROM TBT)", 4},
+      {"(SELECT DUMMY FROM DUAL)", 1},
+      {"(SELECT NOME, COUNT(*) AS N FROM TBT GROUP BY NOME)", 4},
+      {"(SELECT 1 AS M FROM DUAL UNION ALL SELECT ID FROM TBT)", 5},
+      {"TBT JOIN TBF ON TBF.ID_T = TBT.ID", 3},
+      {"TBT, DUAL", 4},
+  };
+  const auto chain = [](const QString &term, int n, const QString &last) {
+    return (term + QStringLiteral(" AND ")).repeated(n - 1) + last;
+  };
+  const struct {
+    QString where;
+    bool all; // every row passes, or none
+  } chains[] = {
+      {chain(QStringLiteral("1 = 1"), 1000, QStringLiteral("1 = 1")), true},
+      {chain(QStringLiteral("1 = 1"), 10000, QStringLiteral("1 = 1")), true},
+      {chain(QStringLiteral("1 = 1"), 1000, QStringLiteral("1 = 0")), false},
+      {QStringLiteral("1 = 0 AND ") + chain(QStringLiteral("1 = 1"), 1000, QStringLiteral("1 = 1")), false},
+      // A NULL term: the chain is NULL, and so is its negation.
+      {QStringLiteral("NOT (") + chain(QStringLiteral("1 = 1"), 1000, QStringLiteral("NULL = 1")) + u')', false},
+      {QStringLiteral("NOT (") + chain(QStringLiteral("1 = 1"), 1000, QStringLiteral("1 = 0")) + u')', true},
+      {chain(QStringLiteral("'X' IS NOT NULL"), 3000, QStringLiteral("SYSDATE > TO_DATE('2000-01-01', 'yyyy-mm-dd')")),
+       true},
+      {chain(QStringLiteral("1 = 0 OR 1 = 1"), 1000, QStringLiteral("1 = 1")), true},
+  };
+  QStringList failures;
+  for (const auto &src : sources)
+    for (const auto &c : chains) {
+      const QString sql = QStringLiteral("SELECT COUNT(*) AS N FROM %1 WHERE ").arg(QLatin1String(src.from)) + c.where;
+      try {
+        const DataPacket p = q(sql);
+        const int n = p.rows.isEmpty() ? -1 : p.rows[0][0].toInt();
+        if (n != (c.all ? src.rows : 0))
+          failures << sql.left(90) + QStringLiteral(" -> %1 rows").arg(n);
+      } catch (const OraError &e) {
+        failures << sql.left(90) + QStringLiteral(" -> ") + e.message();
+      }
+    }
+  EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+  // A key among a long chain's first terms still finds its row by the index.
+  const QString keyed = QStringLiteral("SELECT NOME FROM TBT WHERE ID = 3 AND ") +
+                        chain(QStringLiteral("ID > 0"), 1000, QStringLiteral("QT IS NULL"));
+  sqlite3_stmt *st = nullptr;
+  const QByteArray plan = "EXPLAIN QUERY PLAN " + db.engine().translate(keyed).toUtf8();
+  ASSERT_EQ(sqlite3_prepare_v2(db.engine().handle(), plan.constData(), -1, &st, nullptr), SQLITE_OK);
+  QString steps;
+  while (sqlite3_step(st) == SQLITE_ROW)
+    steps += QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 3))) + u'\n';
+  sqlite3_finalize(st);
+  EXPECT_TRUE(steps.contains(QStringLiteral("SEARCH"))) << steps.toStdString();
+  const DataPacket found = q(keyed);
+  ASSERT_EQ(found.rows.size(), 1);
+  EXPECT_EQ(found.rows[0][0].toString(), QStringLiteral("Carla"));
 }
 
 TEST_F(SqlTest, ALongStatementStopsWhenItsClientGoesOrItsDeadlinePasses) {
