@@ -139,6 +139,9 @@ int main(int argc, char **argv) {
       {QStringLiteral("min-send-rate"),
        QStringLiteral("KB a second a client must read of an answer waiting for it, over an idle timeout."),
        QStringLiteral("kb"), QStringLiteral("16")},
+      {QStringLiteral("min-body-rate"),
+       QStringLiteral("KB a second a request's body must arrive at, over an idle timeout."), QStringLiteral("kb"),
+       QStringLiteral("16")},
       {QStringLiteral("memory-budget"), QStringLiteral("MB for all the requests being decoded and answered at once."),
        QStringLiteral("mb"), QStringLiteral("1024")},
       {QStringLiteral("max-connections"),
@@ -181,9 +184,11 @@ int main(int argc, char **argv) {
   cfg.maxConnections = p.value(QStringLiteral("max-connections")).toInt();
   cfg.memoryBudgetBytes = p.value(QStringLiteral("memory-budget")).toLongLong() << 20;
   cfg.minSendRate = qint64(p.value(QStringLiteral("min-send-rate")).toDouble() * 1024);
+  cfg.minBodyRate = qint64(p.value(QStringLiteral("min-body-rate")).toDouble() * 1024);
   cfg.queryTimeoutMs = int(qMin(p.value(QStringLiteral("query-timeout")).toDouble(), 86400.0) * 1000);
   if (cfg.maxBodyBytes <= 0 || cfg.headerTimeoutMs <= 0 || cfg.idleTimeoutMs <= 0 || cfg.maxConnectionsPerPeer <= 0 ||
-      cfg.maxConnections < 0 || cfg.queryTimeoutMs <= 0 || cfg.minSendRate < 0 || cfg.memoryBudgetBytes <= 0) {
+      cfg.maxConnections < 0 || cfg.queryTimeoutMs <= 0 || cfg.minSendRate < 0 || cfg.minBodyRate < 0 ||
+      cfg.memoryBudgetBytes <= 0) {
     fprintf(stderr, "--max-body, --header-timeout, --idle-timeout, --query-timeout, --memory-budget e "
                     "--max-connections-per-peer devem ser positivos\n");
     return 2;

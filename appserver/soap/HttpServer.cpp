@@ -38,6 +38,11 @@ constexpr qint64 kRecentMs = 5000;
 constexpr int kSpareDescriptors = 128;
 // A chunked answer that cannot be finished ends with its error here.
 constexpr char kFaultTrailer[] = "X-Soap-Fault";
+// A chunked body's first share of the memory budget; it doubles as the body
+// outgrows it.
+constexpr qint64 kFirstChunkedShare = 1 << 20;
+// How often a body waiting for room in the memory budget looks again.
+constexpr int kRoomPollMs = 10;
 
 const char *reason(int status) {
   switch (status) {
@@ -154,11 +159,12 @@ class HttpServer::Connection : public QObject {
     http_parser_init(&parser_, HTTP_REQUEST);
     parser_.data = this;
     write_.setEnabled(false);
-    QObject::connect(&read_, &QSocketNotifier::activated, this, [this] { readable(); });
-    QObject::connect(&write_, &QSocketNotifier::activated, this, [this] { flush(); });
+    QObject::connect(&read_, &QSocketNotifier::activated, this, [this] { guarded([this] { readable(); }); });
+    QObject::connect(&write_, &QSocketNotifier::activated, this, [this] { guarded([this] { flush(); }); });
     timer_.setSingleShot(true);
-    QObject::connect(&timer_, &QTimer::timeout, this, [this] { timedOut(); });
-    QObject::connect(&probe_, &QTimer::timeout, this, [this] { checkPeer(); });
+    QObject::connect(&timer_, &QTimer::timeout, this, [this] { guarded([this] { timedOut(); }); });
+    QObject::connect(&probe_, &QTimer::timeout, this, [this] { guarded([this] { checkPeer(); }); });
+    QObject::connect(&roomTimer_, &QTimer::timeout, this, [this] { guarded([this] { lookForRoom(); }); });
     timer_.start(server_->limits_.idleTimeoutMs);
   }
   ~Connection() override { closeSocket(); }
@@ -194,6 +200,18 @@ class HttpServer::Connection : public QObject {
     send(r, !keepAlive_ || readClosed_);
   }
 
+  // Runs one of the connection's turns: memory that runs out there fails
+  // this connection's request alone (refused as busy, or closed when even
+  // that cannot be made), never the server.
+  template <class Fn>
+  void guarded(Fn fn) {
+    try {
+      fn();
+    } catch (const std::bad_alloc &) {
+      outOfMemory();
+    }
+  }
+
  private:
   static const http_parser_settings &settings() {
     static const http_parser_settings s = [] {
@@ -226,6 +244,7 @@ class HttpServer::Connection : public QObject {
     request_.peer = peer_;
     request_.gone = std::make_shared<std::atomic<bool>>(false);
     inValue_ = false;
+    noRoom_ = false;
     // The whole head must arrive in time, however slowly it trickles in.
     timer_.start(server_->limits_.headerTimeoutMs);
     return 0;
@@ -255,29 +274,66 @@ class HttpServer::Connection : public QObject {
   }
   int headersComplete() {
     setState(Body);
-    timer_.start(server_->limits_.idleTimeoutMs);
     request_.method = http_method_str(http_method(parser_.method));
     const qsizetype q = request_.path.indexOf('?');
     if (q >= 0)
       request_.path.truncate(q);
     // Refused from the declared length, before a byte of the body is kept.
-    if (parser_.content_length != ULLONG_MAX && parser_.content_length > quint64(server_->limits_.maxBodyBytes)) {
+    const bool declared = parser_.content_length != ULLONG_MAX;
+    if (declared && parser_.content_length > quint64(server_->limits_.maxBodyBytes)) {
       tooLarge_ = true;
       return -1;
     }
-    // A small body's room at once; a large one grows as it comes, so that a
-    // length announced and never sent holds nothing.
-    if (parser_.content_length != ULLONG_MAX && parser_.content_length <= quint64(kReadChunk))
+    // The body's share of the memory budget before a byte of it is read:
+    // for its declared length, or a first part of a chunked one.
+    const bool chunked = (parser_.flags & F_CHUNKED) != 0;
+    if (server_->reserve && server_->budget && ((declared && parser_.content_length > 0) || chunked)) {
+      request_.share = std::make_shared<MemoryBudget::Share>(server_->budget);
+      shareFor_ = declared ? qint64(parser_.content_length) : kFirstChunkedShare;
+      switch (server_->reserve(*request_.share, shareFor_)) {
+      case Reserved:
+        break;
+      case NoRoomYet: // the body waits, unread, for others to give theirs back
+        waitingRoom_ = true;
+        roomUntil_ = now() + server_->budgetWaitMs;
+        timer_.stop();
+        http_parser_pause(&parser_, 1);
+        return 0;
+      default:
+        noRoom_ = true;
+        return -1;
+      }
+    }
+    bodyStarts();
+    return 0;
+  }
+  // The body is let in: room for it, the client told to send it, and its
+  // rate watched from now.
+  void bodyStarts() {
+    // With its share of the budget taken, a declared body gets its room at
+    // once (its pages are touched only as its bytes arrive); without a
+    // budget only a small one does, so that a length announced and never
+    // sent holds nothing.
+    if (parser_.content_length != ULLONG_MAX &&
+        (request_.share || parser_.content_length <= quint64(kReadChunk)))
       request_.body.reserve(qsizetype(parser_.content_length));
     if (request_.header("Expect").trimmed().compare("100-continue", Qt::CaseInsensitive) == 0)
       rawSend(QByteArrayLiteral("HTTP/1.1 100 Continue\r\n\r\n"));
-    return 0;
+    startBodyWindow();
   }
   int body(const char *at, size_t len) {
     // A chunked body has no length to check in advance: it is cut off here.
     if (request_.body.size() + qint64(len) > server_->limits_.maxBodyBytes) {
       tooLarge_ = true;
       return -1;
+    }
+    // A chunked body takes more of the budget as it grows, or is refused.
+    if (request_.share && request_.body.size() + qint64(len) > shareFor_) {
+      shareFor_ = qMin(server_->limits_.maxBodyBytes, qMax(2 * shareFor_, request_.body.size() + qint64(len)));
+      if (server_->reserve(*request_.share, shareFor_) != Reserved) {
+        noRoom_ = true;
+        return -1;
+      }
     }
     request_.body.append(at, qsizetype(len));
     return 0;
@@ -316,8 +372,8 @@ class HttpServer::Connection : public QObject {
       return;
     slot_->used.store(true, std::memory_order_relaxed);
     touch();
-    if (state_ == Body)
-      timer_.start(server_->limits_.idleTimeoutMs);
+    if (state_ == Body) // its rate is checked at the end of each window (timedOut)
+      bodyWindowBytes_ += n;
     feed(buf, n);
   }
 
@@ -326,10 +382,19 @@ class HttpServer::Connection : public QObject {
     const http_errno err = HTTP_PARSER_ERRNO(&parser_);
     if (err == HPE_PAUSED) {
       pending_ = QByteArray(data + used, len - qsizetype(used));
+      if (waitingRoom_) { // nothing more is read until there is room
+        read_.setEnabled(false);
+        roomTimer_.start(kRoomPollMs);
+        return;
+      }
       dispatch();
       return;
     }
     if (err != HPE_OK) {
+      if (noRoom_) {
+        refuseForRoom();
+        return;
+      }
       const int status = tooLarge_ ? 413 : 400;
       server_->report(tooLarge_ ? QStringLiteral("http %1 refused: body over %2 bytes")
                                      .arg(peer_.toString())
@@ -338,6 +403,55 @@ class HttpServer::Connection : public QObject {
                                      .arg(peer_.toString(), QString::fromLatin1(http_errno_name(err))));
       refuse(status);
     }
+  }
+
+  // A body waiting for room in the memory budget: let in once there is, or
+  // refused as busy when the wait is over.
+  void lookForRoom() {
+    if (state_ != Body || !waitingRoom_) {
+      roomTimer_.stop();
+      return;
+    }
+    if (server_->reserve(*request_.share, shareFor_) != Reserved) {
+      if (now() >= roomUntil_) {
+        roomTimer_.stop();
+        waitingRoom_ = false;
+        refuseForRoom();
+      }
+      return;
+    }
+    roomTimer_.stop();
+    waitingRoom_ = false;
+    bodyStarts();
+    http_parser_pause(&parser_, 0);
+    const QByteArray rest = std::move(pending_);
+    pending_.clear();
+    if (!rest.isEmpty())
+      feed(rest.constData(), rest.size());
+    if ((state_ == Body || state_ == Busy) && !readClosed_)
+      read_.setEnabled(true);
+  }
+
+  void refuseForRoom() {
+    server_->report(QStringLiteral("http %1 refused: no room in the memory budget for a body of %2 bytes")
+                        .arg(peer_.toString())
+                        .arg(shareFor_));
+    refuse(503);
+  }
+
+  // Memory ran out in one of this connection's turns.
+  void outOfMemory() {
+    if (state_ == Closed)
+      return;
+    try {
+      server_->report(QStringLiteral("http %1 out of memory: request refused").arg(peer_.toString()));
+      if (state_ == Headers || state_ == Body || state_ == Busy) {
+        refuse(503);
+        return;
+      }
+    } catch (const std::bad_alloc &) {
+    }
+    close();
   }
 
   // While its request is worked on, the connection reads nothing, but it
@@ -388,7 +502,7 @@ class HttpServer::Connection : public QObject {
           &loop->context,
           [loop, id, r = std::move(r)]() mutable {
             if (Connection *c = loop->conns.value(id))
-              c->answer(std::move(r));
+              c->guarded([&] { c->answer(std::move(r)); });
           },
           Qt::QueuedConnection);
     };
@@ -398,6 +512,10 @@ class HttpServer::Connection : public QObject {
       server_->handler(request_, std::move(respond));
     else
       respond(HttpResponse{404, {}, {}, {}});
+    // The handler keeps what it needs of the body and its share: the
+    // connection holds neither while it waits for its next request.
+    request_.body = QByteArray();
+    request_.share.reset();
     loop->dispatching = outer;
     tDispatching = outerLoop;
     std::vector<HttpResponse> now = std::move(loop->answered);
@@ -413,6 +531,11 @@ class HttpServer::Connection : public QObject {
   }
 
   void refuse(int status) {
+    // What came of the body goes at once, and its share of the budget.
+    roomTimer_.stop();
+    waitingRoom_ = false;
+    request_.body = QByteArray();
+    request_.share.reset();
     HttpResponse r = server_->errorResponse ? server_->errorResponse(status) : HttpResponse{status, {}, {}, {}};
     r.status = status;
     request_.method = "GET";
@@ -469,6 +592,16 @@ class HttpServer::Connection : public QObject {
       output_ = r.output;
     startWindow();
     flush();
+  }
+
+  // A body must arrive at the minimum body rate, over each window of the
+  // idle timeout from the end of the headers: bytes trickled in, each in
+  // time for the idle timeout, do not hold the connection (and its share of
+  // the budget) open.
+  void startBodyWindow() {
+    bodyWindowStart_ = now();
+    bodyWindowBytes_ = 0;
+    timer_.start(server_->limits_.idleTimeoutMs);
   }
 
   // A reader must take at least the minimum rate of what waits for it, over
@@ -663,12 +796,24 @@ class HttpServer::Connection : public QObject {
       close();
       return;
     }
+    if (state_ == Body) {
+      if (waitingRoom_)
+        return;
+      const qint64 elapsed = qMax<qint64>(1, now() - bodyWindowStart_);
+      if (bodyWindowBytes_ > 0 && bodyWindowBytes_ * 1000 >= server_->limits_.minBodyRate * elapsed) {
+        startBodyWindow();
+        return;
+      }
+      server_->report(QStringLiteral("http %1 timed out in the body: %2 bytes in %3 ms")
+                          .arg(peer_.toString())
+                          .arg(bodyWindowBytes_)
+                          .arg(elapsed));
+      refuse(408);
+      return;
+    }
     switch (state_) {
     case Headers:
-    case Body:
-      server_->report(QStringLiteral("http %1 timed out %2")
-                         .arg(peer_.toString(), state_ == Headers ? QStringLiteral("before the end of the headers")
-                                                                  : QStringLiteral("in the body")));
+      server_->report(QStringLiteral("http %1 timed out before the end of the headers").arg(peer_.toString()));
       refuse(408);
       return;
     case Busy:
@@ -695,10 +840,16 @@ class HttpServer::Connection : public QObject {
   QSocketNotifier read_, write_;
   QTimer timer_;
   QTimer probe_; // a client that sent its last byte: is it still there?
+  QTimer roomTimer_; // a body waiting for room in the memory budget
   http_parser parser_;
   State state_ = Idle;
   HttpRequest request_;
   bool inValue_ = false, tooLarge_ = false;
+  bool noRoom_ = false;      // no room in the memory budget for the body
+  bool waitingRoom_ = false; // the body waits, unread, for room in the budget
+  qint64 roomUntil_ = 0;     // then it is refused
+  qint64 shareFor_ = 0;      // the body's bytes its share of the budget covers
+  qint64 bodyWindowStart_ = 0, bodyWindowBytes_ = 0; // the body's rate, see startBodyWindow
   bool keepAlive_ = true, readClosed_ = false, closeAfter_ = false;
   bool streaming_ = false; // a chunked body whose end has not been given yet
   int nesting_ = 0;        // answers given from within a handler, one inside another
@@ -858,29 +1009,44 @@ void HttpServer::incomingConnection(qintptr handle) {
         --evicting_;
     });
   QMetaObject::invokeMethod(&slot->loop->context, [this, slot, fd, full] {
-    auto *c = new Connection(this, slot->loop, slot, fd);
-    slot->loop->conns.insert(slot->id, c);
+    Connection *c = nullptr;
+    try {
+      c = new Connection(this, slot->loop, slot, fd);
+      slot->loop->conns.insert(slot->id, c);
+    } catch (const std::bad_alloc &) { // no memory for one more: it goes at once
+      if (c)
+        c->close();
+      else
+        dropSlot(slot, fd);
+      return;
+    }
     if (full)
-      c->refuseBusy();
+      c->guarded([c] { c->refuseBusy(); });
   });
   if (full && log)
     log(QStringLiteral("http %1 refused: %2 connections open, none idle").arg(peer.toString()).arg(open));
 }
 
-void HttpServer::finished(Connection *c) {
-  {
-    std::lock_guard g(mutex_);
-    const Slot &slot = c->slot();
-    if (slot.evicting.load())
-      --evicting_;
-    connections_.remove(slot.id);
-    auto it = byPeer_.find(slot.peer);
-    if (it != byPeer_.end()) {
-      it->remove_if([&](const std::shared_ptr<Slot> &s) { return s.get() == &slot; });
-      if (it->empty())
-        byPeer_.erase(it);
-    }
+void HttpServer::forget(const Slot &slot) {
+  std::lock_guard g(mutex_);
+  if (slot.evicting.load())
+    --evicting_;
+  connections_.remove(slot.id);
+  auto it = byPeer_.find(slot.peer);
+  if (it != byPeer_.end()) {
+    it->remove_if([&](const std::shared_ptr<Slot> &s) { return s.get() == &slot; });
+    if (it->empty())
+      byPeer_.erase(it);
   }
+}
+
+void HttpServer::dropSlot(const std::shared_ptr<Slot> &slot, int fd) {
+  ::close(fd);
+  forget(*slot);
+}
+
+void HttpServer::finished(Connection *c) {
+  forget(c->slot());
   c->slot().loop->conns.remove(c->id());
   c->deleteLater();
 }

@@ -4,8 +4,12 @@
 // read by this code, so no limit depends on what a peer chooses to send:
 //  - a body larger than the limit is refused from its Content-Length before
 //    any of it is kept, and a chunked one is cut off at the limit;
-//  - a request's headers must arrive whole within the header timeout, and a
-//    connection without a request in progress is closed after the idle one;
+//  - a request's headers must arrive whole within the header timeout, its
+//    body at the minimum body rate, and a connection without a request in
+//    progress is closed after the idle timeout;
+//  - a body takes its share of the memory budget as it arrives, from its
+//    Content-Length or chunk by chunk: one that does not fit, after a short
+//    wait, is refused as busy before more of it is read;
 //  - one peer address, and all peers together, hold at most a set number of
 //    connections: a new one past either closes the longest idle connection
 //    that carries nothing and was not used in the last seconds (of that peer,
@@ -17,6 +21,8 @@
 // connection by one of them; the handler runs there and may answer at once or
 // later, from any thread: the socket's reading stops meanwhile, so a
 // connection holds at most one request and one read buffer.
+#include "soap/MemoryBudget.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QHostAddress>
@@ -42,6 +48,10 @@ struct HttpLimits {
   // A reader that takes less than this many bytes a second of the answer
   // waiting for it, over an idle timeout's window, is dropped.
   qint64 minSendRate = 16 * 1024;
+  // A request's body must arrive at this many bytes a second at least, over
+  // each idle timeout's window from the end of its headers; a slower one is
+  // refused with 408.
+  qint64 minBodyRate = 16 * 1024;
   // Threads serving the connections (each connection lives in one); 0: one
   // per core.
   int ioThreads = 0;
@@ -56,6 +66,9 @@ struct HttpRequest {
   // Set (from the server's thread) once the connection is gone: its client
   // went away or was dropped. Work for the request may stop then.
   std::shared_ptr<std::atomic<bool>> gone;
+  // The memory budget taken for it while its body arrived (see
+  // HttpServer::reserve); none without a body or a budget.
+  std::shared_ptr<MemoryBudget::Share> share;
   // The first header of that name (case-insensitive), or empty.
   QByteArray header(const char *name) const;
 };
@@ -127,9 +140,20 @@ class HttpServer : public QTcpServer {
   // Rejections the server decides itself (size, timeouts, peer limit),
   // called in the server's thread.
   std::function<void(const QString &)> log;
-  // The body of a refusal the server makes itself (400, 408, 413), made in
-  // the connection's thread.
+  // The body of a refusal the server makes itself (400, 408, 413, and 503
+  // when the memory budget has no room for a body), made in the
+  // connection's thread.
   std::function<HttpResponse(int status)> errorResponse;
+  // The memory a body of `bodyBytes` needs, taken into its request's share
+  // (in the connection's thread, without waiting). Called at the end of the
+  // headers for the declared length, and as a chunked body grows. None:
+  // bodies take nothing.
+  enum Room { Reserved, NoRoomYet, NoRoom /* larger than the budget */ };
+  std::function<Room(MemoryBudget::Share &share, qint64 bodyBytes)> reserve;
+  MemoryBudget *budget = nullptr;
+  // How long a body whose declared length does not fit yet waits for room,
+  // its reading stopped, before it is refused.
+  int budgetWaitMs = 2000;
   int openConnections() const;
   // Stops listening and closes every connection; no handler runs after it.
   void stop();
@@ -148,6 +172,10 @@ class HttpServer : public QTcpServer {
   struct Loop;
   friend class Connection;
   void finished(Connection *c);
+  // A connection's place in the counts goes.
+  void forget(const Slot &slot);
+  // A connection that could not be made: its socket closed, its place freed.
+  void dropSlot(const std::shared_ptr<Slot> &slot, int fd);
   // Chooses the longest idle connection that may go (among `among`, or all)
   // and marks it going; none when none may. Under mutex_.
   std::shared_ptr<Slot> makeRoom(const std::list<std::shared_ptr<Slot>> *among);

@@ -3,11 +3,12 @@
 #include <chrono>
 #include <cstring>
 
-bool MemoryBudget::take(qint64 bytes, int waitMs) {
-  if (bytes > total_)
+bool MemoryBudget::take(qint64 bytes, int waitMs, qint64 keep) {
+  const qint64 room = total_ - keep;
+  if (bytes > room)
     return false;
   std::unique_lock g(lock_);
-  if (!freed_.wait_for(g, std::chrono::milliseconds(waitMs), [&] { return used_ + bytes <= total_; }))
+  if (!freed_.wait_for(g, std::chrono::milliseconds(waitMs), [&] { return used_ + bytes <= room; }))
     return false;
   used_ += bytes;
   return true;
@@ -40,11 +41,18 @@ qint64 count(const QByteArray &text, const char *what) {
 } // namespace
 
 qint64 MemoryBudget::estimate(const QByteArray &body) {
-  // The body, its text as decoded (texts take twice their bytes) and a delta
-  // packed (at most about twice its bytes, nulls taking nothing): three times
-  // the body. A delta is applied a row at a time; its answer may hold an
-  // error for every row (a message shared by rows that fail alike, and its
-  // line in the answer).
-  const qint64 rows = count(body, "<ROW");
-  return 3 * qint64(body.size()) + rows * kErrorBytes + (64 << 10);
+  // The body itself; a delta packed (at most about twice its bytes, nulls
+  // taking nothing); every other byte a text, read, run and answered (a
+  // statement's literal, a parameter). A delta is applied a row at a time;
+  // its answer may hold an error for every row (a message shared by rows
+  // that fail alike, and its line in the answer).
+  static constexpr char kPacket[] = "<DATAPACKET";
+  const char *packet =
+      static_cast<const char *>(::memmem(body.constData(), size_t(body.size()), kPacket, sizeof kPacket - 1));
+  const qint64 delta = packet ? body.constData() + body.size() - packet : 0;
+  const qint64 texts = body.size() - delta;
+  const qint64 rows = packet ? count(QByteArray::fromRawData(packet, qsizetype(delta)), "<ROW") : 0;
+  return body.size() + kTextFactor * texts + kDeltaFactor * delta + rows * kErrorBytes + (64 << 10);
 }
+
+qint64 MemoryBudget::leastEstimate(qint64 bodyBytes) { return bodyBytes + kDeltaFactor * bodyBytes + (64 << 10); }

@@ -1,11 +1,11 @@
 #pragma once
-// One budget of memory for all the requests being decoded and answered at
-// once. A request takes its share before its body is decoded (an estimate
-// made from the body's bytes, its fields and rows, before anything is
-// allocated) and gives it back once answered. One that does not fit waits a
-// little for others to finish, then is refused: the server stays up and
-// answers "servidor ocupado, tente novamente" instead of running out of
-// memory.
+// One budget of memory for all the requests being received, decoded and
+// answered at once. A request takes its share as its body arrives (from its
+// declared length, or chunk by chunk), grows it to an estimate made from the
+// body's bytes, texts and rows before it is decoded, and gives it back once
+// answered. One that does not fit waits a little for others to finish, then
+// is refused: the server stays up and answers "servidor ocupado, tente
+// novamente" instead of running out of memory.
 #include <QByteArray>
 #include <condition_variable>
 #include <mutex>
@@ -13,31 +13,54 @@
 class MemoryBudget {
  public:
   explicit MemoryBudget(qint64 bytes) : total_(bytes) {}
-  // Takes `bytes`, waiting up to waitMs for room; false when there is none
-  // (or the request alone is larger than the whole budget).
-  bool take(qint64 bytes, int waitMs);
+  // Takes `bytes`, waiting up to waitMs for room, leaving `keep` bytes of the
+  // budget free; false when there is none (or the request alone is larger
+  // than the whole budget less `keep`).
+  bool take(qint64 bytes, int waitMs, qint64 keep = 0);
   void give(qint64 bytes);
   qint64 inUse() const;
   qint64 total() const { return total_; }
 
-  // What decoding a request body and answering it may hold: the body, its
-  // text as decoded, a delta as packed, and an error for each of its rows.
+  // What decoding a request body and answering it may hold, its answer
+  // aside: the body, what its texts and parameters become as they are read
+  // and run, a delta as packed, and an error for each of its rows.
   static qint64 estimate(const QByteArray &body);
+  // The least estimate of any body of that many bytes: what it holds as it
+  // arrives, before its bytes can be looked at.
+  static qint64 leastEstimate(qint64 bodyBytes);
+  // What a byte of a request's texts costs at most besides the body itself:
+  // measured on the server, a statement whose literal is read, translated,
+  // prepared and answered took 13 times its bytes at its peak (the body
+  // included), a parameter read by the general XML reader 8 times.
+  static constexpr qint64 kTextFactor = 13;
+  // The same for a delta's bytes (packed at most about twice its bytes).
+  static constexpr qint64 kDeltaFactor = 2;
   // A delta row's error in the answer: its entry, its line (about 100 bytes
   // for a message of 60 characters) and the room the two take while they
   // grow. Measured: 3,500,000 failing rows took the server ~700 MB.
   static constexpr qint64 kErrorBytes = 256;
 
-  // Held for one request; gives back on leaving.
+  // Held for one request (taken already); gives back on leaving. It grows
+  // as the request's needs are known, from one thread at a time.
   class Share {
    public:
-    Share(MemoryBudget *b, qint64 bytes) : b_(b), bytes_(bytes) {}
+    explicit Share(MemoryBudget *b, qint64 bytes = 0) : b_(b), bytes_(bytes) {}
     ~Share() {
       if (b_)
         b_->give(bytes_);
     }
     Share(const Share &) = delete;
     Share &operator=(const Share &) = delete;
+    // Grows to `bytes` (see take); true when it holds that much or more.
+    bool growTo(qint64 bytes, int waitMs, qint64 keep = 0) {
+      if (bytes <= bytes_)
+        return true;
+      if (!b_->take(bytes - bytes_, waitMs, keep))
+        return false;
+      bytes_ = bytes;
+      return true;
+    }
+    qint64 bytes() const { return bytes_; }
 
    private:
     MemoryBudget *b_;

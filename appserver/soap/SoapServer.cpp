@@ -26,14 +26,16 @@ HttpResponse fault(int status, const QString &text) {
   return HttpResponse{status, kXml, encodeFault(text, QStringLiteral("SOAP-ENV:Client")), {}};
 }
 // Out of memory for now: a server fault the client may try again.
-HttpResponse busy() {
-  return HttpResponse{500, kXml, encodeFault(QStringLiteral("servidor ocupado, tente novamente")), {}};
-}
+const QString kBusy = QStringLiteral("servidor ocupado, tente novamente");
+HttpResponse busy() { return HttpResponse{500, kXml, encodeFault(kBusy), {}}; }
 // What a request's answer may hold besides its decoding: a whole answer under
 // the streaming threshold, or a streamed one's batches and unsent output.
 constexpr qint64 kAnswerShare = 24 << 20;
 // How long a request waits for room in the memory budget.
 constexpr int kBudgetWaitMs = 2000;
+// The part of the memory budget a large request (its body over kHereBody)
+// leaves to small ones: lookups go on while large bodies fill the rest.
+constexpr qint64 kSmallsPart = 16;
 // The niceness of the threads reading large answers' later batches.
 constexpr int kBatchNice = 10;
 // A request body up to this size is decoded in the thread that read it, and
@@ -181,7 +183,7 @@ class SoapServer::AnswerStream : public std::enable_shared_from_this<AnswerStrea
     return output_->unsent.load(std::memory_order_relaxed) < kMaxUnsent && writing_ < 2;
   }
   bool stopped() const {
-    return (stop_->gone && stop_->gone->load(std::memory_order_relaxed)) ||
+    return failed_.load(std::memory_order_relaxed) || (stop_->gone && stop_->gone->load(std::memory_order_relaxed)) ||
            std::chrono::steady_clock::now() >= stop_->deadline;
   }
 
@@ -199,7 +201,45 @@ class SoapServer::AnswerStream : public std::enable_shared_from_this<AnswerStrea
 
   void queuePump() {
     server_->pumpsQueued_.fetch_add(1, std::memory_order_relaxed);
-    server_->batchPool_.start([self = shared_from_this()] { self->pump(); });
+    server_->batchPool_.start([self = shared_from_this()] {
+      try {
+        self->pump();
+      } catch (const std::bad_alloc &) {
+        self->outOfMemory();
+      }
+    });
+  }
+
+  // Memory ran out reading or writing a batch: the query stops, and the body
+  // ends where it stands with the busy fault's text (see end).
+  void outOfMemory() {
+    failed_ = true;
+    try {
+      bool ended;
+      {
+        std::lock_guard g(lock_);
+        ended = ended_;
+      }
+      if (!ended) {
+        reading_->stop(OraError(QStringLiteral("ORA-01013"),
+                                QStringLiteral("user requested cancel of current operation"),
+                                QStringLiteral("out of memory")));
+        end(RowSet());
+      } else {
+        breakOff(kBusy);
+      }
+    } catch (const std::bad_alloc &) {
+    }
+  }
+  // The body ends where it stands, with this error, once.
+  void breakOff(const QString &error) {
+    {
+      std::lock_guard g(lock_);
+      if (broken_)
+        return;
+      broken_ = true;
+    }
+    respond_(HttpResponse{0, {}, error.toUtf8(), {}, {}, true, true, true});
   }
 
   // The batch pool's thread: batch after batch while there is room, in this
@@ -256,11 +296,15 @@ class SoapServer::AnswerStream : public std::enable_shared_from_this<AnswerStrea
       ++writing_;
     }
     server_->pool_.start([self = shared_from_this(), rows, seq = next_++] {
-      QByteArray out;
-      appendAnswerRows(out, *rows, 0, rows->rowCount());
-      rows->cells = {}; // the memory goes back before the piece waits its turn
-      rows->bytes = {};
-      self->ready(seq, std::move(out), false);
+      try {
+        QByteArray out;
+        appendAnswerRows(out, *rows, 0, rows->rowCount());
+        rows->cells = {}; // the memory goes back before the piece waits its turn
+        rows->bytes = {};
+        self->ready(seq, std::move(out), false);
+      } catch (const std::bad_alloc &) {
+        self->failed_ = true; // the pump, woken below, ends the answer
+      }
       {
         std::lock_guard g(self->lock_);
         --self->writing_;
@@ -283,12 +327,8 @@ class SoapServer::AnswerStream : public std::enable_shared_from_this<AnswerStrea
     }
     if (!line.isEmpty())
       server_->logLater(line);
-    if (resp.fault) {
-      {
-        std::lock_guard g(lock_);
-        broken_ = true;
-      }
-      respond_(HttpResponse{0, {}, resp.faultString.toUtf8(), {}, {}, true, true, true});
+    if (resp.fault || failed_) {
+      breakOff(failed_ ? kBusy : resp.faultString);
     } else {
       QByteArray out;
       appendAnswerRows(out, resp.answer, 0, resp.answer.rowCount());
@@ -337,6 +377,7 @@ class SoapServer::AnswerStream : public std::enable_shared_from_this<AnswerStrea
   std::map<qint64, Piece> waiting_;
   qint64 sent_ = 0;
   bool broken_ = false;
+  std::atomic<bool> failed_{false}; // memory ran out: the answer ends
 };
 
 QString SoapServer::databaseFileName(Ambiente a) {
@@ -355,7 +396,7 @@ bool SoapServer::onlyReads(const QString &sql) { return sqlOnlyReads(sql); }
 
 SoapServer::SoapServer(const SoapServerConfig &cfg)
     : cfg_(cfg), http_(HttpLimits{cfg.maxBodyBytes, cfg.headerTimeoutMs, cfg.idleTimeoutMs, cfg.maxConnectionsPerPeer,
-                                  cfg.maxConnections, cfg.minSendRate}),
+                                  cfg.maxConnections, cfg.minSendRate, cfg.minBodyRate}),
       budget_(cfg.memoryBudgetBytes) {
   pool_.setMaxThreadCount(qBound(2, QThread::idealThreadCount(), 4));
   pool_.setStackSize(kWorkerStack);
@@ -380,6 +421,17 @@ SoapServer::SoapServer(const SoapServerConfig &cfg)
   }
 
   http_.log = [this](const QString &line) { logLater(logSafe(line, kMaxLogDetail)); };
+  // A body takes the least its decoding may hold as it arrives; the rest of
+  // its share once its bytes are in (soap).
+  http_.budget = &budget_;
+  http_.budgetWaitMs = kBudgetWaitMs;
+  http_.reserve = [this](MemoryBudget::Share &share, qint64 bodyBytes) {
+    const qint64 need = MemoryBudget::leastEstimate(bodyBytes) + kAnswerShare;
+    const qint64 keep = keepFor(bodyBytes);
+    if (need > budget_.total() - keep)
+      return HttpServer::NoRoom;
+    return share.growTo(need, 0, keep) ? HttpServer::Reserved : HttpServer::NoRoomYet;
+  };
   http_.errorResponse = [](int status) {
     switch (status) {
     case 413:
@@ -476,32 +528,50 @@ void SoapServer::soap(Ambiente a, const HttpRequest &httpReq, HttpServer::Respon
   auto stop = std::make_shared<Engine::Stop>();
   stop->gone = httpReq.gone;
   stop->deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(cfg_.queryTimeoutMs);
+  // The share its body took as it arrived, grown below to what decoding and
+  // answering it may hold, until it is answered.
+  auto share = httpReq.share ? httpReq.share : std::make_shared<MemoryBudget::Share>(&budget_);
   // A small request is decoded, and a quick read answered, in the thread that
   // read it: no other thread's turn to wait for, in either direction.
   if (httpReq.body.size() <= kHereBody) {
     const qint64 need = MemoryBudget::estimate(httpReq.body) + kAnswerShare;
-    if (budget_.take(need, 0)) {
-      auto share = std::make_shared<MemoryBudget::Share>(&budget_, need);
+    if (share->growTo(need, 0)) {
       if (auto req = decode(lane, httpReq.body, respond))
         work(lane, std::move(req), stop, std::move(share), respond, true);
       return;
     }
   }
-  dbPool_.start([this, lane, body = httpReq.body, stop, respond = std::move(respond)]() mutable {
-    // Its share of the memory budget first, until it is answered.
-    const qint64 need = MemoryBudget::estimate(body) + kAnswerShare;
-    if (!budget_.take(need, kBudgetWaitMs)) {
-      logLater(lane->label + QStringLiteral(" busy: %1 MB asked, %2 of %3 MB in use")
-                                 .arg(need >> 20)
-                                 .arg(budget_.inUse() >> 20)
-                                 .arg(budget_.total() >> 20));
-      respond(busy());
-      return;
+  dbPool_.start([this, lane, body = httpReq.body, stop, share, respond = std::move(respond)]() mutable {
+    try {
+      const qint64 need = MemoryBudget::estimate(body) + kAnswerShare;
+      if (!share->growTo(need, kBudgetWaitMs, keepFor(body.size()))) {
+        logLater(lane->label + QStringLiteral(" busy: %1 MB asked, %2 of %3 MB in use")
+                                   .arg(need >> 20)
+                                   .arg(budget_.inUse() >> 20)
+                                   .arg(budget_.total() >> 20));
+        respond(busy());
+        return;
+      }
+      if (auto req = decode(lane, body, respond))
+        work(lane, std::move(req), stop, std::move(share), respond, false);
+    } catch (const std::bad_alloc &) {
+      outOfMemory(lane, respond);
     }
-    auto share = std::make_shared<MemoryBudget::Share>(&budget_, need);
-    if (auto req = decode(lane, body, respond))
-      work(lane, std::move(req), stop, std::move(share), respond, false);
   });
+}
+
+qint64 SoapServer::keepFor(qint64 bodyBytes) const {
+  return bodyBytes > kHereBody ? budget_.total() / kSmallsPart : 0;
+}
+
+void SoapServer::outOfMemory(Lane *lane, const HttpServer::Respond &respond) {
+  try {
+    logLater(lane->label + QStringLiteral(" out of memory answering a request"));
+    respond(busy());
+  } catch (const std::bad_alloc &) {
+    // Not even the fault could be made: the connection closes when it is
+    // dropped or times out.
+  }
 }
 
 std::shared_ptr<SoapRequest> SoapServer::decode(Lane *lane, const QByteArray &body,
@@ -527,12 +597,11 @@ std::shared_ptr<SoapRequest> SoapServer::decode(Lane *lane, const QByteArray &bo
 void SoapServer::work(Lane *lane, std::shared_ptr<SoapRequest> req, const std::shared_ptr<Engine::Stop> &stop,
                       std::shared_ptr<MemoryBudget::Share> share, const HttpServer::Respond &respond, bool here) {
   // The server never dies of a request: out of memory, it answers a fault.
-  auto guarded = [this, respond](Side *side, const std::function<void()> &run) {
+  auto guarded = [this, lane, respond](const std::function<void()> &run) {
     try {
       run();
     } catch (const std::bad_alloc &) {
-      logLater(side->service->label + QStringLiteral(" out of memory answering a request"));
-      respond(busy());
+      outOfMemory(lane, respond);
     }
   };
   if (req->operation == SoapOperation::GetRecords && onlyReads(req->commandText)) {
@@ -543,7 +612,7 @@ void SoapServer::work(Lane *lane, std::shared_ptr<SoapRequest> req, const std::s
       stop->yieldAt = std::chrono::steady_clock::now() + std::chrono::microseconds(kHereReadUs);
     Side *side = lane->takeReader();
     Outcome done = Outcome::Answered;
-    guarded(side, [&] { done = read(lane, side, *req, stop, share, respond); });
+    guarded([&] { done = read(lane, side, *req, stop, share, respond); });
     if (done != Outcome::Streaming)
       lane->giveBack(side);
     if (done == Outcome::Yielded) {
@@ -561,7 +630,7 @@ void SoapServer::work(Lane *lane, std::shared_ptr<SoapRequest> req, const std::s
       Stopping(Engine &engine, const Engine::Stop *s) : e(engine) { e.setStop(s); }
       ~Stopping() { e.setStop(nullptr); }
     } stopping(side->engine, stop.get());
-    guarded(side, [&] { respondWhole(req->operation, side->service->call(*req), side->lastLine, respond); });
+    guarded([&] { respondWhole(req->operation, side->service->call(*req), side->lastLine, respond); });
   });
 }
 
@@ -607,7 +676,7 @@ void SoapServer::file(const QByteArray &rawName, const HttpRequest &req, HttpSer
   const QString dir = cfg_.filesDir;
   const bool head = req.method == "HEAD";
   const QByteArray ifNoneMatch = req.header("If-None-Match"), ifModifiedSince = req.header("If-Modified-Since");
-  pool_.start([this, rawName, dir, head, ifNoneMatch, ifModifiedSince, respond = std::move(respond)] {
+  auto serve = [this, rawName, dir, head, ifNoneMatch, ifModifiedSince, respond] {
     const QString name = QString::fromUtf8(QByteArray::fromPercentEncoding(rawName));
     // One plain name: no separators, no leading dot, no control character
     // (a %00 would cut the name short for the file system but not for the
@@ -645,5 +714,16 @@ void SoapServer::file(const QByteArray &rawName, const HttpRequest &req, HttpSer
     logLater(QStringLiteral("files %1 %2 200 %3 bytes").arg(method, shown).arg(bytes.size()));
     const QByteArray mime = QMimeDatabase().mimeTypeForFile(name, QMimeDatabase::MatchExtension).name().toUtf8();
     respond(HttpResponse{200, mime, bytes, validators});
+  };
+  pool_.start([this, serve = std::move(serve), respond = std::move(respond)] {
+    try {
+      serve();
+    } catch (const std::bad_alloc &) {
+      try {
+        logLater(QStringLiteral("files out of memory"));
+        respond(busy());
+      } catch (const std::bad_alloc &) {
+      }
+    }
   });
 }

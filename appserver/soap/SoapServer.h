@@ -41,6 +41,8 @@ struct SoapServerConfig {
   int queryTimeoutMs = 300000;
   // Bytes a second a reader must take of an answer waiting for it.
   qint64 minSendRate = 16 * 1024;
+  // Bytes a second a request's body must arrive at (see HttpLimits).
+  qint64 minBodyRate = 16 * 1024;
   // Memory for all the requests being decoded and answered at once (see
   // MemoryBudget).
   qint64 memoryBudgetBytes = 1024LL * 1024 * 1024;
@@ -95,6 +97,12 @@ class SoapServer {
   Outcome read(Lane *lane, Side *side, const SoapRequest &req, const std::shared_ptr<Engine::Stop> &stop,
                const std::shared_ptr<MemoryBudget::Share> &share, const HttpServer::Respond &respond);
   void file(const QByteArray &name, const HttpRequest &req, HttpServer::Respond respond);
+  // The part of the memory budget a request with a body of that size leaves
+  // to small requests.
+  qint64 keepFor(qint64 bodyBytes) const;
+  // Memory ran out while a request was worked on: it alone gets the busy
+  // fault.
+  void outOfMemory(Lane *lane, const HttpServer::Respond &respond);
   // A line for the log, from any thread: written in the server's thread,
   // in order. The first line after a quiet spell wakes that thread at once;
   // the lines that follow within kLogGatherMs wait for its next turn, which

@@ -702,3 +702,102 @@ TEST_F(HttpFrontTest, TheReadingConnectionSeesAChangedSchemaAtOnce) {
     }
   }
 }
+
+// A body takes its share of the memory budget before it is read: from its
+// declared length at the end of its headers, or chunk by chunk. One that
+// cannot fit is refused as busy before it is sent; one that does not fit
+// yet waits a moment, unread, then is refused; small requests go on meanwhile.
+TEST_F(HttpFrontTest, BodiesTakeTheirShareOfTheBudgetBeforeTheyAreRead) {
+  cfg.memoryBudgetBytes = 128 << 20; // a large body leaves 8 MB to small ones
+  cfg.maxBodyBytes = 64 << 20;
+  cfg.idleTimeoutMs = 20000;
+  start();
+  auto busy = [](const Client::Response &r) {
+    return r.status == 503 && r.body.contains("servidor ocupado, tente novamente");
+  };
+  auto head = [&](qint64 length) {
+    return "POST " + soapPath().toUtf8() + " HTTP/1.1\r\nHost: x\r\nContent-Length: " + QByteArray::number(length) +
+           "\r\n\r\n";
+  };
+  {
+    // More than the whole budget can hold for it: refused from its headers.
+    Client c(port, 5);
+    ASSERT_TRUE(c.send(head(40 << 20)));
+    EXPECT_TRUE(busy(c.response()));
+    EXPECT_TRUE(c.closedByServer());
+  }
+  {
+    // A chunked body is refused once it outgrows what the budget has room for.
+    Client c(port, 5);
+    ASSERT_TRUE(c.send("POST " + soapPath().toUtf8() + " HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n"));
+    const QByteArray chunk = "100000\r\n" + QByteArray(1 << 20, ' ') + "\r\n";
+    int sent = 0;
+    while (sent < 60 && c.send(chunk) && !c.readable(0))
+      ++sent;
+    EXPECT_LT(sent, 60);
+    EXPECT_TRUE(busy(c.response()));
+  }
+  // A body of 3 MB under way holds its least share (33 MB): a 22 MB one
+  // (90 MB) waits, its body unread, then is refused.
+  const QByteArray padded = getRecords(QStringLiteral("SELECT 'inteira' AS M FROM DUAL"))
+                                .replace("<SOAP-ENV:Body>", "<SOAP-ENV:Body>" + QByteArray(3 << 20, ' '));
+  Client held(port, 10);
+  ASSERT_TRUE(held.send(post(soapPath(), padded).chopped(1 << 20)));
+  QThread::msleep(100);
+  QElapsedTimer waited;
+  waited.start();
+  Client late(port, 10);
+  ASSERT_TRUE(late.send(head(22 << 20)));
+  EXPECT_TRUE(serving()); // a small request meanwhile
+  EXPECT_TRUE(busy(late.response()));
+  EXPECT_GE(waited.elapsed(), 1500);
+  EXPECT_TRUE(log().contains(QStringLiteral("no room in the memory budget"))) << log().toStdString();
+  // The body under way goes on, and is answered.
+  ASSERT_TRUE(held.send(padded.right(1 << 20)));
+  const Client::Response r = held.response();
+  EXPECT_EQ(r.status, 200) << r.body.left(300).toStdString();
+  EXPECT_TRUE(r.body.contains("inteira"));
+}
+
+// Once its headers are in, a body must keep arriving at the minimum rate
+// over each idle timeout's window: bytes trickled in, each within the idle
+// timeout, do not hold the connection open; a steady one goes through.
+TEST_F(HttpFrontTest, BodiesSlowerThanTheMinimumRateAreRefused) {
+  cfg.minBodyRate = 2048;
+  start();
+  const QByteArray body = getRecords(QStringLiteral("SELECT 'devagar' AS M FROM DUAL"));
+  const QByteArray request = post(soapPath(), body);
+  const qsizetype headEnd = request.indexOf("\r\n\r\n") + 4;
+  const struct {
+    const char *what;
+    qsizetype piece; // bytes sent every 50 ms
+    bool cut;
+  } cases[] = {
+      {"a byte every 50 ms", 1, true},
+      {"400 bytes every 50 ms", 400, false},
+  };
+  for (const auto &c : cases) {
+    Client client(port);
+    ASSERT_TRUE(client.send(request.left(headEnd)));
+    bool cut = false;
+    QElapsedTimer t;
+    t.start();
+    for (qsizetype at = headEnd; at < request.size() && !cut; at += c.piece) {
+      QThread::msleep(50);
+      cut = !client.send(request.mid(at, c.piece)) || client.readable(0);
+    }
+    const Client::Response r = client.response();
+    if (c.cut) {
+      EXPECT_TRUE(cut) << c.what;
+      EXPECT_EQ(r.status, 408) << c.what;
+      EXPECT_LT(t.elapsed(), 3 * cfg.idleTimeoutMs) << c.what;
+      EXPECT_TRUE(client.closedByServer()) << c.what;
+    } else {
+      EXPECT_FALSE(cut) << c.what;
+      EXPECT_EQ(r.status, 200) << c.what;
+      EXPECT_TRUE(r.body.contains("devagar")) << c.what;
+    }
+  }
+  EXPECT_TRUE(log().contains(QStringLiteral("timed out in the body"))) << log().toStdString();
+  EXPECT_TRUE(serving());
+}
