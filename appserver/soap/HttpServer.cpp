@@ -346,11 +346,11 @@ class HttpServer::Connection : public QObject {
   }
 
   void readable() {
-    if (state_ == Busy) {
+    if (state_ == Busy || state_ == Writing) {
       watchPeer();
       return;
     }
-    if (state_ == Writing || state_ == Closed) {
+    if (state_ == Closed) {
       read_.setEnabled(false);
       return;
     }
@@ -454,11 +454,15 @@ class HttpServer::Connection : public QObject {
     close();
   }
 
-  // While its request is worked on, the connection reads nothing, but it
-  // sees its client go: a reset, or the end of what it sends. The end alone
-  // may be a client that still waits for its answer (it shut its sending
-  // side only): an interim answer (102, which a client skips) goes out, and
-  // a client that is gone answers it with a reset.
+  // While its request is worked on or its answer written, the connection
+  // reads nothing, but it sees its client go: a reset, or the end of what it
+  // sends. The end alone may be a client that still waits for its answer (it
+  // shut its sending side only), so some bytes go out, which a client that is
+  // gone answers with a reset (TCP's own probes carry none, and a closed
+  // socket lingering in the client's system answers them as a live one):
+  // before the answer an interim one (102, which a client skips); inside a
+  // streamed answer, whose next part may be long in coming, the line end its
+  // last chunk still owes; otherwise what is still to be written does.
   void watchPeer() {
     char c;
     const ssize_t n = ::recv(fd_, &c, 1, MSG_PEEK | MSG_DONTWAIT);
@@ -473,7 +477,13 @@ class HttpServer::Connection : public QObject {
     }
     readClosed_ = true;
     read_.setEnabled(false);
-    rawSend(QByteArrayLiteral("HTTP/1.1 102 Processing\r\n\r\n"));
+    if (state_ == Busy) {
+      rawSend(QByteArrayLiteral("HTTP/1.1 102 Processing\r\n\r\n"));
+    } else if (owedLineEnd_ && outPart_ >= out_.size()) {
+      out_ << QByteArrayLiteral("\r\n");
+      owedLineEnd_ = false;
+      flush();
+    }
     probe_.start(kProbeMs);
   }
   void checkPeer() {
@@ -580,6 +590,7 @@ class HttpServer::Connection : public QObject {
     out_.append(std::move(head));
     if (chunked) {
       streaming_ = true;
+      owedLineEnd_ = false;
       addChunks(r);
     } else if (request_.method != "HEAD" && !bodyless) {
       out_ << r.body;
@@ -628,19 +639,24 @@ class HttpServer::Connection : public QObject {
   }
 
   // Each part as a chunk of its own (size line, bytes, line end), and the
-  // end of the body after the last.
+  // end of the body after the last. A chunk's line end goes out with what
+  // follows it: until then it is a byte the connection may still send
+  // without adding to the body, which makes a client that is gone answer
+  // with a reset (see watchPeer).
   void addChunks(const HttpResponse &r) {
-    static const QByteArray kLineEnd = QByteArrayLiteral("\r\n"), kEnd = QByteArrayLiteral("0\r\n\r\n");
     auto add = [&](const QByteArray &part) {
       if (part.isEmpty())
         return; // an empty chunk would end the body
-      out_ << QByteArray::number(part.size(), 16) + "\r\n" << part << kLineEnd;
+      out_ << (owedLineEnd_ ? QByteArrayLiteral("\r\n") : QByteArray()) + QByteArray::number(part.size(), 16) +
+                  "\r\n"
+           << part;
+      owedLineEnd_ = true;
     };
     add(r.body);
     for (const QByteArray &part : r.more)
       add(part);
     if (r.last) {
-      out_ << kEnd;
+      out_ << (std::exchange(owedLineEnd_, false) ? QByteArrayLiteral("\r\n0\r\n\r\n") : QByteArrayLiteral("0\r\n\r\n"));
       streaming_ = false;
     }
   }
@@ -655,7 +671,8 @@ class HttpServer::Connection : public QObject {
       // The body ends where it stands, with the error as a trailer; the
       // connection closes after it, as the body is not a whole answer.
       const bool idle = outPart_ >= out_.size();
-      out_ << "0\r\n" + QByteArray(kFaultTrailer) + ": " + r.body.toPercentEncoding(" :,.()") + "\r\n\r\n";
+      out_ << (std::exchange(owedLineEnd_, false) ? QByteArrayLiteral("\r\n0\r\n") : QByteArrayLiteral("0\r\n")) +
+                  kFaultTrailer + ": " + r.body.toPercentEncoding(" :,.()") + "\r\n\r\n";
       streaming_ = false;
       closeAfter_ = true;
       if (idle) {
@@ -852,6 +869,7 @@ class HttpServer::Connection : public QObject {
   qint64 bodyWindowStart_ = 0, bodyWindowBytes_ = 0; // the body's rate, see startBodyWindow
   bool keepAlive_ = true, readClosed_ = false, closeAfter_ = false;
   bool streaming_ = false; // a chunked body whose end has not been given yet
+  bool owedLineEnd_ = false; // the last chunk's line end, not given yet (see addChunks)
   int nesting_ = 0;        // answers given from within a handler, one inside another
   qint64 windowStart_ = 0, windowSent_ = 0;     // the reader's rate, see startWindow
   std::shared_ptr<StreamOutput> output_;        // a streamed answer's producer watches it

@@ -87,6 +87,8 @@ class Client {
     }
     return eof_;
   }
+  // Reads what has arrived; false when nothing came or the connection ended.
+  bool drain() { return fill(); }
   bool headOnly = false;
   QByteArray leftover() const { return buf_; }
   // A chunked answer's body, joined (empty when it did not end).
@@ -799,5 +801,84 @@ TEST_F(HttpFrontTest, BodiesSlowerThanTheMinimumRateAreRefused) {
     }
   }
   EXPECT_TRUE(log().contains(QStringLiteral("timed out in the body"))) << log().toStdString();
+  EXPECT_TRUE(serving());
+}
+
+// A client killed in the middle of a long read is seen to go whatever the
+// connection is doing: waiting for the read's answer after a streamed one,
+// or between two batches of its own streamed answer, the client having read
+// every byte sent (its end arrives) or not (a reset arrives). Each shape many
+// times over, so that a path that misses the client's departure one time in
+// eight does not pass.
+TEST_F(HttpFrontTest, AReadStopsWhenItsClientIsKilledWhateverTheConnectionIsDoing) {
+  cfg.streamCells = 500;
+  cfg.idleTimeoutMs = 30000;
+  cfg.maxConnectionsPerPeer = 64;
+  cfg.queryTimeoutMs = 20000; // a read whose client is missed ends at this, long after the test's wait
+  {
+    Engine e;
+    e.open(QDir(tmp.path()).filePath(QStringLiteral("producao.db")));
+    e.execute(QStringLiteral("CREATE TABLE VAZORO.TBLONGA (ID NUMBER(10), NM VARCHAR2(20))"));
+    ASSERT_EQ(sqlite3_exec(e.handle(),
+                           "INSERT INTO VAZORO.TBLONGA WITH RECURSIVE c(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM c "
+                           "WHERE x < 1999) SELECT x, 'nome ' || x FROM c",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+  }
+  start();
+  const auto stopped = [this] { return log().count(QStringLiteral("error=ORA-01013")); };
+  // Waits for the log to tell `count` reads stopped, for up to ms.
+  const auto awaitStopped = [&](qsizetype count, int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (stopped() < count && t.elapsed() < ms)
+      QThread::msleep(5);
+    return stopped() >= count;
+  };
+  QStringList missed;
+
+  // One after another: a read of the pool's holds its thread to the end.
+  const QString streamed = QStringLiteral("SELECT ID, NM FROM VAZORO.TBLONGA");
+  const QString endless = // minutes, unless stopped: eight billion rows
+      QStringLiteral("SELECT COUNT(*) AS N FROM VAZORO.TBLONGA A, VAZORO.TBLONGA B, VAZORO.TBLONGA C");
+  for (int i = 0; i < 10; ++i) {
+    {
+      Client c(port);
+      ASSERT_TRUE(c.send(post(soapPath(), getRecords(streamed))));
+      ASSERT_TRUE(c.chunkedBody().contains("<RecsOut>2000</RecsOut>")) << i;
+      ASSERT_TRUE(c.send(post(soapPath(), getRecords(endless))));
+      QThread::msleep(50);
+    } // killed: its socket closes
+    if (!awaitStopped(i + 1, 3000))
+      missed << QStringLiteral("after a streamed answer, kill %1").arg(i);
+  }
+
+  // All at once: a streamed answer waiting for its next batch holds no
+  // thread of the pool. Its first 2,000 rows at once, then nothing for
+  // minutes.
+  const QString stalling = QStringLiteral("SELECT ID FROM VAZORO.TBLONGA UNION ALL SELECT A.ID FROM VAZORO.TBLONGA A, "
+                                          "VAZORO.TBLONGA B, VAZORO.TBLONGA C WHERE A.ID + B.ID < -C.ID");
+  const qsizetype before = stopped();
+  const int each = 12;
+  std::vector<std::unique_ptr<Client>> readAll, unread;
+  for (int i = 0; i < 2 * each; ++i) {
+    auto c = std::make_unique<Client>(port);
+    ASSERT_TRUE(c->send(post(soapPath(), getRecords(stalling))));
+    (i % 2 ? unread : readAll).push_back(std::move(c));
+  }
+  for (auto *group : {&readAll, &unread})
+    for (auto &c : *group)
+      ASSERT_TRUE(c->readable(5000));
+  QThread::msleep(300); // past their rows
+  for (auto &c : readAll)
+    while (c->readable(0) && c->drain()) {
+    }
+  readAll.clear();
+  unread.clear();
+  // The end of a streamed answer's client is told by TCP's probe a second
+  // after it comes; a read missed runs on until its deadline.
+  if (!awaitStopped(before + 2 * each, 8000))
+    missed << QStringLiteral("between batches: %1 of %2 stopped").arg(stopped() - before).arg(2 * each);
+  EXPECT_TRUE(missed.isEmpty()) << missed.join(u'\n').toStdString() << "\n" << log().toStdString();
   EXPECT_TRUE(serving());
 }
