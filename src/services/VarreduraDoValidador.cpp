@@ -149,8 +149,8 @@ bool EstruturaReconhecida(const TipoDeArquivo &tipo, QByteArrayView primeiraLinh
 
 // --- duplicate keys -------------------------------------------------------------------------
 
-void ChavesRepetidas::Reinicia(const char *base) {
-  base_ = base;
+void ChavesRepetidas::Reinicia(const QByteArray &bytes) {
+  bytes_ = bytes;
   tabela_ = {};
   quantidade_ = 0;
 }
@@ -170,7 +170,7 @@ qsizetype ChavesRepetidas::Procura(QByteArrayView chave, quint32 hash) const {
     if (e.inicioETamanho == 0)
       return i;
     if (e.hash == hash && qsizetype(e.inicioETamanho & 0xff) == chave.size() &&
-        std::memcmp(base_ + (e.inicioETamanho >> 8), chave.data(), size_t(chave.size())) == 0)
+        std::memcmp(bytes_.constData() + (e.inicioETamanho >> 8), chave.data(), size_t(chave.size())) == 0)
       return i;
   }
 }
@@ -205,7 +205,7 @@ int ChavesRepetidas::Registra(qsizetype inicio, int tamanho, int linha) {
     return 0;
   if ((quantidade_ + 1) * 4 > qsizetype(tabela_.size()) * 3)
     Cresce();
-  const QByteArrayView chave(base_ + inicio, tamanho);
+  const QByteArrayView chave(bytes_.constData() + inicio, tamanho);
   const quint32 h = Hash(chave);
   const qsizetype i = Procura(chave, h);
   Entrada &e = tabela_[size_t(i)];
@@ -232,11 +232,11 @@ namespace {
 class Varredura {
  public:
   Varredura(const EntradaDaVarredura &e, ResultadoDaVarredura &r)
-      : t_(*e.tipo), atos_(e.atos), hoje_(e.hoje), base_(e.bytes.constData()), r_(r) {
+      : t_(*e.tipo), atos_(e.atos), hoje_(e.hoje), r_(r) {
     ehI_ = t_.numero == kTipoI;
     d_ = ehI_ ? 1 : 0; // the I1 header lies one column to the right of S1's
     conjunto_ = QByteArray(t_.cabecalho) + '-' + t_.detalhe + '-' + t_.trailer;
-    r_.chaves.Reinicia(base_);
+    r_.chaves.Reinicia(e.bytes);
   }
 
   void Linha(QByteArrayView linha, qsizetype inicio, int indice);
@@ -256,7 +256,6 @@ class Varredura {
   const TipoDeArquivo &t_;
   const AtosPorCodigo *atos_;
   QDate hoje_;
-  const char *base_;
   ResultadoDaVarredura &r_;
   bool ehI_ = false;
   int d_ = 0;

@@ -39,12 +39,12 @@ Ocorrencia NovaOcorrencia(const QString &tipo, const QString &registro, const QS
 
 // The keys of the home-state detail records (model code, fabrication number
 // and user CNPJ as they stand), each with the 1-based line it came from. Each
-// entry points back into the file's bytes, which the caller keeps while the
-// table lives: 16 bytes a record, and no copy of the text.
+// entry points back into the file's bytes, which the table shares (never
+// copies): 16 bytes a record, and it outlives whatever the caller held.
 class ChavesRepetidas {
  public:
-  explicit ChavesRepetidas(const char *base = nullptr) : base_(base) {}
-  void Reinicia(const char *base);
+  ChavesRepetidas() = default;
+  void Reinicia(const QByteArray &bytes);
   // Sizes the table for a number of records before the first one.
   void Reserva(int registros);
   // The key's bytes lie at base + inicio. Returns the line of the first earlier
@@ -64,7 +64,7 @@ class ChavesRepetidas {
   qsizetype Procura(QByteArrayView chave, quint32 hash) const; // slot of the key or of the free place
   void Cresce();
 
-  const char *base_;
+  QByteArray bytes_; // the file's bytes, shared with the caller
   std::vector<Entrada> tabela_;
   int quantidade_ = 0;
 };

@@ -343,7 +343,7 @@ TEST(Varredura, ChavesRepetidasEmMuitosRegistros) {
   QByteArray base;
   for (int i = 0; i < 5000; ++i)
     base += QByteArray::number(i).rightJustified(40, '0');
-  chaves.Reinicia(base.constData());
+  chaves.Reinicia(base);
   for (int i = 0; i < 5000; ++i)
     ASSERT_EQ(chaves.Registra(qsizetype(i) * 40, 40, i + 1), 0);
   for (int i = 0; i < 5000; ++i)
