@@ -147,6 +147,15 @@ bool EstruturaReconhecida(const TipoDeArquivo &tipo, QByteArrayView primeiraLinh
   return CampoDaLinha(primeiraLinha, tipo.colunaEstrutura, 1) == QByteArrayView("1");
 }
 
+// --- model codes -----------------------------------------------------------------------------
+
+QString ChaveDoCodigo(const QString &codigo) { return codigo.toUpper(); }
+
+const AtoDoModelo *AtoDoCodigo(const AtosPorCodigo &atos, const QString &codigo) {
+  const auto it = atos.constFind(ChaveDoCodigo(codigo));
+  return it == atos.cend() ? nullptr : &it.value();
+}
+
 // --- duplicate keys -------------------------------------------------------------------------
 
 void ChavesRepetidas::Reinicia(const QByteArray &bytes) {
@@ -418,12 +427,7 @@ void Varredura::Detalhe(QByteArrayView l, qsizetype inicio) {
   if (codigo != QByteArrayView(codigoAnterior_)) {
     codigoAnterior_ = codigo.toByteArray();
     textoCodigoAnterior_ = Texto(codigo);
-    atoAnterior_ = nullptr;
-    if (atos_) {
-      auto it = atos_->constFind(textoCodigoAnterior_.toUpper());
-      if (it != atos_->cend())
-        atoAnterior_ = &it.value();
-    }
+    atoAnterior_ = atos_ ? AtoDoCodigo(*atos_, textoCodigoAnterior_) : nullptr;
   }
   const QString &textoCodigo = textoCodigoAnterior_;
   const AtoDoModelo *ato = atoAnterior_;
@@ -436,9 +440,11 @@ void Varredura::Detalhe(QByteArrayView l, qsizetype inicio) {
              codigo, 6, 3);
   }
   if (ato) {
-    if (!codigos_.contains(textoCodigo)) {
-      codigos_.insert(textoCodigo);
-      r_.codigosDeModelo << textoCodigo;
+    // The sending asks the register for these: they go as it spells them.
+    const QString &doRegistro = ato->codigo.isEmpty() ? textoCodigo : ato->codigo;
+    if (!codigos_.contains(doRegistro)) {
+      codigos_.insert(doRegistro);
+      r_.codigosDeModelo << doRegistro;
     }
     const bool mfb = ato->tipo.trimmed() == QLatin1String("ECF-MFB");
     if (!ehI_ && mfb)

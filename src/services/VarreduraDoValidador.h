@@ -13,11 +13,18 @@
 
 // The registration act of a model code (CD_CNI), as the scan reads it.
 struct AtoDoModelo {
-  QString tipo;    // TP_ATO_HOMOLOGATORIO
-  QString formato; // CD_FORMATO_NUM_FABRICACAO
+  QString tipo;      // TP_ATO_HOMOLOGATORIO
+  QString formato;   // CD_FORMATO_NUM_FABRICACAO
+  QString codigo{};  // CD_CNI as the register spells it (empty: as the key)
 };
-// Keyed by CD_CNI in upper case: a code is looked up ignoring letter case.
+// Keyed by ChaveDoCodigo(CD_CNI): a code is looked up ignoring letter case.
 using AtosPorCodigo = QHash<QString, AtoDoModelo>;
+
+// The key a model code is looked up by, in the scan and in the sending
+// alike: its letters in upper case, so "ft0101" finds the act of "FT0101".
+QString ChaveDoCodigo(const QString &codigo);
+// The act of a model code, letter case ignored; null when none.
+const AtoDoModelo *AtoDoCodigo(const AtosPorCodigo &atos, const QString &codigo);
 
 // One row of the findings table (cdsInconsistencias), as RegistraOcorrencia
 // writes it: "Erro" or "Aviso", the line 1-based, content and message cut to
@@ -114,7 +121,7 @@ struct ResultadoDaVarredura {
   int avisos = 0;
   QString ultimoTipo;       // type of the last line scanned
   bool interrompida = false;
-  QStringList codigosDeModelo; // codes found among the acts, once each, in order met
+  QStringList codigosDeModelo; // codes found among the acts, as the register spells them, once each, in order met
   ChavesRepetidas chaves;
 };
 

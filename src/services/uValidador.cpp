@@ -753,11 +753,12 @@ AtosPorCodigo TfValidador::AtosDoValidador() const {
   Field *formato = cdsTabCNIEE->FieldByName(QStringLiteral("CD_FORMATO_NUM_FABRICACAO"));
   const int n = cdsTabCNIEE->RecordCount();
   for (int r = 0; r < n; ++r) {
-    const QString codigo = cdsTabCNIEE->ValueAt(r, cni->Index()).toString().toUpper();
+    const QString codigo = cdsTabCNIEE->ValueAt(r, cni->Index()).toString();
+    const QString chave = ChaveDoCodigo(codigo);
     // The first act of a code in the index's order, as a search by key finds it.
-    if (!atos.contains(codigo))
-      atos.insert(codigo, {cdsTabCNIEE->ValueAt(r, tipo->Index()).toString(),
-                           cdsTabCNIEE->ValueAt(r, formato->Index()).toString()});
+    if (!atos.contains(chave))
+      atos.insert(chave, {cdsTabCNIEE->ValueAt(r, tipo->Index()).toString(),
+                          cdsTabCNIEE->ValueAt(r, formato->Index()).toString(), codigo});
   }
   return atos;
 }

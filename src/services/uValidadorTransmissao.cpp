@@ -136,14 +136,21 @@ bool TfValidador::TransmiteDados(int tipoArquivo) {
     ScopedConnection conexao(dm->spc());
     t1->Open();
   }
-  QHash<QString, QString> atos;
+  // A line's code finds its act as the validator found it (letter case
+  // ignored) and is stored as the register spells it.
+  struct AtoDoRegistro {
+    QString codigo; // CD_CNI
+    QString ato;    // CD_ATO_HOMOLOGATORIO
+  };
+  QHash<QString, AtoDoRegistro> atos;
   {
     WaitCursor ampulheta;
     PageControl1->setTabVisible(PageControl1->indexOf(tsInconsistencias), true);
     PageControl1->setCurrentWidget(tsInconsistencias);
-    for (t1->First(); !t1->Eof(); t1->Next())
-      atos.insert(t1->FieldByName(QStringLiteral("CD_CNI"))->AsString(),
-                  t1->FieldByName(QStringLiteral("CD_ATO_HOMOLOGATORIO"))->AsString());
+    for (t1->First(); !t1->Eof(); t1->Next()) {
+      const QString cni = t1->FieldByName(QStringLiteral("CD_CNI"))->AsString();
+      atos.insert(ChaveDoCodigo(cni), {cni, t1->FieldByName(QStringLiteral("CD_ATO_HOMOLOGATORIO"))->AsString()});
+    }
     t1->Close();
   }
   // 4.
@@ -171,10 +178,10 @@ bool TfValidador::TransmiteDados(int tipoArquivo) {
       ++outros;
       continue;
     }
-    const QString codigo = campo(3, 6);
-    if (!atos.contains(codigo))
+    const auto doCodigo = atos.constFind(ChaveDoCodigo(campo(3, 6)));
+    if (doCodigo == atos.cend())
       continue;
-    const QString ato = atos.value(codigo);
+    const QString codigo = doCodigo->codigo, ato = doCodigo->ato;
     const QString ecf = campo(9, 20).trimmed();
     const QString cnpjCampo = campo(29, 14), cnpj = cnpjCampo.trimmed();
     const QString ie = campo(43, 15), im = campo(58, 15);

@@ -151,3 +151,25 @@ TEST_F(TransmissaoTest, ApostrofoChegaDobrado) {
                                  "NR_SERIE_EQUIPAMENTO='FT0100007003'")),
             QStringLiteral("D'ARC SERVICOS LTDA"));
 }
+
+TEST_F(TransmissaoTest, CodigosEmQualquerCaixaEnviadosComoORegistroEscreve) {
+  // The validator finds "ft0101" as it finds "FT0101": the sending does too,
+  // and every row carries the register's spelling and act.
+  const QString ato = Valor(QStringLiteral("SELECT CD_ATO_HOMOLOGATORIO FROM VAZORO.TBATO_HOMOLOGATORIO WHERE "
+                                           "CD_CNI='FT0101'"));
+  Envia(0, QStringLiteral("caixas.txt"),
+        Arquivo({S1(), S2("FT0100007011").em(3, 6, "ft0101"), S2("FT0100007012"),
+                 S2("FT0100007013").em(3, 6, "Ft0101"), S9()}));
+  EXPECT_TRUE(dlg.wasShown(QStringLiteral("Operação concluída!"))) << dlg.texts().join('\n').toStdString();
+  EXPECT_EQ(Notas(), (QStringList{QStringLiteral("Linha     2 Tipo S2 ECF FT0100007011 Importado"),
+                                  QStringLiteral("Linha     3 Tipo S2 ECF FT0100007012 Importado"),
+                                  QStringLiteral("Linha     4 Tipo S2 ECF FT0100007013 Importado")}));
+  EXPECT_TRUE(dlg.wasShown(QStringLiteral("    3 registros importados ")));
+  EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) || '/' || MIN(CD_CNI) || '/' || MAX(CD_CNI) || '/' || "
+                                 "MIN(CD_ATO_HOMOLOGATORIO) || '/' || MAX(CD_ATO_HOMOLOGATORIO) FROM "
+                                 "VAZORO.TBVOK_ECF_FAB WHERE NR_SERIE_EQUIPAMENTO LIKE 'FT010000701_'")),
+            QStringLiteral("3/FT0101/FT0101/") + ato + u'/' + ato);
+  // The acts are asked once, by the register's spelling.
+  EXPECT_EQ(rec->containing(QStringLiteral("WHERE CD_CNI in ('FT0101','-')")).size(), 1)
+      << rec->containing(QStringLiteral("TBATO_HOMOLOGATORIO  WHERE CD_CNI")).join('\n').toStdString();
+}

@@ -403,6 +403,24 @@ TEST(Varredura, ModelosEncontradosUmaVezNaOrdem) {
   EXPECT_EQ(r.erros, 1);
 }
 
+TEST(Varredura, CodigoEmQualquerCaixaAchaSeuAtoENomeiaOComoORegistro) {
+  AtosPorCodigo atos = Atos();
+  atos[ChaveDoCodigo(QStringLiteral("FT0101"))].codigo = QStringLiteral("FT0101");
+  for (const char *codigo : {"FT0101", "ft0101", "Ft0101"}) {
+    const AtoDoModelo *a = AtoDoCodigo(atos, QString::fromLatin1(codigo));
+    ASSERT_NE(a, nullptr) << codigo;
+    EXPECT_EQ(a->formato, QStringLiteral("FT0199999999")) << codigo;
+  }
+  EXPECT_EQ(AtoDoCodigo(atos, QStringLiteral("ZZ0000")), nullptr);
+  // One model in two spellings is one model code, spelled as the register does.
+  const auto r = Varre(kTipoS,
+                       Arquivo({S1(), S2("FT0100000001").em(3, 6, "ft0101"), S2("FT0100000002"),
+                                S2("FT0100000003").em(3, 6, "fT0101"), S9()}),
+                       atos);
+  EXPECT_TRUE(r.ocorrencias.empty()) << Achados(r).join('\n').toStdString();
+  EXPECT_EQ(r.codigosDeModelo, QStringList{"FT0101"});
+}
+
 TEST(Varredura, BytesDeForaLidosUmPorColuna) {
   // UTF-8 read byte by byte: "Ç" (C3 87) takes two columns and pushes the
   // rest of the line one column right.
