@@ -305,6 +305,7 @@ TfAlteracoesPAFUAP::TfAlteracoesPAFUAP(QWidget *parent) : QDialog(parent) {
 
   // --- handlers ---
   connect(meIE, &QLineEdit::textChanged, this, [this] { btConfirmarIE->setEnabled(IE().size() == 13); });
+  confirmada_.Acompanha(meIE, [this] { RetiraConfirmacao(); });
   connect(btConfirmarIE, &QToolButton::clicked, this, [this] { Protegido([this] { btConfirmarIEClick(); }); });
   connect(btFechar, &QToolButton::clicked, this, [this] { close(); });
   connect(btSelecionarAcessorio, &QPushButton::clicked, this,
@@ -365,10 +366,20 @@ void TfAlteracoesPAFUAP::Limpa() {
   cdsComunicacoes->Close();
   ComboECFs->clear();
   DBGrid1->setVisible(false);
-  confirmado_ = false;
+  confirmada_.Esquece();
   AtualizaStatus();
   if (fDlgComunicacaoAlteracao)
     fDlgComunicacaoAlteracao->Limpa();
+}
+
+void TfAlteracoesPAFUAP::RetiraConfirmacao() {
+  cdsContribuinte->Close();
+  PreencheContribuinte();
+  cdsCredenciadosClone->Close();
+  DBGrid1->setVisible(false);
+  ComboECFs->clear();
+  AtualizaStatus();
+  MostraMensagem(stMensagens, QStringLiteral("Informe inscrição do usuário e clique em <Confirmar inscrição>"));
 }
 
 QString TfAlteracoesPAFUAP::IE() const {
@@ -469,7 +480,7 @@ void TfAlteracoesPAFUAP::btConfirmarIEClick() {
   MostraMensagem(stMensagens, QStringLiteral("Buscando dados do contribuinte para a IE: ") + ie);
   btConfirmarIE->setEnabled(false);
   // A new taxpayer: the list and the marks of the last one go.
-  confirmado_ = false;
+  confirmada_.Esquece();
   cdsCredenciadosClone->Close();
   DBGrid1->setVisible(false);
   ComboECFs->clear();
@@ -490,7 +501,7 @@ void TfAlteracoesPAFUAP::btConfirmarIEClick() {
     return;
   }
   PreencheContribuinte();
-  confirmado_ = true;
+  confirmada_.Confirma(ie);
   try {
     const QDateTime agora = dm->RetornaDataServidor();
     if (agora.isValid())
@@ -564,7 +575,7 @@ void TfAlteracoesPAFUAP::btConfirmarIEClick() {
 void TfAlteracoesPAFUAP::btSelecionarAcessorioClick() {
   if (!PerfilPodeAlterar())
     return;
-  if (!confirmado_) {
+  if (!confirmada_.Confirmada()) {
     dlg().ShowMessage(QStringLiteral("Contribuinte nâo selecionado!"));
     return;
   }
@@ -701,7 +712,9 @@ void TfAlteracoesPAFUAP::btConfirmarClick() {
     return;
   const QString tipo = labAcessorio->text().trimmed();
   const int n = Marcados();
-  if (IE().isEmpty()) {
+  // The taxpayer confirmed, never the box's text of the moment.
+  const QString ie = confirmada_.IE();
+  if (ie.isEmpty()) {
     dlg().ShowMessage(QStringLiteral("Inscrição do usuário do ECF não informada!"));
     return;
   }
@@ -776,7 +789,7 @@ void TfAlteracoesPAFUAP::btConfirmarClick() {
     return;
   DataHoraServidor = agora;
   for (int b = 0; b < blocos.size(); ++b)
-    if (!GravaBloco(b + 1, int(blocos.size()), blocos[b], relatorio)) {
+    if (!GravaBloco(b + 1, int(blocos.size()), ie, blocos[b], relatorio)) {
       relatorio += QStringLiteral("\n");
       dlg().ShowMessage(QStringLiteral("Falha ao gravar a atualização PAF/UAP!\nTente novamente ou contate ") +
                         DeploymentSettings::instance().supportMailbox());
@@ -784,7 +797,8 @@ void TfAlteracoesPAFUAP::btConfirmarClick() {
     }
 }
 
-bool TfAlteracoesPAFUAP::GravaBloco(int bloco, int blocos, const QStringList &series, QString &relatorio) {
+bool TfAlteracoesPAFUAP::GravaBloco(int bloco, int blocos, const QString &ie, const QStringList &series,
+                                    QString &relatorio) {
   const auto campo = [this](const char *c) {
     Field *f = cdsContribuinte->Active() ? cdsContribuinte->FindField(QString::fromLatin1(c)) : nullptr;
     return f ? f->AsString() : QString();
@@ -795,7 +809,6 @@ bool TfAlteracoesPAFUAP::GravaBloco(int bloco, int blocos, const QStringList &se
   // Names are stored as they are: every value is bound, none pasted.
   const QString nome = ouPadrao(campo("NM_CONTRIBUINTE").left(80), "Não cadastrada");
   const QString tipo = labAcessorio->text().trimmed();
-  const QString ie = IE();
 
   bool comunicacaoGravada = false;
   QHash<QString, bool> atualizado, historico;

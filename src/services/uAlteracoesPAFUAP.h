@@ -3,6 +3,8 @@
 // taxpayer's ECFs (J, and the console's H.3.2): the taxpayer by its IE, the
 // new accessory, the ECFs marked, the sending by blocks of 24 and, on the
 // second tab, the notices of the communications of one ECF.
+#include "services/uPecasDosFormularios.h"
+
 #include <QDateTime>
 #include <QDialog>
 #include <QStringList>
@@ -79,6 +81,8 @@ class TfAlteracoesPAFUAP : public QDialog {
   static QList<QStringList> Blocos(const QStringList &series);
   // The IE box's digits.
   QString IE() const;
+  // The IE " Confirmar IE        " checked; empty once the box is edited.
+  const QString &IEConfirmada() const { return confirmada_.IE(); }
 
   // The pauses between requests (ms); tests make them instant.
   static std::function<void(int ms)> Pausa;
@@ -91,9 +95,11 @@ class TfAlteracoesPAFUAP : public QDialog {
   bool PerfilPodeAlterar();
   void AtualizaStatus();
   void PreencheContribuinte();
-  bool GravaBloco(int bloco, int blocos, const QStringList &series, QString &relatorio);
+  bool GravaBloco(int bloco, int blocos, const QString &ie, const QStringList &series, QString &relatorio);
   QString Acessorio(TLabeledEdit *e) const;
-  bool confirmado_ = false;
+  // An edit of the IE box: the taxpayer and its ECFs leave the form.
+  void RetiraConfirmacao();
+  InscricaoConfirmada confirmada_;
   QString usuario_; // the login the form was last shown to
 };
 

@@ -5,6 +5,7 @@
 #include "platform/remote/ServerConnection.h"
 
 #include <QEvent>
+#include <QLineEdit>
 #include <QTableView>
 
 ClientDataSet *DataSetDoFormulario(QObject *dono, const QString &nome) {
@@ -32,4 +33,21 @@ bool ReleituraNaAtivacao::DeveReler(const QEvent *e, const QWidget *janela) {
     return false;
   }
   return true;
+}
+
+void InscricaoConfirmada::Acompanha(QLineEdit *caixa, std::function<void()> aoRetirar) {
+  aoRetirar_ = std::move(aoRetirar);
+  QObject::connect(caixa, &QLineEdit::textChanged, caixa, [this](const QString &texto) {
+    if (ie_.isEmpty())
+      return;
+    QString digitos;
+    for (QChar c : texto)
+      if (c.isDigit())
+        digitos += c;
+    if (digitos == ie_)
+      return;
+    ie_.clear();
+    if (aoRetirar_)
+      aoRetirar_();
+  });
 }

@@ -326,6 +326,7 @@ TfSubstituicaoMFD::TfSubstituicaoMFD(QWidget *owner) : QDialog(owner) {
 
   connect(btFechar, &QPushButton::clicked, this, [this] { close(); });
   connect(meIE, &QLineEdit::textChanged, this, [this] { btConfirmar->setEnabled(IE().size() == 13); });
+  confirmada_.Acompanha(meIE, [this] { RetiraConfirmacao(); });
   connect(btConfirmar, &QPushButton::clicked, this, [this] { btConfirmarClick(); });
   connect(DBGrid1, &QAbstractItemView::doubleClicked, this, [this] { DBGrid1DblClick(); });
   connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
@@ -333,7 +334,7 @@ TfSubstituicaoMFD::TfSubstituicaoMFD(QWidget *owner) : QDialog(owner) {
     const bool primeira = PageControl1->currentWidget() == TabSolicitacoes;
     lbOrange->setVisible(primeira);
     lbOutras->setVisible(primeira);
-    if (!primeira && IE().size() == 13)
+    if (!primeira && confirmada_.Confirmada())
       LeAutorizacoes();
     MostraMensagem(stMensagens, QString());
   });
@@ -381,7 +382,17 @@ void TfSubstituicaoMFD::FormShow() {
   MostraMensagem(stMensagens, QStringLiteral("Informe inscrição do usuário do "));
 }
 
+void TfSubstituicaoMFD::RetiraConfirmacao() {
+  cdsContribuinte->Close();
+  cdsCredenciados->Close();
+  cdsAutorizados->Close();
+  for (QLineEdit *e : {edNome, edCNPJ, edEndereco, edBairro, edCodMunicipio, edMunicipio, edCEP, edUF})
+    e->clear();
+  MostraMensagem(stMensagens, QStringLiteral("Informe inscrição do usuário do "));
+}
+
 void TfSubstituicaoMFD::done(int r) {
+  confirmada_.Esquece();
   cdsContribuinte->Close();
   cdsCredenciados->Close();
   cdsAutorizados->Close();
@@ -393,7 +404,7 @@ void TfSubstituicaoMFD::done(int r) {
 void TfSubstituicaoMFD::LeAutorizacoes() {
   LimpaClientDataSet(cdsAutorizados);
   cdsAutorizados->CommandText = QStringLiteral("SELECT * FROM VAZORO.TBVOK_SUBST_MFD  WHERE CD_EMPRESA_IE=") +
-                                QuotedStr(IE()) + QStringLiteral(" ORDER BY CD_ECF_NUM_FAB,ID_SUBST_MFD");
+                                QuotedStr(confirmada_.IE()) + QStringLiteral(" ORDER BY CD_ECF_NUM_FAB,ID_SUBST_MFD");
   withConnection(dm->spc(), [this] { cdsAutorizados->Open(); });
   Titula(cdsAutorizados, kTitulosDosPedidos);
   cdsAutorizados->ReadOnly = true;
@@ -418,6 +429,9 @@ void TfSubstituicaoMFD::btConfirmarClick() {
   }
   if (!FormulariosDoMenu::RegraResolucao5234 || !FormulariosDoMenu::RegraResolucao5234(ie))
     return;
+  // The IE checked: what follows, and every request until the box is
+  // edited, names it.
+  confirmada_.Confirma(ie);
   try {
     LeAutorizacoes();
     dlg().ShowMessage(cdsAutorizados->IsEmpty()
@@ -468,7 +482,7 @@ void TfSubstituicaoMFD::DBGrid1DblClick() {
     StatusLine *s;
     ~Fim() { MostraMensagem(s, QString()); }
   } fim{stMensagens};
-  if (!cdsCredenciados->Active() || cdsCredenciados->IsEmpty()) {
+  if (!confirmada_.Confirmada() || !cdsCredenciados->Active() || cdsCredenciados->IsEmpty()) {
     dlg().ShowMessage(QStringLiteral("Sem dados para esta ação. Informe inscrição de um usuário de ECF: "));
     return;
   }
@@ -485,6 +499,7 @@ void TfSubstituicaoMFD::DBGrid1DblClick() {
 
 // The request of the ECF current in the list; true when it was stored.
 bool TfSubstituicaoMFD::SolicitaSubstituicao() {
+  const QString ie = confirmada_.IE();
   ClientDataSet *e = cdsCredenciados;
   const QString serie = Campo(e, "NR_SERIE_EQUIPAMENTO").trimmed();
   const QString aberta = QStringLiteral("Já existe uma solicitação para substituição de MFD ainda não realizada para "
@@ -569,7 +584,7 @@ bool TfSubstituicaoMFD::SolicitaSubstituicao() {
       QuotedStr(UsuarioLogado.NomeInterventora.str()),
       QuotedStr(UsuarioLogado.TCRInterventora.str()),
       QuotedStr(TextoDoContribuinte(Campo(c, "NM_CONTRIBUINTE"), 80, QStringLiteral("Não cadastrada"))),
-      QuotedStr(IE()),
+      QuotedStr(ie),
       QuotedStr(QStringLiteral(" - ")),
       QuotedStr(Campo(c, "CD_CNPJ")),
       QuotedStr(TextoDoContribuinte(Campo(c, "DS_ENDERECO"), 70, naoCadastrado)),

@@ -5,6 +5,7 @@
 // TDM file of the memory's data, and the authorization of an open request.
 // Made at start-up and kept for the whole run; staff see it from the console.
 #include "core/uGridTools.h"
+#include "services/uPecasDosFormularios.h"
 
 #include <QDialog>
 #include <QString>
@@ -80,5 +81,8 @@ class TfSubstituicaoMFD : public QDialog {
  private:
   QString IE() const;
   bool SolicitaSubstituicao();
+  // An edit of the IE box: the taxpayer, its ECFs and requests leave the window.
+  void RetiraConfirmacao();
   bool dicaDeCarga_ = true; // until the first request of a showing
+  InscricaoConfirmada confirmada_;
 };
