@@ -797,6 +797,71 @@ void TfAlteracoesPAFUAP::btConfirmarClick() {
     }
 }
 
+namespace {
+
+// The current authorization of a serial: its key, and the accessory it holds
+// before the sending (what an undone block puts back).
+struct AutorizacaoVigente {
+  qint64 ano = 0, processamento = 0;
+  QVariant tipo, ato, numero, md5;
+};
+
+// What one attempt of a block wrote, in order, so that a failed attempt
+// leaves nothing behind.
+struct GravadoNoBloco {
+  qint64 comunicacao = 0;                 // 0: none inserted
+  QList<AutorizacaoVigente> autorizacoes; // updated (or being updated)
+  QList<AutorizacaoVigente> historicos;   // history row inserted (or being inserted)
+  qint64 ultimoHistorico = 0;             // the history's greatest number before the attempt
+};
+
+QString OndeAutorizacao(const AutorizacaoVigente &a) {
+  return QStringLiteral(" WHERE NR_ANO_AUTORIZACAO=") + SqlNumero(a.ano) + QStringLiteral("   AND NR_PROCESSAMENTO=") +
+         SqlNumero(a.processamento);
+}
+
+// Runs one statement of the undo; false when it failed.
+bool Desfaz(ClientDataSet *x, const QString &sql) {
+  try {
+    x->clearParams();
+    x->CommandText = sql;
+    ScopedConnection conexao(dm->spc());
+    x->Execute();
+    return true;
+  } catch (const std::exception &) {
+    return false;
+  }
+}
+
+// Undoes what a failed attempt wrote, last write first; true when nothing of
+// it is left. Undoing a write that never reached the server changes nothing:
+// a history row is this attempt's only when numbered after its start.
+bool DesfazBloco(ClientDataSet *x, const GravadoNoBloco &g, const QString &tcr, const QDateTime &quando) {
+  bool desfeito = true;
+  for (qsizetype i = g.historicos.size() - 1; i >= 0; --i) {
+    const AutorizacaoVigente &a = g.historicos[i];
+    desfeito &= Desfaz(x, QStringLiteral("DELETE FROM VAZORO.TBHISTORICO_PAF_UAP WHERE ID_HISTORICO_PAF_UAP>") +
+                              SqlNumero(g.ultimoHistorico) + QStringLiteral("   AND NR_ANO_AUTORIZACAO=") +
+                              SqlNumero(a.ano) + QStringLiteral("   AND NR_PROCESSAMENTO=") +
+                              SqlNumero(a.processamento) + QStringLiteral("   AND CD_TCR_INTERVENTORA=") +
+                              QuotedStr(tcr) + QStringLiteral("   AND DT_TROCA=") + SqlData(quando));
+  }
+  for (qsizetype i = g.autorizacoes.size() - 1; i >= 0; --i) {
+    const AutorizacaoVigente &a = g.autorizacoes[i];
+    desfeito &= Desfaz(x, QStringLiteral(" UPDATE VAZORO.TBECF SET  TP_ACESSORIO=") + SqlValor(a.tipo) +
+                              QStringLiteral(", CD_ATO_REGISTRO_UAP=") + SqlValor(a.ato) +
+                              QStringLiteral(", NM_FABRICAO_UAP=") + SqlValor(a.numero) +
+                              QStringLiteral(", CD_MD5=") + SqlValor(a.md5) + OndeAutorizacao(a));
+  }
+  if (g.comunicacao > 0)
+    desfeito &= Desfaz(x, QStringLiteral("DELETE FROM VAZORO.TBVOK_ALT_PAF WHERE ID_COM_ALT_PAF=") +
+                              SqlNumero(g.comunicacao) + QStringLiteral("   AND CD_EMITENTE_TCR=") + QuotedStr(tcr) +
+                              QStringLiteral("   AND DT_TRANSMISSAO=") + SqlData(quando));
+  return desfeito;
+}
+
+} // namespace
+
 bool TfAlteracoesPAFUAP::GravaBloco(int bloco, int blocos, const QString &ie, const QStringList &series,
                                     QString &relatorio) {
   const auto campo = [this](const char *c) {
@@ -809,98 +874,25 @@ bool TfAlteracoesPAFUAP::GravaBloco(int bloco, int blocos, const QString &ie, co
   // Names are stored as they are: every value is bound, none pasted.
   const QString nome = ouPadrao(campo("NM_CONTRIBUINTE").left(80), "Não cadastrada");
   const QString tipo = labAcessorio->text().trimmed();
+  const QString tcr = UsuarioLogado.TCRInterventora.str();
+  const QString md5 = labMD5PAF->text(), ato = labAtoUAP->text(), numero = labNrFabricacaoUAP->text().trimmed();
 
-  bool comunicacaoGravada = false;
-  QHash<QString, bool> atualizado, historico;
+  // A block is all or nothing: an attempt that fails undoes what it wrote
+  // before the next one starts, which writes the whole block again.
   for (int tentativa = 1; tentativa <= 2; ++tentativa) {
     QString serieAtual = series.value(0);
+    GravadoNoBloco gravado;
     try {
-      if (!comunicacaoGravada) {
-        // The number is the highest plus one; one taken meanwhile by another
-        // sending is passed over for the next.
-        for (int vez = 0; !comunicacaoGravada; ++vez) {
-          ClientDataSet *t = dm->cdsTempo1;
-          LimpaClientDataSet(t);
-          t->CommandText = QStringLiteral("SELECT max(ID_COM_ALT_PAF) as ID FROM VAZORO.TBVOK_ALT_PAF");
-          {
-            ScopedConnection conexao(dm->spc());
-            t->Open();
-          }
-          const qint64 id = (t->IsEmpty() ? 0 : qint64(t->FieldByName(QStringLiteral("ID"))->AsFloat())) + 1;
-          t->Close();
-          ClientDataSet *x = cdsExecutaSQL;
-          x->clearParams();
-          QStringList colunas{QStringLiteral("ID_COM_ALT_PAF"),    QStringLiteral("DS_MODELO_FORMULARIO"),
-                              QStringLiteral("DS_VERSAO_SOFT"),    QStringLiteral("DT_TRANSMISSAO"),
-                              QStringLiteral("NM_EMITENTE"),       QStringLiteral("CD_EMITENTE_TCR"),
-                              QStringLiteral("NM_EMPRESA"),        QStringLiteral("CD_EMPRESA_IE"),
-                              QStringLiteral("CD_EMPRESA_CNPJ"),   QStringLiteral("DS_EMPRESA_ENDERECO"),
-                              QStringLiteral("DS_EMPRESA_BAIRRO"), QStringLiteral("DS_EMPRESA_MUNICIPIO"),
-                              QStringLiteral("CD_EMPRESA_CEP"),    QStringLiteral("SG_EMPRESA_UF"),
-                              QStringLiteral("TP_ACESSORIO"),      QStringLiteral("CD_ATO_REGISTRO_UAP"),
-                              QStringLiteral("DS_MARCA_UAP"),      QStringLiteral("DS_MODELO_UAP"),
-                              QStringLiteral("DS_VERSAO_UAP"),     QStringLiteral("NR_FABRICAO_UAP"),
-                              QStringLiteral("CD_MD5"),            QStringLiteral("DS_APLICATIVO"),
-                              QStringLiteral("DS_ARQ_EXEC_PRINC"), QStringLiteral("CD_VERSAO"),
-                              QStringLiteral("TP_DESENVOLVIMENTO"), QStringLiteral("CD_TCR_EMP_DES"),
-                              QStringLiteral("NM_EMPRESA_DES")};
-          for (int n = 1; n <= kSlotsDaComunicacao; ++n)
-            colunas << QStringLiteral("CD_ECF_NUMFAB%1").arg(n);
-          const auto texto = [x](const QString &c, const QString &v) { x->setParam(c, FieldType::String, v); };
-          x->setParam(QStringLiteral("ID_COM_ALT_PAF"), FieldType::LargeInt, id);
-          texto(QStringLiteral("DS_MODELO_FORMULARIO"), QStringLiteral("0607136"));
-          texto(QStringLiteral("DS_VERSAO_SOFT"), VersaoDoExecutavel());
-          x->setParam(QStringLiteral("DT_TRANSMISSAO"), FieldType::DateTime, DataHoraServidor);
-          texto(QStringLiteral("NM_EMITENTE"), UsuarioLogado.NomeInterventora.str());
-          texto(QStringLiteral("CD_EMITENTE_TCR"), UsuarioLogado.TCRInterventora.str());
-          texto(QStringLiteral("NM_EMPRESA"), nome);
-          texto(QStringLiteral("CD_EMPRESA_IE"), ie);
-          texto(QStringLiteral("CD_EMPRESA_CNPJ"), campo("CD_CNPJ"));
-          texto(QStringLiteral("DS_EMPRESA_ENDERECO"), ouPadrao(campo("DS_ENDERECO"), "Não cadastrado").left(70));
-          texto(QStringLiteral("DS_EMPRESA_BAIRRO"), ouPadrao(campo("NM_BAIRRO"), "Não cadastrado"));
-          texto(QStringLiteral("DS_EMPRESA_MUNICIPIO"), ouPadrao(campo("NM_MUNICIPIO"), "Não cadastrado"));
-          texto(QStringLiteral("CD_EMPRESA_CEP"), ouPadrao(campo("CD_CEP"), "00000000"));
-          texto(QStringLiteral("SG_EMPRESA_UF"), ouPadrao(campo("SG_UF"), "QZ"));
-          texto(QStringLiteral("TP_ACESSORIO"), tipo);
-          texto(QStringLiteral("CD_ATO_REGISTRO_UAP"), labAtoUAP->text());
-          texto(QStringLiteral("DS_MARCA_UAP"), labMarcaUAP->text());
-          texto(QStringLiteral("DS_MODELO_UAP"), labModeloUAP->text());
-          texto(QStringLiteral("DS_VERSAO_UAP"), labVersaoUAP->text());
-          const QString numeroUAP = labNrFabricacaoUAP->text().trimmed();
-          x->setParam(QStringLiteral("NR_FABRICAO_UAP"), FieldType::LargeInt,
-                      numeroUAP.isEmpty() ? QVariant() : QVariant(numeroUAP.toLongLong()));
-          texto(QStringLiteral("CD_MD5"), labMD5PAF->text());
-          texto(QStringLiteral("DS_APLICATIVO"), labNomePAF->text());
-          texto(QStringLiteral("DS_ARQ_EXEC_PRINC"), labArquivoPrincipal->text());
-          texto(QStringLiteral("CD_VERSAO"), labVersaoPAF->text());
-          texto(QStringLiteral("TP_DESENVOLVIMENTO"), labTipoDesenvolvimento->text());
-          texto(QStringLiteral("CD_TCR_EMP_DES"), labTCRDesenvolvedora->text());
-          texto(QStringLiteral("NM_EMPRESA_DES"), labDesenvolvedora->text());
-          for (int n = 1; n <= kSlotsDaComunicacao; ++n)
-            texto(QStringLiteral("CD_ECF_NUMFAB%1").arg(n), series.value(n - 1));
-          x->CommandText = QStringLiteral("INSERT INTO VAZORO.TBVOK_ALT_PAF    ( ") + colunas.join(QStringLiteral(",  ")) +
-                           QStringLiteral("    ) VALUES ( :") + colunas.join(QStringLiteral(", :")) +
-                           QStringLiteral("  )");
-          try {
-            ScopedConnection conexao(dm->spc());
-            x->Execute();
-            comunicacaoGravada = true;
-          } catch (const ServerError &e) {
-            if (!e.message().contains(QStringLiteral("ORA-00001")) || vez >= 4)
-              throw;
-          }
-        }
-      }
-      // The current authorization of each serial: its key is what the
-      // updates and the history rows name.
+      // The current authorization of each serial, read before anything is
+      // written: its key is what the updates and the history rows name.
       ClientDataSet *t = dm->cdsTempo2;
       LimpaClientDataSet(t);
       QStringList citadas;
       for (const QString &s : series)
         citadas << QuotedStr(s);
       t->CommandText =
-          QStringLiteral("SELECT E.NR_SERIE_EQUIPAMENTO, E.NR_ANO_AUTORIZACAO, E.NR_PROCESSAMENTO FROM VAZORO.TBECF E  "
-                         "WHERE E.CD_IE=") +
+          QStringLiteral("SELECT E.NR_SERIE_EQUIPAMENTO, E.NR_ANO_AUTORIZACAO, E.NR_PROCESSAMENTO, E.TP_ACESSORIO, "
+                         "E.CD_ATO_REGISTRO_UAP, E.NM_FABRICAO_UAP, E.CD_MD5 FROM VAZORO.TBECF E  WHERE E.CD_IE=") +
           QuotedStr(ie) + QStringLiteral("   AND E.DT_CESSACAO IS NULL   AND E.DT_CANCELAMENTO IS NULL   AND "
                                          "E.NR_SERIE_EQUIPAMENTO IN (") +
           citadas.join(u',') + QStringLiteral(")  ORDER BY E.DT_AUTORIZACAO");
@@ -908,52 +900,133 @@ bool TfAlteracoesPAFUAP::GravaBloco(int bloco, int blocos, const QString &ie, co
         ScopedConnection conexao(dm->spc());
         t->Open();
       }
-      QHash<QString, QPair<qint64, qint64>> vigente;
-      for (t->First(); !t->Eof(); t->Next())
+      QHash<QString, AutorizacaoVigente> vigente;
+      for (t->First(); !t->Eof(); t->Next()) {
+        const auto v = [t](const char *c) { return t->FieldByName(QString::fromLatin1(c))->Value(); };
         vigente.insert(t->FieldByName(QStringLiteral("NR_SERIE_EQUIPAMENTO"))->AsString(),
                        {qint64(t->FieldByName(QStringLiteral("NR_ANO_AUTORIZACAO"))->AsFloat()),
-                        qint64(t->FieldByName(QStringLiteral("NR_PROCESSAMENTO"))->AsFloat())});
+                        qint64(t->FieldByName(QStringLiteral("NR_PROCESSAMENTO"))->AsFloat()), v("TP_ACESSORIO"),
+                        v("CD_ATO_REGISTRO_UAP"), v("NM_FABRICAO_UAP"), v("CD_MD5")});
+      }
       t->Close();
+      for (const QString &serie : series)
+        if (!vigente.contains(serie)) {
+          serieAtual = serie;
+          throw std::runtime_error("sem autorização em vigor");
+        }
+      LimpaClientDataSet(t);
+      t->CommandText = QStringLiteral("SELECT max(ID_HISTORICO_PAF_UAP) as ID FROM VAZORO.TBHISTORICO_PAF_UAP");
+      {
+        ScopedConnection conexao(dm->spc());
+        t->Open();
+      }
+      gravado.ultimoHistorico = t->IsEmpty() ? 0 : qint64(t->FieldByName(QStringLiteral("ID"))->AsFloat());
+      t->Close();
+
+      // The number is the highest plus one; one taken meanwhile by another
+      // sending is passed over for the next.
+      for (int vez = 0; gravado.comunicacao == 0; ++vez) {
+        LimpaClientDataSet(t);
+        t->CommandText = QStringLiteral("SELECT max(ID_COM_ALT_PAF) as ID FROM VAZORO.TBVOK_ALT_PAF");
+        {
+          ScopedConnection conexao(dm->spc());
+          t->Open();
+        }
+        const qint64 id = (t->IsEmpty() ? 0 : qint64(t->FieldByName(QStringLiteral("ID"))->AsFloat())) + 1;
+        t->Close();
+        ClientDataSet *x = cdsExecutaSQL;
+        x->clearParams();
+        QStringList colunas{QStringLiteral("ID_COM_ALT_PAF"),    QStringLiteral("DS_MODELO_FORMULARIO"),
+                            QStringLiteral("DS_VERSAO_SOFT"),    QStringLiteral("DT_TRANSMISSAO"),
+                            QStringLiteral("NM_EMITENTE"),       QStringLiteral("CD_EMITENTE_TCR"),
+                            QStringLiteral("NM_EMPRESA"),        QStringLiteral("CD_EMPRESA_IE"),
+                            QStringLiteral("CD_EMPRESA_CNPJ"),   QStringLiteral("DS_EMPRESA_ENDERECO"),
+                            QStringLiteral("DS_EMPRESA_BAIRRO"), QStringLiteral("DS_EMPRESA_MUNICIPIO"),
+                            QStringLiteral("CD_EMPRESA_CEP"),    QStringLiteral("SG_EMPRESA_UF"),
+                            QStringLiteral("TP_ACESSORIO"),      QStringLiteral("CD_ATO_REGISTRO_UAP"),
+                            QStringLiteral("DS_MARCA_UAP"),      QStringLiteral("DS_MODELO_UAP"),
+                            QStringLiteral("DS_VERSAO_UAP"),     QStringLiteral("NR_FABRICAO_UAP"),
+                            QStringLiteral("CD_MD5"),            QStringLiteral("DS_APLICATIVO"),
+                            QStringLiteral("DS_ARQ_EXEC_PRINC"), QStringLiteral("CD_VERSAO"),
+                            QStringLiteral("TP_DESENVOLVIMENTO"), QStringLiteral("CD_TCR_EMP_DES"),
+                            QStringLiteral("NM_EMPRESA_DES")};
+        for (int n = 1; n <= kSlotsDaComunicacao; ++n)
+          colunas << QStringLiteral("CD_ECF_NUMFAB%1").arg(n);
+        const auto texto = [x](const QString &c, const QString &v) { x->setParam(c, FieldType::String, v); };
+        x->setParam(QStringLiteral("ID_COM_ALT_PAF"), FieldType::LargeInt, id);
+        texto(QStringLiteral("DS_MODELO_FORMULARIO"), QStringLiteral("0607136"));
+        texto(QStringLiteral("DS_VERSAO_SOFT"), VersaoDoExecutavel());
+        x->setParam(QStringLiteral("DT_TRANSMISSAO"), FieldType::DateTime, DataHoraServidor);
+        texto(QStringLiteral("NM_EMITENTE"), UsuarioLogado.NomeInterventora.str());
+        texto(QStringLiteral("CD_EMITENTE_TCR"), tcr);
+        texto(QStringLiteral("NM_EMPRESA"), nome);
+        texto(QStringLiteral("CD_EMPRESA_IE"), ie);
+        texto(QStringLiteral("CD_EMPRESA_CNPJ"), campo("CD_CNPJ"));
+        texto(QStringLiteral("DS_EMPRESA_ENDERECO"), ouPadrao(campo("DS_ENDERECO"), "Não cadastrado").left(70));
+        texto(QStringLiteral("DS_EMPRESA_BAIRRO"), ouPadrao(campo("NM_BAIRRO"), "Não cadastrado"));
+        texto(QStringLiteral("DS_EMPRESA_MUNICIPIO"), ouPadrao(campo("NM_MUNICIPIO"), "Não cadastrado"));
+        texto(QStringLiteral("CD_EMPRESA_CEP"), ouPadrao(campo("CD_CEP"), "00000000"));
+        texto(QStringLiteral("SG_EMPRESA_UF"), ouPadrao(campo("SG_UF"), "QZ"));
+        texto(QStringLiteral("TP_ACESSORIO"), tipo);
+        texto(QStringLiteral("CD_ATO_REGISTRO_UAP"), ato);
+        texto(QStringLiteral("DS_MARCA_UAP"), labMarcaUAP->text());
+        texto(QStringLiteral("DS_MODELO_UAP"), labModeloUAP->text());
+        texto(QStringLiteral("DS_VERSAO_UAP"), labVersaoUAP->text());
+        x->setParam(QStringLiteral("NR_FABRICAO_UAP"), FieldType::LargeInt,
+                    numero.isEmpty() ? QVariant() : QVariant(numero.toLongLong()));
+        texto(QStringLiteral("CD_MD5"), md5);
+        texto(QStringLiteral("DS_APLICATIVO"), labNomePAF->text());
+        texto(QStringLiteral("DS_ARQ_EXEC_PRINC"), labArquivoPrincipal->text());
+        texto(QStringLiteral("CD_VERSAO"), labVersaoPAF->text());
+        texto(QStringLiteral("TP_DESENVOLVIMENTO"), labTipoDesenvolvimento->text());
+        texto(QStringLiteral("CD_TCR_EMP_DES"), labTCRDesenvolvedora->text());
+        texto(QStringLiteral("NM_EMPRESA_DES"), labDesenvolvedora->text());
+        for (int n = 1; n <= kSlotsDaComunicacao; ++n)
+          texto(QStringLiteral("CD_ECF_NUMFAB%1").arg(n), series.value(n - 1));
+        x->CommandText = QStringLiteral("INSERT INTO VAZORO.TBVOK_ALT_PAF    ( ") + colunas.join(QStringLiteral(",  ")) +
+                         QStringLiteral("    ) VALUES ( :") + colunas.join(QStringLiteral(", :")) +
+                         QStringLiteral("  )");
+        try {
+          ScopedConnection conexao(dm->spc());
+          x->Execute();
+          gravado.comunicacao = id;
+        } catch (const ServerError &e) {
+          if (!e.message().contains(QStringLiteral("ORA-00001")) || vez >= 4)
+            throw;
+        }
+      }
       Pausa(100);
-      const QString md5 = labMD5PAF->text(), ato = labAtoUAP->text(), numero = labNrFabricacaoUAP->text().trimmed();
       for (const QString &serie : series) {
         serieAtual = serie;
-        if (!vigente.contains(serie))
-          throw std::runtime_error("sem autorização em vigor");
-        const auto chave = vigente.value(serie);
-        const QString onde = QStringLiteral(" WHERE NR_ANO_AUTORIZACAO=") + SqlNumero(chave.first) +
-                             QStringLiteral("   AND NR_PROCESSAMENTO=") + SqlNumero(chave.second);
-        if (!atualizado.value(serie)) {
-          cdsExecutaSQL->clearParams();
-          cdsExecutaSQL->CommandText =
-              QStringLiteral(" UPDATE VAZORO.TBECF SET  TP_ACESSORIO=") + QuotedStr(tipo) +
-              QStringLiteral(", CD_ATO_REGISTRO_UAP=") + QuotedStr(ato) + QStringLiteral(", NM_FABRICAO_UAP=") +
-              (numero.isEmpty() ? QStringLiteral("NULL") : SqlNumero(numero)) + QStringLiteral(", CD_MD5=") +
-              QuotedStr(md5) + onde;
-          qint64 linhas = 0;
-          {
-            ScopedConnection conexao(dm->spc());
-            linhas = cdsExecutaSQL->Execute();
-          }
-          if (linhas != 1)
-            throw std::runtime_error("autorização não atualizada");
-          atualizado.insert(serie, true);
+        const AutorizacaoVigente &a = vigente[serie];
+        // Noted before it is sent: putting back a row that was not changed changes nothing.
+        gravado.autorizacoes << a;
+        cdsExecutaSQL->clearParams();
+        cdsExecutaSQL->CommandText =
+            QStringLiteral(" UPDATE VAZORO.TBECF SET  TP_ACESSORIO=") + QuotedStr(tipo) +
+            QStringLiteral(", CD_ATO_REGISTRO_UAP=") + QuotedStr(ato) + QStringLiteral(", NM_FABRICAO_UAP=") +
+            (numero.isEmpty() ? QStringLiteral("NULL") : SqlNumero(numero)) + QStringLiteral(", CD_MD5=") +
+            QuotedStr(md5) + OndeAutorizacao(a);
+        qint64 linhas = 0;
+        {
+          ScopedConnection conexao(dm->spc());
+          linhas = cdsExecutaSQL->Execute();
         }
-        if (!historico.value(serie)) {
-          cdsExecutaSQL->clearParams();
-          cdsExecutaSQL->CommandText =
-              QStringLiteral(" INSERT INTO VAZORO.TBHISTORICO_PAF_UAP (  NR_ANO_AUTORIZACAO,  NR_PROCESSAMENTO,  "
-                             "CD_TCR_INTERVENTORA,  TP_ACESSORIO,  CD_MD5,  CD_ATO_REGISTRO_UAP,  NM_FABRICACAO_UAP,  "
-                             "DT_TROCA  ) VALUES ( ") +
-              SqlNumero(chave.first) + QStringLiteral(", ") + SqlNumero(chave.second) + QStringLiteral(", ") +
-              QuotedStr(UsuarioLogado.TCRInterventora.str()) + QStringLiteral(", ") + QuotedStr(tipo) +
-              QStringLiteral(", ") + QuotedStr(md5) + QStringLiteral(", ") + QuotedStr(ato) + QStringLiteral(", ") +
-              QuotedStr(numero) + QStringLiteral(", ") + SqlData(DataHoraServidor) + QStringLiteral(" )");
-          {
-            ScopedConnection conexao(dm->spc());
-            cdsExecutaSQL->Execute();
-          }
-          historico.insert(serie, true);
+        if (linhas != 1)
+          throw std::runtime_error("autorização não atualizada");
+        gravado.historicos << a;
+        cdsExecutaSQL->clearParams();
+        cdsExecutaSQL->CommandText =
+            QStringLiteral(" INSERT INTO VAZORO.TBHISTORICO_PAF_UAP (  NR_ANO_AUTORIZACAO,  NR_PROCESSAMENTO,  "
+                           "CD_TCR_INTERVENTORA,  TP_ACESSORIO,  CD_MD5,  CD_ATO_REGISTRO_UAP,  NM_FABRICACAO_UAP,  "
+                           "DT_TROCA  ) VALUES ( ") +
+            SqlNumero(a.ano) + QStringLiteral(", ") + SqlNumero(a.processamento) + QStringLiteral(", ") +
+            QuotedStr(tcr) + QStringLiteral(", ") + QuotedStr(tipo) + QStringLiteral(", ") + QuotedStr(md5) +
+            QStringLiteral(", ") + QuotedStr(ato) + QStringLiteral(", ") + QuotedStr(numero) + QStringLiteral(", ") +
+            SqlData(DataHoraServidor) + QStringLiteral(" )");
+        {
+          ScopedConnection conexao(dm->spc());
+          cdsExecutaSQL->Execute();
         }
       }
       MostraMensagem(stMensagens, QStringLiteral("Concluído!"));
@@ -962,11 +1035,18 @@ bool TfAlteracoesPAFUAP::GravaBloco(int bloco, int blocos, const QString &ie, co
     } catch (const std::exception &) {
       if (dm->spc()->Connected())
         dm->spc()->Close();
+      const bool desfeito = DesfazBloco(cdsExecutaSQL, gravado, tcr, DataHoraServidor);
       MostraMensagem(stMensagens, QStringLiteral("Concluído!"));
       relatorio += QStringLiteral("Erro ao gravar o bloco ") + QString::number(bloco) + QStringLiteral(" - Tentativa ") +
                    QString::number(tentativa) + QStringLiteral(" ECF: ") + serieAtual +
                    QStringLiteral(" - Sequencia geral: ") + QString::number(blocos) + u'\n';
       MostraMensagem(stMensagens, QString());
+      if (!desfeito) {
+        // Another attempt over what could not be undone would write the block twice.
+        relatorio += QStringLiteral("Não foi possível desfazer a gravação parcial do bloco ") + QString::number(bloco) +
+                     QStringLiteral("!\n");
+        return false;
+      }
     }
   }
   return false;

@@ -200,12 +200,241 @@ TEST_F(AlteracoesTest, BlocoQueFalhaDuasVezesParaAsCosasENumeroTomadoPassaAoSegu
   EXPECT_FALSE(dlg.wasShown(QStringLiteral("gravado com sucesso!")));
   EXPECT_TRUE(dlg.wasShown(QStringLiteral("Falha ao gravar a atualização PAF/UAP!\nTente novamente ou contate ") +
                            cfg.supportMailbox()));
-  // One communication, with the next number; the second block never sent.
-  EXPECT_EQ(Valor(db, QStringLiteral("SELECT COUNT(*) || '/' || MIN(ID_COM_ALT_PAF) FROM VAZORO.TBVOK_ALT_PAF WHERE "
-                                     "NM_EMITENTE<>'OUTRA' AND ID_COM_ALT_PAF>=%1")
+  // Each attempt wrote its communication under the next number and took it
+  // out again: nothing of the block is left, the other sending's row stays,
+  // and the second block was never sent.
+  EXPECT_EQ(rec->containing(QStringLiteral("DELETE FROM VAZORO.TBVOK_ALT_PAF WHERE ID_COM_ALT_PAF=%1 ").arg(primeiro + 1))
+                .size(),
+            2);
+  EXPECT_EQ(Valor(db, QStringLiteral("SELECT COUNT(*) FROM VAZORO.TBVOK_ALT_PAF WHERE NM_EMITENTE<>'OUTRA' AND "
+                                     "ID_COM_ALT_PAF>=%1")
                           .arg(primeiro)),
-            QStringLiteral("1/%1").arg(primeiro + 1));
+            QStringLiteral("0"));
+  EXPECT_EQ(Valor(db, QStringLiteral("SELECT COUNT(*) FROM VAZORO.TBVOK_ALT_PAF WHERE NM_EMITENTE='OUTRA'")),
+            QStringLiteral("1"));
+  EXPECT_EQ(Valor(db, QStringLiteral("SELECT COUNT(*) FROM VAZORO.TBECF WHERE NR_ANO_AUTORIZACAO=2026 AND CD_MD5='") +
+                          kMD5 + u'\''),
+            QStringLiteral("0"));
+  EXPECT_EQ(Valor(db, QStringLiteral("SELECT COUNT(*) FROM VAZORO.TBHISTORICO_PAF_UAP WHERE NR_ANO_AUTORIZACAO=2026")),
+            QStringLiteral("0"));
   EXPECT_EQ(rec->containing(QStringLiteral("FT0190000025")).filter(QStringLiteral("UPDATE")).size(), 0);
+}
+
+TEST_F(AlteracoesTest, BlocoQueFalhaNaoDeixaNadaGravado) {
+  InsereECFs(3);
+  const QString antigo = QStringLiteral("0F1E2D3C4B5A69788796A5B4C3D2E1F0");
+  // Refuses the statements that start with `inicio` and hold every one of `trechos`.
+  const auto recusa = [](const char *inicio, const QStringList &trechos) {
+    return std::function<bool(const QString &)>([inicio, trechos](const QString &sql) {
+      if (!sql.startsWith(QString::fromLatin1(inicio)))
+        return false;
+      for (const QString &t : trechos)
+        if (!sql.contains(t))
+          return false;
+      return true;
+    });
+  };
+  const auto historicoDe = [&recusa](int processamento) {
+    return recusa(" INSERT INTO VAZORO.TBHISTORICO_PAF_UAP", {QStringLiteral("( 2026, %1,").arg(processamento)});
+  };
+  struct Caso {
+    const char *nome;
+    std::function<bool(const QString &)> recusa; // statements the server refuses
+    bool cessa2;          // FT0190000002 ceases after it was marked
+    const char *ecf;      // the serial the report names
+    int tentativas;       // attempts reported
+    bool comunicacaoFica; // the communication could not be taken out
+  } casos[] = {
+      {"histórico do terceiro recusado", historicoDe(103), false, "FT0190000003", 2, false},
+      {"autorização do segundo recusada",
+       recusa(" UPDATE VAZORO.TBECF", {QStringLiteral("CD_MD5='") + kMD5, QStringLiteral("NR_PROCESSAMENTO=102")}),
+       false, "FT0190000002", 2, false},
+      {"segundo cessado depois de marcado", nullptr, true, "FT0190000002", 2, false},
+      {"comunicação que não sai",
+       [historico = historicoDe(102), excluir = recusa("DELETE FROM VAZORO.TBVOK_ALT_PAF", {})](const QString &sql) {
+         return historico(sql) || excluir(sql);
+       },
+       false, "FT0190000002", 1, true},
+  };
+  for (const Caso &k : casos) {
+    SCOPED_TRACE(k.nome);
+    db.engine().execute(QStringLiteral("UPDATE VAZORO.TBECF SET DT_CESSACAO=NULL WHERE NR_PROCESSAMENTO=102"));
+    const QString comunicacoes = Valor(db, QStringLiteral("SELECT COUNT(*) FROM VAZORO.TBVOK_ALT_PAF"));
+    const QString historicos = Valor(db, QStringLiteral("SELECT COUNT(*) FROM VAZORO.TBHISTORICO_PAF_UAP"));
+    Confirma();
+    EscolhePAF();
+    for (int i = 1; i <= 3; ++i)
+      Marca(Serie(i));
+    if (k.cessa2)
+      db.engine().execute(QStringLiteral("UPDATE VAZORO.TBECF SET DT_CESSACAO=SYSDATE WHERE NR_PROCESSAMENTO=102"));
+    rec->recusa = k.recusa;
+    dlg.clearShown();
+    dlg.yes(QStringLiteral("Confirma transmissão"));
+    form->btConfirmar->click();
+    rec->recusa = nullptr;
+    for (int t = 1; t <= 2; ++t)
+      EXPECT_EQ(dlg.wasShown(QStringLiteral("Erro ao gravar o bloco 1 - Tentativa %1 ECF: %2 - Sequencia geral: 1")
+                                 .arg(t)
+                                 .arg(QString::fromLatin1(k.ecf))),
+                t <= k.tentativas)
+          << t << "\n" << dlg.texts().join('\n').toStdString();
+    EXPECT_EQ(dlg.wasShown(QStringLiteral("Não foi possível desfazer a gravação parcial do bloco 1!")),
+              k.comunicacaoFica);
+    EXPECT_TRUE(dlg.wasShown(QStringLiteral("Falha ao gravar a atualização PAF/UAP!")));
+    EXPECT_FALSE(dlg.wasShown(QStringLiteral("gravado com sucesso!")));
+    // The authorizations keep their program and no history row is left.
+    EXPECT_EQ(Valor(db, QStringLiteral("SELECT COUNT(*) FROM VAZORO.TBECF WHERE NR_ANO_AUTORIZACAO=2026 AND "
+                                       "TP_ACESSORIO='PAF' AND NM_FABRICAO_UAP IS NULL AND TRIM(CD_MD5)='") +
+                            antigo + u'\''),
+              QStringLiteral("3"));
+    EXPECT_EQ(Valor(db, QStringLiteral("SELECT COUNT(*) FROM VAZORO.TBHISTORICO_PAF_UAP")), historicos);
+    EXPECT_EQ(Valor(db, QStringLiteral("SELECT COUNT(*) FROM VAZORO.TBVOK_ALT_PAF")).toInt(),
+              comunicacoes.toInt() + (k.comunicacaoFica ? 1 : 0));
+    db.engine().execute(QStringLiteral("DELETE FROM VAZORO.TBVOK_ALT_PAF WHERE CD_ECF_NUMFAB1='FT0190000001'"));
+  }
+}
+
+TEST_F(AlteracoesTest, TentativaDesfeitaAntesDaSegundaQueGravaOBlocoUmaVez) {
+  InsereECFs(3);
+  const int primeiro = Valor(db, QStringLiteral("SELECT MAX(ID_COM_ALT_PAF) FROM VAZORO.TBVOK_ALT_PAF")).toInt() + 1;
+  Confirma();
+  EscolhePAF();
+  for (int i = 1; i <= 3; ++i)
+    Marca(Serie(i));
+  // The second serial's history row is refused once.
+  bool recusado = false;
+  rec->recusa = [&recusado](const QString &sql) {
+    if (recusado || !sql.startsWith(QStringLiteral(" INSERT INTO VAZORO.TBHISTORICO_PAF_UAP")) ||
+        !sql.contains(QStringLiteral("( 2026, 102,")))
+      return false;
+    recusado = true;
+    return true;
+  };
+  dlg.yes(QStringLiteral("Confirma transmissão"));
+  form->btConfirmar->click();
+  EXPECT_TRUE(dlg.wasShown(QStringLiteral("Erro ao gravar o bloco 1 - Tentativa 1 ECF: FT0190000002")))
+      << dlg.texts().join('\n').toStdString();
+  EXPECT_TRUE(dlg.wasShown(QStringLiteral("gravado com sucesso!")));
+  EXPECT_FALSE(dlg.wasShown(QStringLiteral("Falha ao gravar")));
+  EXPECT_EQ(Valor(db, QStringLiteral("SELECT COUNT(*) || '/' || MIN(ID_COM_ALT_PAF) FROM VAZORO.TBVOK_ALT_PAF WHERE "
+                                     "ID_COM_ALT_PAF>=%1")
+                          .arg(primeiro)),
+            QStringLiteral("1/%1").arg(primeiro));
+  EXPECT_EQ(Valor(db, QStringLiteral("SELECT COUNT(*) || '/' || COUNT(DISTINCT NR_PROCESSAMENTO) FROM "
+                                     "VAZORO.TBHISTORICO_PAF_UAP WHERE NR_ANO_AUTORIZACAO=2026")),
+            QStringLiteral("3/3"));
+  EXPECT_EQ(Valor(db, QStringLiteral("SELECT COUNT(*) FROM VAZORO.TBECF WHERE NR_ANO_AUTORIZACAO=2026 AND CD_MD5='") +
+                          kMD5 + u'\''),
+            QStringLiteral("3"));
+}
+
+TEST_F(AlteracoesTest, OutraIEDigitadaRetiraOContribuinteConfirmado) {
+  InsereECFs(2);
+  const QString antes = Valor(db, QStringLiteral("SELECT COUNT(*) FROM VAZORO.TBVOK_ALT_PAF"));
+  Confirma();
+  EscolhePAF();
+  Marca(Serie(1));
+  Marca(Serie(2));
+  ASSERT_EQ(form->Marcados(), 2);
+  // Another IE typed after the confirmation: the taxpayer and its ECFs go.
+  form->meIE->setText(QStringLiteral("9999999999999"));
+  EXPECT_TRUE(form->IEConfirmada().isEmpty());
+  EXPECT_FALSE(form->cdsCredenciadosClone->Active());
+  EXPECT_FALSE(form->DBGrid1->isVisibleTo(form.get()));
+  EXPECT_TRUE(form->edNome->text().isEmpty());
+  EXPECT_EQ(form->ComboECFs->count(), 0);
+  EXPECT_EQ(form->Marcados(), 0);
+  EXPECT_EQ(form->labAcessorio->text(), QStringLiteral("PAF")); // the accessory stays chosen
+  form->btConfirmar->click();
+  EXPECT_EQ(dlg.lastText(), QStringLiteral("Inscrição do usuário do ECF não informada!"));
+  form->btSelecionarAcessorio->click();
+  EXPECT_EQ(dlg.lastText(), QStringLiteral("Contribuinte nâo selecionado!"));
+  // The confirmed IE typed back is no confirmation either.
+  form->meIE->setText(kIE);
+  EXPECT_TRUE(form->IEConfirmada().isEmpty());
+  form->btConfirmar->click();
+  EXPECT_EQ(dlg.lastText(), QStringLiteral("Inscrição do usuário do ECF não informada!"));
+  EXPECT_EQ(Valor(db, QStringLiteral("SELECT COUNT(*) FROM VAZORO.TBVOK_ALT_PAF")), antes);
+  // Confirmed again: the communication names the taxpayer confirmed.
+  Confirma();
+  EXPECT_EQ(form->IEConfirmada(), kIE);
+  Marca(Serie(1));
+  dlg.yes(QStringLiteral("Confirma transmissão"));
+  form->btConfirmar->click();
+  EXPECT_TRUE(dlg.wasShown(QStringLiteral("gravado com sucesso!"))) << dlg.texts().join('\n').toStdString();
+  EXPECT_EQ(Valor(db, QStringLiteral("SELECT CD_EMPRESA_IE || '/' || CD_ECF_NUMFAB1 FROM VAZORO.TBVOK_ALT_PAF WHERE "
+                                     "ID_COM_ALT_PAF=(SELECT MAX(ID_COM_ALT_PAF) FROM VAZORO.TBVOK_ALT_PAF)")),
+            kIE + u'/' + Serie(1));
+}
+
+TEST_F(AlteracoesTest, ConfirmacaoDaIEQueNaoChegaAosECF) {
+  InsereECFs(1);
+  struct Caso {
+    const char *ie;
+    bool recusaOsECF;
+    bool confirmada;
+    const char *mensagem;
+  } casos[] = {
+      {"1002003004641", false, false, "Inscrição Estadual do contribuinte inválida"},
+      {"1002003005304", false, false,
+       "Contribuinte não localizado!\nProvavelmente não cadastrado no ambiente de teste."},
+      {"1002003004987", false, true, "ECF não encontrados para esta inscrição!"},
+      {"1002003004642", true, true,
+       "Erro ao abrir a Tabela de Equipamentos!\nTente novamente ou contate o fornecedor se o problema persistir"},
+  };
+  for (const Caso &k : casos) {
+    SCOPED_TRACE(k.ie);
+    if (k.recusaOsECF)
+      rec->recusa = [](const QString &sql) { return sql.contains(QStringLiteral("'N' AS SELECIONADO")); };
+    dlg.clearShown();
+    Confirma(QString::fromLatin1(k.ie));
+    rec->recusa = nullptr;
+    EXPECT_EQ(dlg.texts(), QStringList{QString::fromUtf8(k.mensagem)});
+    EXPECT_EQ(form->IEConfirmada().isEmpty(), !k.confirmada);
+    EXPECT_FALSE(form->DBGrid1->isVisibleTo(form.get()));
+    EXPECT_EQ(form->ComboECFs->count(), 0);
+    EXPECT_EQ(form->edNome->text().isEmpty(), !k.confirmada);
+    EXPECT_FALSE(form->stMensagens->text().startsWith(QStringLiteral("Buscando")));
+  }
+}
+
+TEST_F(AlteracoesTest, ComunicacoesDeUmECFNaSegundaAba) {
+  InsereECFs(3);
+  db.engine().execute(QStringLiteral(
+      "INSERT INTO VAZORO.TBVOK_ALT_PAF (ID_COM_ALT_PAF, NM_EMITENTE, CD_EMITENTE_TCR, CD_EMPRESA_IE, CD_EMPRESA_CNPJ, "
+      "DS_EMPRESA_ENDERECO, DS_EMPRESA_BAIRRO, DS_EMPRESA_MUNICIPIO, SG_EMPRESA_UF, TP_ACESSORIO, DT_TRANSMISSAO, "
+      "CD_ECF_NUMFAB1, CD_ECF_NUMFAB24) VALUES (42, 'ASSISTEC', '000018', '1002003004642', '78901234000105', 'R', 'B', "
+      "'M', 'QZ', 'PAF', SYSDATE, 'FT0190000001', 'FT0190000003')"));
+  form->PageControl1->setCurrentWidget(form->tsImpressao);
+  struct Caso {
+    const char *serie;
+    const char *mensagem; // nullptr: none
+    int linhas;
+  } casos[] = {
+      {"", "Equipamento não informado!", -1},
+      {"   ", "Equipamento não informado!", -1},
+      {"FT0190000002", "Nenhum registro encontrado para o ECF informado!", 0},
+      {"FT0190000003", nullptr, 1}, // found in the last slot
+      {" FT0190000001 ", nullptr, 1},
+  };
+  for (const Caso &k : casos) {
+    SCOPED_TRACE(k.serie);
+    form->cdsComunicacoes->Close();
+    dlg.clearShown();
+    rec->statements.clear();
+    form->ComboECFs->setEditText(QString::fromLatin1(k.serie));
+    form->btOK->click();
+    EXPECT_EQ(dlg.texts(), k.mensagem ? QStringList{QString::fromUtf8(k.mensagem)} : QStringList{});
+    if (k.linhas < 0) {
+      EXPECT_TRUE(rec->statements.isEmpty());
+      EXPECT_FALSE(form->cdsComunicacoes->Active());
+    } else {
+      EXPECT_EQ(form->cdsComunicacoes->RecordCount(), k.linhas);
+      EXPECT_EQ(form->stMensagens->text(),
+                QStringLiteral("Para gerar e imprimir o documento de comunicação, clique botão direito do mouse sobre a "
+                               "linha desejada"));
+    }
+  }
 }
 
 TEST_F(AlteracoesTest, MarcacaoPerguntasRecusasEPintura) {
