@@ -9,6 +9,10 @@ declaration: good ones and faulty ones, the same for every run.
   FT0100000123_TDM_SEM_E18.txt     no E18 record
   FT0100000137_TDM_COMPLETO.txt    every record type once, EAD signed, of the ECF
                                    of the demo's certificate 917
+  FT030000071n_TDM_COMPLETO.txt    the same for EMPORIO DA VILA's FT0300000711 to
+                                   FT0300000713, for the MFD replacement requests
+                                   (a file names its ECF in its E01 record: the
+                                   request of another ECF refuses it)
 
 Usage: tdm_demo.py <folder>
 """
@@ -18,12 +22,13 @@ from pathlib import Path
 TIPOS = ["E05", "E06", "E08", "E12", "E13", "E14", "E15", "E18", "E21"]
 
 
-def linhas(sem=(), e02=1, ead=True, primeira=None, serie="FT0100000123"):
+def linhas(sem=(), e02=1, ead=True, primeira=None, serie="FT0100000123", modelo="FT-2000", versao="01.00.05",
+           usuario="78901234000105 MERCADINHO BOA VISTA LTDA"):
     r = []
     if primeira:
         r.append(primeira)
-    r.append(f"E01{serie:<20}FISCALTEC           FT-2000             01.00.05  20150310")
-    r += ["E0278901234000105 MERCADINHO BOA VISTA LTDA"] * e02
+    r.append(f"E01{serie:<20}FISCALTEC           {modelo:<20}{versao:<10}20150310")
+    r += ["E02" + usuario] * e02
     for n, t in enumerate(TIPOS):
         if t in sem:
             continue
@@ -48,6 +53,10 @@ def main():
         "FT0100000123_TDM_SEM_E18.txt": linhas(sem=("E18",)),
         "FT0100000137_TDM_COMPLETO.txt": linhas(serie="FT0100000137"),
     }
+    for n in (711, 712, 713):
+        arquivos[f"FT0300000{n}_TDM_COMPLETO.txt"] = linhas(
+            serie=f"FT0300000{n}", modelo="FT-4000", versao="03.00.00",
+            usuario="31415926000174 EMPORIO DA VILA LTDA")
     for nome, texto in arquivos.items():
         (pasta / nome).write_bytes(texto.encode("cp1252"))
     return 0

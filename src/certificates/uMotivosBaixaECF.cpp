@@ -230,6 +230,17 @@ void TfMotivosBaixaECF::VerificaArquivo(const QString &arquivo) {
     labMD5->clear();
     return;
   }
+  // A file that names its ECF must name the one of this declaration.
+  const QString esperada = SerieDoECF.trimmed();
+  const QString doArquivo = SerieDoTDM(f.peek(256));
+  if (!esperada.isEmpty() && !doArquivo.isEmpty() && doArquivo.compare(esperada, Qt::CaseInsensitive) != 0) {
+    Dialogs::instance().ShowMessage(QStringLiteral("Arquivo inválido!\nO arquivo TDM contém dados do ECF ") + doArquivo +
+                                    QStringLiteral(" e não do ECF ") + esperada +
+                                    QStringLiteral(", a que se refere esta intervenção ou solicitação."));
+    labNomeArquivo->clear();
+    labMD5->clear();
+    return;
+  }
   const qint64 tamanho = std::max<qint64>(f.size(), 0);
   const int minutos = MinutosEstimadosTDM(tamanho);
   if (minutos > 5 &&

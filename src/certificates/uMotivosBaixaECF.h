@@ -14,8 +14,14 @@ class TRadioGroup;
 
 class TfMotivosBaixaECF : public QDialog {
   Q_OBJECT
+  // Set by a caller that names the ECF of the declaration (the MFD request):
+  // a TDM file that names another ECF is refused.
+  Q_PROPERTY(QString SerieDoECF MEMBER SerieDoECF)
  public:
   explicit TfMotivosBaixaECF(QWidget *parent = nullptr);
+
+  // The ECF the declaration is about; empty when the caller names none.
+  QString SerieDoECF;
 
   TRadioGroup *RadioGroup1;
   QGroupBox *gbInformacoesComplementares;

@@ -25,6 +25,14 @@ int IndiceDoTipo(const char *t) {
 }
 } // namespace
 
+QString SerieDoTDM(QByteArrayView primeiraLinha) {
+  qsizetype fim = 0;
+  while (fim < primeiraLinha.size() && primeiraLinha[fim] != '\r' && primeiraLinha[fim] != '\n')
+    ++fim;
+  const QByteArrayView campo = fim > 3 ? primeiraLinha.sliced(3, std::min<qsizetype>(20, fim - 3)) : QByteArrayView();
+  return QString::fromLatin1(campo).trimmed().section(u' ', 0, 0);
+}
+
 ResultadoTDM LeTDM(QIODevice &arquivo, const std::function<void(qint64)> &progresso) {
   ResultadoTDM r;
   QCryptographicHash md5(QCryptographicHash::Md5);

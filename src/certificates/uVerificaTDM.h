@@ -2,6 +2,7 @@
 // The check of a TDM file (the fiscal data of an ECF saved as text): the
 // record types counted in one pass over the bytes, with the file's MD5 in the
 // same pass. The file is never held whole in memory.
+#include <QByteArrayView>
 #include <QString>
 #include <array>
 #include <functional>
@@ -26,6 +27,11 @@ ResultadoTDM LeTDM(QIODevice &arquivo, const std::function<void(qint64)> &progre
 // The inconsistencies of the counts (one text per violated rule, in the
 // table's order; EAD only for option 1); empty when the file passes.
 QString InconsistenciasTDM(const ResultadoTDM &r, bool exigeEAD);
+
+// The ECF a TDM file names: the fabrication number in columns 4 to 23 of its
+// first line (the E01 record), up to its first blank; empty when the field
+// is blank, as in a file that names no ECF.
+QString SerieDoTDM(QByteArrayView primeiraLinha);
 
 // Minutes the check of a file of `tamanho` bytes is estimated to take.
 int MinutosEstimadosTDM(qint64 tamanho);

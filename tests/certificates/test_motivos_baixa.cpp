@@ -172,6 +172,63 @@ TEST_F(MotivosBaixaTest, FileChecksOfTheForm) {
   EXPECT_TRUE(form.labNomeArquivo->text().isEmpty());
 }
 
+TEST(VerificaTDM, TheEcfAFileNames) {
+  const struct {
+    QByteArray linha;
+    const char *serie;
+  } casos[] = {
+      {"E01FT0300000712        FISCALTEC           FT-4000   \r\nE02", "FT0300000712"},
+      {"E01FT0100000123 cabecalho\r\n", "FT0100000123"},
+      {"E01                    FISCALTEC\r\n", ""},
+      {"E01\r\nE02FT0300000712", ""},
+      {"E01FT0300000712", "FT0300000712"},
+  };
+  for (const auto &c : casos)
+    EXPECT_EQ(SerieDoTDM(c.linha), QString::fromLatin1(c.serie)) << c.linha.toStdString();
+}
+
+TEST_F(MotivosBaixaTest, AFileOfAnotherEcfIsRefusedWhenTheCallerNamesOne) {
+  form.FormShow();
+  form.FormActivate();
+  form.RadioGroup1->setItemIndex(0);
+  const auto tdm = [](const QByteArray &serie) {
+    QByteArray t = Tdm(true);
+    return t.replace("E01FT0100000123 cabecalho", "E01" + serie.leftJustified(20, ' ') + "FISCALTEC");
+  };
+  const struct {
+    const char *doEcf;   // the caller's ECF ("" names none)
+    QByteArray doArquivo; // the ECF in the file's E01
+    bool aceito;
+  } casos[] = {
+      {"FT0300000712", "FT0300000712", true},
+      {" FT0300000712 ", "ft0300000712", true},
+      {"FT0300000712", "", true},
+      {"", "FT0100000123", true},
+      {"FT0300000712", "FT0100000123", false},
+      {"FT0300000712", "FT0300000713", false},
+  };
+  for (const auto &c : casos) {
+    SCOPED_TRACE(std::string(c.doEcf) + "/" + c.doArquivo.toStdString());
+    form.SerieDoECF = QString::fromLatin1(c.doEcf);
+    dialogs.clearShown();
+    form.labNomeArquivo->setText(QStringLiteral("anterior"));
+    form.VerificaArquivo(arquivo(QStringLiteral("TDM_DO_ECF.txt"), tdm(c.doArquivo)));
+    EXPECT_EQ(form.labNomeArquivo->text().isEmpty(), !c.aceito);
+    EXPECT_EQ(form.labMD5->text().isEmpty(), !c.aceito);
+    if (c.aceito)
+      EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(u'|').toStdString();
+    else
+      EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Arquivo inválido!\nO arquivo TDM contém dados do ECF ") +
+                                             QString::fromLatin1(c.doArquivo) + QStringLiteral(" e não do ECF ") +
+                                             QString::fromLatin1(c.doEcf).trimmed() +
+                                             QStringLiteral(", a que se refere esta intervenção ou solicitação.")});
+  }
+  // The caller names it through the form's property.
+  form.setProperty("SerieDoECF", QStringLiteral("FT0300000713"));
+  EXPECT_EQ(form.SerieDoECF, QStringLiteral("FT0300000713"));
+  form.SerieDoECF.clear();
+}
+
 TEST_F(MotivosBaixaTest, ClosingChecksAndNotices) {
   form.FormShow();
   form.FormActivate();

@@ -36,6 +36,7 @@ class DeclaracaoFalsa : public QDialog {
   int exec() override {
     ++exibicoes;
     tipo = TipoFormularioAuxiliar;
+    serie = property("SerieDoECF").toString();
     if (opcao < 0)
       return Rejected;
     RadioGroup1->setItemIndex(opcao);
@@ -48,6 +49,7 @@ class DeclaracaoFalsa : public QDialog {
   int opcao = 0; // -1: cancelled (as the form does for the third statement)
   int exibicoes = 0;
   int tipo = 0;
+  QString serie; // the ECF the form named to the declaration
 };
 
 class SubstituicaoFormTest : public AtestadoTest {
@@ -333,4 +335,40 @@ TEST_F(SubstituicaoFormTest, NothingIsWrittenWhenTheRequestCannotGoOn) {
   EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM VAZORO.TBVOK_SUBST_MFD WHERE CD_ECF_NUM_FAB='FT0300000003' AND "
                                  "ID_ATESTADO IS NULL")),
             QStringLiteral("1"));
+}
+
+TEST_F(SubstituicaoFormTest, EditingTheIEWithdrawsTheConfirmedTaxpayer) {
+  confirma();
+  ASSERT_TRUE(vaiPara(QStringLiteral("FT0300000003")));
+  const auto conta = [this] { return valor(QStringLiteral("SELECT COUNT(*) FROM VAZORO.TBVOK_SUBST_MFD")); };
+  const QString antes = conta();
+  // Another IE typed over the confirmed one: the taxpayer, its ECFs and its
+  // requests leave the window, and nothing can be requested.
+  for (const char *ie : {"9999999999999", "1002003004642"}) {
+    SCOPED_TRACE(ie);
+    form->meIE->setText(QString::fromLatin1(ie));
+    EXPECT_FALSE(form->cdsCredenciados->Active());
+    EXPECT_FALSE(form->cdsAutorizados->Active());
+    EXPECT_TRUE(form->edNome->text().isEmpty());
+    form->DBGrid1DblClick();
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("Sem dados para esta ação. Informe inscrição de um usuário de ECF: "));
+    rec->statements.clear();
+    form->PageControl1->setCurrentWidget(form->TabAutorizacoes);
+    form->PageControl1->setCurrentWidget(form->TabSolicitacoes);
+    EXPECT_TRUE(rec->statements.isEmpty()) << rec->statements.join(u'\n').toStdString();
+  }
+  EXPECT_EQ(declaracao.exibicoes, 0);
+  EXPECT_EQ(conta(), antes);
+  // Confirmed again: the declaration is told the ECF, for this request only,
+  // and the request names the taxpayer confirmed.
+  confirma();
+  ASSERT_TRUE(vaiPara(QStringLiteral("FT0300000003")));
+  dialogs.onUnexpected = [](const QString &) {};
+  form->DBGrid1DblClick();
+  dialogs.onUnexpected = nullptr;
+  EXPECT_EQ(declaracao.serie, QStringLiteral("FT0300000003"));
+  EXPECT_TRUE(declaracao.property("SerieDoECF").toString().isEmpty());
+  EXPECT_EQ(valor(QStringLiteral("SELECT CD_EMPRESA_IE FROM VAZORO.TBVOK_SUBST_MFD WHERE CD_ECF_NUM_FAB='FT0300000003' "
+                                 "AND ID_ATESTADO IS NULL")),
+            QStringLiteral("1002003004642"));
 }
