@@ -578,3 +578,114 @@ VOKE_BENCH(road_hostile_memory) {
   const double peakMb = wholePeakMb;
   benchReport("server's peak above idle over the whole bench", peakMb, "MB", "<= 1024", peakMb <= 1024);
 }
+
+namespace {
+// Sends a request on a connection of its own while reading its answer, as a
+// client does: a refusal made before the body is read is read while the body
+// still goes. The answer's head and body (empty when none came).
+QByteArray sendWhileReading(quint16 port, const QByteArray &request, int timeoutSecs) {
+  const int fd = connectTo(port, timeoutSecs);
+  if (fd < 0)
+    return {};
+  std::thread sender([fd, &request] { sendAll(fd, request); });
+  QByteArray pending, answer;
+  readMessage(fd, pending, &answer);
+  ::shutdown(fd, SHUT_RDWR);
+  sender.join();
+  ::close(fd);
+  return answer;
+}
+
+// An AS_GetRecords whose string parameter makes the body `bytes` long.
+QByteArray textRequest(qint64 bytes) {
+  SoapRequest req;
+  req.provider = QStringLiteral("dspConsulta");
+  req.commandText = QStringLiteral("SELECT LENGTH(:B) AS N FROM DUAL");
+  req.params.append(Param{QStringLiteral("B"), FieldType::String, QString()});
+  const qsizetype bare = encodeRequest(req).size() + 4;
+  req.params[0].value = QString(qsizetype(bytes - bare), u'b');
+  const QByteArray body = encodeRequest(req);
+  return "POST " + endpointPath(Ambiente::Producao).toLatin1() +
+         " HTTP/1.1\r\nHost: x\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: " +
+         QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+} // namespace
+
+// Large bodies sent together, the server's address space capped at 4 GiB: a
+// body takes its share of the memory budget (1,024 MB) as it arrives, and
+// one that does not fit is refused as busy before more of it is read. The
+// server lives, its resident size stays within the budget and 300 MB, every
+// request is answered or refused as busy, and small queries sent meanwhile
+// are answered within a second.
+VOKE_BENCH(road_hostile_bodies) {
+  RoadData data("TBMILHAO", 1000, false);
+  ServerProcess server(data.dir());
+  if (!server.startedOrReported())
+    return;
+  const rlimit cap{rlim_t(4) << 30, rlim_t(4) << 30};
+  const bool capped = ::prlimit(pid_t(server.proc.processId()), RLIMIT_AS, &cap, nullptr) == 0;
+  constexpr double kBudgetMb = 1024;
+
+  auto burst = [&](const char *what, const QByteArray &request, int count) {
+    std::atomic<int> answered{0}, busy{0}, none{0}, running{count};
+    QElapsedTimer took;
+    took.start();
+    std::vector<std::thread> senders;
+    for (int i = 0; i < count; ++i)
+      senders.emplace_back([&] {
+        const QByteArray a = sendWhileReading(server.port, request, 300);
+        if (a.contains("servidor ocupado, tente novamente"))
+          ++busy;
+        else if (a.startsWith("HTTP/1.1 "))
+          ++answered;
+        else
+          ++none;
+        --running;
+      });
+    // Small queries, one after another, while the bodies go.
+    std::atomic<double> slowest{0};
+    std::atomic<int> smalls{0}, smallsFailed{0};
+    std::thread probe([&] {
+      RawClient client(server.port);
+      const QByteArray small = queryRequest(QStringLiteral("SELECT 1 AS N FROM DUAL"));
+      while (running > 0) {
+        QElapsedTimer t;
+        t.start();
+        QByteArray a;
+        const bool ok = client.exchange(small, &a);
+        const double ms = t.nsecsElapsed() / 1e6;
+        slowest = std::max(slowest.load(), ms);
+        ++smalls;
+        smallsFailed += ok ? 0 : 1;
+        QThread::msleep(50);
+      }
+    });
+    qint64 peakKb = 0;
+    server.drainUntil([&] {
+      peakKb = std::max(peakKb, server.statusKb("VmRSS:"));
+      return running == 0;
+    });
+    for (auto &t : senders)
+      t.join();
+    probe.join();
+    const bool alive = server.proc.state() != QProcess::NotRunning;
+    peakKb = std::max(peakKb, server.statusKb("VmHWM:"));
+    printf("  %s: %.1f s; answered %d, refused busy %d, no answer %d; %d small queries, %d failed\n", what,
+           took.nsecsElapsed() / 1e9, answered.load(), busy.load(), none.load(), smalls.load(), smallsFailed.load());
+    const QString name = QString::fromLatin1(what);
+    benchReport(qPrintable(name + QStringLiteral(": the server lives, each answered or refused as busy")),
+                alive && none == 0 ? 1 : 0, "", "1", capped && alive && none == 0);
+    benchReport(qPrintable(name + QStringLiteral(": server's peak resident size")), peakKb / 1024.0, "MB",
+                "<= 1324", peakKb / 1024.0 <= kBudgetMb + 300);
+    benchReport(qPrintable(name + QStringLiteral(": slowest small query meanwhile")), slowest.load(), "ms", "<= 1000",
+                smallsFailed == 0 && slowest.load() <= 1000);
+  };
+  burst("16 x 64 MB texts at once", textRequest(64 << 20), 16);
+  burst("8 x 256 MB texts at once", textRequest((256 << 20) - 4096), 8);
+  QByteArray row = "<ROW RowState=\"4\"";
+  for (int f = 0; f < 38; ++f)
+    row += " c" + QByteArray::number(f) + "=\"abcdefgh\"";
+  row += "/>";
+  burst("16 x 64 MB deltas at once", deltaRequest(server.port, 38, (64 << 20) / row.size(), row), 16);
+  burst("8 x 256 MB deltas at once", deltaRequest(server.port, 38, ((256 << 20) - 4096) / row.size(), row), 8);
+}
