@@ -4,10 +4,12 @@
 #include "core/uControles.h"
 #include "core/uLoginState.h"
 #include "platform/ui/ScriptedDialogs.h"
+#include "support/TestDb.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QFile>
+#include <QProcess>
 #include <QGroupBox>
 #include <QLabel>
 #include <QApplication>
@@ -226,6 +228,36 @@ TEST_F(MotivosBaixaTest, AFileOfAnotherEcfIsRefusedWhenTheCallerNamesOne) {
   // The caller names it through the form's property.
   form.setProperty("SerieDoECF", QStringLiteral("FT0300000713"));
   EXPECT_EQ(form.SerieDoECF, QStringLiteral("FT0300000713"));
+  form.SerieDoECF.clear();
+}
+
+TEST_F(MotivosBaixaTest, TheDemoSamplesOfEachEcf) {
+  QProcess py;
+  py.start(QStringLiteral("python3"), {sourcePath(QStringLiteral("scripts/tdm_demo.py")), pasta.path()});
+  ASSERT_TRUE(py.waitForFinished(60000));
+  ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+  form.FormShow();
+  form.FormActivate();
+  form.RadioGroup1->setItemIndex(0);
+  const struct {
+    const char *ecf, *arquivo;
+    bool aceito;
+  } casos[] = {
+      {"FT0300000712", "FT0300000712_TDM_COMPLETO.txt", true},
+      {"FT0300000713", "FT0300000713_TDM_COMPLETO.txt", true},
+      {"FT0300000712", "FT0100000123_TDM_COMPLETO.txt", false},
+      {"FT0300000712", "FT0300000713_TDM_COMPLETO.txt", false},
+      {"", "FT0100000123_TDM_COMPLETO.txt", true},
+  };
+  for (const auto &c : casos) {
+    SCOPED_TRACE(std::string(c.ecf) + " " + c.arquivo);
+    form.SerieDoECF = QString::fromLatin1(c.ecf);
+    dialogs.clearShown();
+    form.VerificaArquivo(pasta.filePath(QString::fromLatin1(c.arquivo)));
+    EXPECT_EQ(form.labNomeArquivo->text(), c.aceito ? QString::fromLatin1(c.arquivo) : QString());
+    EXPECT_EQ(form.labMD5->text().size(), c.aceito ? 32 : 0);
+    EXPECT_EQ(dialogs.texts().size(), c.aceito ? 0 : 1) << dialogs.texts().join(u'|').toStdString();
+  }
   form.SerieDoECF.clear();
 }
 
