@@ -1015,26 +1015,37 @@ ApplyResult Engine::applyRows(const QString &tableIn, const QVector<FieldDef> &f
   bool refused = false;
   exec(db_, QStringLiteral("BEGIN IMMEDIATE"), dict_.get(), Statement::Transaction);
   int i = 0;
+  // Row i failed: false once more rows failed than allowed, when nothing of
+  // the delta is kept.
+  auto failed = [&](QString message) {
+    ++result.errorCount;
+    // Rows failing alike share one text: a delta of a million failing rows
+    // does not hold a million copies of it.
+    if (!result.errors.isEmpty() && result.errors.constLast().message == message)
+      message = result.errors.constLast().message;
+    result.errors.append({i, message});
+    if (maxErrors >= 0 && result.errorCount > maxErrors) {
+      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      refused = true;
+      return false;
+    }
+    return true;
+  };
   walk([&](const DeltaRow &row) {
+    if (!row.error.isEmpty()) { // not taken by the reader: nothing of it is written
+      if (!failed(row.error))
+        return false;
+      ++i;
+      return true;
+    }
     exec(db_, QStringLiteral("SAVEPOINT voke_row"), dict_.get(), Statement::Transaction);
     try {
       applyRow(info->name, key, fields, row);
       exec(db_, QStringLiteral("RELEASE voke_row"), dict_.get(), Statement::Transaction);
     } catch (const OraError &e) {
       sqlite3_exec(db_, "ROLLBACK TO voke_row; RELEASE voke_row", nullptr, nullptr, nullptr);
-      ++result.errorCount;
-      // Rows failing alike share one text: a delta of a million failing rows
-      // does not hold a million copies of it.
-      QString message = e.message();
-      if (!result.errors.isEmpty() && result.errors.constLast().message == message)
-        message = result.errors.constLast().message;
-      result.errors.append({i, message});
-      if (maxErrors >= 0 && result.errorCount > maxErrors) {
-        // More errors than allowed: nothing of the delta is kept.
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        refused = true;
+      if (!failed(e.message()))
         return false;
-      }
     }
     ++i;
     return true;

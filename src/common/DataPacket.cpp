@@ -275,6 +275,19 @@ bool wireBlob(const char *b, const char *e, QByteArray *v, QString *error) {
   return true;
 }
 
+// A text: UTF-8 of characters XML allows.
+bool wireText(const char *b, const char *e, QString *error) {
+  switch (checkXmlText(b, e)) {
+  case XmlText::Good:
+    return true;
+  case XmlText::NotUtf8:
+    return refuse(error, "texto UTF-8 inválido no pacote");
+  case XmlText::NotXml:
+    break;
+  }
+  return refuse(error, "caractere não permitido em XML no pacote");
+}
+
 // A date, a time or both, as the field's type writes them.
 bool wireMoment(FieldType t, const char *b, const char *e, QDate *d, QTime *tm, QString *error) {
   if (t == FieldType::Time)
@@ -293,21 +306,60 @@ bool wireMoment(FieldType t, const char *b, const char *e, QDate *d, QTime *tm, 
 }
 } // namespace
 
+XmlText checkXmlText(const char *b, const char *e) {
+  // One pass: UTF-8's sequences and XML's characters at once.
+  const uchar *p = reinterpret_cast<const uchar *>(b);
+  const uchar *const end = reinterpret_cast<const uchar *>(e);
+  bool forbidden = false;
+  while (p < end) {
+    const uchar c = *p;
+    if (c - 0x20u < 0x60u) { // printable ASCII: nearly every text, whole
+      ++p;
+      continue;
+    }
+    if (c < 0x80) {
+      forbidden = forbidden || (c != '\t' && c != '\n' && c != '\r');
+      ++p;
+      continue;
+    }
+    // A lead byte, then continuation bytes (80..BF); the second is narrower
+    // where the shortest form, the surrogates or Unicode's end demand it.
+    int n = 0;
+    uchar low = 0x80, high = 0xBF;
+    if (c < 0xC2)
+      return XmlText::NotUtf8;
+    if (c < 0xE0) {
+      n = 2;
+    } else if (c < 0xF0) {
+      n = 3;
+      low = c == 0xE0 ? 0xA0 : 0x80;
+      high = c == 0xED ? 0x9F : 0xBF;
+    } else if (c < 0xF5) {
+      n = 4;
+      low = c == 0xF0 ? 0x90 : 0x80;
+      high = c == 0xF4 ? 0x8F : 0xBF;
+    } else {
+      return XmlText::NotUtf8;
+    }
+    if (end - p < n || p[1] < low || p[1] > high)
+      return XmlText::NotUtf8;
+    for (int k = 2; k < n; ++k)
+      if ((p[k] & 0xC0) != 0x80)
+        return XmlText::NotUtf8;
+    forbidden = forbidden || (c == 0xEF && startsNoXmlCharacter(reinterpret_cast<const char *>(p), e));
+    p += n;
+  }
+  return forbidden ? XmlText::NotXml : XmlText::Good;
+}
+
 bool parseWireValue(FieldType t, const char *b, const char *e, QVariant *out, QString *error) {
   switch (t) {
   case FieldType::String:
   case FieldType::WideString:
   case FieldType::Memo: {
+    if (!wireText(b, e, error))
+      return false;
     *out = QString::fromUtf8(b, e - b);
-    // Bytes that are not UTF-8 come back as U+FFFD: a damaged text, unless
-    // the text itself held that character.
-    for (const char *p = b; p < e; ++p)
-      if (uchar(*p) >= 0x80) {
-        const QString &s = *static_cast<const QString *>(out->constData());
-        if (s.count(QChar(0xFFFD)) != QByteArray::fromRawData(b, e - b).count("\xEF\xBF\xBD"))
-          return refuse(error, "texto UTF-8 inválido no pacote");
-        break;
-      }
     return true;
   }
   case FieldType::Integer:
@@ -368,11 +420,8 @@ bool parseWireCell(FieldType t, const char *b, const char *e, CellKinds::Cell *o
   case FieldType::Memo: {
     // The UTF-8 bytes are kept as they came: the text is made from them when
     // it is read, so they must be UTF-8 throughout.
-    const char *p = b;
-    while (p < e && uchar(*p) < 0x80)
-      ++p;
-    if (p < e && !QByteArrayView(p, e - p).isValidUtf8())
-      return refuse(error, "texto UTF-8 inválido no pacote");
+    if (!wireText(b, e, error))
+      return false;
     *out = CellKinds::Cell{{0}, quint32(e - b), CellKinds::Text};
     out->off = arena.size();
     arena.append(b, size_t(e - b));

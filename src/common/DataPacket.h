@@ -258,6 +258,24 @@ int plainTypeId(FieldType t);
 // The value as it is written on the wire (attribute text), and back.
 QString valueToWire(FieldType t, const QVariant &v);
 QVariant valueFromWire(FieldType t, QStringView text);
+
+// Whether the UTF-8 bytes at p (before e) begin with U+FFFE or U+FFFF: above
+// the control characters, the only characters UTF-8 holds that XML forbids
+// (the surrogates are no UTF-8).
+inline bool startsNoXmlCharacter(const char *p, const char *e) {
+  return e - p >= 3 && uchar(p[0]) == 0xEF && uchar(p[1]) == 0xBF && (uchar(p[2]) & 0xFE) == 0xBE;
+}
+// How a text's bytes stand as the text of an XML document: UTF-8 of XML's
+// characters only (tab, line feed and carriage return the only control
+// characters), not UTF-8 at all, or UTF-8 holding a character XML forbids.
+// Every reader of a wire text judges it by this one check.
+enum class XmlText { Good, NotUtf8, NotXml };
+XmlText checkXmlText(const char *b, const char *e);
+// Whether a field of this type carries a text on the wire.
+constexpr bool isTextType(FieldType t) {
+  return t == FieldType::String || t == FieldType::WideString || t == FieldType::Memo;
+}
+
 // The strict reading of one unescaped UTF-8 wire value: text that is not a
 // value of the type is refused with the error a database gives for it
 // ("ORA-01722: invalid number", "ORA-01843: not a valid month", ...).

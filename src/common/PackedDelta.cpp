@@ -169,6 +169,18 @@ bool PackedDelta::append(int kind, const QVariant *oldValues, const QVariant *ne
   return true;
 }
 
+// A row's kind byte; a refused row has this bit set and its field after it.
+constexpr quint8 kRefused = 0x80;
+
+bool PackedDelta::appendRefused(int kind, int field) {
+  if (field < 0 || field >= fields.size())
+    return false;
+  data_.append(char(quint8(kind) | kRefused));
+  putVarint(data_, quint64(field));
+  ++rows_;
+  return true;
+}
+
 bool PackedDelta::append(const DeltaRow &row) {
   const qsizetype nf = fields.size();
   QVector<QVariant> oldValues = row.oldValues, newValues = row.newValues;
@@ -183,13 +195,21 @@ void PackedDelta::forEach(const std::function<bool(const DeltaRow &)> &fn) const
   DeltaRow row;
   const char *p = data_.constData();
   for (qsizetype i = 0; i < rows_; ++i) {
-    row.kind = DeltaRow::Kind(quint8(*p++));
+    const quint8 kind = quint8(*p++);
+    row.kind = DeltaRow::Kind(kind & ~kRefused);
+    const bool refused = kind & kRefused;
+    row.error.clear();
+    if (refused)
+      row.error = QStringLiteral("caractere não permitido em XML no campo ") + fields[qsizetype(getVarint(p))].name;
     // A list is as long as the fields where the row has one, else empty, as
     // the client's delta is.
     for (QVector<QVariant> *values : {&row.oldValues, &row.newValues}) {
       const bool has = values == &row.oldValues ? row.kind != DeltaRow::Insert : row.kind != DeltaRow::Delete;
       values->resize(has ? nf : 0);
-      getValues(p, *values);
+      if (refused)
+        values->fill(QVariant());
+      else
+        getValues(p, *values);
     }
     if (!fn(row))
       return;

@@ -26,6 +26,10 @@ class PackedDelta {
   // value of a type no wire value is read into (nothing is appended then).
   bool append(int kind, const QVariant *oldValues, const QVariant *newValues);
   bool append(const DeltaRow &row);
+  // Appends a row the reader refused because its text of field `field` holds
+  // a character XML forbids: it comes with no values and that as its error
+  // (DeltaRow::error), which applying it reports as the row's.
+  bool appendRefused(int kind, int field);
   // Calls fn with each row in order, every field's value in place (null where
   // absent), until it returns false. The row is reused from one call to the
   // next.

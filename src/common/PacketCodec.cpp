@@ -76,6 +76,19 @@ char *shortestAmount(char *d, double v) {
   return std::to_chars(d, d + 4, std::abs(exp)).ptr;
 }
 
+// The bytes that end a run of text written as it is: control characters,
+// markup, quotes, and the first byte of U+FFFE and U+FFFF (and of the other
+// characters from U+F000, which go on as they are).
+constexpr std::array<bool, 256> kEndsRun = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 0x20; ++c)
+    t[size_t(c)] = true;
+  for (const char c : {'&', '<', '>', '"'})
+    t[uchar(c)] = true;
+  t[0xEF] = true;
+  return t;
+}();
+
 // Appends into the QByteArray's spare capacity; the size is set once at the end.
 class Writer {
  public:
@@ -121,17 +134,28 @@ class Writer {
   }
   // UTF-8 text as an attribute value: markup, quotes and line breaks escaped
   // (a parser would fold a raw line break into a blank); other control
-  // characters cannot be written in XML 1.0 and are dropped.
+  // characters cannot be written in XML 1.0 and are dropped, and U+FFFE and
+  // U+FFFF, which it cannot hold either (not even as references), are
+  // written as U+FFFD.
   void escaped(const char *s, qsizetype n) {
     const char *e = s + n;
     while (s < e) {
       const char *run = s;
-      while (s < e && (uchar(*s) >= 0x20 && *s != '&' && *s != '<' && *s != '>' && *s != '"'))
+      while (s < e && !kEndsRun[uchar(*s)])
         ++s;
       if (s > run)
         put(run, s - run);
       if (s >= e)
         break;
+      if (uchar(*s) == 0xEF) {
+        const bool none = startsNoXmlCharacter(s, e);
+        if (none)
+          lit("\xEF\xBF\xBD");
+        else
+          put(*s);
+        s += none ? 3 : 1;
+        continue;
+      }
       switch (*s) {
       case '&':
         lit("&amp;");
@@ -376,7 +400,10 @@ void putUtf8(QByteArray *out, char32_t c) {
   }
 }
 
-// Resolves the five named entities and character references.
+// Resolves the five named entities and character references. A reference
+// to a character XML forbids (a control character, U+FFFE, U+FFFF) gives that
+// character, so that a text's one check (checkXmlText) judges it as it judges
+// the character written raw; one to no character at all is refused here.
 bool unescape(const char *p, const char *e, QByteArray *out) {
   out->clear();
   while (p < e) {
@@ -405,7 +432,7 @@ bool unescape(const char *p, const char *e, QByteArray *out) {
       const bool hex = ent[1] == 'x';
       const char *b = ent.data() + (hex ? 2 : 1);
       const auto r = std::from_chars(b, ent.data() + ent.size(), c, hex ? 16 : 10);
-      if (r.ec != std::errc() || r.ptr != ent.data() + ent.size() || b == r.ptr || c == 0 || c > 0x10FFFF ||
+      if (r.ec != std::errc() || r.ptr != ent.data() + ent.size() || b == r.ptr || c > 0x10FFFF ||
           (c >= 0xD800 && c < 0xE000))
         return false;
       putUtf8(out, c);
@@ -769,11 +796,21 @@ struct Scanner {
     return ok && (selfClosing || skipElement("ROW", 3));
   }
 
-  // One ROW's values into row[0, nf).
-  bool readRow(const QVector<FieldDef> &fields, QVariant *row, std::vector<qint64> &seen, qint64 rowNo, int *state) {
+  // One ROW's values into row[0, nf). A text holding a character XML forbids
+  // does not refuse the packet: the first field with one goes to *notXml (left
+  // as it is when there is none) and the row's other values are read on.
+  bool readRow(const QVector<FieldDef> &fields, QVariant *row, std::vector<qint64> &seen, qint64 rowNo, int *state,
+               int *notXml) {
     return readRowWith(
         int(fields.size()),
-        [&](int i, const char *b, const char *e) { return parseWireValue(fields[i].type, b, e, &row[i], error); },
+        [&](int i, const char *b, const char *e) {
+          if (isTextType(fields[i].type) && checkXmlText(b, e) == XmlText::NotXml) {
+            if (*notXml < 0)
+              *notXml = i;
+            return true;
+          }
+          return parseWireValue(fields[i].type, b, e, &row[i], error);
+        },
         seen, rowNo, state);
   }
 
@@ -1349,32 +1386,41 @@ bool parseDeltaXml(const char *begin, const char *end, PackedDelta *out, QString
           v = QVariant();
     };
     bool pending = false;
+    // A row whose text holds a character XML forbids is kept as refused, to
+    // be that row's error when the delta is applied (see PackedDelta).
+    int originalNotXml = -1;
     const bool rowsOk = s.children("ROWDATA", [&](QByteArrayView n) {
       if (n != "ROW")
         return s.fail("elemento inesperado entre as linhas do delta");
       cells += qMax(nf, 1);
       if (cells > budget)
         return s.fail("delta excede o limite de tamanho");
-      int state = 0;
+      int state = 0, notXml = -1;
       clear(row);
-      if (!s.readRow(d.fields, row.data(), seen, rowNo++, &state))
+      if (!s.readRow(d.fields, row.data(), seen, rowNo++, &state, &notXml))
         return false;
       if (pending != (state == 8))
         return s.fail("RowState inválido no delta");
       bool packed = true;
       switch (state) {
       case 4:
-        packed = d.append(DeltaRow::Insert, nullptr, row.constData());
+        packed = notXml >= 0 ? d.appendRefused(DeltaRow::Insert, notXml)
+                             : d.append(DeltaRow::Insert, nullptr, row.constData());
         break;
       case 2:
-        packed = d.append(DeltaRow::Delete, row.constData(), nullptr);
+        packed = notXml >= 0 ? d.appendRefused(DeltaRow::Delete, notXml)
+                             : d.append(DeltaRow::Delete, row.constData(), nullptr);
         break;
       case 1:
         std::swap(original, row);
+        originalNotXml = notXml;
         pending = true;
         return true;
       case 8:
-        packed = d.append(DeltaRow::Modify, original.constData(), row.constData());
+        if (originalNotXml >= 0)
+          notXml = originalNotXml;
+        packed = notXml >= 0 ? d.appendRefused(DeltaRow::Modify, notXml)
+                             : d.append(DeltaRow::Modify, original.constData(), row.constData());
         clear(original);
         pending = false;
         break;

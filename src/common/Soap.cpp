@@ -103,7 +103,8 @@ QString soapOperationName(SoapOperation op) {
 namespace {
 // Text content of an element: markup escaped, and CR written as a reference
 // (a parser turns a raw CR LF into LF).
-// Other control characters are left out. The bytes between the characters
+// Other control characters are left out, and U+FFFE and U+FFFF, which XML
+// cannot carry either, go as U+FFFD. The bytes between the characters
 // that change go in as runs; a text of plain ASCII (nearly every one) is
 // copied a byte for each character, without making its UTF-8 first.
 void appendText(QByteArray &out, const QString &text) {
@@ -124,11 +125,17 @@ void appendText(QByteArray &out, const QString &text) {
   const char *p = u.constData(), *run = p, *const e = p + u.size();
   for (; p < e; ++p) {
     const uchar c = uchar(*p);
-    if ((c >= 0x20 && c != '&' && c != '<' && c != '>') || c == '\n' || c == '\t')
+    if (c == 0xEF ? !startsNoXmlCharacter(p, e)
+                  : (c >= 0x20 && c != '&' && c != '<' && c != '>') || c == '\n' || c == '\t')
       continue;
     out.append(run, p - run);
     run = p + 1;
     switch (c) {
+    case 0xEF:
+      out.append("\xEF\xBF\xBD");
+      p += 2;
+      run = p + 1;
+      break;
     case '&':
       out.append("&amp;");
       break;
@@ -252,8 +259,7 @@ bool takePlainText(QByteArrayView &v, char end, QByteArray &scratch, QByteArrayV
     const uchar c = uchar(raw[i]);
     if (c < 0x20 ? attribute || (c != '\n' && c != '\t') : c == '>' || c == '<')
       return false;
-    // U+FFFE and U+FFFF are no XML characters.
-    if (c == 0xEF && raw.sliced(i).startsWith("\xEF\xBF") && raw.size() > i + 2 && uchar(raw[i + 2]) >= 0xBE)
+    if (c == 0xEF && startsNoXmlCharacter(raw.data() + i, raw.data() + raw.size()))
       return false;
     references = references || c == '&';
   }

@@ -22,6 +22,9 @@ struct DeltaRow {
   Kind kind = Insert;
   QVector<QVariant> oldValues; // Modify, Delete
   QVector<QVariant> newValues; // Insert, Modify
+  // Set by the server's reading of a row it could not take (its values are
+  // then all null): applying the row is this error.
+  QString error = {};
 };
 
 struct Delta {

@@ -4,6 +4,8 @@
 #include "common/Soap.h"
 
 #include <QRandomGenerator>
+#include <QXmlStreamReader>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -61,6 +63,154 @@ TEST(Codec, ValuesOfTheWrongKindAreRefusedWithTheDatabaseError) {
   }
 }
 
+// The characters XML forbids in a text, raw or as references: an answer
+// holding one is refused whole, a delta row holding one is kept as refused
+// (that field named, its neighbours read as ever), and no writer lets one out
+// in a form an XML reader refuses. Their neighbours pass untouched.
+TEST(Codec, CharactersXmlForbidsAreRefusedInTextsAndNeverWritten) {
+  const QString ffff = QString(QChar(0xFFFF)), fffe = QString(QChar(0xFFFE)), fffd = QString(QChar(0xFFFD));
+  const QString astral = QString::fromUcs4(U"\U00010000");
+  const struct {
+    const char *what;
+    QByteArray wire; // the attribute's value as sent
+    QString text;    // what it holds
+    bool allowed;
+  } cases[] = {
+      {"U+FFFE raw", "a\xEF\xBF\xBEz", "a" + fffe + "z", false},
+      {"U+FFFF raw", "\xEF\xBF\xBF", ffff, false},
+      {"U+FFFE by hexadecimal reference", "a&#xFFFE;b", "a" + fffe + "b", false},
+      {"U+FFFF by decimal reference", "&#65535;", ffff, false},
+      {"U+FFFE by lower-case reference", "&#xfffe;", fffe, false},
+      {"a control character by reference", "a&#x1;z", QStringLiteral("a\x01z"), false},
+      {"a control character raw", "a\x1Fz", QStringLiteral("a\x1Fz"), false},
+      {"NUL by reference", "a&#0;b", QStringLiteral("a") + QChar(0) + u'b', false},
+      {"U+FFFD raw", "\xEF\xBF\xBD", fffd, true},
+      {"U+FFFD by reference", "&#xFFFD;", fffd, true},
+      {"U+FFEF, U+F000 (the same first byte)", "\xEF\xBF\xAF\xEF\x80\x80", QString::fromUcs4(U"\uFFEF\uF000"), true},
+      {"U+10000 raw", "\xF0\x90\x80\x80", astral, true},
+      {"U+10000 by reference", "&#x10000;", astral, true},
+      {"U+D7FF and U+E000", "&#xD7FF;&#57344;", QString::fromUcs4(U"\uD7FF\uE000"), true},
+      {"tab, line feed and carriage return", "&#9;&#10;&#13;\t", QStringLiteral("\t\n\r\t"), true},
+  };
+  // What a writer makes of a text: U+FFFE and U+FFFF become U+FFFD, other
+  // control characters are left out.
+  auto written = [&](QString t) {
+    t.replace(fffe, fffd).replace(ffff, fffd);
+    t.removeIf([](QChar c) { return c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r'; });
+    return t;
+  };
+  auto firstText = [](const DataPacket &p) {
+    return p.rows.isEmpty() ? QStringLiteral("(nenhuma)") : p.rows[0][0].toString();
+  };
+  auto wellFormed = [](const QByteArray &xml) {
+    QXmlStreamReader r(xml);
+    while (!r.atEnd())
+      r.readNext();
+    return r.hasError() ? r.errorString() : QString();
+  };
+  for (const char *refused : {"<a b=\"\xEF\xBF\xBE\"/>", "<a>\xEF\xBF\xBF</a>", "<a b=\"&#xFFFE;\"/>", "<a>&#1;</a>"})
+    ASSERT_NE(wellFormed(refused), QString()) << refused; // the judge judges
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    // An answer: refused whole, or read as sent.
+    {
+      DataPacket p;
+      QString err;
+      const QByteArray xml = packetWith("string", c.wire);
+      const bool ok = parsePacketXml(xml.constData(), xml.constData() + xml.size(), &p, &err);
+      EXPECT_EQ(ok, c.allowed) << err.toStdString();
+      if (ok)
+        EXPECT_EQ(firstText(p), c.text);
+      else
+        EXPECT_EQ(err, QStringLiteral("caractere não permitido em XML no pacote"));
+    }
+    // A delta: an insert, a modify whose original holds the text, a delete
+    // holding it, an insert after them.
+    {
+      const QByteArray value = c.wire;
+      const QByteArray xml = "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"ID\" fieldtype=\"i4\"/>"
+                             "<FIELD attrname=\"NM\" fieldtype=\"string\" WIDTH=\"20\"/></FIELDS></METADATA><ROWDATA>"
+                             "<ROW RowState=\"4\" c0=\"1\" c1=\"" +
+                             value +
+                             "\"/>"
+                             "<ROW RowState=\"1\" c0=\"2\" c1=\"" +
+                             value +
+                             "\"/><ROW RowState=\"8\" c1=\"dois\"/>"
+                             "<ROW RowState=\"2\" c1=\"" +
+                             value +
+                             "\" c0=\"3\"/>"
+                             "<ROW RowState=\"4\" c0=\"4\" c1=\"quatro\"/></ROWDATA></DATAPACKET>";
+      PackedDelta packed;
+      QString err;
+      ASSERT_TRUE(parseDeltaXml(xml.constData(), xml.constData() + xml.size(), &packed, &err)) << err.toStdString();
+      const Delta d = packed.toDelta();
+      ASSERT_EQ(d.rows.size(), 4);
+      const QString refusal = c.allowed ? QString() : QStringLiteral("caractere não permitido em XML no campo NM");
+      for (int r = 0; r < 3; ++r)
+        EXPECT_EQ(d.rows[r].error, refusal) << r;
+      EXPECT_EQ(d.rows[1].kind, DeltaRow::Modify);
+      EXPECT_EQ(d.rows[2].kind, DeltaRow::Delete);
+      if (c.allowed) {
+        EXPECT_EQ(d.rows[0].newValues.value(1).toString(), c.text);
+        EXPECT_EQ(d.rows[1].oldValues.value(1).toString(), c.text);
+        EXPECT_EQ(d.rows[2].oldValues.value(0).toLongLong(), 3);
+      } else {
+        EXPECT_TRUE(d.rows[0].newValues.value(1).isNull()) << "a refused row carries no value";
+      }
+      EXPECT_TRUE(d.rows[3].error.isEmpty());
+      EXPECT_EQ(d.rows[3].newValues.value(0).toLongLong(), 4);
+      EXPECT_EQ(d.rows[3].newValues.value(1).toString(), QStringLiteral("quatro"));
+    }
+    // Every writer given the text: a packet of values, an answer of cells,
+    // a client's delta, an answer's row error and a fault.
+    {
+      const QString want = written(c.text);
+      DataPacket p;
+      p.fields = {{QStringLiteral("NM"), FieldType::String, 20}};
+      p.rows = {{c.text}};
+      RowSet rs;
+      rs.fields = p.fields;
+      const QByteArray utf8 = c.text.toUtf8();
+      rs.cells.push_back(rs.text(utf8.constData(), size_t(utf8.size())));
+      QByteArray fromCells;
+      appendRowSetXml(fromCells, rs);
+      for (const QByteArray &xml : {writeDataPacketXml(p), fromCells}) {
+        EXPECT_EQ(wellFormed(xml), QString()) << xml.constData();
+        DataPacket back;
+        QString err;
+        ASSERT_TRUE(readDataPacketXml(xml, &back, &err)) << err.toStdString();
+        EXPECT_EQ(firstText(back), want);
+      }
+      SoapRequest apply;
+      apply.operation = SoapOperation::ApplyUpdates;
+      apply.provider = QStringLiteral("dspConsulta");
+      apply.tableName = QStringLiteral("TBX");
+      apply.delta.fields = p.fields;
+      apply.delta.rows = {{DeltaRow::Insert, {}, {c.text}}};
+      const QByteArray request = encodeRequest(apply);
+      EXPECT_EQ(wellFormed(request), QString());
+      SoapRequest read;
+      QString err;
+      ASSERT_TRUE(decodeRequest(request, &read, &err)) << err.toStdString();
+      const Delta sent = read.packed.toDelta();
+      ASSERT_EQ(sent.rows.size(), 1);
+      EXPECT_TRUE(sent.rows[0].error.isEmpty());
+      EXPECT_EQ(sent.rows[0].newValues.value(0).toString(), want);
+      SoapResponse answer;
+      answer.apply.errorCount = 1;
+      answer.apply.errors = {{0, "ORA-12899: " + c.text}};
+      for (const QByteArray &xml :
+           {encodeResponse(SoapOperation::ApplyUpdates, answer), encodeFault(QStringLiteral("erro ") + c.text)})
+        EXPECT_EQ(wellFormed(xml), QString()) << xml.constData();
+      SoapResponse back;
+      ASSERT_TRUE(
+          decodeResponse(encodeResponse(SoapOperation::ApplyUpdates, answer), SoapOperation::ApplyUpdates, &back, &err))
+          << err.toStdString();
+      EXPECT_EQ(back.apply.errors.value(0).message, "ORA-12899: " + want);
+    }
+  }
+}
+
 // A value read into a cell reads back as the value read straight from the
 // wire: the same type, the same value, the same null-ness, for every type.
 TEST(Codec, CellsReadBackAsTheValuesReadStraightFromTheWire) {
@@ -114,8 +264,8 @@ TEST(Codec, CellsReadBackAsTheValuesReadStraightFromTheWire) {
 // (broken, overlong and surrogate sequences, code points past U+10FFFF), and
 // read back as the same string.
 TEST(Codec, TextsKeptAsUtf8AreRefusedAndReadAsWhenDecodedAtOnce) {
-  const char pieces[] = {'A',    '\x80', '\x8F', '\x90', '\x9F', '\xA0', '\xBB', '\xBD', '\xBF', '\xC0',
-                         '\xC2', '\xDF', '\xE0', '\xED', '\xEF', '\xF0', '\xF4', '\xF5', '\xFF'};
+  const char pieces[] = {'A',    '\x80', '\x8F', '\x90', '\x9F', '\xA0', '\xBB', '\xBD', '\xBE', '\xBF', '\xC0',
+                         '\xC2', '\xDF', '\xE0', '\xED', '\xEF', '\xF0', '\xF4', '\xF5', '\xFF', '\x01', '\t'};
   QRandomGenerator rng(20261215);
   int accepted = 0;
   for (int i = 0; i < 40000; ++i) {
@@ -130,6 +280,13 @@ TEST(Codec, TextsKeptAsUtf8AreRefusedAndReadAsWhenDecodedAtOnce) {
     const bool asCell =
         parseWireCell(FieldType::WideString, text.constBegin(), text.constEnd(), &cell, arena, &cellError);
     ASSERT_EQ(asValue, asCell) << text.toHex().constData();
+    // Taken exactly when Qt's decoding gives the bytes back, and with no
+    // character XML forbids.
+    const QString decoded = QString::fromUtf8(text);
+    const bool xml = std::all_of(decoded.begin(), decoded.end(), [](QChar c) {
+      return c.unicode() >= 0x20 ? c.unicode() < 0xFFFE : c == u'\t' || c == u'\n' || c == u'\r';
+    });
+    EXPECT_EQ(asValue, decoded.toUtf8() == text && xml) << text.toHex().constData();
     if (!asValue) {
       EXPECT_EQ(valueError, cellError);
       continue;

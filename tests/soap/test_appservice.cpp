@@ -3,7 +3,10 @@
 #include "engine/SqlParser.h"
 #include "support/TestDb.h"
 
+#include <QMap>
+#include <QXmlStreamReader>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <sqlite3.h>
 
 namespace {
@@ -105,6 +108,86 @@ TEST_F(AppServiceTest, TheLogHoldsNoValueAndOneShortLinePerRequest) {
     EXPECT_FALSE(line.contains(u'\n'));
     EXPECT_LT(line.size(), 600) << c.code;
   }
+}
+
+// A delta's text holding a character XML forbids, raw or as a reference, is
+// that row's error and nothing of the row is stored, as for any failing row;
+// and a text stored with one by other means still comes in an answer any XML
+// reader takes, the client's too.
+TEST_F(AppServiceTest, ACharacterXmlForbidsIsItsRowsErrorAndNeverInAnAnswer) {
+  ASSERT_FALSE(
+      call(SoapOperation::Execute, QStringLiteral("INSERT INTO VAZORO.TBX (ID, NM) VALUES (9, 'nove')")).fault);
+  auto apply = [&](int maxErrors, const QByteArray &rows) {
+    const QByteArray body =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><SOAP-ENV:Envelope "
+        "xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Body><NS1:AS_ApplyUpdates "
+        "xmlns:NS1=\"urn:Midas-IAppServer\"><ProviderName>dspConsulta</ProviderName><TableName>TBX</TableName>"
+        "<MaxErrors>" +
+        QByteArray::number(maxErrors) +
+        "</MaxErrors><Delta><DATAPACKET Version=\"2.0\"><METADATA><FIELDS><FIELD attrname=\"ID\" fieldtype=\"i4\"/>"
+        "<FIELD attrname=\"NM\" fieldtype=\"string\" WIDTH=\"8\"/></FIELDS></METADATA><ROWDATA>" +
+        rows + "</ROWDATA></DATAPACKET></Delta></NS1:AS_ApplyUpdates></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+    SoapRequest req;
+    QString error;
+    EXPECT_TRUE(decodeRequest(body, &req, &error)) << error.toStdString();
+    SoapResponse answer;
+    EXPECT_TRUE(decodeResponse(encodeResponse(SoapOperation::ApplyUpdates, db.service().call(req)),
+                               SoapOperation::ApplyUpdates, &answer, &error))
+        << error.toStdString();
+    return answer.apply;
+  };
+  auto read = [&] {
+    const QByteArray xml =
+        encodeResponse(SoapOperation::GetRecords,
+                       call(SoapOperation::GetRecords, QStringLiteral("SELECT ID, NM FROM VAZORO.TBX ORDER BY ID")));
+    QXmlStreamReader r(xml);
+    while (!r.atEnd())
+      r.readNext();
+    EXPECT_FALSE(r.hasError()) << r.errorString().toStdString();
+    SoapResponse answer;
+    QString error;
+    EXPECT_TRUE(decodeResponse(xml, SoapOperation::GetRecords, &answer, &error)) << error.toStdString();
+    QMap<qlonglong, QString> rows;
+    for (qsizetype i = 0; i < answer.packet.rows.size(); ++i)
+      rows[answer.packet.rows[i][0].toLongLong()] = answer.packet.rows[i][1].toString();
+    return rows;
+  };
+
+  const QByteArray shapes[] = {"a\xEF\xBF\xBE", "\xEF\xBF\xBF", "&#xFFFE;", "&#65535;", "&#xfffe;", "a&#x1;", "\x02"};
+  QByteArray rows = "<ROW RowState=\"4\" c0=\"1\" c1=\"um\"/>";
+  int id = 10;
+  for (const QByteArray &shape : shapes)
+    rows += "<ROW RowState=\"4\" c0=\"" + QByteArray::number(id++) + "\" c1=\"" + shape + "\"/>";
+  rows += "<ROW RowState=\"1\" c0=\"9\" c1=\"nove\"/><ROW RowState=\"8\" c1=\"&#xFFFF;\"/>"
+          "<ROW RowState=\"4\" c0=\"2\" c1=\"\xEF\xBF\xBD&#x10000;\"/>";
+  const ApplyResult applied = apply(-1, rows);
+  const int refused = int(std::size(shapes)) + 1; // and the modification
+  EXPECT_EQ(applied.errorCount, refused);
+  ASSERT_EQ(applied.errors.size(), refused);
+  for (int i = 0; i < refused; ++i) {
+    EXPECT_EQ(applied.errors[i].row, i + 1);
+    EXPECT_EQ(applied.errors[i].message, QStringLiteral("caractere não permitido em XML no campo NM"));
+  }
+  const QString fffd = QString(QChar(0xFFFD));
+  QMap<qlonglong, QString> want{
+      {1, QStringLiteral("um")}, {2, fffd + QString::fromUcs4(U"\U00010000")}, {9, QStringLiteral("nove")}};
+  EXPECT_EQ(read(), want);
+
+  // Past MaxErrors such a row takes the good ones back with it.
+  const ApplyResult none =
+      apply(0, "<ROW RowState=\"4\" c0=\"3\" c1=\"tres\"/><ROW RowState=\"4\" c0=\"4\" c1=\"&#xFFFE;\"/>");
+  EXPECT_EQ(none.errorCount, 1);
+  EXPECT_EQ(read(), want);
+
+  // Stored by other means: the answer carries U+FFFD in their place and
+  // leaves the control character out.
+  SoapRequest insert =
+      request(SoapOperation::Execute, QStringLiteral("INSERT INTO VAZORO.TBX (ID, NM) VALUES (5, :NM)"));
+  insert.params = {
+      {QStringLiteral("NM"), FieldType::String, QStringLiteral("x") + QChar(0xFFFE) + QChar(0xFFFF) + QChar(1)}};
+  ASSERT_FALSE(db.service().call(insert).fault);
+  want[5] = QStringLiteral("x") + fffd + fffd;
+  EXPECT_EQ(read(), want);
 }
 
 TEST(WithoutLiterals, ValuesBecomeQuestionMarksAndNamesStay) {
