@@ -223,6 +223,10 @@ void TfCredenciamentosInterventoras::FormActivate() {
                      t->FieldByName(QStringLiteral("DS_MARCA_ECF"))->AsString()});
     t->Close();
     idMarca_ = EscolheMarca(marcas, UsuarioLogado.MarcaFabricante.str());
+    nomeMarca_.clear();
+    for (const auto &[id, nome] : marcas)
+      if (id == idMarca_)
+        nomeMarca_ = nome.trimmed();
     if (idMarca_ > 0) {
       UsuarioLogado.IdMarcaECF = idMarca_;
     } else {
@@ -286,7 +290,7 @@ void TfCredenciamentosInterventoras::AlteraCredenciamento(bool credencia) {
     return;
   }
   const QString pergunta =
-      credencia ? QStringLiteral("Confirma CREDENCIADMENTO da marca ") + UsuarioLogado.MarcaFabricante.str() +
+      credencia ? QStringLiteral("Confirma CREDENCIADMENTO da marca ") + nomeMarca_ +
                       QStringLiteral(" para a empresa \n") + item_
                 : QStringLiteral("Confirma DESCREDENCIAMENTO desta marca de ECF para a empresa \n") + item_ +
                       QStringLiteral("\n\nAtenção! \nApós confirmado, esta ação é considerada como definitiva.");
@@ -352,7 +356,7 @@ void TfCredenciamentosInterventoras::btDescredenciarClick() { AlteraCredenciamen
 
 void TfCredenciamentosInterventoras::TabStatusShow() {
   stMensagens->showMessage(QStringLiteral("Identificando empresas credenciadas para a marca ") +
-                           UsuarioLogado.MarcaFabricante.str());
+                           (idMarca_ > 0 ? nomeMarca_ : UsuarioLogado.MarcaFabricante.str()));
   try {
     Abre(cdsCredenciadas, SqlDasCredenciadas(idMarca_));
     DefineTitulosDasColunas(cdsCredenciadas);

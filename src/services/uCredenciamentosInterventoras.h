@@ -57,6 +57,7 @@ class TfCredenciamentosInterventoras : public QDialog {
   // DT_INICIO or DT_FIM of the selected company's credential set to the server's time.
   void AlteraCredenciamento(bool credencia);
   int idMarca_ = 0;  // the brand chosen at activation; 0: none found
+  QString nomeMarca_; // and its name, which the questions and the status page name
   QString tcr_;      // the selected company's TCR
   QString item_;     // and its item text
 };

@@ -116,7 +116,8 @@ TEST_F(CredenciamentosInterventorasTest, CredenciaUmaNovaEDescredenciaDefinitiva
   EXPECT_TRUE(form->btCredenciar->isEnabled());
   EXPECT_FALSE(form->btDescredenciar->isEnabled());
 
-  dialogs.yes(QStringLiteral("Confirma CREDENCIADMENTO da marca Indefinida para a empresa \n") + kCaixaForte);
+  // The login knows no brand by the prefix FT: the question names the brand the form chose.
+  dialogs.yes(QStringLiteral("Confirma CREDENCIADMENTO da marca FISCALTEC para a empresa \n") + kCaixaForte);
   form->btCredenciar->click();
   EXPECT_EQ(dialogs.lastText(), QStringLiteral("Credenciamento realizado com sucesso para a empresa \n") + kCaixaForte);
   EXPECT_EQ(credenciais(QStringLiteral("000026"), 1), QStringLiteral("14/03/2025 10:15:00|nulo"));
@@ -243,7 +244,7 @@ TEST_F(CredenciamentosInterventorasTest, UmaLinhaPorCredencialComVariosFabricant
   EXPECT_EQ(credenciais(QStringLiteral("000018"), 7), QStringLiteral("01/01/2024 00:00:00|14/03/2025 10:15:00"));
   EXPECT_EQ(credenciais(QStringLiteral("000018"), 1), QStringLiteral("10/01/2016 09:00:00|nulo"));
   seleciona(kCaixaForte);
-  dialogs.yes();
+  dialogs.yes(QStringLiteral("Confirma CREDENCIADMENTO da marca FT NOVA para a empresa \n") + kCaixaForte);
   form->btCredenciar->click();
   EXPECT_EQ(credenciais(QStringLiteral("000026"), 7), QStringLiteral("14/03/2025 10:15:00|nulo"));
   EXPECT_EQ(credenciadasNaGrade(), QStringList{QStringLiteral("CAIXA FORTE SERVIÇOS EM ECF LTDA")});
