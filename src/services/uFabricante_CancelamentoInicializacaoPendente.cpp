@@ -241,11 +241,6 @@ void TfFabricante_CancelamentoInicializacaoPendente::btConfirmarClick() {
       stMensagens->setText(QStringLiteral("Erro ao processar a consulta!!"));
       return;
     }
-    Dialogs::instance().ShowMessage(
-        QStringLiteral("Cancelamento realizado com sucesso!\n\n(O ECF cancelado não constará de eventuais novas "
-                       "consultas)"));
-    stMensagens->showMessage(QStringLiteral("Atualizando consulta. Aguarde!"));
-    linhas = LePendentes();
   } catch (const std::exception &) {
     logDropped("cancelamento de ECF pendente");
     stMensagens->clearMessage();
@@ -253,10 +248,26 @@ void TfFabricante_CancelamentoInicializacaoPendente::btConfirmarClick() {
     stMensagens->setText(QStringLiteral("Erro ao processar a consulta!!"));
     return;
   }
-  stMensagens->clearMessage();
+  Dialogs::instance().ShowMessage(
+      QStringLiteral("Cancelamento realizado com sucesso!\n\n(O ECF cancelado não constará de eventuais novas "
+                     "consultas)"));
+  // The ECF is cancelled from here on, whatever the reading of the list gives.
   btConfirmar->setText(QStringLiteral("Confirmar CANCELAMENTO de ECF"));
   btConfirmar->setEnabled(false);
   rgMotivo->setItemIndex(-1);
+  stMensagens->showMessage(QStringLiteral("Atualizando consulta. Aguarde!"));
+  try {
+    linhas = LePendentes();
+  } catch (const std::exception &) {
+    logDropped("lista de ECF pendentes após o cancelamento");
+    stMensagens->clearMessage();
+    Dialogs::instance().ShowMessage(
+        QStringLiteral("Não foi possível ler novamente a lista de ECF pendentes!\nO cancelamento deste ECF "
+                       "permanece registrado.\n\nFeche e abra novamente este formulário para atualizar a lista."));
+    stMensagens->setText(QStringLiteral("Erro ao processar a consulta!!"));
+    return;
+  }
+  stMensagens->clearMessage();
   if (linhas) {
     Dica();
   } else {

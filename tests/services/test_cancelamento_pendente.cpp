@@ -129,4 +129,32 @@ TEST_F(CancelamentoPendenteTest, ConcordoCancelaESomeDaLista) {
   EXPECT_EQ(form->stMensagens->text(), QStringLiteral("Erro ao processar a consulta!!"));
 }
 
+TEST_F(CancelamentoPendenteTest, ListaQueNaoSeLeDeNovoNaoDesfazOCancelamento) {
+  const QString serie = UsuarioLogado.PrefixoFabricante + QStringLiteral("0100000901");
+  clica(0);
+  form->rgMotivo->Button(0)->click();
+  // The cancellation is written; the list's reading that follows is refused.
+  rec->recusa = [](const QString &sql) {
+    return sql.trimmed().startsWith(QStringLiteral("SELECT")) && sql.contains(QStringLiteral("TBVOK_ECF_FAB"));
+  };
+  dialogs.yes();
+  RespondeDeclaracao(0);
+  form->btConfirmar->click();
+  rec->recusa = nullptr;
+  EXPECT_EQ(situacao(serie), QStringLiteral("C"));
+  // After the question: the success, then what the list's failure means.
+  const QStringList ditos = dialogs.texts().mid(1);
+  ASSERT_EQ(ditos.size(), 2) << dialogs.texts().join(u'|').toStdString();
+  EXPECT_EQ(ditos[0], QStringLiteral("Cancelamento realizado com sucesso!\n\n(O ECF cancelado não constará "
+                                               "de eventuais novas consultas)"));
+  EXPECT_EQ(ditos[1],
+            QStringLiteral("Não foi possível ler novamente a lista de ECF pendentes!\nO cancelamento deste ECF "
+                           "permanece registrado.\n\nFeche e abra novamente este formulário para atualizar a lista."));
+  EXPECT_FALSE(dialogs.wasShown(QStringLiteral("Ocorreu um erro ao tentar cancelar")));
+  EXPECT_EQ(form->stMensagens->text(), QStringLiteral("Erro ao processar a consulta!!"));
+  // The cancelled ECF is not offered again.
+  EXPECT_FALSE(form->btConfirmar->isEnabled());
+  EXPECT_EQ(form->btConfirmar->text(), QStringLiteral("Confirmar CANCELAMENTO de ECF"));
+}
+
 } // namespace
