@@ -73,7 +73,7 @@ QString TfDesenvolvedores_PAF_Registro::SqlDaLista(const QString &tcr) {
              "A.NM_TAMANHO, A.DT_GERACAO, A.DS_LING_PROG, A.DS_SO, A.DS_BD, A.CD_TCR_EMP_DES, A.TP_DESENVOLVIMENTO, "
              "A.CD_NUCLEO_CNPJ_EMP_USR, A.DS_EMP_USR, A.CD_VERSAO_ER, A.DT_VIGENCIA_PAF, A.DT_ALT_REGISTRO "
              "FROM VAZORO.TBPAF_ECF A WHERE A.CD_TCR_EMP_DES=") +
-         QuotedStr(tcr) + QStringLiteral(" ORDER BY A.DT_ALT_REGISTRO DESC");
+         QuotedStr(tcr) + QStringLiteral(" ORDER BY A.DT_ALT_REGISTRO DESC NULLS LAST");
 }
 
 QString TfDesenvolvedores_PAF_Registro::Declaracao() {
@@ -655,7 +655,9 @@ void TfDesenvolvedores_PAF_Registro::btConfirmarRegistroClick() {
           QStringLiteral("Registro concluído com sucesso!\n\nDeseja visualizar/imprimir os dados deste registro?"),
           QStringLiteral("Registro de PAF"), mbYes | mbNo, MsgIcon::Question, mbNo, this) == mrYes &&
       d->Active()) {
-    d->First();
+    // The program just registered, wherever the list placed it.
+    if (!d->Locate(QStringLiteral("CD_MD5"), {md5}))
+      d->First();
     if (fPrincipal)
       fPrincipal->ExibirEmOutroFormato(DBGrid1);
   }

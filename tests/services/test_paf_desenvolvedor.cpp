@@ -283,6 +283,8 @@ TEST_F(RegistroPafTest, VersaoNaoLiberadaPerguntaERecusa) {
 }
 
 TEST_F(RegistroPafTest, ConcordoGravaUmaLinhaAtivaComAHoraDoServidor) {
+  // A program of the developer whose registration date is not known.
+  Programa(QStringLiteral("9D4F2B8C6E1A37509182A3B4C5D6E7F3"), 1);
   confirmaMD5(kNovo);
   preencheDados();
   // An exclusive type chosen and given up: nucleus and user company emptied.
@@ -293,8 +295,10 @@ TEST_F(RegistroPafTest, ConcordoGravaUmaLinhaAtivaComAHoraDoServidor) {
   form->AtualizaControles();
   EXPECT_FALSE(ed("CD_NUCLEO_CNPJ_EMP_USR")->isEnabled());
   RespondeDeclaracao(0);
-  dialogs.no(QStringLiteral("Registro concluído com sucesso!"));
+  dialogs.yes(QStringLiteral("Registro concluído com sucesso!\n\nDeseja visualizar/imprimir os dados deste registro?"));
   form->btConfirmarRegistro->click();
+  // "Sim" shows the program just registered.
+  EXPECT_EQ(campo("CD_MD5")->AsString(), kNovo);
   ASSERT_EQ(Sentencas(QStringLiteral("INSERT")).size(), 1);
   EXPECT_FALSE(Sentencas(QStringLiteral("INSERT"))[0].contains(QStringLiteral("DS_SITUACAO")));
   const QString onde = QStringLiteral(" FROM VAZORO.TBPAF_ECF WHERE CD_MD5='") + kNovo + u'\'';
@@ -304,10 +308,13 @@ TEST_F(RegistroPafTest, ConcordoGravaUmaLinhaAtivaComAHoraDoServidor) {
                                  "NVL(CD_NUCLEO_CNPJ_EMP_USR, 'nulo') || '|' || NVL(DS_EMP_USR, 'nula')") +
                   onde),
             QStringLiteral("1|O'BRIEN PDV|14/03/2025 10:15:00|14/03/2025 10:15:00|nulo|nula"));
-  // The list read again, the new program first.
+  // The list read again, the new program first and the one without a date last.
   EXPECT_EQ(ds()->State(), DataSetState::Browse);
   ds()->First();
   EXPECT_EQ(campo("CD_MD5")->AsString(), kNovo);
+  ds()->Last();
+  EXPECT_EQ(campo("CD_MD5")->AsString(), QStringLiteral("9D4F2B8C6E1A37509182A3B4C5D6E7F3"));
+  ds()->First();
   EXPECT_EQ(campo("DS_SITUACAO")->AsString(), QStringLiteral("Ativo"));
   EXPECT_FALSE(form->gbDados->isVisibleTo(form.get()));
 }
