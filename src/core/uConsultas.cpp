@@ -192,6 +192,12 @@ QString TfConsultas::texto(const QString &campo) const {
   return f ? f->AsString() : QString();
 }
 
+void TfConsultas::EscondeSenhaInicial() {
+  semSenhaInicial_ = true;
+  btGerarSenhaInicial->hide();
+  btLerSenha->hide();
+}
+
 void TfConsultas::showEvent(QShowEvent *e) {
   QDialog::showEvent(e);
   if (!e->spontaneous())
@@ -213,9 +219,9 @@ void TfConsultas::FormShow() {
                  QStringLiteral(" - ") + UsuarioLogado.NomeUsuario.str());
   MostraMensagem(stMensagem, QString());
   UsuarioSelecionado = SelecionaTabelaDeUsuarios(ds ? ds->CommandText : QString());
-  btGerarSenhaInicial->setVisible(tem("SN_ACESSO"));
+  btGerarSenhaInicial->setVisible(!semSenhaInicial_ && tem("SN_ACESSO"));
   btImprimirRecibo->setVisible(tem("SN_ACESSO") && UsuarioLogado.CodigoPerfil == perfilQAL);
-  btLerSenha->setVisible(true);
+  btLerSenha->setVisible(!semSenhaInicial_);
   DefineCorDaGrade(DBGrid1, CorDaJanela());
   LarguraDasColunasPelosCampos(DBGrid1);
   fechado_ = false;

@@ -59,6 +59,9 @@ class TfConsultas : public QDialog {
 
   void setDataSet(ClientDataSet *ds);
   ClientDataSet *DataSet() const;
+  // For results that hold no user's password: the initial-password buttons
+  // stay hidden whatever the dataset's fields.
+  void EscondeSenhaInicial();
 
   // Prints one text at Column (from the left) and Row (from the top), in
   // centimetres; the colour argument has no effect. Needs no instance.
@@ -99,6 +102,7 @@ class TfConsultas : public QDialog {
   void pintaCelula(int row, const Field &f, CellStyle &st) const;
   QString texto(const QString &campo) const;
   bool fechado_ = false;
+  bool semSenhaInicial_ = false;
   bool exportando_ = false; // the export reads the dataset: no closing meanwhile
 };
 

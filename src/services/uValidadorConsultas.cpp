@@ -72,7 +72,7 @@ void TfValidador::MostraDadosEnviados(const QString &sql, bool titulos, const QS
     f->Visible = false;
   if (titulos)
     DefineTitulosDasColunas(t);
-  MostraConsulta(t, this, [](TfConsultas &c) { c.btGerarSenhaInicial->setVisible(false); });
+  MostraConsulta(t, this, [](TfConsultas &c) { c.EscondeSenhaInicial(); });
   t->Close();
 }
 

@@ -5,8 +5,10 @@
 #include "core/uConsultas.h"
 #include "core/uFormularioSerieECF.h"
 #include "core/uSelecionaData.h"
+#include "core/uSelecionaDatasDeEnvioFabricante.h"
 
 #include <QDateTimeEdit>
+#include <QListWidget>
 #include <QTableView>
 
 using namespace arquivos;
@@ -21,8 +23,10 @@ class ConsultasEnviadosTest : public ValidadorTest {
     DataHoraServidor = QDateTime(QDate(2025, 3, 14), QTime(10, 15));
     fSelecionaData = new TfSelecionaData;
     fFormularioSerieECF = new TfFormularioSerieECF;
+    fSelecionaDatasDeEnvioFabricante = new TfSelecionaDatasDeEnvioFabricante;
   }
   void TearDown() override {
+    delete fSelecionaDatasDeEnvioFabricante;
     delete fSelecionaData;
     fSelecionaData = nullptr;
     delete fFormularioSerieECF;
@@ -38,10 +42,12 @@ class ConsultasEnviadosTest : public ValidadorTest {
         for (ds->First(); !ds->Eof(); ds->Next())
           status << ds->FieldByName(QStringLiteral("Status_ECF"))->AsString();
       senhaVisivel = c.btGerarSenhaInicial->isVisible();
+      lerSenhaVisivel = c.btLerSenha->isVisible();
     });
   }
   QStringList status;
   bool senhaVisivel = true;
+  bool lerSenhaVisivel = true;
 };
 
 void Datas(TfSelecionaData &d, QDate de, QDate ate) {
@@ -62,7 +68,9 @@ TEST_F(ConsultasEnviadosTest, IntervaloDeNoMaximo31Dias) {
   form->PesquisaPorIntervaloClick();
   EXPECT_TRUE(dlg.wasShown(QStringLiteral("Intervalo deverá no máximo de 31 dias!")));
   EXPECT_EQ(status, (QStringList{QStringLiteral("Autorizado"), QStringLiteral("Disponivel")}));
+  // No user's password among the ECFs sent: neither initial-password button.
   EXPECT_FALSE(senhaVisivel);
+  EXPECT_FALSE(lerSenhaVisivel);
   EXPECT_EQ(rec->containing(QStringLiteral("BETWEEN  TO_DATE('02/01/2024', 'dd/mm/yyyy')")).size(), 1);
 }
 
@@ -93,4 +101,59 @@ TEST_F(ConsultasEnviadosTest, PorNumeroDeQualquerFabricanteComAspas) {
       EXPECT_EQ(dlg.lastText(), c.esperado);
   }
   EXPECT_EQ(rec->containing(QStringLiteral("trim(A.NR_SERIE_EQUIPAMENTO)='AB''1'")).size(), 1);
+}
+
+TEST_F(ConsultasEnviadosTest, PorUmaDataEspecificaDeEnvio) {
+  // FISCALTEC's sendings, newest first: one ECF on 10/02/2025, two on 01/02/2024, the demo's of 2020.
+  struct Caso {
+    const char *nome;
+    int linha;          // the sending chosen; -1: "Cancelar"
+    bool apagaAntes;    // its rows deleted while the list is open
+    QStringList status; // shown in the viewer
+    QString mensagem;   // or said instead
+  } casos[] = {
+      {"dois ECF", 1, false, {QStringLiteral("Autorizado"), QStringLiteral("Disponivel")}, {}},
+      {"um ECF", 0, false, {QStringLiteral("Autorizado")}, {}},
+      {"apagados", 0, true, {}, QStringLiteral("Dados não encontrados para o período selecionado")},
+      {"cancelado", -1, false, {}, {}},
+  };
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(c.nome);
+    status.clear();
+    dlg.clearShown();
+    const int antes = rec->containing(QStringLiteral("A.DT_TRANSMISSAO = TO_DATE(")).size();
+    QStringList itens;
+    aoAbrirModal<TfSelecionaDatasDeEnvioFabricante>([&](TfSelecionaDatasDeEnvioFabricante &d) {
+      for (int i = 0; i < d.ListBox1->count(); ++i)
+        itens << d.ListBox1->item(i)->text();
+      if (c.apagaAntes)
+        db.engine().execute(QStringLiteral("DELETE FROM VAZORO.TBVOK_ECF_FAB WHERE NR_SERIE_EQUIPAMENTO LIKE 'FT%' "
+                                           "AND DT_TRANSMISSAO=TO_DATE('10/02/2025 11:00:00', 'dd/mm/yyyy "
+                                           "hh24:mi:ss')"));
+      if (c.linha < 0) {
+        d.btCancelar->click();
+        return;
+      }
+      d.ListBox1->setCurrentRow(c.linha);
+      d.btConfirmar->click();
+    });
+    if (!c.status.isEmpty())
+      NaConsulta();
+    form->PesquisaPorDataDeEnvioClick();
+    if (c.linha >= 0 && !c.apagaAntes) {
+      EXPECT_EQ(itens.mid(0, 2), (QStringList{QStringLiteral("10.02.2025 11:00:00 ->     1"),
+                                              QStringLiteral("01.02.2024 08:30:00 ->     2")}));
+    }
+    EXPECT_EQ(status, c.status);
+    if (!c.status.isEmpty()) {
+      EXPECT_FALSE(senhaVisivel);
+      EXPECT_FALSE(lerSenhaVisivel);
+    }
+    EXPECT_EQ(dlg.texts(), c.mensagem.isEmpty() ? QStringList() : QStringList{c.mensagem});
+    const QStringList consultas = rec->containing(QStringLiteral("A.DT_TRANSMISSAO = TO_DATE("));
+    EXPECT_EQ(consultas.size(), antes + (c.linha < 0 ? 0 : 1));
+    if (c.linha >= 0) {
+      EXPECT_TRUE(consultas.last().contains(itens.value(c.linha).left(19))) << consultas.last().toStdString();
+    }
+  }
 }
