@@ -91,6 +91,7 @@ TfInclusaoDeTecnicos::TfInclusaoDeTecnicos(QWidget *owner) : QDialog(owner) {
   btCredenciar = p.btCredenciar;
   btDescredenciar = p.btDescredenciar;
   btFechar = p.btFechar;
+  pnBotoes = p.pnBotoes;
   btIncluirTecnico = new QPushButton(QStringLiteral("Incluir Técnico"), p.pnBotoes);
   btIncluirTecnico->setObjectName(QStringLiteral("btIncluirTecnico"));
   p.botoes->insertWidget(p.botoes->indexOf(btFechar), btIncluirTecnico);
@@ -171,24 +172,34 @@ void TfInclusaoDeTecnicos::FormActivate(bool avisa) {
   if (!permitido && avisa)
     Dialogs::instance().ShowMessage(QStringLiteral("Perfil com permissão somente para leitura!"));
   setWindowTitle(VersaoDoExecutavel() + QStringLiteral(" - Credenciamento e Descredenciamento de Técnico Interventora"));
-  stMensagens->showMessage(QStringLiteral("Consultando tabela de técnicos..."));
   try {
-    ClientDataSet *t = dm->cdsTempo1;
-    LimpaClientDataSet(t);
-    t->CommandText = SqlDosTecnicos(Tcr());
-    withConnection(dm->spc(), [t] { t->Open(); });
-    QStringList itens;
-    for (t->First(); !t->Eof(); t->Next())
-      itens << FormataCPF(t->FieldByName(QStringLiteral("CPF"))->AsString().trimmed()) + QStringLiteral(" - ") +
-                   t->FieldByName(QStringLiteral("Nome"))->AsString().trimmed();
-    t->Close();
-    lbTecnicos->clear();
-    lbTecnicos->addItems(itens);
+    LeLista();
   } catch (const std::exception &) {
     logDropped("lista de técnicos");
   }
   stMensagens->clearMessage();
   Dica();
+}
+
+void TfInclusaoDeTecnicos::LeLista() {
+  stMensagens->showMessage(QStringLiteral("Consultando tabela de técnicos..."));
+  ClientDataSet *t = dm->cdsTempo1;
+  LimpaClientDataSet(t);
+  t->CommandText = SqlDosTecnicos(Tcr());
+  withConnection(dm->spc(), [t] { t->Open(); });
+  QStringList itens;
+  for (t->First(); !t->Eof(); t->Next())
+    itens << FormataCPF(t->FieldByName(QStringLiteral("CPF"))->AsString().trimmed()) + QStringLiteral(" - ") +
+                 t->FieldByName(QStringLiteral("Nome"))->AsString().trimmed();
+  t->Close();
+  lbTecnicos->clear();
+  lbTecnicos->addItems(itens);
+}
+
+void TfInclusaoDeTecnicos::LiberaBotoes() {
+  btIncluirTecnico->setEnabled(true);
+  pnBotoes->setEnabled(true);
+  gbInclusao->setVisible(false);
 }
 
 void TfInclusaoDeTecnicos::ConsultaTecnico() {
@@ -224,18 +235,16 @@ void TfInclusaoDeTecnicos::lbTecnicosClick() {
 }
 
 void TfInclusaoDeTecnicos::btIncluirTecnicoClick() {
+  // The panel as a whole: each button keeps its own state for when it returns.
   btIncluirTecnico->setEnabled(false);
-  for (QPushButton *b : {btCredenciar, btDescredenciar, btFechar})
-    b->setEnabled(false);
+  pnBotoes->setEnabled(false);
   gbInclusao->setVisible(true);
   AtualizaConfirmar();
   stMensagens->setText(QStringLiteral("Informe CPF, Nome e Identidade do técnico e clique em confirmar"));
 }
 
 void TfInclusaoDeTecnicos::btCancelarClick() {
-  btIncluirTecnico->setEnabled(true);
-  btFechar->setEnabled(true);
-  gbInclusao->setVisible(false);
+  LiberaBotoes();
   edCPF->clear();
   edNome->clear();
   edIdentidade->clear();
@@ -283,9 +292,21 @@ void TfInclusaoDeTecnicos::btConfirmarClick() {
   }
   Dialogs::instance().ShowMessage(QStringLiteral("Registro efetuado com sucesso!\n\nPara gerar a senha inicial para "
                                                  "este técnico, acesse a\nopção <Administração de Acesso>"));
-  btIncluirTecnico->setEnabled(true);
-  btFechar->setEnabled(true);
-  gbInclusao->setVisible(false);
+  LiberaBotoes();
+  // The list again, the new technician selected with his link shown.
+  try {
+    LeLista();
+    const QList<QListWidgetItem *> novo = lbTecnicos->findItems(FormataCPF(cpf) + QStringLiteral(" - "),
+                                                                Qt::MatchStartsWith);
+    if (!novo.isEmpty()) {
+      lbTecnicos->setCurrentItem(novo.first());
+      lbTecnicos->scrollToItem(novo.first());
+      lbTecnicosClick();
+    }
+  } catch (const std::exception &) {
+    logDropped("lista de técnicos após a inclusão");
+  }
+  stMensagens->clearMessage();
   Dica();
 }
 

@@ -29,6 +29,7 @@ class TfInclusaoDeTecnicos : public QDialog {
   QPushButton *btDescredenciar;
   QPushButton *btIncluirTecnico;
   QPushButton *btFechar;
+  QWidget *pnBotoes; // the four buttons above
   QGroupBox *gbInclusao;
   QLineEdit *edCPF;
   QLineEdit *edNome;
@@ -51,6 +52,10 @@ class TfInclusaoDeTecnicos : public QDialog {
 
  private:
   void Dica();
+  // The company's technicians into the list, none selected.
+  void LeLista();
+  // The button panel back after an inclusion ends: each button as the selection left it.
+  void LiberaBotoes();
   void ConsultaTecnico();
   void AtualizaConfirmar();
   // "DT_FIM" or "DT_INICIO" set to the server's time for the selected technician.

@@ -8,6 +8,7 @@
 
 #include <QGroupBox>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTextEdit>
 
 namespace {
@@ -97,6 +98,41 @@ TEST_F(InclusaoDeTecnicosTest, ChecagensDaInclusaoNaOrdem) {
                                  "NVL(TO_CHAR(DT_FIM, 'dd/mm/yyyy'), 'nulo') FROM VAZORO.TBTECNICO_INTERVENTOR WHERE "
                                  "CD_CPF='85296374100'")),
             QStringLiteral("JOÃO D'ÁVILA SOUZA|14/03/2025 10:15:00|nulo"));
+}
+
+TEST_F(InclusaoDeTecnicosTest, IncluidoApareceSelecionadoEPainelVoltaInteiro) {
+  abre();
+  // "&Cancelar" gives back every button as the selection left it.
+  seleciona(kJose);
+  form->btIncluirTecnico->click();
+  for (QPushButton *b : {form->btCredenciar, form->btDescredenciar, form->btIncluirTecnico, form->btFechar})
+    EXPECT_FALSE(b->isEnabled()) << b->text().toStdString();
+  form->btCancelar->click();
+  EXPECT_FALSE(form->btCredenciar->isEnabled());
+  for (QPushButton *b : {form->btDescredenciar, form->btIncluirTecnico, form->btFechar})
+    EXPECT_TRUE(b->isEnabled()) << b->text().toStdString();
+  EXPECT_FALSE(form->gbInclusao->isVisibleTo(form.get()));
+
+  // An inclusion: listed at once and selected, his new link shown.
+  dialogs.yes(QStringLiteral("Confirma registro deste técnico interventor?"));
+  inclui(QStringLiteral("85296374100"), QStringLiteral("ANA MARIA DE SOUZA"), QStringLiteral("12345"));
+  ASSERT_TRUE(dialogs.lastText().startsWith(QStringLiteral("Registro efetuado com sucesso!")));
+  EXPECT_EQ(form->lbTecnicos->count(), 3);
+  ASSERT_NE(form->lbTecnicos->currentItem(), nullptr);
+  EXPECT_EQ(form->lbTecnicos->currentItem()->text(), QStringLiteral("852.963.741-00 - ANA MARIA DE SOUZA"));
+  EXPECT_TRUE(form->mmSituacao->toPlainText().startsWith(QStringLiteral("CPF...................: 85296374100\n"
+                                                                        "Nome..................: ANA MARIA DE SOUZA")));
+  EXPECT_TRUE(form->mmSituacao->toPlainText().contains(QStringLiteral("Data_Credenciamento...: 14/03/2025 10:15:00")));
+  EXPECT_FALSE(form->btCredenciar->isEnabled());
+  for (QPushButton *b : {form->btDescredenciar, form->btIncluirTecnico, form->btFechar})
+    EXPECT_TRUE(b->isEnabled()) << b->text().toStdString();
+  EXPECT_EQ(form->stMensagens->text(),
+            QStringLiteral("Selecione um técnico interventor da lista, verifique o status atual e clique em "
+                           "<Credenciar> ou <Descredenciar>, conforme o caso"));
+  // The new link ends as any other.
+  dialogs.yes(QStringLiteral("852.963.741-00 - ANA MARIA DE SOUZA?"));
+  form->btDescredenciar->click();
+  EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("Descredenciamento realizado com sucesso")));
 }
 
 TEST_F(InclusaoDeTecnicosTest, DescredenciamentoEncerraSoOVinculoDestaEmpresa) {
