@@ -53,7 +53,8 @@ struct Encerra {
 };
 } // namespace
 
-ResultadoBuscaMD5 Preenche_ComboMD5(QComboBox *combo, const QString &tcrDado, QLabel *status) {
+ResultadoBuscaMD5 Preenche_ComboMD5(QComboBox *combo, const QString &tcrDado, QLabel *status,
+                                    const std::function<void(const QString &tcr)> &antesDaLista) {
   ResultadoBuscaMD5 r;
   Encerra encerra{status};
   dm->spc()->Open();
@@ -82,6 +83,8 @@ ResultadoBuscaMD5 Preenche_ComboMD5(QComboBox *combo, const QString &tcrDado, QL
       return r;
   }
   tcr = QStringLiteral("%1").arg(numero, 6, 10, QLatin1Char('0')).trimmed();
+  if (antesDaLista)
+    antesDaLista(tcr);
   ClientDataSet *t = dm->cdsTempo1;
   LimpaClientDataSet(t);
   t->CommandText = QStringLiteral("SELECT  CD_MD5, CD_VERSAO, DECODE(ID_SITUACAO, "

@@ -22,7 +22,10 @@ struct ResultadoBuscaMD5 {
 // Fills combo with the programs of the developer TCR; an empty tcr asks for it
 // (asked again after a refused one; Cancel leaves the list as it was). The
 // status line is cleared and the connection closed on every way out.
-ResultadoBuscaMD5 Preenche_ComboMD5(QComboBox *combo, const QString &tcr, QLabel *status);
+// `antesDaLista`, when given, runs with the six-digit TCR once it is known and
+// before the list is read, the connection open.
+ResultadoBuscaMD5 Preenche_ComboMD5(QComboBox *combo, const QString &tcr, QLabel *status,
+                                    const std::function<void(const QString &tcr)> &antesDaLista = {});
 
 // Refills combo with the UAP registration acts while the accessory text is
 // exactly "UAP"; the status line shows the wait text meanwhile.

@@ -701,7 +701,8 @@ void TfAlteracoesPAFUAP::DBGrid1CellClick(int linha, int coluna) {
   c->Edit();
   c->FieldByName(QStringLiteral("SELECIONADO"))->setAsString(marcando ? QStringLiteral("S") : QStringLiteral("N"));
   c->Post();
-  AtualizaStatus();
+  // The count after each mark, "0 item selecionado" when the last is unmarked.
+  labStatus->setText(TextoDoStatus(Marcados()));
   DBGrid1->viewport()->update();
 }
 

@@ -185,26 +185,21 @@ void TfDlgComunicacaoAlteracao::AplicaTipo() {
 }
 
 void TfDlgComunicacaoAlteracao::btBuscaMD5Click() {
-  const ResultadoBuscaMD5 r = Preenche_ComboMD5(ComboMD5, QString(), stMensagens);
+  // The developer of the TCR first, its name empty when unknown; then its programs.
+  const auto desenvolvedora = [this](const QString &tcr) {
+    MostraMensagem(stMensagens, QStringLiteral("Pesquisando empresa desenvolvedora. Aguarde..."));
+    ClientDataSet *t = dm->cdsTempo1;
+    LimpaClientDataSet(t);
+    t->CommandText = QStringLiteral("SELECT * FROM VAZORO.TBEMPRESA_DESENVOLVEDORA WHERE CD_TCR=") + QuotedStr(tcr);
+    t->Open();
+    labTCRdesenvolvedora->setText(tcr);
+    labDesenvolvedora->setText(t->IsEmpty() ? QString() : t->FieldByName(QStringLiteral("NM_EMPRESA"))->AsString());
+    t->Close();
+    MostraMensagem(stMensagens, QStringLiteral("Gerando lista de Atos de Registros UAP. Aguarde..."));
+  };
+  const ResultadoBuscaMD5 r = Preenche_ComboMD5(ComboMD5, QString(), stMensagens, desenvolvedora);
   if (r.tcr.isEmpty())
     return;
-  // The developer of the TCR searched, its name empty when unknown.
-  MostraMensagem(stMensagens, QStringLiteral("Pesquisando empresa desenvolvedora. Aguarde..."));
-  struct Limpa {
-    StatusLine *s;
-    ~Limpa() { MostraMensagem(s, QString()); }
-  } limpa{stMensagens};
-  ClientDataSet *t = dm->cdsTempo1;
-  LimpaClientDataSet(t);
-  t->CommandText =
-      QStringLiteral("SELECT * FROM VAZORO.TBEMPRESA_DESENVOLVEDORA WHERE CD_TCR=") + QuotedStr(r.tcr);
-  {
-    ScopedConnection conexao(dm->spc());
-    t->Open();
-  }
-  labTCRdesenvolvedora->setText(r.tcr);
-  labDesenvolvedora->setText(t->IsEmpty() ? QString() : t->FieldByName(QStringLiteral("NM_EMPRESA"))->AsString());
-  t->Close();
   ComboMD5->setCurrentIndex(-1);
   ComboMD5->setEditText(QString());
   ComboMD5->setFocus();
