@@ -82,8 +82,12 @@ __attribute__((visibility("default"))) int32_t GeraRegistrosTipoE(const char *ar
   conteudo[n] = '\0';
   /* Some makers' libraries talk on standard output. */
   printf("convertendo %s\n", arquivo);
-  if (strstr(conteudo, "CRASH"))
+  if (strstr(conteudo, "CRASH")) {
+    /* The crash a faulty library ends its host with: the default action, so
+       that a sanitized host reports no finding of its own for it. */
+    signal(SIGSEGV, SIG_DFL);
     raise(SIGSEGV);
+  }
   if (strstr(conteudo, "SLEEP"))
     sleep(3600);
   const char *rc = strstr(conteudo, "RC=");

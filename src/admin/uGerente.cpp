@@ -208,6 +208,10 @@ TfGerente::TfGerente(QWidget *owner) : QDialog(owner) {
 }
 
 TfGerente::~TfGerente() {
+  // QDialog's destructor hides the window, and the application's events that
+  // follow must not reach page 3's watch on a console already half gone.
+  if (observadorDaCorrecao_)
+    qApp->removeEventFilter(observadorDaCorrecao_);
   if (fGerente == this)
     fGerente = nullptr;
 }

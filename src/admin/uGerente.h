@@ -318,6 +318,9 @@ class TfGerente : public QDialog {
   qint64 anoDoRecadastramento_ = 0;
   qint64 processamentoDoRecadastramento_ = 0;
   QString statusDoRecadastramento_;
+  // Page 3's watch over the application's events: removed before the
+  // console's own parts go, since QDialog's destructor still sends events.
+  QObject *observadorDaCorrecao_ = nullptr;
 };
 
 extern TfGerente *fGerente;

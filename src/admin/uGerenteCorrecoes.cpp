@@ -386,11 +386,12 @@ void TfGerente::MontaGuiasDeCorrecao() {
 
   // Page 3's enabling follows every message the application handles while
   // the console is shown.
-  qApp->installEventFilter(new Observador(this, [this](QObject *, QEvent *) {
+  observadorDaCorrecao_ = new Observador(this, [this](QObject *, QEvent *) {
     if (isVisible())
       HabilitaCorrecaoDeSerie();
     return false;
-  }));
+  });
+  qApp->installEventFilter(observadorDaCorrecao_);
   // A click on one of page 3's fields withdraws the declaration on the data.
   auto *cliques = new Observador(this, [this](QObject *, QEvent *e) {
     if (e->type() == QEvent::MouseButtonPress)
