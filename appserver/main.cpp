@@ -43,9 +43,10 @@ bool readBindings(const QStringList &specs, QVector<Param> *params) {
 }
 
 // SIGTERM and SIGINT end the event loop instead of the process, so that the
-// server closes its connections and writes the log lines still waiting; the
-// handler only writes to a pipe the event loop watches. A second signal ends
-// the process at once.
+// server stops its statements (a write undone whole), closes its connections
+// and writes the log lines still waiting; the handler only writes to a pipe
+// the event loop watches. A second signal while it ends changes nothing: the
+// end is already quick, and cutting it short would lose log lines.
 int quitPipe[2] = {-1, -1};
 
 void onQuitSignal(int) {
@@ -61,7 +62,7 @@ void quitOnSignals(QCoreApplication &app) {
   struct sigaction sa = {};
   sa.sa_handler = onQuitSignal;
   sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESETHAND;
+  sa.sa_flags = SA_RESTART;
   ::sigaction(SIGTERM, &sa, nullptr);
   ::sigaction(SIGINT, &sa, nullptr);
 }

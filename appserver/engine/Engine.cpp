@@ -428,7 +428,10 @@ struct Engine::Cached {
 };
 
 int Engine::progress(void *engine) {
-  const Stop *stop = static_cast<Engine *>(engine)->stop_.load(std::memory_order_acquire);
+  const Engine *e = static_cast<Engine *>(engine);
+  if (e->halted_.load(std::memory_order_relaxed))
+    return 1;
+  const Stop *stop = e->stop_.load(std::memory_order_acquire);
   if (!stop)
     return 0;
   if (stop->gone && stop->gone->load(std::memory_order_relaxed))
@@ -443,6 +446,53 @@ int Engine::progress(void *engine) {
   return 0;
 }
 
+bool Engine::stopping() const {
+  if (halted_.load(std::memory_order_relaxed))
+    return true;
+  const Stop *stop = stop_.load(std::memory_order_acquire);
+  return stop && ((stop->gone && stop->gone->load(std::memory_order_relaxed)) ||
+                  std::chrono::steady_clock::now() >= stop->deadline);
+}
+
+namespace {
+// Several clients (and processes) write at once: a statement waits this long
+// for another's lock rather than fail.
+constexpr int kBusyTimeoutMs = 15000;
+
+OraError cancelled(const QString &why) {
+  return OraError(QStringLiteral("ORA-01013"), QStringLiteral("user requested cancel of current operation"), why);
+}
+} // namespace
+
+void Engine::throwIfHalted() const {
+  if (halted_.load(std::memory_order_relaxed))
+    throw cancelled(QStringLiteral("the server is ending"));
+}
+
+int Engine::busy(void *engine, int count) {
+  // SQLite's own pace: short sleeps first, then a tenth of a second at most.
+  static constexpr int kDelays[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+  static constexpr int kSteps = int(sizeof kDelays / sizeof kDelays[0]);
+  if (static_cast<Engine *>(engine)->stopping())
+    return 0;
+  int waited = 0;
+  for (int i = 0; i < qMin(count, kSteps); ++i)
+    waited += kDelays[i];
+  if (count > kSteps)
+    waited += (count - kSteps) * kDelays[kSteps - 1];
+  const int delay = qMin(kDelays[qMin(count, kSteps - 1)], kBusyTimeoutMs - waited);
+  if (delay <= 0)
+    return 0;
+  sqlite3_sleep(delay);
+  return 1;
+}
+
+void Engine::halt() {
+  halted_.store(true, std::memory_order_relaxed);
+  if (db_)
+    sqlite3_interrupt(db_);
+}
+
 Engine::Engine() = default;
 Engine::~Engine() { close(); }
 
@@ -455,8 +505,7 @@ void Engine::open(const QString &path) {
       SQLITE_OK)
     throw OraError(QStringLiteral("ORA-01034"), QStringLiteral("ORACLE not available"));
   path_ = path;
-  // Several clients (and processes) write at once: wait for the lock rather than fail.
-  sqlite3_busy_timeout(db_, 15000);
+  sqlite3_busy_handler(db_, &Engine::busy, this);
   // "X" is always a name, never SQLite's fallback string literal.
   sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
   sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
@@ -572,6 +621,7 @@ void Engine::forgetSchema() {
 Translation Engine::translateLocked(const QString &sql, const QVector<Param> &params) {
   if (!db_)
     throw OraError(QStringLiteral("ORA-03114"), QStringLiteral("not connected to ORACLE"));
+  throwIfHalted();
   if (schemaChanged_.exchange(false))
     forgetSchema();
   // The text with each bind's name and type: a bind's type decides types too.
@@ -986,6 +1036,7 @@ ApplyResult Engine::applyRows(const QString &tableIn, const QVector<FieldDef> &f
   CallEnd end{*this};
   if (!db_)
     throw OraError(QStringLiteral("ORA-03114"), QStringLiteral("not connected to ORACLE"));
+  throwIfHalted();
   QString table = tableIn.trimmed();
   QString schema = QStringLiteral("VAZORO");
   if (table.contains(u'.')) {
@@ -1032,6 +1083,12 @@ ApplyResult Engine::applyRows(const QString &tableIn, const QVector<FieldDef> &f
     return true;
   };
   walk([&](const DeltaRow &row) {
+    // A delta stopped part way (its client gone, its deadline passed, the
+    // server ending) is undone whole, never kept in part: the error leaves
+    // the call, whose end rolls the transaction back. A row's statement is
+    // mostly too short for SQLite to ask whether to stop, so it is asked here.
+    if (stopping())
+      throw cancelled(QStringLiteral("the delta was stopped before its end"));
     if (!row.error.isEmpty()) { // not taken by the reader: nothing of it is written
       if (!failed(row.error))
         return false;
@@ -1043,6 +1100,8 @@ ApplyResult Engine::applyRows(const QString &tableIn, const QVector<FieldDef> &f
       applyRow(info->name, key, fields, row);
       exec(db_, QStringLiteral("RELEASE voke_row"), dict_.get(), Statement::Transaction);
     } catch (const OraError &e) {
+      if (e.code == u"ORA-01013")
+        throw;
       sqlite3_exec(db_, "ROLLBACK TO voke_row; RELEASE voke_row", nullptr, nullptr, nullptr);
       if (!failed(e.message()))
         return false;

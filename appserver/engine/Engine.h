@@ -113,6 +113,10 @@ class Engine {
   // For the calls that follow until cleared (nullptr); not owned. The server's
   // worker sets it around each request.
   void setStop(const Stop *stop) { stop_.store(stop, std::memory_order_release); }
+  // The server is ending: the statement running now stops, and so does every
+  // later call, with ORA-01013; a delta being applied is undone whole. Safe
+  // from any thread while the connection is open; there is no way back.
+  void halt();
 
  private:
   Translation translateLocked(const QString &sql, const QVector<Param> &params);
@@ -134,7 +138,15 @@ class Engine {
   bool holdTransaction_ = false; // createDatabase: a schema file is one transaction
   std::atomic<bool> schemaChanged_{false};
   std::atomic<const Stop *> stop_{nullptr};
+  std::atomic<bool> halted_{false};
   static int progress(void *engine);
+  // Waits for another connection's lock as SQLite's own busy timeout does,
+  // but gives up as soon as the statement would be stopped.
+  static int busy(void *engine, int count);
+  // Whether the running call is to stop: halted, its client gone or its
+  // deadline passed (not its yield).
+  bool stopping() const;
+  void throwIfHalted() const;
 
   sqlite3 *db_ = nullptr;
   QString path_;

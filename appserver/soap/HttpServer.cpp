@@ -167,7 +167,15 @@ class HttpServer::Connection : public QObject {
     QObject::connect(&roomTimer_, &QTimer::timeout, this, [this] { guarded([this] { lookForRoom(); }); });
     timer_.start(server_->limits_.idleTimeoutMs);
   }
-  ~Connection() override { closeSocket(); }
+  // However it ends, its request is gone, and a streamed answer's producer
+  // is told so.
+  ~Connection() override {
+    if (request_.gone)
+      request_.gone->store(true, std::memory_order_relaxed);
+    closeSocket();
+    if (const auto output = std::exchange(output_, nullptr))
+      output->wake();
+  }
 
   quint64 id() const { return id_; }
   const Slot &slot() const { return *slot_; }

@@ -111,6 +111,8 @@ struct SoapServer::Lane {
     auto side = std::make_unique<Side>();
     setUp(side.get());
     std::lock_guard g(lock);
+    if (halted)
+      side->engine.halt();
     readers.push_back(std::move(side));
     // A schema change may have come while it opened: it reads the schema anew.
     readers.back()->engine.schemaChanged();
@@ -135,6 +137,16 @@ struct SoapServer::Lane {
         }
     }
   }
+  // The server is ending: every statement of the database stops, and so does
+  // every later one, on the connections open now and those still to open.
+  void halt() {
+    std::lock_guard g(lock);
+    halted = true;
+    write.engine.halt();
+    for (const auto &r : readers)
+      r->engine.halt();
+  }
+  bool halted = false; // under lock
   // The writer changed the schema: every reader drops what it knew of it.
   void schemaChanged() {
     std::lock_guard g(lock);
@@ -468,7 +480,14 @@ SoapServer::SoapServer(const SoapServerConfig &cfg)
 }
 
 SoapServer::~SoapServer() {
-  // Workers first: nothing may answer into a server being taken down.
+  // The statements running stop at once, and those still to come at their
+  // start (ORA-01013): a write is undone whole, as when its client goes; each
+  // one's log line is written below.
+  for (auto &lane : lanes_)
+    if (lane)
+      lane->halt();
+  // Workers first: nothing may answer into a server being taken down. The
+  // connections close, their requests gone.
   http_.stop();
   dbPool_.waitForDone();
   for (auto &lane : lanes_)

@@ -612,6 +612,62 @@ TEST_F(SqlTest, ALongStatementStopsWhenItsClientGoesOrItsDeadlinePasses) {
   }
 }
 
+// A write stopped part way, its client gone or its connection halted as the
+// server ends, keeps nothing: a delta is undone whole however short each of
+// its rows' statements, and so is one long statement.
+TEST_F(SqlTest, AWriteStoppedPartWayKeepsNothing) {
+  db.engine().execute(QStringLiteral("CREATE TABLE VAZORO.TBLOTE (ID NUMBER(10) NOT NULL, NM VARCHAR2(20), "
+                                     "CONSTRAINT PK_TBLOTE PRIMARY KEY (ID))"));
+  db.engine().execute(QStringLiteral("CREATE TABLE VAZORO.TBX (N NUMBER(5))"));
+  db.engine().execute(QStringLiteral("INSERT INTO VAZORO.TBX SELECT A.ID FROM TBT A, TBT B, TBT C, TBT D, TBT E"));
+  Delta delta;
+  delta.fields = {FieldDef{QStringLiteral("ID"), FieldType::Integer, 0},
+                  FieldDef{QStringLiteral("NM"), FieldType::String, 20}};
+  for (int i = 0; i < 300000; ++i)
+    delta.rows.append(DeltaRow{DeltaRow::Insert, {}, {i, QStringLiteral("lote")}});
+  const struct {
+    const char *what;
+    bool halt;  // the connection is halted; else its client goes
+    bool apply; // a delta; else one long statement
+  } cases[] = {
+      {"a delta, its client gone", false, true},
+      {"a delta, the server ending", true, true},
+      {"a long statement, its client gone", false, false},
+      {"a long statement, the server ending", true, false},
+  };
+  for (const auto &c : cases) {
+    Engine e; // halted for good in some cases
+    e.open(db.dbPath());
+    auto gone = std::make_shared<std::atomic<bool>>(false);
+    Engine::Stop stop{gone};
+    e.setStop(&stop);
+    QThread *stops = QThread::create([&] {
+      QThread::msleep(50);
+      if (c.halt)
+        e.halt();
+      else
+        gone->store(true);
+    });
+    stops->start();
+    try {
+      if (c.apply)
+        e.applyUpdates(QStringLiteral("TBLOTE"), delta, -1);
+      else
+        e.execute(QStringLiteral("INSERT INTO VAZORO.TBLOTE (ID) SELECT ROWNUM FROM TBX A, TBX B, TBX C"));
+      ADD_FAILURE() << c.what << ": not stopped";
+    } catch (const OraError &err) {
+      EXPECT_EQ(err.code, QStringLiteral("ORA-01013")) << c.what << ": " << err.message().toStdString();
+    }
+    stops->wait();
+    delete stops;
+    e.setStop(nullptr);
+    EXPECT_EQ(q(QStringLiteral("SELECT COUNT(*) FROM VAZORO.TBLOTE")).rows[0][0].toInt(), 0) << c.what;
+    if (c.halt) { // and nothing more runs on that connection
+      EXPECT_THROW(e.query(QStringLiteral("SELECT 1 FROM DUAL")), OraError) << c.what;
+    }
+  }
+}
+
 TEST(SchemaTest, DictionaryListsTheSchema) {
   TestDb db;
   const DataPacket p = db.engine().query(QStringLiteral("SELECT TABLE_NAME FROM ALL_ALL_TABLES WHERE OWNER='VAZORO'"));

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -16,6 +17,7 @@
 #include <QThread>
 #include <QTimeZone>
 #include <QtCore/qtestsupport_core.h>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -273,41 +275,61 @@ TEST_F(SoapServerTest, ALongReadMovedOffTheConnectionsThreadIsAnsweredWholeAndLo
   EXPECT_FALSE(logLines.join(u'\n').contains(QStringLiteral("ORA-01013")));
 }
 
-// The server as its own process, as it runs for users: a stop signal ends it
-// cleanly, and every request it answered has its log line, in order, those
-// answered a moment before the signal too.
-TEST_F(SoapServerTest, AStopSignalEndsTheProcessWithEveryAnsweredRequestLogged) {
-  QTemporaryFile log;
-  ASSERT_TRUE(log.open());
-  QProcess p;
-  p.setStandardErrorFile(log.fileName());
-  p.start(QStringLiteral(VOKE_BINARY_DIR "/voke-appserver"),
-          {QStringLiteral("--data"), tmp.path(), QStringLiteral("--files"), QDir(tmp.path()).filePath(QStringLiteral("files")),
-           QStringLiteral("--port"), QStringLiteral("0")});
-  quint16 processPort = 0;
-  const QRegularExpression listening(QStringLiteral("listening on [^:]+:(\\d+)"));
-  for (int i = 0; i < 400 && !processPort && p.state() != QProcess::NotRunning; ++i) {
-    QThread::msleep(25);
-    QFile f(log.fileName());
-    if (f.open(QIODevice::ReadOnly)) {
-      const auto found = listening.match(QString::fromUtf8(f.readAll()));
+// The server as its own process, as it runs for users, its log in a file.
+class ServerProcess {
+ public:
+  ServerProcess(const QString &dataDir, const QString &filesDir) {
+    EXPECT_TRUE(log_.open());
+    p.setStandardErrorFile(log_.fileName());
+    p.start(QStringLiteral(VOKE_BINARY_DIR "/voke-appserver"),
+            {QStringLiteral("--data"), dataDir, QStringLiteral("--files"), filesDir, QStringLiteral("--port"),
+             QStringLiteral("0")});
+    const QRegularExpression listening(QStringLiteral("listening on [^:]+:(\\d+)"));
+    for (int i = 0; i < 400 && !port && p.state() != QProcess::NotRunning; ++i) {
+      QThread::msleep(25);
+      const auto found = listening.match(log());
       if (found.hasMatch())
-        processPort = quint16(found.captured(1).toUInt());
+        port = quint16(found.captured(1).toUInt());
     }
   }
-  ASSERT_NE(processPort, 0);
+  QString log() const {
+    QFile f(log_.fileName());
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+  }
+  // A request on a connection of its own, not waited for.
+  std::unique_ptr<QTcpSocket> send(Ambiente a, const QByteArray &body) const {
+    auto s = std::make_unique<QTcpSocket>();
+    s->connectToHost(QHostAddress::LocalHost, port);
+    EXPECT_TRUE(s->waitForConnected(5000));
+    s->write(head(a, body) + body);
+    while (s->bytesToWrite() > 0)
+      if (!s->waitForBytesWritten(10000)) {
+        ADD_FAILURE() << "request not sent";
+        break;
+      }
+    return s;
+  }
+  static QByteArray head(Ambiente a, const QByteArray &body) {
+    return "POST " + endpointPath(a).toLatin1() + " HTTP/1.1\r\nHost: x\r\nContent-Type: text/xml\r\nContent-Length: " +
+           QByteArray::number(body.size()) + "\r\n\r\n";
+  }
+  QProcess p;
+  quint16 port = 0;
 
-  // One kept connection, one request after another: their lines come
-  // quicker than the log writes them one by one.
+ private:
+  QTemporaryFile log_;
+};
+
+// One kept connection, one request after another: their lines come quicker
+// than the log writes them one by one. Each is answered ORA-00942, naming
+// its table TBNADA<i>.
+void askForMissingTables(const ServerProcess &server, int requests) {
   QTcpSocket s;
-  s.connectToHost(QHostAddress::LocalHost, processPort);
+  s.connectToHost(QHostAddress::LocalHost, server.port);
   ASSERT_TRUE(s.waitForConnected(5000));
-  const int requests = 40;
   for (int i = 0; i < requests; ++i) {
     const QByteArray body = getRecords(QStringLiteral("SELECT * FROM VAZORO.TBNADA%1").arg(i));
-    s.write("POST " + endpointPath(Ambiente::Producao).toLatin1() +
-            " HTTP/1.1\r\nHost: x\r\nContent-Type: text/xml\r\nContent-Length: " + QByteArray::number(body.size()) +
-            "\r\n\r\n" + body);
+    s.write(ServerProcess::head(Ambiente::Producao, body) + body);
     QByteArray answer;
     qsizetype need = -1;
     while (need < 0 || answer.size() < need) {
@@ -320,19 +342,125 @@ TEST_F(SoapServerTest, AStopSignalEndsTheProcessWithEveryAnsweredRequestLogged) 
     }
     ASSERT_TRUE(answer.contains("ORA-00942")) << answer.toStdString();
   }
-  p.terminate();
-  ASSERT_TRUE(p.waitForFinished(10000));
-  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(p.exitCode(), 0);
+}
 
-  QFile f(log.fileName());
-  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+// The tables named by the log's ORA-00942 lines, in order.
+QStringList missingTablesLogged(const QString &log) {
   QStringList named;
-  for (const QString &line : QString::fromUtf8(f.readAll()).split(u'\n'))
+  for (const QString &line : log.split(u'\n'))
     if (line.contains(QStringLiteral("error=ORA-00942")))
       named << QRegularExpression(QStringLiteral("TBNADA\\d+")).match(line).captured(0);
+  return named;
+}
+
+QStringList tablesUpTo(int requests) {
   QStringList expected;
   for (int i = 0; i < requests; ++i)
     expected << QStringLiteral("TBNADA%1").arg(i);
-  EXPECT_EQ(named, expected) << named.join(u' ').toStdString();
+  return expected;
+}
+
+// A stop signal ends the process cleanly, and every request it answered has
+// its log line, in order, those answered a moment before the signal too.
+TEST_F(SoapServerTest, AStopSignalEndsTheProcessWithEveryAnsweredRequestLogged) {
+  ServerProcess process(tmp.path(), QDir(tmp.path()).filePath(QStringLiteral("files")));
+  ASSERT_NE(process.port, 0);
+  const int requests = 40;
+  askForMissingTables(process, requests);
+  process.p.terminate();
+  ASSERT_TRUE(process.p.waitForFinished(10000));
+  EXPECT_EQ(process.p.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(process.p.exitCode(), 0);
+  const QStringList named = missingTablesLogged(process.log());
+  EXPECT_EQ(named, tablesUpTo(requests)) << named.join(u' ').toStdString();
+}
+
+// A stop signal, or two, while a long read, a long statement writing and a
+// large delta run: each is stopped where it stands, the writes undone whole
+// (nothing of them is kept), the process ends at once, and the log has every
+// line, theirs too, to the last.
+TEST_F(SoapServerTest, AStopSignalStopsWhatRunsUndoesWritesWholeAndLogsToTheLastLine) {
+  Engine *prod = server->engine(Ambiente::Producao), *train = server->engine(Ambiente::Treinamento);
+  prod->execute(QStringLiteral("CREATE TABLE VAZORO.TBGRANDE (N NUMBER(10))"));
+  train->execute(QStringLiteral("CREATE TABLE VAZORO.TBLOTE (ID NUMBER(10) NOT NULL, NM VARCHAR2(20), "
+                                "CONSTRAINT PK_TBLOTE PRIMARY KEY (ID))"));
+  // Minutes each, unless stopped.
+  const QString endlessRead =
+      QStringLiteral("SELECT COUNT(*) AS N FROM ALL_TAB_COLUMNS A, ALL_TAB_COLUMNS B, ALL_TAB_COLUMNS C");
+  SoapRequest write;
+  write.operation = SoapOperation::Execute;
+  write.provider = QStringLiteral("dspConsulta");
+  write.commandText = QStringLiteral(
+      "INSERT INTO VAZORO.TBGRANDE (N) SELECT A.COLUMN_ID FROM ALL_TAB_COLUMNS A, ALL_TAB_COLUMNS B, ALL_TAB_COLUMNS C");
+  SoapRequest delta;
+  delta.operation = SoapOperation::ApplyUpdates;
+  delta.provider = QStringLiteral("dspConsulta");
+  delta.tableName = QStringLiteral("TBLOTE");
+  delta.maxErrors = -1;
+  delta.delta.fields = {FieldDef{QStringLiteral("ID"), FieldType::Integer, 0},
+                        FieldDef{QStringLiteral("NM"), FieldType::String, 20}};
+  const int deltaRows = 400000;
+  delta.delta.rows.reserve(deltaRows);
+  for (int i = 0; i < deltaRows; ++i)
+    delta.delta.rows.append(DeltaRow{DeltaRow::Insert, {}, {i, QStringLiteral("lote")}});
+  const QByteArray deltaBody = encodeRequest(delta);
+
+  const struct {
+    const char *what;
+    std::vector<int> sent; // one after another
+  } cases[] = {
+      {"SIGTERM", {SIGTERM}},
+      {"SIGTERM twice", {SIGTERM, SIGTERM}},
+      {"SIGINT, then SIGTERM", {SIGINT, SIGTERM}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    ServerProcess process(tmp.path(), QDir(tmp.path()).filePath(QStringLiteral("files")));
+    ASSERT_NE(process.port, 0);
+    const int requests = 40;
+    askForMissingTables(process, requests);
+    const auto reading = process.send(Ambiente::Producao, getRecords(endlessRead));
+    const auto writing = process.send(Ambiente::Producao, encodeRequest(write));
+    const auto delivering = process.send(Ambiente::Treinamento, deltaBody);
+    // Under way: the delta's rows going in hold the database's write lock.
+    sqlite3 *probe = nullptr;
+    ASSERT_EQ(sqlite3_open(QDir(tmp.path())
+                               .filePath(SoapServer::databaseFileName(Ambiente::Treinamento))
+                               .toUtf8()
+                               .constData(),
+                           &probe),
+              SQLITE_OK);
+    bool applying = false;
+    for (int i = 0; i < 2000 && !applying; ++i) {
+      applying = sqlite3_exec(probe, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_BUSY;
+      if (!applying) {
+        sqlite3_exec(probe, "ROLLBACK", nullptr, nullptr, nullptr);
+        QThread::msleep(5);
+      }
+    }
+    sqlite3_close(probe);
+    ASSERT_TRUE(applying);
+    QElapsedTimer ending;
+    ending.start();
+    for (const int sig : c.sent) {
+      ::kill(pid_t(process.p.processId()), sig);
+      QThread::msleep(30);
+    }
+    ASSERT_TRUE(process.p.waitForFinished(15000));
+    const qint64 took = ending.elapsed();
+    EXPECT_LT(took, 5000);
+    EXPECT_EQ(process.p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.p.exitCode(), 0);
+    const QString log = process.log();
+    EXPECT_TRUE(log.endsWith(u'\n'));
+    EXPECT_EQ(missingTablesLogged(log), tablesUpTo(requests));
+    // One line each for the read, the statement and the delta, all stopped.
+    EXPECT_EQ(log.count(QStringLiteral("producao AS_GetRecords dspConsulta")) - requests, 1) << log.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("producao AS_Execute dspConsulta")), 1) << log.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("treinamento AS_ApplyUpdates dspConsulta")), 1) << log.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("error=ORA-01013")), 3) << log.toStdString();
+    // Nothing of either write was kept.
+    EXPECT_EQ(prod->query(QStringLiteral("SELECT COUNT(*) FROM VAZORO.TBGRANDE")).rows[0][0].toInt(), 0);
+    EXPECT_EQ(train->query(QStringLiteral("SELECT COUNT(*) FROM VAZORO.TBLOTE")).rows[0][0].toInt(), 0);
+  }
 }
