@@ -1,8 +1,8 @@
 -- The monitor row: operation mode, active version, message to all users.
 -- Exactly one row, no key; every write is an UPDATE without a WHERE clause.
 CREATE TABLE VAZORO.TBVOK_MONITOR (
-  CD_MODO_OPERACAO NUMBER(2),
-  DS_VERSAO        VARCHAR2(10),
+  CD_MODO_OPERACAO NUMBER(2)    NOT NULL,
+  DS_VERSAO        VARCHAR2(10) NOT NULL,
   OBS_USUARIO      VARCHAR2(4000),
   FL_ENVIAR_OBS    CHAR(1)
 );

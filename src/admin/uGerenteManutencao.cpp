@@ -61,12 +61,15 @@ QPushButton *NovoBotao(QWidget *pai, const char *nome, const QString &texto) {
   return b;
 }
 
+// Writes the monitor row. Its one row missing, the UPDATE changes nothing:
+// that is a failure as much as a refusal of the server, never a success.
 void Executa(const QString &sql) {
   ClientDataSet *ds = dm->cdsGenerico;
   LimpaClientDataSet(ds);
   ds->CommandText = sql;
   ScopedConnection conexao(dm->spc());
-  ds->Execute();
+  if (ds->Execute() < 1)
+    throw EDatabaseError(QStringLiteral("Nenhuma linha atualizada na tabela VAZORO.TBVOK_MONITOR"));
 }
 
 QString Monitor(const char *campo) {

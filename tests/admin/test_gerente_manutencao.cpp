@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -177,6 +178,53 @@ TEST_F(GerenteManutencaoTest, VersaoPropostaConferidaAntesDeGravar) {
   gerente->PageControl1->setCurrentIndex(1);
   gerente->PageControl1->setCurrentIndex(2);
   EXPECT_EQ(gerente->labVersaoBanco->text(), QStringLiteral("Versão ativa: 3.0.1.0"));
+}
+
+// Without the monitor's row every UPDATE changes nothing: pages 0 to 2 say
+// so as they say a refusal, never "atualizado com sucesso".
+TEST_F(GerenteManutencaoTest, AtualizacaoQueNaoAlteraLinhaEhFalha) {
+  db.engine().execute(QStringLiteral("DELETE FROM VAZORO.TBVOK_MONITOR"));
+  const QString falha = QStringLiteral("Ocorreu um erro na atualização. Tente novamente mais tarde!");
+  const struct Pagina {
+    int indice;
+    const char *pergunta;
+    QPushButton *TfGerente::*botao;
+    const char *sucesso;
+  } paginas[] = {
+      {0, "Esta opção objetiva atualizar o modo operacional", &TfGerente::btConfirmar2,
+       "Parâmetro Desbloqueado, atualizado com sucesso!"},
+      {1, "Atualização de mensagem", &TfGerente::btConfirmar1, "Mensagem atualizada com sucesso!"},
+      {2, "Confirma atualização desse parâmetro (3.2.5.8)", &TfGerente::btEnviarVersao,
+       "Parâmetro atualizado com sucesso!"},
+  };
+  for (const Pagina &p : paginas) {
+    abre(p.indice);
+    gerente->RadioGroup1->setItemIndex(1);
+    dialogs.clearShown();
+    rec->statements.clear();
+    erros = 0;
+    dialogs.yes(QString::fromUtf8(p.pergunta));
+    (gerente.get()->*p.botao)->click();
+    EXPECT_EQ(updates().size(), 1) << p.indice;
+    EXPECT_FALSE(dialogs.wasShown(QString::fromUtf8(p.sucesso))) << p.indice;
+    // The message page's failures go to the handler; the others name it.
+    if (p.indice == 1)
+      EXPECT_EQ(erros, 1);
+    else
+      EXPECT_EQ(dialogs.lastText(), falha) << p.indice;
+    EXPECT_FALSE(dm->spc()->Connected()) << p.indice;
+    EXPECT_TRUE(gerente->stMensagens->text().isEmpty()) << p.indice;
+  }
+  EXPECT_EQ(gerente->labVersaoBanco->text(), QStringLiteral("Versão ativa: 3.0.1.0"));
+
+  // The mode and the version are required: the row cannot lose them.
+  db.engine().execute(QStringLiteral("INSERT INTO VAZORO.TBVOK_MONITOR (CD_MODO_OPERACAO, DS_VERSAO) VALUES (1, "
+                                     "'3.0.1.0')"));
+  for (const char *sql : {"UPDATE VAZORO.TBVOK_MONITOR SET CD_MODO_OPERACAO=NULL",
+                          "UPDATE VAZORO.TBVOK_MONITOR SET DS_VERSAO=''",
+                          "INSERT INTO VAZORO.TBVOK_MONITOR (OBS_USUARIO) VALUES ('x')"})
+    EXPECT_ANY_THROW(db.engine().execute(QString::fromLatin1(sql))) << sql;
+  EXPECT_EQ(monitor("DS_VERSAO"), QStringLiteral("3.0.1.0"));
 }
 
 // --- the tab area -------------------------------------------------------------------------------

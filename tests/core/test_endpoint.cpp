@@ -274,7 +274,8 @@ TEST_F(EndpointTest, MaintenanceSparesProfilesAboveTechnician) {
 }
 
 TEST_F(EndpointTest, UnreadableMonitorEndsTheProgram) {
-  monitor(QStringLiteral("CD_MODO_OPERACAO=null"));
+  // No monitor row, so no operation mode (the mode itself is never null).
+  server->engine(Ambiente::Producao)->execute(QStringLiteral("DELETE FROM VAZORO.TBVOK_MONITOR"));
   EXPECT_FALSE(prepara(kComum));
   ASSERT_EQ(dialogs.shown().size(), 1);
   EXPECT_TRUE(

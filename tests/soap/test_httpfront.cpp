@@ -509,12 +509,14 @@ TEST_F(HttpFrontTest, RequestsBeyondTheMemoryBudgetWaitOrAreRefusedAndTheServerL
   cfg.maxBodyBytes = 16 << 20;
   cfg.maxConnectionsPerPeer = 16;
   start();
+  // A table whose one column may stay empty.
+  server->engine(Ambiente::Producao)->execute(QStringLiteral("CREATE TABLE VAZORO.TBLIVRE (X VARCHAR2(10))"));
   // A delta of rows that leave every one of 38 fields out: a few bytes each,
   // but its answer may hold an error for every row.
   SoapRequest d;
   d.operation = SoapOperation::ApplyUpdates;
   d.provider = QStringLiteral("dspConsulta");
-  d.tableName = QStringLiteral("TBVOK_MONITOR");
+  d.tableName = QStringLiteral("TBLIVRE");
   for (int f = 0; f < 38; ++f)
     d.delta.fields.append(FieldDef{QStringLiteral("C%1").arg(f), FieldType::String, 10});
   d.delta.rows.resize(300000);
@@ -544,10 +546,10 @@ TEST_F(HttpFrontTest, RequestsBeyondTheMemoryBudgetWaitOrAreRefusedAndTheServerL
     ASSERT_TRUE(decodeResponse(r.body, SoapOperation::ApplyUpdates, &resp, &err)) << err.toStdString();
     EXPECT_EQ(resp.apply.errorCount, 0);
     EXPECT_EQ(server->engine(Ambiente::Producao)
-                  ->query(QStringLiteral("SELECT COUNT(*) AS N FROM VAZORO.TBVOK_MONITOR"))
+                  ->query(QStringLiteral("SELECT COUNT(*) AS N FROM VAZORO.TBLIVRE"))
                   .rows[0][0]
                   .toLongLong(),
-              100001);
+              100000);
   }
   // Requests that fit wait their turn: all are answered.
   std::vector<std::unique_ptr<Client>> many;
