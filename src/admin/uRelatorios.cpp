@@ -285,10 +285,10 @@ void TfRelatorios::Relatorio(const QString &codigo, const QString &legenda) {
                                      : QStringLiteral("Gerando relatório. Aguarde...");
   const bool temDados = Consulta(ds, RelatoriosNumeradosSql::Consulta(codigo, inicio, fim), aguarde,
                                  RelatoriosNumeradosSql::MensagemSemDados(codigo, inicio, fim));
-  if (mapa) {
-    dsRelatorios->setDataSet(ds);
+  // The map's own dataset reaches the grid only with rows (Consulta): an
+  // empty map leaves the previous result where it was.
+  if (mapa)
     MostraMensagem(stMensagens, anterior);
-  }
   if (temDados && codigo == QLatin1String("1.1"))
     EliminaParesIguais(ds);
   if (temDados && EhUm(codigo, {"1.1", "2.1.2", "2.1.3", "2.1.4", "2.1.5"}))

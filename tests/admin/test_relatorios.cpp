@@ -415,6 +415,24 @@ TEST_F(RelatoriosTest, SendingMapRestoresTheStatusAndUsesItsOwnDataset) {
   EXPECT_FALSE(linhas({QStringLiteral("Prefixo_Fabricante")}).isEmpty());
 }
 
+TEST_F(RelatoriosTest, EmptyMapKeepsThePreviousResultInTheGrid) {
+  const QStringList campos = {QStringLiteral("IE_Usuario"), QStringLiteral("Quantidade_ECF")};
+  dialogs.yes(QStringLiteral("Deseja prosseguir com a execução desta consulta?"));
+  form->Executa(QStringLiteral("2.3"));
+  ASSERT_EQ(form->dsRelatorios->dataSet(), dm->cdsTempo1);
+  const QList<QStringList> antes = linhas(campos);
+  ASSERT_FALSE(antes.isEmpty());
+  sql(QStringLiteral("DELETE FROM VAZORO.TBVOK_ECF_FAB"));
+  for (const char *codigo : {"2.2.1", "2.2.2"}) {
+    SCOPED_TRACE(codigo);
+    dialogs.clearShown();
+    form->Executa(QString::fromLatin1(codigo));
+    EXPECT_EQ(form->dsRelatorios->dataSet(), dm->cdsTempo1);
+    EXPECT_EQ(linhas(campos), antes);
+    EXPECT_TRUE(mensagens().isEmpty()); // the map has no empty message
+  }
+}
+
 // --- 3.2 -------------------------------------------------------------------------------------
 
 TEST_F(RelatoriosTest, MissingAuthorizationsAndTheirNotes) {
