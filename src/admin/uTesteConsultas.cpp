@@ -8,6 +8,7 @@
 #include "core/uControles.h"
 #include "core/uDataModulo.h"
 #include "core/uFunString.h"
+#include "core/uLogin.h"
 #include "core/uLoginState.h"
 #include "core/uPrincipal.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -302,20 +303,26 @@ void TfTesteConsultas::btExecutarSQLClick() {
   DataSource1->setDataSet(ClientDataSet1);
   struct Fim {
     TfTesteConsultas *f;
+    bool comFoco;
     ~Fim() {
       MostraMensagem(f->StaticText1, QStringLiteral("Concluído"));
       if (dm)
         dm->spc()->Close();
       f->ocupado_ = false;
       f->AtualizaBotoes();
+      // Disabled, the button handed its focus on: it takes it back, so that
+      // an error names the control that ran the statement.
+      if (comFoco && f->btExecutarSQL->isEnabled())
+        f->btExecutarSQL->setFocus();
     }
   };
+  const bool comFoco = btExecutarSQL->hasFocus();
   ocupado_ = true;
   btExecutarSQL->setEnabled(false);
   const QString sql = Memo1->toPlainText();
   std::exception_ptr falha;
   {
-    Fim fim{this};
+    Fim fim{this, comFoco};
     if (sql.trimmed().isEmpty()) {
       dlg().ShowMessage(QStringLiteral("Náo há sentença SQL a executar!"));
       return;
@@ -344,9 +351,10 @@ void TfTesteConsultas::btExecutarSQLClick() {
       falha = std::current_exception();
     }
   }
-  // The application's handler tells the failure once the window is settled.
+  // The failure is told once the window is settled, with the server's own
+  // message when the server refused the statement.
   if (falha)
-    handleApplicationException(falha);
+    TrataExcecoesDoServidor(falha);
 }
 
 // --- a script file -------------------------------------------------------------------

@@ -270,12 +270,16 @@ void Tdm::perguntaDepoisDeExcluir(ClientDataSet &) {
     Abort();
 }
 
-QString Tdm::TextoDoErroDoServidor(ClientDataSet *ds, const QString &mensagem) const {
+QString Tdm::SemEnderecoDoServidor(const QString &mensagem) const {
   QString msg = mensagem;
   const QString url = spc_ ? spc_->URL() : QString();
   if (!url.isEmpty())
     msg.replace(url, QStringLiteral("<->"), Qt::CaseInsensitive);
-  msg = msg.toUpper();
+  return msg;
+}
+
+QString Tdm::TextoDoErroDoServidor(ClientDataSet *ds, const QString &mensagem) const {
+  QString msg = SemEnderecoDoServidor(mensagem).toUpper();
 
   if (msg.contains(QStringLiteral("ORA-00001")))
     return QStringLiteral("Violação de chave primária/única - Já existe um registro com essa chave!");

@@ -62,6 +62,8 @@ class Tdm : public QObject {
   // Server error for the user: the text of the seven rules, empty when the
   // message matches none of them. TraduzErroDoServidor shows it when not empty.
   QString TextoDoErroDoServidor(ClientDataSet *ds, const QString &mensagem) const;
+  // A server's message with the server's address replaced by "<->".
+  QString SemEnderecoDoServidor(const QString &mensagem) const;
   void TraduzErroDoServidor(ClientDataSet *ds, const QString &mensagem) const;
 
   // Maximum of the column plus 1 on the first closed one of cdsTempo1..4,

@@ -71,15 +71,19 @@ namespace {
 void ProcessaMensagens() { QCoreApplication::processEvents(); }
 } // namespace
 
-QString TextoTrataExcecoes() {
+QString TextoTrataExcecoes(const QString &mensagemDoServidor) {
   QWidget *form = QApplication::activeWindow();
   QWidget *controle = QApplication::focusWidget();
-  return QStringLiteral("Erro de conexão!\n") + QStringLiteral("Tente novamente. Se persistir o problema contate ") +
-         Implantacao::EmailSuporte() + QStringLiteral("\n\n") + QStringLiteral("Form: ") +
-         (form ? form->objectName() : QString()) + u'\n' + QStringLiteral("Controle: ") +
-         (controle ? controle->objectName() : QString()) + u'\n' + QStringLiteral("Versão: ") + VersaoDoExecutavel() +
-         QStringLiteral("\n\n") + QStringLiteral("Data: ") +
-         Clock::instance().now().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+  QString texto =
+      QStringLiteral("Erro de conexão!\n") + QStringLiteral("Tente novamente. Se persistir o problema contate ") +
+      Implantacao::EmailSuporte() + QStringLiteral("\n\n") + QStringLiteral("Form: ") +
+      (form ? form->objectName() : QString()) + u'\n' + QStringLiteral("Controle: ") +
+      (controle ? controle->objectName() : QString()) + u'\n' + QStringLiteral("Versão: ") + VersaoDoExecutavel() +
+      QStringLiteral("\n\n") + QStringLiteral("Data: ") +
+      Clock::instance().now().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+  if (!mensagemDoServidor.isEmpty())
+    texto += QStringLiteral("\n\n") + QStringLiteral("Mensagem do servidor: ") + mensagemDoServidor;
+  return texto;
 }
 
 void TrataExcecoes(std::exception_ptr e) {
@@ -95,6 +99,26 @@ void TrataExcecoes(std::exception_ptr e) {
   }
   CursorNormal();
   Dialogs::instance().MessageBox(TextoTrataExcecoes(), kProduto, mbOK, MsgIcon::Error, mbOK);
+}
+
+void TrataExcecoesDoServidor(std::exception_ptr e) {
+  QString mensagem;
+  try {
+    if (e)
+      std::rethrow_exception(e);
+  } catch (const ServerError &s) {
+    mensagem = s.message();
+  } catch (...) {
+  }
+  if (dm)
+    mensagem = dm->SemEnderecoDoServidor(mensagem);
+  if (mensagem.trimmed().isEmpty()) {
+    handleApplicationException(e);
+    return;
+  }
+  logDropped("erro do servidor mostrado com o texto fixo", e);
+  CursorNormal();
+  Dialogs::instance().MessageBox(TextoTrataExcecoes(mensagem.trimmed()), kProduto, mbOK, MsgIcon::Error, mbOK);
 }
 
 void Protegido(const std::function<void()> &acao) {

@@ -25,8 +25,14 @@ class TRadioGroup;
 extern QStringList UsuariosPrivilegiados;
 
 // The seven-line text of the application-wide handler, and the handler.
-QString TextoTrataExcecoes();
+// With `mensagemDoServidor` the text goes on with the server's own message.
+QString TextoTrataExcecoes(const QString &mensagemDoServidor = QString());
 void TrataExcecoes(std::exception_ptr e);
+// The handler of the administrators' database tools: a statement the server
+// refused is told with the fixed text followed by the server's message (its
+// address masked), so that the cause is seen; anything else goes to the
+// application's handler.
+void TrataExcecoesDoServidor(std::exception_ptr e);
 // Runs a handler of a dialog: any failure closes the connection and goes to
 // the application's error handler.
 void Protegido(const std::function<void()> &acao);

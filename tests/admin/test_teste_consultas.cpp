@@ -25,7 +25,9 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 #include <memory>
 
@@ -205,14 +207,30 @@ TEST_F(TesteConsultasTest, ExecutarConsultasComandosERecusas) {
   EXPECT_EQ(dialogs.lastText(), QStringLiteral("Náo há sentença SQL a executar!"));
   EXPECT_EQ(erros, 0);
 
-  // A failing query reaches the handler with the window settled.
-  for (const char *falha : {"select * from VAZORO.NAO_EXISTE", "select * from VAZORO.T;"}) {
-    executa(QString::fromLatin1(falha));
-    EXPECT_EQ(form->StaticText1->text(), QStringLiteral("Concluído")) << falha;
-    EXPECT_FALSE(dm->spc()->Connected()) << falha;
-    EXPECT_TRUE(form->btExecutarSQL->isEnabled()) << falha;
+  // A statement the server refuses, run by a click: the fixed text, told
+  // with the window settled, names the button that ran it and goes on with
+  // the server's message.
+  QApplication::setActiveWindow(form.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  const struct Falha {
+    const char *sql, *servidor;
+  } falhas[] = {{"select * from VAZORO.NAOEXISTE", "ORA-00942: table or view does not exist"},
+                {"select * from VAZORO.T;", "ORA-"}};
+  for (const Falha &f : falhas) {
+    form->Memo1->setPlainText(QString::fromLatin1(f.sql));
+    QTest::mouseClick(form->btExecutarSQL, Qt::LeftButton);
+    EXPECT_EQ(form->StaticText1->text(), QStringLiteral("Concluído")) << f.sql;
+    EXPECT_FALSE(dm->spc()->Connected()) << f.sql;
+    EXPECT_TRUE(form->btExecutarSQL->isEnabled()) << f.sql;
+    const QString texto = dialogs.lastText();
+    EXPECT_TRUE(texto.startsWith(QStringLiteral("Erro de conexão!\nTente novamente."))) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral("\nForm: fTesteConsultas\nControle: btExecutarSQL\n")))
+        << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral("\n\nMensagem do servidor: ") + QLatin1String(f.servidor)))
+        << texto.toStdString();
+    EXPECT_FALSE(texto.contains(dm->spc()->URL(), Qt::CaseInsensitive) && !dm->spc()->URL().isEmpty());
   }
-  EXPECT_EQ(erros, 2);
+  EXPECT_EQ(erros, 0);
   EXPECT_EQ(dialogs.remaining(), 0);
   EXPECT_TRUE(dialogs.failures().isEmpty());
 }
