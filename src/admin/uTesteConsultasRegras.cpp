@@ -64,13 +64,26 @@ void PercorrePalavras(const QString &sql, Visita visita) {
 TipoDaSentenca ClassificaSentenca(const QString &sql) {
   TipoDaSentenca t;
   bool primeira = true;
+  // Only a WHERE of the statement itself limits its rows: one inside
+  // parentheses belongs to a subquery, one after a ";" to another statement.
+  int nivel = 0;
   PercorrePalavras(sql, [&](const QString &palavra) {
     if (primeira) {
       primeira = false;
       t.palavra = palavra;
       t.consulta =
           palavra == QLatin1String("SELECT") || palavra == QLatin1String("WITH") || palavra == QLatin1String("(");
-    } else if (palavra == QLatin1String("WHERE")) {
+    }
+    if (palavra == QLatin1String("(")) {
+      ++nivel;
+    } else if (palavra == QLatin1String(")")) {
+      // A stray closing parenthesis does not bring a subquery's WHERE up.
+      nivel = nivel > 0 ? nivel - 1 : -1;
+      if (nivel < 0)
+        return false;
+    } else if (nivel == 0 && palavra == QLatin1String(";")) {
+      return false;
+    } else if (nivel == 0 && palavra == QLatin1String("WHERE")) {
       t.temWhere = true;
       return false;
     }

@@ -15,7 +15,9 @@ struct TipoDaSentenca {
   // SELECT, WITH or "(": a query opened into the grid; everything else is a
   // command.
   bool consulta = false;
-  // WHERE appears as a keyword somewhere in the text.
+  // WHERE appears as a keyword at the statement's own level: outside
+  // parentheses (a subquery's WHERE limits nothing of the statement) and
+  // before any ";".
   bool temWhere = false;
   // UPDATE and DELETE are refused without a WHERE.
   bool exigeWhere() const { return palavra == QLatin1String("UPDATE") || palavra == QLatin1String("DELETE"); }

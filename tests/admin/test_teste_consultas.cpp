@@ -88,6 +88,38 @@ TEST(ClassificaSentenca, PrimeiraPalavraEWhereForaDeTextosEComentarios) {
     EXPECT_EQ(ClassificaLinhaDoScript(QString::fromLatin1(l.linha)), l.tipo) << l.linha;
 }
 
+// The WHERE that limits a command is the statement's own: one inside
+// parentheses belongs to a subquery and limits nothing, typed or in a script.
+TEST(ClassificaSentenca, WhereSoNoNivelDoProprioComando) {
+  const struct Forma {
+    const char *sql;
+    bool temWhere;
+  } formas[] = {
+      {"UPDATE t SET x = (SELECT y FROM z WHERE z.k = 1)", false},
+      {"update t set x=(select max(y) from z where z.a=t.a) where t.b=1", true},
+      {"update t set x = ((select 1 from z where a=1)) + (2)", false},
+      {"UPDATE (SELECT a FROM t WHERE b=1) SET a=2", false},
+      {"DELETE FROM t WHERE k IN (SELECT k FROM z WHERE a=1)", true},
+      {"delete from t where exists (select 1 from z)", true},
+      {"delete t where (a=1)", true},
+      {"delete from t where x=1;", true},
+      {"update t set x=1; delete from z where y=2", false},
+      {"update t set x=(select '(' from dual) where y=1", true},
+      {"update t set x=(select ')' from dual where 1=1)", false},
+      {"update t set x=(select 1 from dual /* ) */ where 1=1)", false},
+      {"update t set x=(select 1 from dual -- )\n where 1=1)", false},
+      {"update t set \"(\"=1 where y=2", true},
+      {"update t set x=1 ) where y=2", false},
+  };
+  for (const Forma &f : formas) {
+    const QString sql = QString::fromLatin1(f.sql);
+    const TipoDaSentenca t = ClassificaSentenca(sql);
+    EXPECT_TRUE(t.exigeWhere()) << f.sql;
+    EXPECT_EQ(t.temWhere, f.temWhere) << f.sql;
+    EXPECT_EQ(ClassificaLinhaDoScript(sql), f.temWhere ? LinhaDoScript::Executa : LinhaDoScript::SemWhere) << f.sql;
+  }
+}
+
 TEST(MotivosDeCancelamento, PecasDaLinhaEInsert) {
   const QString inicio = QStringLiteral(
       "INSERT INTO VAZORO.TBVOKCANCELAMENTO_ECF_MOTIVO ( NR_ANO_AUTORIZACAO, NR_PROCESSAMENTO,  CD_MOTIVO, "
@@ -184,8 +216,9 @@ TEST_F(TesteConsultasTest, ExecutarConsultasComandosERecusas) {
   EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM VAZORO.T")), 2);
 
   // UPDATE without WHERE as a keyword: refused, nothing sent, the text kept.
-  for (const char *semWhere :
-       {"update VAZORO.T set x=1", "update VAZORO.T set x='where'", "update VAZORO.T set x=1 -- where"}) {
+  for (const char *semWhere : {"update VAZORO.T set x=1", "update VAZORO.T set x='where'",
+                               "update VAZORO.T set x=1 -- where",
+                               "update VAZORO.T set x=(select max(x) from VAZORO.T where upd_update=2)"}) {
     const int enviados = int(rec->statements.size());
     executa(QString::fromLatin1(semWhere));
     EXPECT_EQ(dialogs.lastText(), QStringLiteral("Este comando requer uma cláusula condicional <WHERE>")) << semWhere;
