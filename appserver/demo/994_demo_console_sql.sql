@@ -1,6 +1,6 @@
 -- The SQL console's fix-script generator (I.10, "Gerar Script - Sobre Tabela")
 -- finds ECFs marked re-registered although a cessation certificate exists for
--- them. Besides FT0100000123 (many certificates, many identical lines), four
+-- them. Besides FT0100000123 (many cessation certificates, still one line), four
 -- ECFs of MERCADINHO BOA VISTA with one cessation certificate each, copied
 -- from certificate 921 with their own number and serial (ID_ATESTADO the
 -- authorization's processing number), sent by version 3.0.0.0, with the

@@ -381,7 +381,10 @@ void TfTesteConsultas::btExecutarScriptArquivoClick() {
   ProgressBar1->setValue(0);
   StatusBar1->showMessage(QStringLiteral("Total de linhas do script ") + QString::number(linhas.size()));
 
-  int executadas = 0;
+  // Rows the statements changed, and the statements that changed none (a
+  // fix script run twice changes nothing the second time).
+  qint64 atualizadas = 0;
+  int semEfeito = 0;
   int semSalto = 0;
   for (int i = 0; i < linhas.size(); ++i) {
     QCoreApplication::processEvents();
@@ -395,8 +398,10 @@ void TfTesteConsultas::btExecutarScriptArquivoClick() {
     if (tipo == LinhaDoScript::Executa) {
       ClientDataSet1->CommandText = linha;
       try {
-        ClientDataSet1->Execute();
-        ++executadas;
+        const qint64 linhasAlteradas = ClientDataSet1->Execute();
+        atualizadas += linhasAlteradas;
+        if (linhasAlteradas == 0)
+          ++semEfeito;
       } catch (const std::exception &) {
         logDropped("linha de script recusada pelo servidor");
         erros.write(linha.toUtf8() + '\n');
@@ -413,8 +418,14 @@ void TfTesteConsultas::btExecutarScriptArquivoClick() {
   }
   conexao->Close();
   erros.close();
-  dlg().ShowMessage(QStringLiteral("Concluído! ") + QString::number(executadas) +
-                    QStringLiteral(" linhas atualizadas para o arquivo ") + QDir::toNativeSeparators(arquivo));
+  QString fim = QStringLiteral("Concluído! ") + QString::number(atualizadas) +
+                QStringLiteral(" linhas atualizadas para o arquivo ") + QDir::toNativeSeparators(arquivo);
+  if (semEfeito == 1)
+    fim += QStringLiteral("\n\n1 comando executado não alterou nenhuma linha.");
+  else if (semEfeito > 1)
+    fim += QStringLiteral("\n\n") + QString::number(semEfeito) +
+           QStringLiteral(" comandos executados não alteraram nenhuma linha.");
+  dlg().ShowMessage(fim);
 }
 
 // --- the re-registration fix script --------------------------------------------------
@@ -443,10 +454,15 @@ void TfTesteConsultas::btGeraScriptTabelaClick() {
   } fim{t1};
   QApplication::setOverrideCursor(Qt::WaitCursor);
   LimpaClientDataSet(t1);
+  // One row per ECF to fix: an ECF with several cessation certificates is
+  // paired with its latest one only, so it gives one line of the script.
   t1->CommandText =
       QStringLiteral("SELECT A.*, B.DS_VERSAO_SOFT FROM VAZORO.TBECF A, VAZORO.TBVOK_INTERVENCOES B  WHERE  "
                      "(B.CD_ECF_NUMFAB=A.NR_SERIE_EQUIPAMENTO  AND TRIM(B.CD_EMPRESA_IE)=TRIM(A.CD_IE))  AND "
-                     "SUBSTR(B.DS_INTERV_MOTIVO,1,2)='04'  AND A.DS_RECADASTRAMENTO='RECADASTRADO' ");
+                     "SUBSTR(B.DS_INTERV_MOTIVO,1,2)='04'  AND A.DS_RECADASTRAMENTO='RECADASTRADO'  AND "
+                     "B.ID_ATESTADO=(SELECT MAX(C.ID_ATESTADO) FROM VAZORO.TBVOK_INTERVENCOES C  WHERE  "
+                     "C.CD_ECF_NUMFAB=A.NR_SERIE_EQUIPAMENTO  AND TRIM(C.CD_EMPRESA_IE)=TRIM(A.CD_IE)  AND "
+                     "SUBSTR(C.DS_INTERV_MOTIVO,1,2)='04') ");
   withConnection(dm->spc(), [t1] { t1->Open(); });
   DataSource1->setDataSet(t1);
   Field *ano = t1->FieldByName(QStringLiteral("NR_ANO_AUTORIZACAO"));

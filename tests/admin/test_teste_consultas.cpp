@@ -324,14 +324,19 @@ TEST_F(TesteConsultasTest, ScriptContaOsExecutadosAcrescentaErrosEReconecta) {
       QStringLiteral("DELETE FROM VAZORO.NAO_EXISTE WHERE X=1"),
       QStringLiteral("UPDATE VAZORO.T SET UPD_UPDATE=11 WHERE X='b';"),
       QStringLiteral("select * from VAZORO.T"),
+      // Its WHERE is the subquery's: skipped like a bare UPDATE.
+      QStringLiteral("UPDATE VAZORO.T SET UPD_UPDATE=(SELECT MAX(UPD_UPDATE) FROM VAZORO.T WHERE X='b')"),
+      // Runs and changes no row.
+      QStringLiteral("DELETE FROM VAZORO.T WHERE X='nenhum'"),
   };
-  // Fourteen more lines passed over: 20 lines not skipped in all.
-  for (int i = 0; i < 14; ++i)
+  // Twelve more lines passed over: 20 lines not skipped in all.
+  for (int i = 0; i < 12; ++i)
     linhas << QStringLiteral("-- comentário %1").arg(i);
   const QString script = escreve(QStringLiteral("script.sql"), linhas.join(u'\n').toUtf8());
   const QString arquivoDeErros = PastaAplicativo + QStringLiteral("Erros_Execucao_de_Script.txt");
-  const QString esperado =
-      QStringLiteral("Concluído! 2 linhas atualizadas para o arquivo ") + QDir::toNativeSeparators(script);
+  const QString esperado = QStringLiteral("Concluído! 2 linhas atualizadas para o arquivo ") +
+                           QDir::toNativeSeparators(script) +
+                           QStringLiteral("\n\n1 comando executado não alterou nenhuma linha.");
   const QString falhas = linhas[4] + u'\n' + linhas[5] + u'\n';
 
   const int aberturas = dm->spc()->openCount();
@@ -375,6 +380,10 @@ TEST_F(TesteConsultasTest, GeradorDeCorrecaoRodadoPeloScript) {
       {2025, 15, "SER05", "555", "RECADASTRADO", "555", "02 - MANUTENÇÃO"},
   };
   int atestado = 990001;
+  // SER02 ceased twice: still one ECF, one line.
+  db.engine().execute(QStringLiteral("INSERT INTO VAZORO.TBVOK_INTERVENCOES (ID_ATESTADO, CD_ECF_NUMFAB, "
+                                     "CD_EMPRESA_IE, DS_INTERV_MOTIVO) VALUES (990100, 'SER02', '222', "
+                                     "'04 - CESSAÇÃO')"));
   for (const Ecf &e : ecfs) {
     db.engine().execute(
         QStringLiteral("INSERT INTO VAZORO.TBECF (NR_ANO_AUTORIZACAO, NR_PROCESSAMENTO, CD_IE, "
@@ -396,7 +405,10 @@ TEST_F(TesteConsultasTest, GeradorDeCorrecaoRodadoPeloScript) {
   const QString geradas = le(script);
   for (const QString &l : {LinhaDeCorrecaoDoRecadastramento(2024, 11, QStringLiteral("SER'01")),
                            LinhaDeCorrecaoDoRecadastramento(2025, 12, QStringLiteral("SER02"))})
-    EXPECT_TRUE(geradas.contains(l + u'\n')) << l.toStdString();
+    EXPECT_EQ(geradas.count(l + u'\n'), 1) << l.toStdString();
+  // One line per ECF to fix, whatever the number of its certificates.
+  const QStringList linhasGeradas = LinhasDoTexto(geradas);
+  EXPECT_EQ(QSet<QString>(linhasGeradas.begin(), linhasGeradas.end()).size(), linhasGeradas.size());
   for (const char *fora : {"SER03", "SER04", "SER05"})
     EXPECT_FALSE(geradas.contains(QLatin1String(fora))) << fora;
   EXPECT_EQ(form->DataSource1->dataSet(), dm->cdsTempo1);
@@ -414,6 +426,15 @@ TEST_F(TesteConsultasTest, GeradorDeCorrecaoRodadoPeloScript) {
   const char *esperadas[] = {"DISPENSADO", "DISPENSADO", "RECADASTRADO", "PENDENTE", "RECADASTRADO"};
   for (int i = 0; i < 5; ++i)
     EXPECT_EQ(p.rows[i][1].toString(), QLatin1String(esperadas[i])) << i;
+
+  // Run again, the script changes nothing and says so.
+  dialogs.file(script).yes(QStringLiteral("Confirma execução"));
+  form->btExecutarScriptArquivoClick();
+  const int n = int(linhasGeradas.size());
+  EXPECT_EQ(dialogs.lastText(),
+            QStringLiteral("Concluído! 0 linhas atualizadas para o arquivo ") + QDir::toNativeSeparators(script) +
+                (n == 1 ? QStringLiteral("\n\n1 comando executado não alterou nenhuma linha.")
+                        : QStringLiteral("\n\n%1 comandos executados não alteraram nenhuma linha.").arg(n)));
   EXPECT_EQ(erros, 0);
 }
 
