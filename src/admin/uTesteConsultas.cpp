@@ -544,35 +544,58 @@ void TfTesteConsultas::BitBtn1Click() {
     return;
   }
   StatusLine *status = fPrincipal ? fPrincipal->stMensagens : nullptr;
-  for (int tentativa = 1; tentativa <= 3; ++tentativa) {
-    const QString n = QString::number(tentativa) + QStringLiteral("/3");
-    if (status)
-      MostraMensagem(status, QStringLiteral("Enviando arquivo da memória fiscal: tentativa ") + n);
-    QString erro;
-    const ResultadoDoEnvioMF r =
-        envio->GravaArquivoBinario_DBA(envio->EditAtestado->text(), envio->EditNrFabricacaoECF->text(), arquivo, &erro);
-    if (r == ResultadoDoEnvioMF::Gravado) {
-      MensagemRetorno += QStringLiteral("Envio do arquivo binário da MF - Tentativa ") + n + QStringLiteral(": OK \n");
-      break;
+  // However the attempts end, the main window's status line and the return
+  // text lose what they set: no stale attempt for the next re-send to show.
+  struct Fim {
+    StatusLine *status;
+    ~Fim() {
+      if (status)
+        MostraMensagem(status, QString());
+      MensagemRetorno.clear();
     }
-    if (r == ResultadoDoEnvioMF::Recusado) {
-      // Nothing was written: no "OK" for a row that does not exist.
-      MensagemRetorno += QStringLiteral("Envio do arquivo binário da MF - Tentativa ") + n +
-                         QStringLiteral(": Não enviado (registro não criado)\n");
-      break;
+  };
+  std::exception_ptr falha;
+  {
+    Fim fim{status};
+    try {
+      for (int tentativa = 1; tentativa <= 3; ++tentativa) {
+        const QString n = QString::number(tentativa) + QStringLiteral("/3");
+        if (status)
+          MostraMensagem(status, QStringLiteral("Enviando arquivo da memória fiscal: tentativa ") + n);
+        QString erro;
+        const ResultadoDoEnvioMF r = envio->GravaArquivoBinario_DBA(envio->EditAtestado->text(),
+                                                                    envio->EditNrFabricacaoECF->text(), arquivo, &erro);
+        if (r == ResultadoDoEnvioMF::Gravado) {
+          MensagemRetorno +=
+              QStringLiteral("Envio do arquivo binário da MF - Tentativa ") + n + QStringLiteral(": OK \n");
+          break;
+        }
+        if (r == ResultadoDoEnvioMF::Recusado) {
+          // Nothing was written: no "OK" for a row that does not exist.
+          MensagemRetorno += QStringLiteral("Envio do arquivo binário da MF - Tentativa ") + n +
+                             QStringLiteral(": Não enviado (registro não criado)\n");
+          break;
+        }
+        MensagemRetorno +=
+            QStringLiteral("Envio do arquivo binário da MF -  Tentativa ") + n + QStringLiteral(": Erro - ");
+        // A key violation fails the same way every time: said once, no retry.
+        if (erro.contains(QStringLiteral("ORA-00001"))) {
+          MensagemRetorno += dm->TextoDoErroDoServidor(nullptr, erro) + u'\n';
+          break;
+        }
+        MensagemRetorno += u'\n';
+      }
+      if (status)
+        MostraMensagem(status, QString());
+      dlg().ShowMessage(MensagemRetorno);
+    } catch (...) {
+      // The compression, the digest or the row lookup failed: the attempts
+      // end here and the error is told once the texts are cleared.
+      falha = std::current_exception();
     }
-    MensagemRetorno += QStringLiteral("Envio do arquivo binário da MF -  Tentativa ") + n + QStringLiteral(": Erro - ");
-    // A key violation fails the same way every time: said once, no retry.
-    if (erro.contains(QStringLiteral("ORA-00001"))) {
-      MensagemRetorno += dm->TextoDoErroDoServidor(nullptr, erro) + u'\n';
-      break;
-    }
-    MensagemRetorno += u'\n';
   }
-  if (status)
-    MostraMensagem(status, QString());
-  dlg().ShowMessage(MensagemRetorno);
-  MensagemRetorno.clear();
+  if (falha)
+    handleApplicationException(falha);
 }
 
 // --- exports -------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "core/SqlQuote.h"
 #include "core/uAplicativo.h"
 #include "core/uFunString.h"
+#include "core/uPrincipal.h"
 #include "gerente_fixture.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/widgets/DataSetModel.h"
@@ -543,6 +544,36 @@ TEST_F(ReenvioMFTest, ArquivoSumidoRecusaEFalhasAntesDoOk) {
                 QStringLiteral("Violação de chave primária/única - Já existe um registro com essa chave!\n"));
   EXPECT_EQ(dialogs.remaining(), 0);
   EXPECT_EQ(erros, 0);
+}
+
+TEST_F(ReenvioMFTest, FalhaForaDaGravacaoLimpaOStatusEORetorno) {
+  TfPrincipal principal;
+  fPrincipal = &principal;
+  db.engine().execute(QStringLiteral("INSERT INTO VAZORO.TBVOK_ARQ_MF (NR_SERIE_EQUIPAMENTO, ID_ATESTADO) VALUES ('") +
+                      kSerie + QStringLiteral("', 7101)"));
+  // The first write is refused; the second attempt's row lookup fails.
+  int consultas = 0;
+  rec->recusa = [&consultas](const QString &sql) {
+    if (sql.startsWith(QLatin1String("UPDATE VAZORO.TBVOK_ARQ_MF")))
+      return true;
+    return sql.startsWith(QLatin1String("SELECT * FROM VAZORO.TBVOK_ARQ_MF")) && ++consultas == 2;
+  };
+  preenche();
+  EXPECT_NO_THROW(form->BitBtn1Click());
+  EXPECT_EQ(consultas, 2);
+  EXPECT_EQ(erros, 1);
+  EXPECT_TRUE(principal.stMensagens->text().isEmpty()) << principal.stMensagens->text().toStdString();
+  EXPECT_TRUE(MensagemRetorno.isEmpty()) << MensagemRetorno.toStdString();
+  EXPECT_FALSE(dm->spc()->Connected());
+
+  // The next re-send tells its own attempts only.
+  rec->recusa = {};
+  preenche();
+  form->BitBtn1Click();
+  EXPECT_EQ(dialogs.lastText(), linha(1, "OK "));
+  EXPECT_TRUE(principal.stMensagens->text().isEmpty());
+  EXPECT_EQ(dialogs.remaining(), 0);
+  fPrincipal = nullptr;
 }
 
 // I.10 opens the console made at start-up, frees it, and makes a new one the
