@@ -942,6 +942,10 @@ qint64 countPlainRows(const char *b, const char *e) {
 
 std::atomic<qsizetype> gPrereadRunBytes{0};
 
+// See packetCellBudget and answerCellBudget.
+constexpr qint64 kCellFloor = qint64(1) << 22;
+constexpr qint64 kBytesPerKeptCell = 2;
+
 // A large ROWDATA of the plain form (rows and blanks; no comments,
 // instructions or end tags) is read by several threads, each a run of whole
 // rows straight into its place among the cells, its texts into an arena of
@@ -1075,12 +1079,33 @@ qsizetype RowPrereader::rowsRead() const {
 void setPrereadRunBytes(qsizetype bytes) { gPrereadRunBytes = bytes; }
 
 void RowPrereader::read(Run *r) {
+  try {
+    readRun(r);
+  } catch (const std::exception &) {
+    // No memory for it on this thread: the run is left to the packet reader,
+    // whose own failure, if any, is the call's.
+    r->cells.release();
+    r->arena.release();
+    r->plain = false;
+  }
+  if (!r->plain || !r->error.isEmpty())
+    refused_ = true;
+  r->done.store(true, std::memory_order_release);
+  reading_.fetch_sub(1);
+  try {
+    stitch();
+  } catch (const std::exception &) {
+    refused_ = true; // what is stitched so far stays sound; the rest is the reader's
+  }
+}
+
+void RowPrereader::readRun(Run *r) {
   const char *b = message_ + r->begin, *e = message_ + r->end;
   const qint64 count = countPlainRows(b, e);
   const size_t nf = types_.size();
   // Only the plain form, and no more cells than its bytes justify
-  // (packetCellBudget without its floor); the packet reader reads the rest.
-  if (count < 0 || count * qint64(nf) > 2 * (e - b)) {
+  // (answerCellBudget without its floor); the packet reader reads the rest.
+  if (count < 0 || count * qint64(nf) > (e - b) / kBytesPerKeptCell) {
     r->plain = false;
   } else {
     r->rows = count;
@@ -1101,11 +1126,6 @@ void RowPrereader::read(Run *r) {
     if (!readRunOfRows(b, e, types_, r->cells.data(), count, r->arena, &r->error, &cancel_) && cancel_)
       r->plain = false;
   }
-  if (!r->plain || !r->error.isEmpty())
-    refused_ = true;
-  r->done.store(true, std::memory_order_release);
-  reading_.fetch_sub(1);
-  stitch();
 }
 
 void RowPrereader::stitch() {
@@ -1201,7 +1221,14 @@ void RowPrereader::startRun(qsizetype cut) {
   }
   runs_.push_back(std::move(run));
   reading_.fetch_add(1);
-  r->reader = std::thread([this, r] { read(r); });
+  try {
+    r->reader = std::thread([this, r] { read(r); });
+  } catch (const std::exception &) { // no thread for it: the packet reader reads it
+    r->plain = false;
+    refused_ = true;
+    r->done.store(true, std::memory_order_release);
+    reading_.fetch_sub(1);
+  }
 }
 
 // Takes over the pre-read rows when they begin exactly where the reader
@@ -1246,7 +1273,9 @@ struct PrereadTaker {
   }
 };
 
-qint64 packetCellBudget(qint64 inputBytes) { return qMax<qint64>(qint64(1) << 22, 2 * inputBytes); }
+qint64 packetCellBudget(qint64 inputBytes) { return qMax(kCellFloor, 2 * inputBytes); }
+
+qint64 answerCellBudget(qint64 inputBytes) { return qMax(kCellFloor, inputBytes / kBytesPerKeptCell); }
 
 void appendPacketXml(QByteArray &out, const DataPacket &p) {
   Writer w(out);
@@ -1326,7 +1355,7 @@ bool parsePacketXml(const char *begin, const char *end, DataPacket *out, QString
   PackedRows rows;
   qint64 rowCount = 0;
   std::vector<qint64> seen;
-  const bool ok = s.readPacket(&pk.fields, packetCellBudget(end - begin), [&](qint64 budget) {
+  const bool ok = s.readPacket(&pk.fields, answerCellBudget(end - begin), [&](qint64 budget) {
     const int nf = int(pk.fields.size());
     rows.types.clear();
     for (const FieldDef &f : pk.fields)

@@ -52,6 +52,7 @@ class RowPrereader {
   struct Run;
   void startRun(qsizetype end);
   void read(Run *r);
+  void readRun(Run *r);
   void stitch();
   void releaseBuffers();
   enum Stage { Looking, Reading, Stopped };
@@ -97,8 +98,14 @@ void setPacketReaderSplit(int threads, qsizetype minBytes);
 
 // Cells a decoder may create for an input of this many bytes: a row that
 // declares its fields by leaving them out must not make a few bytes cost
-// gigabytes.
+// gigabytes. Past a floor of 4M cells either way:
+//  - a delta keeps nothing for a null, so what bounds it is the time its
+//    rows take, field by field: two cells a byte (packetCellBudget);
+//  - a packet read into cells (an answer) keeps every one, null or not, at
+//    16 bytes: one cell for every two bytes, so that its cells take at most
+//    8 times the bytes they come from (answerCellBudget).
 qint64 packetCellBudget(qint64 inputBytes);
+qint64 answerCellBudget(qint64 inputBytes);
 
 // Deepest element nesting any decoder accepts.
 constexpr int kMaxXmlDepth = 64;

@@ -786,3 +786,60 @@ TEST(Codec, RowsReadSideBySideAgreeWithOnePass) {
     agree(a, "mutation " + std::to_string(i));
   }
 }
+
+// Rows that leave their fields out cost a cell each all the same once read:
+// an answer may make no more cells than its bytes justify, however it is
+// read (in one pass, by several threads, or in runs as it arrives).
+TEST(Codec, AnAnswersCellsAreBoundedByItsBytesOnEveryReading) {
+  QByteArray head = "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>";
+  QByteArray full = "<ROW";
+  for (int f = 0; f < 12; ++f) {
+    head += "<FIELD attrname=\"C" + QByteArray::number(f) + "\" fieldtype=\"string\" WIDTH=\"5\"/>";
+    full += " C" + QByteArray::number(f) + "=\"a\"";
+  }
+  head += "</FIELDS></METADATA><ROWDATA>";
+  full += "/>";
+  const qint64 rows = 360000; // 4,320,000 cells: past the floor of small answers
+  const struct {
+    const char *what;
+    QByteArray row;
+    bool ok;
+  } cases[] = {
+      {"rows that leave every field out", "<ROW/>", false},
+      {"rows that give every field", full, true},
+  };
+  for (const auto &c : cases) {
+    const QByteArray xml = head + c.row.repeated(rows) + "</ROWDATA></DATAPACKET>";
+    const struct {
+      const char *how;
+      int threads;      // side by side, or 0
+      qsizetype runs;   // read ahead in runs of these bytes, or 0
+    } readings[] = {{"in one pass", 1, 0}, {"by four threads", 4, 0}, {"as it arrives", 1, 64 * 1024}};
+    for (const auto &r : readings) {
+      SCOPED_TRACE(std::string(c.what) + ", " + r.how);
+      setPacketReaderSplit(r.threads, 1);
+      setPrereadRunBytes(r.runs);
+      DataPacket p;
+      QString err;
+      bool ok;
+      {
+        RowPrereader pre;
+        if (r.runs) {
+          for (qsizetype n = r.runs; n < xml.size(); n += r.runs)
+            pre.advance(xml.constData(), n);
+          pre.advance(xml.constData(), xml.size());
+        }
+        ok = parsePacketXml(xml.constData(), xml.constData() + xml.size(), &p, &err, nullptr, r.runs ? &pre : nullptr,
+                            xml.constData());
+      }
+      setPacketReaderSplit(0, 0);
+      setPrereadRunBytes(0);
+      EXPECT_EQ(ok, c.ok) << err.toStdString();
+      if (c.ok) {
+        EXPECT_EQ(p.rows.size(), rows);
+      } else {
+        EXPECT_TRUE(err.contains(QStringLiteral("limite"))) << err.toStdString();
+      }
+    }
+  }
+}

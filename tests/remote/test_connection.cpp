@@ -7,12 +7,20 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QEventLoop>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QtCore/qtestsupport_core.h>
+#include <arpa/inet.h>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 // The same body runs on every road: in-process, in-process with the wire
@@ -539,4 +547,112 @@ TEST(ScopedConnection, ClosesOnEveryWayOut) {
   bool rodou = false;
   EXPECT_THROW(withConnection(semEndereco, [&] { rodou = true; }), ServerError);
   EXPECT_FALSE(rodou);
+}
+
+namespace {
+// This process's address space in use, in bytes.
+qint64 addressSpace() {
+  QFile f(QStringLiteral("/proc/self/status"));
+  if (!f.open(QIODevice::ReadOnly))
+    return 0;
+  for (const QByteArray &line : f.readAll().split('\n'))
+    if (line.startsWith("VmSize:"))
+      return line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
+  return 0;
+}
+} // namespace
+
+// An answer there is no memory for, on the thread that receives it or on
+// those that read its rows, fails its call with the transport's error: the
+// program goes on, and the next call is answered.
+TEST(HttpTransportErrors, AnAnswerThereIsNoMemoryForFailsItsCallAlone) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' shadow memory does not fit under an address space limit";
+#endif
+  auto answer = [](int rows) {
+    QByteArray packet = "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>";
+    QByteArray row = "<ROW";
+    for (int f = 0; f < 12; ++f) {
+      packet += "<FIELD attrname=\"C" + QByteArray::number(f) + "\" fieldtype=\"string\" WIDTH=\"9\"/>";
+      row += " C" + QByteArray::number(f) + "=\"linha\"";
+    }
+    row += "/>";
+    packet += "</FIELDS></METADATA><ROWDATA>" + row.repeated(rows) + "</ROWDATA></DATAPACKET>";
+    const QByteArray body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><SOAP-ENV:Envelope xmlns:SOAP-ENV=\""
+                            "http://schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Body><NS1:AS_GetRecordsResponse "
+                            "xmlns:NS1=\"urn:Midas-IAppServer\"><return>" +
+                            packet + "</return><RecsOut>" + QByteArray::number(rows) +
+                            "</RecsOut></NS1:AS_GetRecordsResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+    return "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nConnection: close\r\nContent-Length: " +
+           QByteArray::number(body.size()) + "\r\n\r\n" + body;
+  };
+  // Some 48 MB of rows (about 4.6 million cells once read), then one row.
+  const QByteArray answers[] = {answer(400000), answer(1)};
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+  ASSERT_EQ(::listen(listener, 2), 0);
+  ::getsockname(listener, reinterpret_cast<sockaddr *>(&a), &len);
+  // Serves each answer to one request, allocating nothing meanwhile.
+  std::thread server([&] {
+    static char request[64 * 1024];
+    for (const QByteArray &bytes : answers) {
+      const int fd = ::accept(listener, nullptr, nullptr);
+      if (fd < 0)
+        return;
+      size_t got = 0;
+      const char *end = nullptr;
+      while (!end && got < sizeof request - 1) {
+        const ssize_t n = ::recv(fd, request + got, sizeof request - 1 - got, 0);
+        if (n <= 0)
+          break;
+        got += size_t(n);
+        request[got] = 0;
+        end = std::strstr(request, "\r\n\r\n");
+      }
+      const char *length = std::strstr(request, "Content-Length: ");
+      const size_t want = end && length ? size_t(end + 4 - request) + size_t(std::atol(length + 16)) : 0;
+      while (got < want && got < sizeof request) {
+        const ssize_t n = ::recv(fd, request + got, sizeof request - got, 0);
+        if (n <= 0)
+          break;
+        got += size_t(n);
+      }
+      for (qsizetype sent = 0; sent < bytes.size();) {
+        const ssize_t n = ::send(fd, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
+        if (n <= 0)
+          break;
+        sent += n;
+      }
+      ::close(fd);
+    }
+  });
+  HttpTransport transport(60000);
+  transport.setUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(ntohs(a.sin_port)));
+  SoapRequest q;
+  q.provider = QStringLiteral("dspConsulta");
+  q.commandText = QStringLiteral("SELECT * FROM VAZORO.TBLINHAS");
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_AS, &before), 0);
+  const rlimit cap{rlim_t(addressSpace() + (64 << 20)), before.rlim_max};
+  QString error;
+  ASSERT_EQ(::setrlimit(RLIMIT_AS, &cap), 0);
+  try {
+    transport.call(q);
+    error = QStringLiteral("answered");
+  } catch (const ServerError &e) {
+    error = e.message();
+  } catch (...) {
+    error = QStringLiteral("another exception");
+  }
+  ::setrlimit(RLIMIT_AS, &before);
+  EXPECT_TRUE(error.startsWith(QStringLiteral("Erro de comunicação com o servidor"))) << error.toStdString();
+  SoapResponse next;
+  EXPECT_NO_THROW(next = transport.call(q));
+  EXPECT_EQ(next.packet.rows.size(), 1);
+  server.join();
+  ::close(listener);
 }

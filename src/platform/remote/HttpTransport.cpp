@@ -31,6 +31,12 @@ constexpr int kDirectWaitMs = 5;
 // finish (its rows were already on their way).
 constexpr char kFaultTrailer[] = "X-Soap-Fault";
 
+// An answer that could not be received or read here: memory, or a thread to
+// read its rows, ran out. The call fails with it; the program goes on.
+QString noRoomForAnswer() {
+  return QStringLiteral("Erro de comunicação com o servidor: memória insuficiente para ler a resposta");
+}
+
 // A large answer's body, in address space set aside for the most it may
 // hold: it never moves as it grows (the pre-reader's runs read it in place)
 // and takes memory only as its bytes arrive.
@@ -181,7 +187,13 @@ Outcome exchange(QTcpSocket *s, const QUrl &url, const QByteArray &request, bool
       loop->quit();
   };
   auto feed = [&](const char *data, size_t n) {
-    const size_t used = http_parser_execute(&x->parser, &responseSettings(), data, n);
+    size_t used = 0;
+    try {
+      used = http_parser_execute(&x->parser, &responseSettings(), data, n);
+    } catch (const std::exception &) { // the body's room, or its rows' reading
+      *error = noRoomForAnswer();
+      return finish(Outcome::Failed);
+    }
     const auto err = HTTP_PARSER_ERRNO(&x->parser);
     if (x->complete) {
       x->extra = used < n;
@@ -340,7 +352,16 @@ SoapResponse HttpTransport::call(const SoapRequest &req) {
     x.query = req.operation == SoapOperation::GetRecords;
     x.maxBody = maxAnswerBytes_;
     QString error;
-    const Outcome o = exchange(socket_.get(), url_, request, reused, timeoutMs_, &x, &error);
+    Outcome o;
+    try {
+      o = exchange(socket_.get(), url_, request, reused, timeoutMs_, &x, &error);
+    } catch (const std::exception &) {
+      // Memory, or a thread, ran out while the answer arrived: the
+      // connection is out of step, and a change sent may have been made.
+      socket_->abort();
+      socket_.reset();
+      throw ServerError(noRoomForAnswer() + QStringLiteral(" (") + url_.toString() + u')', !resendable);
+    }
     // Only a connection whose answer was read whole, and nothing past it, is
     // in step for the next request.
     if (o != Outcome::Done || !x.keepAlive || x.extra || !x.fault.isEmpty() || socket_->bytesAvailable() > 0) {
@@ -388,7 +409,13 @@ SoapResponse HttpTransport::answer(const SoapRequest &req, const QByteArray &bod
   SoapResponse resp;
   QString decodeError;
   // A SOAP fault comes with status 500 and a body: it is an answer.
-  if (!body.isEmpty() && decodeResponse(body, req.operation, &resp, &decodeError, rows))
+  bool decoded = false;
+  try {
+    decoded = !body.isEmpty() && decodeResponse(body, req.operation, &resp, &decodeError, rows);
+  } catch (const std::exception &) { // memory ran out reading it, here or on a thread reading its rows
+    throw ServerError(noRoomForAnswer() + QStringLiteral(" (") + url_.toString() + u')');
+  }
+  if (decoded)
     return resp;
   if (!netError.isEmpty())
     throw ServerError(netError + QStringLiteral(" (") + url_.toString() + u')');
