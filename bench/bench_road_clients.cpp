@@ -373,6 +373,131 @@ VOKE_BENCH(road_concurrency) {
   benchReport("failed exchanges, 128 clients, default limit", double(d.failed), "", "0", d.failed == 0);
 }
 
+namespace {
+// A statement of some 57 KB whose translation and compilation take long but
+// whose run does not (its key finds no row): a chain of conditions on the key
+// table's columns, each checked against the dictionary and typed. `mark`
+// makes the text one never seen before.
+QString slowStatement(qint64 mark) {
+  QString sql = QStringLiteral("SELECT ID, C1 FROM VAZORO.TBCHAVE WHERE ID = -%1 AND (1 = 0").arg(mark);
+  for (int i = 0; sql.size() < 57 * 1024; ++i)
+    sql += QStringLiteral(" OR (C%1 = %2 AND NVL(C1, 'x') || '%3' = UPPER(TRIM(C%4)))")
+               .arg(1 + 3 * (i % 6) + 1)
+               .arg(i)
+               .arg(i % 97)
+               .arg(1 + 3 * (i % 6));
+  return sql + u')';
+}
+
+QByteArray readRequest(quint16 port, const QString &sql) {
+  SoapRequest req;
+  req.operation = SoapOperation::GetRecords;
+  req.provider = QStringLiteral("dspConsulta");
+  req.commandText = sql;
+  const QByteArray body = encodeRequest(req);
+  return "POST " + endpointPath(Ambiente::Producao).toLatin1() + " HTTP/1.1\r\nHost: 127.0.0.1:" +
+         QByteArray::number(port) + "\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: " +
+         QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+struct Victims {
+  std::vector<double> us; // each lookup's time
+  qint64 failed = 0;
+  qint64 heavy = 0; // statements the others had answered meanwhile
+};
+
+// `victims` clients look rows up by key for `secs` while `heavy` others send
+// the long statement over and over: each time a new text (`fresh`), or the
+// same one, whose translation the server keeps.
+Victims lookupsBeside(ServerProcess &server, int victims, int heavy, bool fresh, double secs) {
+  std::vector<QByteArray> requests;
+  for (int k = 0; k < 64; ++k)
+    requests.push_back(lookupRequest(server.port, (k * 7919) % kLookupRows));
+  const QByteArray same = readRequest(server.port, slowStatement(0));
+  std::atomic<bool> stop{false};
+  std::atomic<qint64> marks{1}, heavyDone{0}, failed{0};
+  std::mutex lock;
+  Victims out;
+  std::vector<std::thread> threads;
+  for (int h = 0; h < heavy; ++h)
+    threads.emplace_back([&] {
+      RawClient client(server.port, 60);
+      QByteArray answer;
+      while (!stop) {
+        const QByteArray req = fresh ? readRequest(server.port, slowStatement(marks++)) : same;
+        if (client.exchange(req, &answer))
+          ++heavyDone;
+      }
+    });
+  QThread::msleep(300); // the long statements under way
+  std::vector<std::thread> lookers;
+  for (int v = 0; v < victims; ++v)
+    lookers.emplace_back([&, v] {
+      RawClient client(server.port);
+      QByteArray answer;
+      std::vector<double> mine;
+      QElapsedTimer all;
+      all.start();
+      for (qint64 i = v; all.nsecsElapsed() < qint64(secs * 1e9); ++i) {
+        QElapsedTimer t;
+        t.start();
+        if (client.exchange(requests[size_t(i % 64)], &answer))
+          mine.push_back(t.nsecsElapsed() / 1e3);
+        else
+          ++failed;
+      }
+      std::lock_guard g(lock);
+      out.us.insert(out.us.end(), mine.begin(), mine.end());
+    });
+  for (auto &th : lookers)
+    th.join();
+  out.heavy = heavyDone;
+  stop = true;
+  for (auto &th : threads)
+    th.join();
+  out.failed = failed;
+  return out;
+}
+} // namespace
+
+// Small lookups beside clients sending a long statement slow to translate and
+// compile: the lookups' threads must not wait behind that work.
+VOKE_BENCH(road_slow_statements) {
+  RoadData data("TBCHAVE", kLookupRows, true);
+  {
+    Engine e;
+    e.open(data.database(Ambiente::Producao));
+    QElapsedTimer t;
+    t.start();
+    const QString sql = slowStatement(1);
+    e.query(sql);
+    printf("  the long statement: %lld characters, translated, compiled and run in %.1f ms alone\n",
+           qlonglong(sql.size()), t.nsecsElapsed() / 1e6);
+  }
+  ServerProcess server(data.dir(), {QStringLiteral("--max-connections-per-peer"), QStringLiteral("256")});
+  if (!server.startedOrReported())
+    return;
+  lookupsAtOnce(server, 8, 0.5); // warm: every reading connection opened
+  const int victims = 8, heavy = 16;
+  const double secs = 2.0;
+  const Victims alone = lookupsBeside(server, victims, 0, false, secs);
+  const Victims control = lookupsBeside(server, victims, heavy, false, secs);
+  const Victims slow = lookupsBeside(server, victims, heavy, true, secs);
+  const bool ok = alone.failed == 0 && control.failed == 0 && slow.failed == 0;
+  printf("  lookups: %zu alone, %zu beside the known statement (%lld of them answered), %zu beside new ones (%lld)\n",
+         alone.us.size(), control.us.size(), qlonglong(control.heavy), slow.us.size(), qlonglong(slow.heavy));
+  benchReport("lookup p50 / p99 alone", percentile(alone.us, 0.5), "us", "-", ok);
+  benchReport("  p99", percentile(alone.us, 0.99), "us", "-", ok);
+  benchReport("lookup p50 beside 16 clients sending a known 57 KB statement", percentile(control.us, 0.5), "us", "-",
+              ok);
+  benchReport("  p99 (the control)", percentile(control.us, 0.99), "us", "-", ok);
+  benchReport("lookup p50 beside 16 clients sending new 57 KB statements", percentile(slow.us, 0.5), "us", "-", ok);
+  benchReport("  p99", percentile(slow.us, 0.99), "us", "-", ok);
+  const double ratio = percentile(slow.us, 0.99) / percentile(control.us, 0.99);
+  benchReport("ratio lookup p99 beside new statements / beside the known one", ratio, "x", "<= 1.5",
+              ok && ratio <= 1.5);
+}
+
 VOKE_BENCH(road_memory) {
   const int rows = 1000000;
   RoadData data("TBMILHAO", rows, false);

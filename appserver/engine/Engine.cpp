@@ -425,6 +425,7 @@ void exec(sqlite3 *db, const QString &sql, Dictionary *dict, Statement::Kind kin
 struct Engine::Cached {
   quint64 generation = 0;
   Translation translation;
+  mutable quint64 used = 0; // the use clock's time of its last use
 };
 
 int Engine::progress(void *engine) {
@@ -463,6 +464,21 @@ OraError cancelled(const QString &why) {
   return OraError(QStringLiteral("ORA-01013"), QStringLiteral("user requested cancel of current operation"), why);
 }
 } // namespace
+
+// A text longer than this takes its time to translate and compile, even when
+// its translation is kept (its key is hashed, its statement may be compiled
+// again). A shorter one is translated where it is, kept or not: the
+// translations are kept per connection, and a lookup sent to the pool for
+// want of one would wait there behind the long texts.
+constexpr qsizetype kBriefText = 4096;
+
+void Engine::yieldIfBrief() const {
+  const Stop *stop = stop_.load(std::memory_order_acquire);
+  if (!stop || stop->yieldAt == std::chrono::steady_clock::time_point::max())
+    return;
+  stop->yielded.store(true, std::memory_order_relaxed);
+  throw cancelled(QStringLiteral("yielded before its translation"));
+}
 
 void Engine::throwIfHalted() const {
   if (halted_.load(std::memory_order_relaxed))
@@ -622,6 +638,8 @@ Translation Engine::translateLocked(const QString &sql, const QVector<Param> &pa
   if (!db_)
     throw OraError(QStringLiteral("ORA-03114"), QStringLiteral("not connected to ORACLE"));
   throwIfHalted();
+  if (sql.size() > kBriefText)
+    yieldIfBrief();
   if (schemaChanged_.exchange(false))
     forgetSchema();
   // The text with each bind's name and type: a bind's type decides types too.
@@ -634,17 +652,27 @@ Translation Engine::translateLocked(const QString &sql, const QVector<Param> &pa
     cache_ = std::make_unique<QHash<QString, Cached>>();
   const quint64 generation = dict_->generation();
   const auto it = cache_->constFind(key);
-  if (it != cache_->constEnd() && it->generation == generation)
+  if (it != cache_->constEnd() && it->generation == generation) {
+    it->used = ++useClock_;
     return it->translation;
+  }
   QHash<QString, FieldType> binds;
   for (const Param &p : params)
     binds.insert(p.name.toUpper(), p.type);
   Translation t = translateSql(sql, *dict_, binds);
+  // Past 500, the one unused longest goes: a stream of texts each new does
+  // not push out those clients repeat (a lookup then compiled again would
+  // leave the thread that read it for the pool, behind that stream).
   if (t.kind == Statement::Select || t.kind == Statement::Insert || t.kind == Statement::Update ||
       t.kind == Statement::Delete) {
-    if (cache_->size() >= 500)
-      cache_->clear();
-    cache_->insert(key, Cached{generation, t});
+    if (cache_->size() >= 500) {
+      auto oldest = cache_->begin();
+      for (auto c = cache_->begin(); c != cache_->end(); ++c)
+        if (c->used < oldest->used)
+          oldest = c;
+      cache_->erase(oldest);
+    }
+    cache_->insert(key, Cached{generation, t, ++useClock_});
   }
   return t;
 }

@@ -107,6 +107,8 @@ class Engine {
     std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
     // A statement still stepping at this moment is stopped the same way and
     // `yielded` set: its caller may run it again where it can take longer.
+    // While it is set, a statement that would be long in the making (a long
+    // text) yields before it starts.
     std::chrono::steady_clock::time_point yieldAt = std::chrono::steady_clock::time_point::max();
     mutable std::atomic<bool> yielded{false};
   };
@@ -147,6 +149,8 @@ class Engine {
   // deadline passed (not its yield).
   bool stopping() const;
   void throwIfHalted() const;
+  // The statement yields at once when its Stop lets it run only briefly.
+  void yieldIfBrief() const;
 
   sqlite3 *db_ = nullptr;
   QString path_;

@@ -40,7 +40,8 @@ constexpr qint64 kSmallsPart = 16;
 constexpr int kBatchNice = 10;
 // A request body up to this size is decoded in the thread that read it, and
 // a read it asks for runs there for up to this long before it goes to the
-// pool (where it starts again).
+// pool (where it starts again); a read slow to make (a long text) goes
+// there before it starts (see Engine::Stop).
 constexpr qsizetype kHereBody = 64 * 1024;
 constexpr int kHereReadUs = 2000;
 // Log lines that come within this many ms of the last written wait to be
@@ -658,9 +659,11 @@ SoapServer::Outcome SoapServer::read(Lane *lane, Side *side, const SoapRequest &
                                      const std::shared_ptr<MemoryBudget::Share> &share,
                                      const HttpServer::Respond &respond) {
   side->lastLine.clear();
+  // From its translation on: a long one yields at once in the thread that
+  // read the request, so that thread answers only what is quick.
+  side->engine.setStop(stop.get());
   auto reading = side->service->read(req);
   RowSet first;
-  side->engine.setStop(stop.get());
   const bool more =
       reading->next(&first, cfg_.streamCells > 0 ? cfg_.streamCells : std::numeric_limits<qsizetype>::max());
   side->engine.setStop(nullptr);
@@ -686,9 +689,12 @@ void SoapServer::respondWhole(SoapOperation op, const SoapResponse &resp, const 
                               const HttpServer::Respond &respond) {
   QList<QByteArray> parts = encodeResponseParts(op, resp);
   HttpResponse out{resp.fault ? 500 : 200, kXml, parts.takeFirst(), {}, std::move(parts)};
-  respond(std::move(out));
+  // The line is queued before the answer goes: the client's next request,
+  // answered on another thread, cannot have its line written first. (In the
+  // thread that read the request the log's turn still waits for the answer.)
   if (!logLine.isEmpty())
     logLater(logLine);
+  respond(std::move(out));
 }
 
 void SoapServer::file(const QByteArray &rawName, const HttpRequest &req, HttpServer::Respond respond) {

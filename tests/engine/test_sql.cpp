@@ -612,6 +612,46 @@ TEST_F(SqlTest, ALongStatementStopsWhenItsClientGoesOrItsDeadlinePasses) {
   }
 }
 
+// A statement allowed to run only briefly (its Stop's yieldAt set) yields
+// before its translation when that would be long: a long text, even one
+// translated before; a short one runs, new or not.
+TEST_F(SqlTest, AStatementAllowedABriefRunYieldsBeforeALongMaking) {
+  QString longText = QStringLiteral("SELECT COUNT(*) AS N FROM TBT WHERE ID > 0");
+  while (longText.size() <= 5000)
+    longText += QStringLiteral(" AND NOME IS NOT NULL");
+  const QString known = QStringLiteral("SELECT NOME FROM TBT WHERE ID = 1");
+  q(known);
+  q(longText);
+  const struct {
+    QString sql;
+    bool yields;
+  } cases[] = {
+      {QStringLiteral("SELECT NOME FROM TBT WHERE ID = 2"), false}, // never translated here
+      {known, false},
+      {longText, true}, // translated before, but long
+  };
+  for (const auto &c : cases) {
+    Engine::Stop stop;
+    stop.yieldAt = std::chrono::steady_clock::now() + std::chrono::seconds(60); // no yield while it steps
+    const quint64 compiled = db.engine().statementsPrepared();
+    db.engine().setStop(&stop);
+    bool yielded = false;
+    try {
+      db.engine().query(c.sql);
+    } catch (const OraError &e) {
+      yielded = e.code == u"ORA-01013";
+    }
+    db.engine().setStop(nullptr);
+    EXPECT_EQ(yielded, c.yields) << c.sql.left(60).toStdString();
+    EXPECT_EQ(stop.yielded.load(), c.yields) << c.sql.left(60).toStdString();
+    if (c.yields) {
+      EXPECT_EQ(db.engine().statementsPrepared(), compiled) << c.sql.left(60).toStdString();
+    }
+    // Without the brief run's limit it is answered.
+    EXPECT_EQ(q(c.sql).rows.size(), 1) << c.sql.left(60).toStdString();
+  }
+}
+
 // A write stopped part way, its client gone or its connection halted as the
 // server ends, keeps nothing: a delta is undone whole however short each of
 // its rows' statements, and so is one long statement.
