@@ -1598,8 +1598,10 @@ QString Translator::core(const Select &s, const Scope *parent, QVector<OutColumn
             continue;
         }
         any = true;
+        // A subquery's columns already carry their final names (a quoted
+        // alias keeps its case); a table's are named in capitals.
         for (int i = 0; i < src.colCount(); ++i)
-          cols->append({src.colName(i).toUpper(), src.colType(i)});
+          cols->append({src.isSub ? src.colName(i) : src.colName(i).toUpper(), src.colType(i)});
       }
       if (!any)
         invalidIdentifier(it.starQual);

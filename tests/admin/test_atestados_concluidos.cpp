@@ -353,11 +353,27 @@ TEST_F(PesquisasTest, TheNewestAreTheHighestNumbersWhateverTheInsertOrder) {
   EXPECT_EQ(lista(), maiores);
   EXPECT_EQ(form->stMensagem->text(),
             QStringLiteral("Para gerar o atestado dê um duplo clique na linha correspondente ao ECF"));
-  EXPECT_TRUE(dm->cdsDadosBasicos->FindField(QStringLiteral("Ato_Registro_ECF")));
+  // The columns keep the names of the other searches (the act's own alias aside).
+  const auto nomes = [] {
+    QStringList r;
+    for (const Field *f : dm->cdsDadosBasicos->Fields())
+      r << f->FieldName();
+    return r;
+  };
+  const QStringList daPesquisa = {"ID_Atestado",  "Transmissao", "Versao",      "TCR",        "ECF",
+                                  "Ato_ECF",      "Cod_Motivo",  "IE_Emitente", "Emitente",   "IE_Usuario",
+                                  "CNPJ_Usuario", "Usuario_ECF", "Tecnico",     "DS_ECF_MFD", "FL_FLAG_CONTROLE"};
+  QStringList dosRecentes = daPesquisa;
+  dosRecentes[5] = QStringLiteral("Ato_Registro_ECF");
+  EXPECT_EQ(nomes(), dosRecentes);
   dialogs.input(QStringLiteral("3"));
   form->lbOpcoesClick(9);
   EXPECT_EQ(lista(), maiores.mid(0, 3));
-  EXPECT_TRUE(dm->cdsDadosBasicos->FindField(QStringLiteral("Ato_ECF")));
+  EXPECT_EQ(nomes(), daPesquisa);
+  dialogs.input(QStringLiteral("6007 6009"));
+  form->lbOpcoesClick(8);
+  EXPECT_EQ(lista(), maiores.mid(0, 3));
+  EXPECT_EQ(nomes(), daPesquisa);
 }
 
 TEST_F(PesquisasTest, ASingleDateIsAskedAfterWritingTheLocalTimeAsTheFirstDate) {

@@ -196,6 +196,17 @@ TEST_F(SqlTest, ResultNamesAndMetadata) {
   ASSERT_EQ(all.fields.size(), expected.size());
   for (int i = 0; i < expected.size(); ++i)
     EXPECT_EQ(all.fields[i], expected[i]) << i;
+
+  // Every column of a subquery, under the names the subquery gave them.
+  for (const char *sql : {"SELECT * FROM (SELECT ID AS \"Id_T\", nome, CNPJ cnpj_t FROM VAZORO.TBT ORDER BY ID DESC) "
+                          "WHERE ROWNUM <= 2",
+                          "SELECT S.* FROM (SELECT ID AS \"Id_T\", nome, CNPJ cnpj_t FROM VAZORO.TBT) S"}) {
+    const DataPacket sub = q(QString::fromLatin1(sql));
+    QStringList nomes;
+    for (const FieldDef &f : sub.fields)
+      nomes << f.name;
+    EXPECT_EQ(nomes, (QStringList{QStringLiteral("Id_T"), QStringLiteral("NOME"), QStringLiteral("CNPJ_T")})) << sql;
+  }
 }
 
 TEST_F(SqlTest, OuterJoinsOptionalSideIsNeverRequired) {
