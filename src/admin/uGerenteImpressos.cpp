@@ -10,7 +10,6 @@
 #include "core/uLoginState.h"
 #include "platform/remote/ServerConnection.h"
 #include "platform/ui/Dialogs.h"
-#include "platform/ui/SystemServices.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -157,6 +156,10 @@ void TfGerente::RvTabelasPrint(PageDocument &RV) {
   DescricaoOpcaoMenu = QStringLiteral("Tabelas do Sistema VOKe");
   MostraMensagem(stMensagens, QStringLiteral("Aguarde..."));
   ScopedConnection conexao(dm->spc());
+  // The page header shows when this dictionary was issued, not the last report.
+  const QDateTime servidor = dm->RetornaDataServidor();
+  if (servidor.isValid())
+    DataHoraServidor = servidor;
   Abre(dm->cdsGenerico, ConsultasDoGerente::TabelasDoEsquema());
   Abre(dm->cdsTempo3, ConsultasDoGerente::RestricoesDoEsquema());
   struct Fecha {
@@ -196,9 +199,8 @@ void TfGerente::TabelasDoSistema() {
                                     QStringLiteral(" não encontrado!"));
     return;
   }
-  Shell::instance().open(arquivo);
   // The viewer takes a moment to come up; the window keeps painting.
-  if (EsperaAposAbrirPdf > 0) {
+  if (AbreArquivoSalvo(arquivo) && EsperaAposAbrirPdf > 0) {
     QEventLoop espera;
     QTimer::singleShot(EsperaAposAbrirPdf, &espera, &QEventLoop::quit);
     espera.exec(QEventLoop::ExcludeUserInputEvents);

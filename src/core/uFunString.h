@@ -136,3 +136,6 @@ bool ConfirmaCancelamento(const QString &titulo, QWidget *dono = nullptr);
 // Polled between the steps of a long job: Esc held down now and the
 // cancellation confirmed.
 bool CancelamentoPedido(const QString &titulo, QWidget *dono = nullptr);
+// Opens a file the program saved with the program the system has for it;
+// where none opens it, says so, naming the file. False when not opened.
+bool AbreArquivoSalvo(const QString &arquivo);

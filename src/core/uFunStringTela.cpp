@@ -5,8 +5,10 @@
 #include "platform/ui/KeyState.h"
 #include "platform/ui/ScreenScale.h"
 #include "platform/ui/StatusLine.h"
+#include "platform/ui/SystemServices.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 
 namespace {
@@ -64,4 +66,13 @@ bool ConfirmaCancelamento(const QString &titulo, QWidget *dono) {
 
 bool CancelamentoPedido(const QString &titulo, QWidget *dono) {
   return TeclaPressionada(Qt::Key_Escape) && ConfirmaCancelamento(titulo, dono);
+}
+
+bool AbreArquivoSalvo(const QString &arquivo) {
+  if (Shell::instance().open(arquivo))
+    return true;
+  Dialogs::instance().ShowMessage(QStringLiteral("Não foi possível abrir o arquivo ") +
+                                  QDir::toNativeSeparators(arquivo) +
+                                  QStringLiteral("\n\nNenhum programa foi encontrado para abri-lo."));
+  return false;
 }

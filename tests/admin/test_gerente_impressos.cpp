@@ -254,3 +254,35 @@ TEST_F(ImpressosTest, DataDictionaryHoldsEveryTableItsColumnsAndConstraints) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ImpressosTest, DataDictionaryHeaderShowsItsOwnTimeOfIssue) {
+  // What an earlier report left as the server's time.
+  DataHoraServidor = QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6));
+  dialogs.yes(QStringLiteral("Tabelas do sistema"));
+  gerente->ExecutaItem(QStringLiteral("I.5"));
+  const QString cabecalho = gerente->RvTabelas.document().texts(0).join(u'\n');
+  const DataPacket agora = db.engine().query(QStringLiteral("SELECT SYSDATE FROM DUAL"));
+  ASSERT_EQ(agora.rows.size(), 1);
+  const QDateTime servidor = agora.rows[0][0].toDateTime();
+  ASSERT_TRUE(servidor.isValid());
+  EXPECT_FALSE(cabecalho.contains(QStringLiteral("03/02/2001"))) << cabecalho.toStdString();
+  EXPECT_TRUE(cabecalho.contains(QStringLiteral("Data: ") + servidor.toString(QStringLiteral("dd/MM/yyyy - "))))
+      << cabecalho.toStdString();
+}
+
+TEST_F(ImpressosTest, DataDictionaryNotOpenedSaysSoNamingTheFile) {
+  shell.result = false;
+  dialogs.yes(QStringLiteral("Tabelas do sistema"));
+  gerente->ExecutaItem(QStringLiteral("I.5"));
+  const QString arquivo = PastaAplicativo + QStringLiteral("Tabelas_do_Sistema_VOK.PDF");
+  ASSERT_TRUE(QFile::exists(arquivo));
+  EXPECT_EQ(shell.opened, QStringList{arquivo});
+  EXPECT_EQ(mensagens().last(), QStringLiteral("Não foi possível abrir o arquivo ") +
+                                    QDir::toNativeSeparators(arquivo) +
+                                    QStringLiteral("\n\nNenhum programa foi encontrado para abri-lo."));
+  EXPECT_EQ(gerente->stMensagens->text(), QString());
+}
+
+} // namespace
