@@ -24,10 +24,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QSaveFile>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextStream>
@@ -127,6 +130,12 @@ TfRelatorios::TfRelatorios(QWidget *owner) : QDialog(owner) {
   VisaoTreeView->setUniformRowHeights(true);
   VisaoTreeView->setFont(canvasFont(CanvasFont{QStringLiteral("Courier New"), 9}));
   VisaoTreeView->setContextMenuPolicy(Qt::CustomContextMenu);
+  // The lines are as wide as their widest column (230 characters): the one
+  // column takes that width and the view scrolls sideways, nothing is cut.
+  VisaoTreeView->header()->setStretchLastSection(false);
+  VisaoTreeView->header()->setSectionResizeMode(0, QHeaderView::Fixed);
+  VisaoTreeView->setTextElideMode(Qt::ElideNone);
+  VisaoTreeView->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   l2->addWidget(VisaoTreeView);
   PageControl1->addTab(tsVisualizacao, QStringLiteral("&Visualização"));
   layout->addWidget(PageControl1, 1);
@@ -453,20 +462,31 @@ void TfRelatorios::CarregaVisao(const QStringList &linhas) {
   QList<QTreeWidgetItem *> itens;
   itens.reserve(linhas.size());
   QList<QTreeWidgetItem *> topo;
+  QList<int> profundidade;
+  profundidade.reserve(linhas.size());
+  const QFontMetrics medida(VisaoTreeView->font());
+  int largura = 0;
   for (int i = 0; i < linhas.size(); ++i) {
     QString texto = linhas[i];
     while (texto.startsWith(u'\t'))
       texto.remove(0, 1);
     auto *item = new QTreeWidgetItem(QStringList{texto});
     itens << item;
+    profundidade << (pais[i] < 0 ? 0 : profundidade[pais[i]] + 1);
     if (pais[i] < 0)
       topo << item;
     else
       itens[pais[i]]->addChild(item);
+    // The decoration of the top level counts as one step of indentation.
+    largura = std::max(largura, (profundidade[i] + 1) * VisaoTreeView->indentation() + medida.horizontalAdvance(texto));
     if (i % 5000 == 4999)
       Pinta();
   }
   VisaoTreeView->addTopLevelItems(topo);
+  // The item's own margins on both sides of the text.
+  const int margens =
+      2 * (VisaoTreeView->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, VisaoTreeView) + 1);
+  VisaoTreeView->header()->resizeSection(0, largura + margens);
 }
 
 void TfRelatorios::ExpandirTopicosClick() {

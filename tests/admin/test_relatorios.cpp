@@ -22,7 +22,9 @@
 #include <QDateTimeEdit>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -222,6 +224,31 @@ TEST_F(CruzamentoTest, ViewLayoutNestsCompaniesAndShowsBlanks) {
   EXPECT_FALSE(form->btImprimir->isEnabled());
   mostraVisao();
   EXPECT_EQ(arvore(), t);
+}
+
+TEST_F(CruzamentoTest, ViewScrollsSidewaysInsteadOfCuttingTheLines) {
+  form->showNormal();
+  form->resize(800, 600);
+  cruzamento(QStringLiteral("1.1"), QDate(2024, 1, 1), QDate(2024, 1, 20));
+  mostraVisao();
+  QApplication::processEvents();
+  QTreeWidget *v = form->VisaoTreeView;
+  const QFontMetrics medida(v->font());
+  // Every line whole within its column, the 230 "=" of the company included.
+  int maisLarga = 0;
+  std::function<void(QTreeWidgetItem *, int)> mede = [&](QTreeWidgetItem *i, int nivel) {
+    maisLarga = std::max(maisLarga, (nivel + 1) * v->indentation() + medida.horizontalAdvance(i->text(0)));
+    for (int k = 0; k < i->childCount(); ++k)
+      mede(i->child(k), nivel + 1);
+  };
+  for (int k = 0; k < v->topLevelItemCount(); ++k)
+    mede(v->topLevelItem(k), 0);
+  EXPECT_GE(maisLarga, medida.horizontalAdvance(QString(230, u'=')));
+  EXPECT_GE(v->header()->sectionSize(0), maisLarga);
+  EXPECT_EQ(v->textElideMode(), Qt::ElideNone);
+  // Wider than the window: the view scrolls to the last column.
+  EXPECT_GT(v->horizontalScrollBar()->maximum(), 0);
+  EXPECT_GE(v->horizontalScrollBar()->maximum() + v->viewport()->width(), maisLarga);
 }
 
 // --- 1.2 -----------------------------------------------------------------------------------
