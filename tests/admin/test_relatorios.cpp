@@ -282,6 +282,24 @@ TEST_F(RelatoriosTest, CounterContinuityComparesEachCertificateWithTheNextOfItsE
   EXPECT_EQ(t[4], QStringLiteral("Fim") + QString(230, u'-'));
 }
 
+// The demo's pair the README names: 936 follows 935 of the same company and
+// ECF, its restart counter three above where 935 left it.
+TEST_F(RelatoriosTest, CounterGapOfTheDemoIsListed) {
+  QFile demo(sourcePath(QStringLiteral("appserver/demo/993_demo_relatorios_numerados.sql")));
+  ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
+  db.engine().runScript(QString::fromUtf8(demo.readAll()));
+  cruzamento(QStringLiteral("1.2"), QDate(2024, 10, 1), QDate(2024, 11, 30));
+  mostraVisao();
+  const QStringList t = arvore();
+  const QStringList lacunas = t.filter(QRegularExpression(QStringLiteral("^\\d{7} ")));
+  EXPECT_EQ(lacunas, QStringList{QStringLiteral("0000935 02     ") + AlinhaEsquerda(kAssistec, 40) +
+                                 QStringLiteral(" 0000936 03     ") + AlinhaEsquerda(kAssistec, 40) + u' ' +
+                                 AlinhaEsquerda(QStringLiteral("MERCADINHO BOA ESPERANÇA LTDA"), 40) + u' ' +
+                                 AlinhaEsquerda(QStringLiteral("FT0300000935"), 40) + u' ' +
+                                 AlinhaEsquerda(QStringLiteral("3"), 11)})
+      << t.join(u'\n').toStdString();
+}
+
 // --- statistics ------------------------------------------------------------------------------
 
 class EstatisticaTest : public RelatoriosTest {
