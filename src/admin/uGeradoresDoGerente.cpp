@@ -260,8 +260,16 @@ void GeraRelatorio_H42(Pagina &p, ClientDataSet *ds) {
   const auto rotulo = [](const QString &r) { return AlinhaEsquerda(r, 23); };
   Caminha(p, ds,
           {{[ds] { return T(ds, "Usuario_Municipio"); },
+            // The larger letters take a line of room above them; the files of
+            // certificates without a municipality are grouped under a heading
+            // that says so.
             [&p, ds] {
-              p.Linha(Linha({{QStringLiteral("Município: ") + T(ds, "Usuario_Municipio"), 60}}), 2);
+              const QString municipio = T(ds, "Usuario_Municipio");
+              p.Avanca(1);
+              p.Linha(Linha({{municipio.isEmpty() ? QStringLiteral("Município não informado")
+                                                  : QStringLiteral("Município: ") + municipio,
+                              60}}),
+                      2);
               p.Avanca(2);
             },
             {}},

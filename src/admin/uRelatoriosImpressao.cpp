@@ -49,6 +49,26 @@ double MontaCabecalho(PageDocument &RV, double linhaDoLogo, const QStringList &l
   return corpo;
 }
 
+// A rule of the text ("=" or "-" repeated up to its end) ends where the
+// header's rule ends: the characters beyond the page's right margin are left
+// out. Other lines print whole.
+QString ReguaQueCabe(const QString &linha, const PageDocument &RV, double tamanho) {
+  const double largura = RV.pageWidth() - 0.5 - Layout.MargemEsquerda;
+  const double letra = PageDocument::textWidth(QStringLiteral("=========="), CanvasFont{kFonteDoCorpo, tamanho}) / 10;
+  if (letra <= 0)
+    return linha;
+  const qsizetype cabem = qsizetype(largura / letra);
+  if (linha.size() <= cabem || cabem <= 0)
+    return linha;
+  const QChar c = linha.back();
+  if (c != u'=' && c != u'-')
+    return linha;
+  for (qsizetype i = cabem; i < linha.size(); ++i)
+    if (linha[i] != c)
+      return linha;
+  return linha.left(cabem);
+}
+
 } // namespace
 
 QString NomeDaAutoridade() { return DeploymentSettings::instance().authorityText(QStringLiteral("nome")); }
@@ -123,11 +143,12 @@ void Imprime_VisaoTree(PageDocument &RV, const QStringList &linhas) {
     const bool negrito = LinhaEmNegrito(linha);
     QString texto = linha;
     texto.replace(u'\t', QStringLiteral("   "));
-    PrintString(RV, Layout.LinhaAtual, Layout.MargemEsquerda, texto, kFonteDoCorpo, Layout.TamanhoFonte, Qt::black,
-                negrito);
+    PrintString(RV, Layout.LinhaAtual, Layout.MargemEsquerda, ReguaQueCabe(texto, RV, Layout.TamanhoFonte),
+                kFonteDoCorpo, Layout.TamanhoFonte, Qt::black, negrito);
     Layout.LinhaAtual += Layout.EspacoEntreLinhas;
     if (!(RV.pageHeight() - 1.0 > Layout.LinhaAtual)) {
-      PrintString(RV, Layout.LinhaAtual, Layout.MargemEsquerda, Replica(QStringLiteral("-"), 230), kFonteDoCorpo,
+      PrintString(RV, Layout.LinhaAtual, Layout.MargemEsquerda,
+                  ReguaQueCabe(Replica(QStringLiteral("-"), 230), RV, Layout.TamanhoFonte), kFonteDoCorpo,
                   Layout.TamanhoFonte, Qt::black, negrito);
       Layout.ImprimirCabecalho = true;
     }

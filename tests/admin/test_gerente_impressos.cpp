@@ -286,3 +286,92 @@ TEST_F(ImpressosTest, DataDictionaryNotOpenedSaysSoNamingTheFile) {
 }
 
 } // namespace
+
+namespace {
+
+// Files of one taxpayer, some of whose certificates carry no municipality.
+TEST_F(ImpressosTest, FilesWithoutMunicipalityStandUnderAHeadingThatSaysSo) {
+  ClientDataSet ds(nullptr, QStringLiteral("arquivos"));
+  for (const char *c : {"Usuario_Municipio", "Usuario_IE", "Usuario_CNPJ", "Usuario_Nome", "Usuario_Endereco",
+                        "Usuario_Bairro", "ECF_Serie_Equipamento", "ECF_Arq_MF", "Atestado_Numero"})
+    ds.FieldDefs().append(FieldDef{QString::fromLatin1(c), FieldType::String, 60});
+  ds.CreateDataSet();
+  const struct {
+    const char *municipio, *serie;
+  } linhas[] = {
+      {"", "FT0100007101"}, {"", "FT0100007102"}, {"VILA NOVA", "FT0100000123"}, {"VILA NOVA", "FT0100000124"}};
+  for (const auto &l : linhas) {
+    ds.Append();
+    ds.FieldByName(QStringLiteral("Usuario_Municipio"))->setAsString(QString::fromLatin1(l.municipio));
+    ds.FieldByName(QStringLiteral("Usuario_IE"))->setAsString(QStringLiteral("1002003004642"));
+    ds.FieldByName(QStringLiteral("Usuario_Nome"))->setAsString(QStringLiteral("MERCADINHO"));
+    ds.FieldByName(QStringLiteral("ECF_Serie_Equipamento"))->setAsString(QString::fromLatin1(l.serie));
+    ds.Post();
+  }
+  PageDocument doc;
+  GeradoresDoGerente::Gera(doc, QStringLiteral("H.4.2"), QStringLiteral("H.4.2 - Relatório"), &ds, nullptr);
+  ASSERT_EQ(doc.pageCount(), 1);
+  QStringList cabecalhos;
+  const DrawStep *acima = nullptr;
+  for (const DrawStep &s : doc.page(0)) {
+    if (s.kind != DrawStep::Text)
+      continue;
+    if (s.font.size > Layout.TamanhoFonte && s.text.startsWith(QStringLiteral("Município"))) {
+      cabecalhos << s.text.trimmed();
+      // The larger letters keep a line of room from the row above.
+      ASSERT_TRUE(acima);
+      EXPECT_GE(s.y - acima->y, 2 * 0.3 - 1e-9) << s.text.trimmed().toStdString();
+    }
+    acima = &s;
+  }
+  EXPECT_EQ(cabecalhos,
+            (QStringList{QStringLiteral("Município não informado"), QStringLiteral("Município: VILA NOVA")}));
+}
+
+// The rules drawn across a page stay within its frame (G.2.2) or its header's
+// rule (the numbered reports' text, 1.1's "=" of 230 characters).
+TEST_F(ImpressosTest, RulesStayWithinTheFrame) {
+  ClientDataSet ds(nullptr, QStringLiteral("autorizacoes"));
+  for (const char *c : {"Usuario_IE", "ECF_Nr_Serie"})
+    ds.FieldDefs().append(FieldDef{QString::fromLatin1(c), FieldType::String, 40});
+  ds.CreateDataSet();
+  ds.Append();
+  ds.FieldByName(QStringLiteral("Usuario_IE"))->setAsString(QStringLiteral("1002003004642"));
+  ds.FieldByName(QStringLiteral("ECF_Nr_Serie"))->setAsString(QStringLiteral("FT0100000123"));
+  ds.Post();
+  PageDocument g22;
+  GeradoresDoGerente::Gera(g22, QStringLiteral("G.2.2"), QStringLiteral("G.2.2 - Visualização/Impressão"), &ds, nullptr,
+                           [](const QString &) { return nullptr; });
+  double direita = -1;
+  for (const DrawStep &s : g22.page(0))
+    if (s.kind == DrawStep::Rect)
+      direita = s.x + s.x2;
+  ASSERT_GT(direita, 0);
+  int reguas = 0;
+  for (const DrawStep &s : g22.page(0))
+    if (s.kind == DrawStep::Text && s.text.startsWith(QStringLiteral("====="))) {
+      ++reguas;
+      EXPECT_LE(s.x + PageDocument::textWidth(s.text, s.font), direita + 1e-6);
+    }
+  EXPECT_EQ(reguas, 1);
+
+  PageDocument visao(QPageSize(QPageSize::A4), QPageLayout::Landscape);
+  Layout = EstadoDoLayout();
+  Layout.TamanhoFonte = 6;
+  Layout.LarguraTexto = 230;
+  ImpressaoDosRelatorios::Imprime_VisaoTree(visao, {QStringLiteral("Emitente: X"), QString(230, u'=')});
+  double fimDaRegua = -1;
+  for (const DrawStep &s : visao.page(0))
+    if (s.kind == DrawStep::Line)
+      fimDaRegua = std::max(s.x, s.x2);
+  ASSERT_GT(fimDaRegua, 0);
+  reguas = 0;
+  for (const DrawStep &s : visao.page(0))
+    if (s.kind == DrawStep::Text && s.text.startsWith(QStringLiteral("====="))) {
+      ++reguas;
+      EXPECT_LE(s.x + PageDocument::textWidth(s.text, s.font), fimDaRegua + 1e-6);
+    }
+  EXPECT_EQ(reguas, 1);
+}
+
+} // namespace

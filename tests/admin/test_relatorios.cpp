@@ -24,10 +24,10 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QScrollBar>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -577,7 +577,11 @@ TEST_F(RelatoriosTest, PrintedTextBreaksPagesWithARuleAndPrintsFindingsInBold) {
   EXPECT_TRUE(textos[0].font.bold);
   EXPECT_FALSE(textos[1].font.bold);
   EXPECT_EQ(textos[1].text, QStringLiteral("   nível um"));
-  EXPECT_EQ(textos.last().text, QString(230, u'-'));
+  // The page's closing rule of "-", as far as the header's rule reaches.
+  EXPECT_GT(textos.last().text.size(), 200);
+  EXPECT_EQ(textos.last().text, QString(textos.last().text.size(), u'-'));
+  EXPECT_LE(textos.last().x + PageDocument::textWidth(textos.last().text, textos.last().font),
+            doc.pageWidth() - 0.5 + 1e-6);
   EXPECT_FALSE(doc.pageHeight() - 1.0 > textos.last().y);
   EXPECT_TRUE(doc.texts(1).join(u'|').contains(QStringLiteral("Página: 2")));
 
