@@ -65,7 +65,11 @@ bool ConfirmaCancelamento(const QString &titulo, QWidget *dono) {
 }
 
 bool CancelamentoPedido(const QString &titulo, QWidget *dono) {
-  return TeclaPressionada(Qt::Key_Escape) && ConfirmaCancelamento(titulo, dono);
+  // Held now, or touched since the last look while a step kept the window
+  // from seeing the key (a press older than a few seconds is not this job's).
+  const bool segura = TeclaPressionada(Qt::Key_Escape);
+  const bool tocada = KeyState::takePress(Qt::Key_Escape, 5000);
+  return (segura || tocada) && ConfirmaCancelamento(titulo, dono);
 }
 
 bool AbreArquivoSalvo(const QString &arquivo) {

@@ -213,6 +213,33 @@ TEST_F(VurnTest, EscCancelaOAnoEmCursoESegundaExecucaoRetoma) {
   EXPECT_EQ(dialogs.remaining(), 0);
 }
 
+// A touch of Esc while a request keeps the console from reading the keys:
+// its press and release arrive together after the request, and the next look
+// between requests still asks.
+TEST_F(VurnTest, EscTocadoDuranteUmPedidoPerguntaDepoisDele) {
+  relogio.set(QDateTime(QDate(1984, 1, 2), QTime(9, 0)));
+  rec->recusa = [](const QString &sql) {
+    if (sql.contains(QStringLiteral("SUBSTR(E.CD_IE,1,2)='10'")) && sql.contains(QStringLiteral("= 1983")))
+      KeyState::postKey(Qt::Key_Escape, /*release*/ true);
+    return false;
+  };
+  roda(1, true);
+  EXPECT_FALSE(KeyState::isKeyDown(Qt::Key_Escape));
+  EXPECT_EQ(dialogs.captions().filter(QStringLiteral("Tarefa interrompida")).size(), 1);
+  EXPECT_TRUE(dialogs.texts().contains(QStringLiteral("Consulta cancelada!")));
+  EXPECT_LT(pedidosDoAno(1983), 100);
+  EXPECT_EQ(QDir(Consultas()).entryList(QDir::Files), QStringList{LotesDoGerente::ArquivoDoExercicio(1982)});
+  EXPECT_EQ(dialogs.remaining(), 0);
+
+  // The next run resumes in the year it stopped in.
+  rec->recusa = nullptr;
+  rec->statements.clear();
+  roda(1);
+  EXPECT_EQ(pedidosDoAno(1982), 0);
+  EXPECT_EQ(pedidosDoAno(1983), 100);
+  EXPECT_EQ(dialogs.remaining(), 0);
+}
+
 TEST_F(VurnTest, PrefixoRecusadoAnotaOErroEDescartaSoOAno) {
   rec->recusa = [](const QString &sql) {
     return sql.contains(QStringLiteral("SUBSTR(E.CD_IE,1,2)='07'")) && sql.contains(QStringLiteral("= 1983"));

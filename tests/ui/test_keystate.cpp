@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLineEdit>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -53,6 +54,34 @@ TEST(KeyState, ReleaseAndDeactivationForgetTheKey) {
   QEvent deactivate(QEvent::ApplicationDeactivate);
   QCoreApplication::sendEvent(qApp, &deactivate);
   EXPECT_FALSE(KeyState::isKeyDown(Qt::Key_F2));
+}
+
+TEST(KeyState, ATouchIsKeptUntilTakenWhileRecent) {
+  KeyState::install();
+  KeyState::releaseAll();
+  // Press and release seen together, as after a step that kept the events waiting.
+  KeyState::postKey(Qt::Key_Escape, /*release*/ true);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(KeyState::isKeyDown(Qt::Key_Escape));
+  EXPECT_TRUE(KeyState::takePress(Qt::Key_Escape, 5000));
+  EXPECT_FALSE(KeyState::takePress(Qt::Key_Escape, 5000)); // taken once
+  // An old touch is not taken as new; marking the key up drops a touch.
+  KeyState::postKey(Qt::Key_Escape, /*release*/ true);
+  QCoreApplication::processEvents();
+  QThread::msleep(30);
+  EXPECT_FALSE(KeyState::takePress(Qt::Key_Escape, 10));
+  KeyState::postKey(Qt::Key_Escape, /*release*/ true);
+  QCoreApplication::processEvents();
+  KeyState::setKeyDown(Qt::Key_Escape, false);
+  EXPECT_FALSE(KeyState::takePress(Qt::Key_Escape, 5000));
+  // Auto-repeated presses of a held key are one touch.
+  KeyState::postKey(Qt::Key_F2);
+  QCoreApplication::processEvents();
+  KeyState::postKey(Qt::Key_F2);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(KeyState::takePress(Qt::Key_F2, 5000));
+  EXPECT_FALSE(KeyState::takePress(Qt::Key_F2, 5000));
+  KeyState::releaseAll();
 }
 
 TEST(StatusLine, HourglassWhileTextNotEmpty) {

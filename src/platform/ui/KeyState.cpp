@@ -16,6 +16,17 @@ void KeyState::install() {
 
 bool KeyState::isKeyDown(int qtKey) { return self_ && self_->down_.contains(qtKey); }
 
+bool KeyState::takePress(int qtKey, int withinMs) {
+  if (!self_)
+    return false;
+  const auto it = self_->pressedAt_.constFind(qtKey);
+  if (it == self_->pressedAt_.constEnd())
+    return false;
+  const bool recente = self_->clock_.elapsed() - it.value() <= withinMs;
+  self_->pressedAt_.erase(it);
+  return recente;
+}
+
 int KeyState::qtKeyForVirtualKey(int vk) {
   if ((vk >= 0x30 && vk <= 0x39) || (vk >= 0x41 && vk <= 0x5A))
     return vk; // Qt::Key_0..9 and Qt::Key_A..Z share the codes
@@ -67,15 +78,19 @@ void KeyState::setKeyDown(int qtKey, bool down) {
   install();
   if (!self_)
     return;
-  if (down)
+  if (down) {
     self_->down_.insert(qtKey);
-  else
+  } else {
     self_->down_.remove(qtKey);
+    self_->pressedAt_.remove(qtKey);
+  }
 }
 
 void KeyState::releaseAll() {
-  if (self_)
+  if (self_) {
     self_->down_.clear();
+    self_->pressedAt_.clear();
+  }
 }
 
 void KeyState::postKey(int qtKey, bool release) {
@@ -92,11 +107,15 @@ void KeyState::postKey(int qtKey, bool release) {
 
 bool KeyState::eventFilter(QObject *watched, QEvent *event) {
   switch (event->type()) {
-  case QEvent::KeyPress:
+  case QEvent::KeyPress: {
     // A key event reaches the filter once per object it passes through; the
     // set makes the repeats harmless.
-    down_.insert(static_cast<QKeyEvent *>(event)->key());
+    auto *k = static_cast<QKeyEvent *>(event);
+    if (!down_.contains(k->key()))
+      pressedAt_.insert(k->key(), clock_.elapsed());
+    down_.insert(k->key());
     break;
+  }
   case QEvent::KeyRelease: {
     auto *k = static_cast<QKeyEvent *>(event);
     if (!k->isAutoRepeat())
@@ -105,6 +124,7 @@ bool KeyState::eventFilter(QObject *watched, QEvent *event) {
   }
   case QEvent::ApplicationDeactivate:
     down_.clear();
+    pressedAt_.clear();
     break;
   default:
     break;
