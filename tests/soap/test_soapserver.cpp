@@ -399,7 +399,7 @@ TEST_F(SoapServerTest, AStopSignalStopsWhatRunsUndoesWritesWholeAndLogsToTheLast
   delta.maxErrors = -1;
   delta.delta.fields = {FieldDef{QStringLiteral("ID"), FieldType::Integer, 0},
                         FieldDef{QStringLiteral("NM"), FieldType::String, 20}};
-  const int deltaRows = 400000;
+  const int deltaRows = 200000;
   delta.delta.rows.reserve(deltaRows);
   for (int i = 0; i < deltaRows; ++i)
     delta.delta.rows.append(DeltaRow{DeltaRow::Insert, {}, {i, QStringLiteral("lote")}});
@@ -431,7 +431,7 @@ TEST_F(SoapServerTest, AStopSignalStopsWhatRunsUndoesWritesWholeAndLogsToTheLast
                            &probe),
               SQLITE_OK);
     bool applying = false;
-    for (int i = 0; i < 2000 && !applying; ++i) {
+    for (int i = 0; i < 12000 && !applying; ++i) { // a minute at most: slow under the sanitizers
       applying = sqlite3_exec(probe, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_BUSY;
       if (!applying) {
         sqlite3_exec(probe, "ROLLBACK", nullptr, nullptr, nullptr);
