@@ -33,13 +33,14 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
-#include <QTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <ctime>
 #include <sqlite3.h>
 
@@ -202,6 +203,21 @@ class CriterioDoBench : public TfRetornaCriterioDePesquisa {
   int vezes = 0;
 };
 
+// The demo's data as scripts/demo.sh loads it: every file in name order.
+void carregaDemo(Engine *e) {
+  QDir pasta(QStringLiteral(VOKE_SOURCE_DIR "/appserver/demo"));
+  for (const QString &nome : pasta.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name)) {
+    QFile f(pasta.filePath(nome));
+    if (!f.open(QIODevice::ReadOnly))
+      continue;
+    try {
+      e->runScript(QString::fromUtf8(f.readAll()));
+    } catch (const OraError &erro) {
+      printf("  %s: %s\n", qPrintable(nome), qPrintable(erro.message()));
+    }
+  }
+}
+
 } // namespace
 
 // The populated server over loopback HTTP, a staff user of KOVAN and the
@@ -212,10 +228,10 @@ struct ServidorDoNucleo {
   std::unique_ptr<ServerConnection> conn;
   std::unique_ptr<Tdm> modulo;
   CriterioDoBench criterio;
-  ServidorDoNucleo() {
+  explicit ServidorDoNucleo(void (*carrega)(Engine *) = povoa) {
     quint16 porta = 0;
     servidor = dados.startInProcess(&porta);
-    povoa(servidor->engine(Ambiente::Producao));
+    carrega(servidor->engine(Ambiente::Producao));
     conn = std::make_unique<ServerConnection>(std::make_unique<HttpTransport>());
     conn->setURL(QStringLiteral("http://127.0.0.1:%1%2").arg(porta).arg(endpointPath(Ambiente::Producao)));
     modulo = std::make_unique<Tdm>(conn.get());
@@ -231,40 +247,68 @@ struct ServidorDoNucleo {
   }
 };
 
-VOKE_BENCH(consulta_autorizacoes_nucleo) {
-  ServidorDoNucleo base;
-  ScriptedDialogs dialogs;
-  dialogs.input(QStringLiteral("53617284")).cancelInput();
+namespace {
 
+// G.2.1 through the console, up to the grid shown, by a CNPJ root.
+struct ConsultaDoNucleo {
+  double segundos = -1;
+  int linhas = 0, completas = 0;
+};
+ConsultaDoNucleo ConsultaG21(ServidorDoNucleo &base, const QString &nucleo) {
+  base.criterio.vezes = 0;
+  ScriptedDialogs dialogs;
+  dialogs.input(nucleo).cancelInput();
   // The time runs until the grid shows; the viewer is closed at once.
   QElapsedTimer t;
-  double consulta = -1;
-  int linhas = 0, completas = 0;
+  ConsultaDoNucleo r;
   QTimer fecha;
   fecha.setInterval(0);
   QObject::connect(&fecha, &QTimer::timeout, [&] {
     auto *v = qobject_cast<TfConsultas *>(QApplication::activeModalWidget());
-    if (!v || consulta >= 0)
+    if (!v || r.segundos >= 0)
       return;
-    consulta = segundos(t);
+    r.segundos = segundos(t);
     ClientDataSet *ds = v->DataSet();
-    linhas = ds->RecordCount();
+    r.linhas = ds->RecordCount();
     Field *anterior = ds->FieldByName(QStringLiteral("ECF_Atestado_Anterior"));
     for (ds->First(); !ds->Eof(); ds->Next())
-      completas += anterior->AsString() != QStringLiteral("Inexistente");
+      r.completas += anterior->AsString() != QStringLiteral("Inexistente");
     v->reject();
   });
   fecha.start();
-  {
-    TfGerente gerente;
-    t.start();
-    gerente.ExecutaItem(QStringLiteral("G.2.1"));
-  }
-  const bool certo = linhas == kDoNucleo && completas == kDoNucleo;
-  benchReport("G.2.1 by a CNPJ root of 5,000 ECFs, query and six certificate lists (loopback)", consulta, "s", "<= 3",
-              certo && consulta >= 0 && consulta <= 3.0);
+  TfGerente gerente;
+  t.start();
+  gerente.ExecutaItem(QStringLiteral("G.2.1"));
+  return r;
+}
+
+} // namespace
+
+VOKE_BENCH(consulta_autorizacoes_nucleo) {
+  ServidorDoNucleo base;
+  const ConsultaDoNucleo r = ConsultaG21(base, QStringLiteral("53617284"));
+  const bool certo = r.linhas == kDoNucleo && r.completas == kDoNucleo;
+  benchReport("G.2.1 by a CNPJ root of 5,000 ECFs, query and six certificate lists (loopback)", r.segundos, "s", "<= 3",
+              certo && r.segundos >= 0 && r.segundos <= 3.0);
   if (!certo)
-    printf("  rows %d, completed %d\n", linhas, completas);
+    printf("  rows %d, completed %d\n", r.linhas, r.completas);
+}
+
+// The demo's REDE MAIS VAREJO: 2,100 ECFs of the root 53617284 among every
+// other demo row, 1,890 of them certified, as the README has it tried.
+VOKE_BENCH(consulta_autorizacoes_demo) {
+  ServidorDoNucleo base(carregaDemo);
+  // The first run also prepares the server's statements; the second is the
+  // one a user who asks again waits for.
+  const ConsultaDoNucleo primeira = ConsultaG21(base, QStringLiteral("53617284"));
+  benchReport("G.2.1 by the demo's CNPJ root, first run of the session (loopback)", primeira.segundos, "s", "-",
+              primeira.linhas == 2100);
+  const ConsultaDoNucleo r = ConsultaG21(base, QStringLiteral("53617284"));
+  const bool certo = r.linhas == 2100 && r.completas == 1890;
+  benchReport("G.2.1 by the demo's CNPJ root, 2,100 ECFs (loopback)", r.segundos, "s", "<= 1",
+              certo && r.segundos >= 0 && r.segundos <= 1.0);
+  if (!certo)
+    printf("  rows %d, completed %d\n", r.linhas, r.completas);
 }
 
 // G.2.2 on the same root drawn and saved as a PDF; the data dictionary of the
