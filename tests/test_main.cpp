@@ -1,6 +1,8 @@
 // One QApplication for every test program, on the offscreen platform, with
-// the program's fixed number and date formats and its rule for Esc.
+// the program's fixed number and date formats, its rule for Esc and its
+// labels' plain texts.
 #include "platform/ui/RegraDoEsc.h"
+#include "platform/ui/TextoSimples.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -14,6 +16,8 @@ int main(int argc, char **argv) {
   QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
   // Esc in the forms as the program has it.
   RegraDoEsc::instala();
+  // Labels show the program's texts as written.
+  TextoSimples::instala();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -12,6 +12,7 @@
 #include "platform/ui/ErrorHandler.h"
 #include "platform/ui/RegraDoEsc.h"
 #include "platform/ui/SingleInstance.h"
+#include "platform/ui/TextoSimples.h"
 
 #include <QPointer>
 #include <QThread>
@@ -20,6 +21,7 @@
 int main(int argc, char **argv) {
   VokeApplication app(argc, argv);
   RegraDoEsc::instala();
+  TextoSimples::instala();
   QCoreApplication::setApplicationName(QStringLiteral("VOKe"));
   // Qt's own windows speak the program's language from the first box on.
   DefineIdiomaDaAplicacao(&app);

@@ -11,13 +11,18 @@
 #include "services/uFabricante_Lacres_ConfirmacaoPedido.h"
 #include "support/Modal.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 
 namespace {
 
@@ -239,6 +244,67 @@ TEST_F(LacresTest, APendingOrderKeepsTheNewOrderPageClosed) {
   form->PageControl1->setCurrentWidget(form->TabNovoPedido);
   EXPECT_EQ(dialogs.lastText(), QStringLiteral("Já existe uma solicitação pendente, registrada em período anterior ao "
                                                "controle deste sistema"));
+}
+
+// The boxes of a new order on the screen: "Sim" closes the question and the
+// window system has not yet given the form the focus back when the success
+// box opens, and the form's reading on its return shows the hourglass. Each
+// box belongs to the form, is the active window and shows the arrow.
+TEST_F(LacresTest, BoxesOfANewOrderComeInFrontOfTheForm) {
+  abre();
+  form->hide();
+  form->setWindowModality(Qt::ApplicationModal); // as the menu shows it
+  form->show();
+  Dialogs::setInstance(nullptr); // Qt's own boxes
+  struct Caixa {
+    QString texto;
+    QWidget *dono = nullptr;
+    bool ativa = false;
+    Qt::CursorShape cursor = Qt::ArrowCursor;
+  };
+  QList<Caixa> caixas;
+  auto *relogio = new QTimer(form.get());
+  relogio->setInterval(5);
+  QPointer<QMessageBox> ultima;
+  int espera = 0;
+  QObject::connect(relogio, &QTimer::timeout, [&] {
+    auto *m = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    if (!m || m == ultima || !m->isVisible())
+      return;
+    // The window system activates a window shown a moment later.
+    if (QApplication::activeWindow() != m && ++espera < 40)
+      return;
+    espera = 0;
+    ultima = m;
+    const QCursor *c = QApplication::overrideCursor();
+    caixas.append({m->text(), m->parentWidget(), QApplication::activeWindow() == m, c ? c->shape() : Qt::ArrowCursor});
+    if (QAbstractButton *sim = m->button(QMessageBox::Yes)) {
+      sim->click();
+      QApplication::setActiveWindow(nullptr); // the focus not yet back on the form
+    } else {
+      m->button(QMessageBox::Ok)->click();
+    }
+  });
+  relogio->start();
+  form->PageControl1->setCurrentWidget(form->TabNovoPedido);
+  form->cbMarcaLacre->setCurrentIndex(form->cbMarcaLacre->findText(QStringLiteral("SEGURLAC")));
+  form->edQuantidade->setText(QStringLiteral("250"));
+  form->btConfirmar->click();
+  // The order is pending now: back on the page, its message while the list is read again.
+  form->PageControl1->setCurrentWidget(form->TabNovoPedido);
+  relogio->stop();
+  Dialogs::setInstance(&dialogs);
+  ASSERT_EQ(caixas.size(), 3);
+  EXPECT_EQ(caixas[0].texto, kPergunta);
+  EXPECT_EQ(caixas[1].texto, kSucesso);
+  EXPECT_TRUE(caixas[2].texto.startsWith(QStringLiteral("Já existe uma solicitação pendente")));
+  for (const Caixa &c : caixas) {
+    SCOPED_TRACE(c.texto.toStdString());
+    EXPECT_EQ(c.dono, form.get());
+    EXPECT_TRUE(c.ativa);
+    EXPECT_EQ(c.cursor, Qt::ArrowCursor);
+  }
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(LacresTest, PendingOrderGivesItsDocumentAndTheViewer) {

@@ -5,14 +5,20 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QIdentityProxyModel>
 #include <QInputDialog>
+#include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QShowEvent>
+#include <algorithm>
 
 namespace {
 
@@ -49,14 +55,138 @@ QStringList EscolheVarios(QFileDialog &d) {
 
 QString Escolhe(QFileDialog &d) { return EscolheVarios(d).value(0); }
 
-// The Qt face of the service: plain Qt dialogs owned by the active window.
+// The window a box belongs to: the one named, else the active one, else the
+// modal form in front. Right after a box closes the window system has not yet
+// given the focus back, and a box without an owner may open behind the form.
+QWidget *DonoDaCaixa(QWidget *owner) {
+  if (owner)
+    return owner;
+  if (QWidget *ativa = QApplication::activeWindow())
+    return ativa;
+  if (QWidget *modal = QApplication::activeModalWidget())
+    return modal;
+  if (QWidget *foco = QApplication::focusWidget())
+    return foco->window();
+  return nullptr;
+}
+
+// A box waits for the user: while a task holds the hourglass, the arrow
+// shows over it until it closes.
+class SetaDuranteACaixa {
+ public:
+  SetaDuranteACaixa() : ativa_(QApplication::overrideCursor() != nullptr) {
+    if (ativa_)
+      QApplication::setOverrideCursor(Qt::ArrowCursor);
+  }
+  ~SetaDuranteACaixa() {
+    if (ativa_)
+      QApplication::restoreOverrideCursor();
+  }
+  SetaDuranteACaixa(const SetaDuranteACaixa &) = delete;
+  SetaDuranteACaixa &operator=(const SetaDuranteACaixa &) = delete;
+
+ private:
+  bool ativa_;
+};
+
+// The room the window manager's title bar needs for a caption: its bold text,
+// the window's icon and three buttons.
+int LarguraDoTitulo(const QString &titulo) {
+  QFont fonte = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+  fonte.setBold(true);
+  const QFontMetrics fm(fonte);
+  return fm.horizontalAdvance(titulo) + 5 * (fm.height() + 8);
+}
+
+// The widest a box grows to keep the program's lines whole: three quarters of
+// the screen it shows on.
+int LarguraMaximaDaCaixa(const QWidget *caixa) {
+  const QScreen *tela = caixa->screen() ? caixa->screen() : QGuiApplication::primaryScreen();
+  return tela ? tela->availableGeometry().width() * 3 / 4 : 1024;
+}
+
+// The message box of the program: its text as written (never read as markup),
+// each of its lines whole while the screen has room (Qt would wrap them at 500
+// pixels), its title whole, and in front of its form.
+class CaixaDeMensagem final : public QMessageBox {
+ public:
+  using QMessageBox::QMessageBox;
+
+ protected:
+  // Qt sizes the box for its text when it shows and at every layout request;
+  // the box widens after it.
+  void showEvent(QShowEvent *e) override {
+    QMessageBox::showEvent(e);
+    Alarga();
+    activateWindow();
+  }
+  bool event(QEvent *e) override {
+    const bool r = QMessageBox::event(e);
+    if (e->type() == QEvent::LayoutRequest && isVisible())
+      Alarga();
+    return r;
+  }
+
+ private:
+  void Alarga() {
+    int largura = std::max(width(), LarguraDoTitulo(windowTitle()));
+    if (const auto *rotulo = findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
+      const QFontMetrics fm(rotulo->font());
+      int linha = 0;
+      for (const QString &l : rotulo->text().split(u'\n'))
+        linha = std::max(linha, fm.horizontalAdvance(l));
+      const QMargins m = rotulo->contentsMargins();
+      // A pixel either side for the text's own overhang.
+      const int linhasInteiras =
+          linha + 2 + m.left() + m.right() + std::max(0, rotulo->indent()) + 2 * rotulo->frameWidth();
+      largura = std::max(largura, width() - rotulo->width() + linhasInteiras);
+    }
+    largura = std::min(largura, std::max(LarguraMaximaDaCaixa(this), width()));
+    if (largura <= width())
+      return;
+    QLayout *l = layout();
+    const int altura = l && l->hasHeightForWidth() ? l->totalHeightForWidth(largura) : height();
+    setFixedSize(largura, std::max(altura, 1));
+  }
+};
+
+// The input box of the program: its prompt as written and its title whole.
+class CaixaDeEntrada final : public QInputDialog {
+ public:
+  using QInputDialog::QInputDialog;
+
+ protected:
+  void showEvent(QShowEvent *e) override {
+    QInputDialog::showEvent(e);
+    // The box's layout sets its smallest size: the box is widened, not its minimum.
+    const int largura = std::min(LarguraDoTitulo(windowTitle()), LarguraMaximaDaCaixa(this));
+    if (width() < largura)
+      resize(largura, height());
+    activateWindow();
+  }
+};
+
+// The Qt face of the service: plain Qt dialogs owned by the form in front.
 class QtDialogs final : public Dialogs {
  public:
   int MessageBox(const QString &text, const QString &caption, int buttons, MsgIcon icon, int defaultButton,
                  QWidget *owner) override {
-    QMessageBox box(owner ? owner : QApplication::activeWindow());
+    SetaDuranteACaixa seta;
+    CaixaDeMensagem box(DonoDaCaixa(owner));
     box.setWindowTitle(caption);
+    box.setTextFormat(Qt::PlainText);
     box.setText(text);
+    // The label starts at the text's ascent: the accent of a capital on the
+    // first line ("CONCLUÍDA") rises above it and would be cut.
+    if (auto *rotulo = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
+      const QFontMetrics fm(rotulo->font());
+      const int acima = -fm.tightBoundingRect(text.section(u'\n', 0, 0)).top() - fm.ascent();
+      if (acima > 0) {
+        QMargins m = rotulo->contentsMargins();
+        m.setTop(m.top() + acima);
+        rotulo->setContentsMargins(m);
+      }
+    }
     switch (icon) {
     case MsgIcon::Information:
       box.setIcon(QMessageBox::Information);
@@ -122,9 +252,12 @@ class QtDialogs final : public Dialogs {
   }
 
   bool InputQuery(const QString &caption, const QString &prompt, QString &value, bool password) override {
-    QInputDialog dlg(QApplication::activeWindow());
+    SetaDuranteACaixa seta;
+    CaixaDeEntrada dlg(DonoDaCaixa(nullptr));
     dlg.setWindowTitle(caption);
     dlg.setLabelText(prompt);
+    for (QLabel *l : dlg.findChildren<QLabel *>())
+      l->setTextFormat(Qt::PlainText);
     dlg.setTextValue(value);
     dlg.setTextEchoMode(password ? QLineEdit::Password : QLineEdit::Normal);
     dlg.setOkButtonText(QStringLiteral("OK"));
@@ -136,19 +269,19 @@ class QtDialogs final : public Dialogs {
   }
 
   QString OpenFileName(const QString &caption, const QString &dir, const QString &filter) override {
-    QFileDialog d(QApplication::activeWindow(), caption, dir, qtFilter(filter));
+    QFileDialog d(DonoDaCaixa(nullptr), caption, dir, qtFilter(filter));
     d.setFileMode(QFileDialog::ExistingFile);
     return Escolhe(d);
   }
 
   QStringList OpenFileNames(const QString &caption, const QString &dir, const QString &filter) override {
-    QFileDialog d(QApplication::activeWindow(), caption, dir, qtFilter(filter));
+    QFileDialog d(DonoDaCaixa(nullptr), caption, dir, qtFilter(filter));
     d.setFileMode(QFileDialog::ExistingFiles);
     return EscolheVarios(d);
   }
 
   QString SelectDirectory(const QString &caption, const QString &dir) override {
-    QFileDialog d(QApplication::activeWindow(), caption, dir);
+    QFileDialog d(DonoDaCaixa(nullptr), caption, dir);
     d.setFileMode(QFileDialog::Directory);
     d.setOption(QFileDialog::ShowDirsOnly);
     return Escolhe(d);
@@ -159,7 +292,7 @@ class QtDialogs final : public Dialogs {
                              const QString &defaultName, QString *chosenFilter) override {
     const QString start = defaultName.isEmpty() ? dir : QDir(dir).filePath(defaultName);
     // The question about an existing file is the service's own, in Portuguese.
-    QFileDialog d(QApplication::activeWindow(), caption, start, qtFilter(filter));
+    QFileDialog d(DonoDaCaixa(nullptr), caption, start, qtFilter(filter));
     d.setAcceptMode(QFileDialog::AcceptSave);
     d.setFileMode(QFileDialog::AnyFile);
     d.setOption(QFileDialog::DontConfirmOverwrite);
