@@ -4,7 +4,9 @@
 #include "core/uControles.h"
 #include "platform/settings/IniFile.h"
 #include "platform/ui/Clock.h"
+#include "platform/ui/DateEdit.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/RegraDoEsc.h"
 #include "platform/ui/StatusLine.h"
 
 #include <QDateTimeEdit>
@@ -21,10 +23,8 @@ namespace {
 const QString kSecao = QStringLiteral("INTERVALO_TEMPO");
 
 QDateTimeEdit *Seletor(const char *nome, QWidget *pai) {
-  auto *d = new QDateTimeEdit(pai);
+  auto *d = new DateEdit(pai);
   d->setObjectName(QString::fromLatin1(nome));
-  d->setCalendarPopup(true);
-  d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
   return d;
 }
 } // namespace
@@ -47,6 +47,7 @@ TfIntervalo_Tempo::TfIntervalo_Tempo(QWidget *owner) : QDialog(owner) {
   btCancelar = new QPushButton(QStringLiteral("Cancelar"), this);
   btCancelar->setObjectName(QStringLiteral("btCancelar"));
   btCancelar->setAutoDefault(false);
+  RegraDoEsc::respondeAoEsc(btCancelar);
   botoes->addWidget(btOK);
   botoes->addWidget(btCancelar);
   layout->addLayout(botoes);

@@ -1,5 +1,6 @@
 #include "core/uControles.h"
 
+#include "platform/ui/RegraDoEsc.h"
 #include "platform/ui/StatusLine.h"
 #include "platform/ui/WrappingRadioButton.h"
 
@@ -115,6 +116,7 @@ void AdicionaBotoesConfirmacao(QBoxLayout *layout, QWidget *dono, QPushButton *&
   btCancelar = new QPushButton(textoCancelar, dono);
   btCancelar->setObjectName(QStringLiteral("btCancelar"));
   btCancelar->setAutoDefault(false);
+  RegraDoEsc::respondeAoEsc(btCancelar);
   botoes->addWidget(btConfirma);
   botoes->addWidget(btCancelar);
   if (!alinhaADireita)

@@ -64,7 +64,8 @@ class TLabeledEdit : public QLineEdit {
 QTableView *CriaGradeDeSelecao(QWidget *dono, const QString &nome);
 
 // The confirm/cancel row of the small dialogs, added to layout. The row sits
-// on the right unless alinhaADireita is false, when it sits on the left.
+// on the right unless alinhaADireita is false, when it sits on the left; Esc
+// presses the cancel button.
 void AdicionaBotoesConfirmacao(QBoxLayout *layout, QWidget *dono, QPushButton *&btConfirma, const QString &nomeConfirma,
                                const QString &textoConfirma, bool confirmaPadrao, bool confirmaHabilitado,
                                QPushButton *&btCancelar, const QString &textoCancelar, bool alinhaADireita = true);

@@ -4,6 +4,7 @@
 #include "core/uControles.h"
 #include "core/uLoginState.h"
 #include "platform/settings/IniFile.h"
+#include "platform/ui/DateEdit.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QCheckBox>
@@ -17,10 +18,8 @@ TfSelecionaData *fSelecionaData = nullptr;
 
 namespace {
 QDateTimeEdit *NovoPicker(const QString &nome, QWidget *pai) {
-  auto *p = new QDateTimeEdit(pai);
+  auto *p = new DateEdit(pai);
   p->setObjectName(nome);
-  p->setCalendarPopup(true);
-  p->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
   p->setMinimumDateTime(QDateTime(QDate(1899, 12, 30), QTime(0, 0)));
   return p;
 }

@@ -1,5 +1,7 @@
 #include "services/uConfirma_Midia.h"
 
+#include "platform/ui/RegraDoEsc.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -24,6 +26,7 @@ TfConfirma_Midia::TfConfirma_Midia(QWidget *owner) : QDialog(owner) {
   btOK->setObjectName(QStringLiteral("btOK"));
   btCancelar = new QPushButton(QStringLiteral("Cancelar"), this);
   btCancelar->setObjectName(QStringLiteral("btCancelar"));
+  RegraDoEsc::respondeAoEsc(btCancelar);
   botoes->addWidget(btOK);
   botoes->addWidget(btCancelar);
   botoes->addStretch();

@@ -31,6 +31,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -39,6 +40,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
+#include <QtTest/QTest>
 #include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -130,6 +132,26 @@ TEST_F(DialogosTest, SelecionaDataAbreComAsDatasGuardadasOuADoServidor) {
   EXPECT_EQ(f.DateTimePicker2->dateTime(), DataHoraServidor);
   EXPECT_EQ(f.windowTitle(), QStringLiteral("Informe uma data específica"));
   EXPECT_TRUE(f.DateTimePicker2->isHidden());
+}
+
+// A date is typed as on the desktop's date boxes: the day clicked into and
+// "03" typed gives the 3rd; Esc is the "Cancelar" and keeps nothing.
+TEST_F(DialogosTest, SelecionaDataAceitaDigitosEFechaComEsc) {
+  TfSelecionaData f;
+  f.show();
+  f.DateTimePicker1->setDate(QDate(2025, 3, 14));
+  f.DateTimePicker1->setFocus();
+  auto *texto = f.DateTimePicker1->findChild<QLineEdit *>();
+  ASSERT_NE(texto, nullptr);
+  texto->deselect();
+  texto->setCursorPosition(1); // the click left the cursor inside the day
+  QTest::keyClicks(f.DateTimePicker1, QStringLiteral("03"));
+  EXPECT_EQ(f.DateTimePicker1->date(), QDate(2025, 3, 3)) << f.DateTimePicker1->text().toStdString();
+
+  QTimer::singleShot(0, &f, [&f] { QTest::keyClick(&f, Qt::Key_Escape); });
+  QTimer::singleShot(500, &f, [&f] { f.done(99); }); // Esc did nothing
+  EXPECT_EQ(f.exec(), int(QDialog::Rejected));
+  EXPECT_FALSE(f.isVisible());
 }
 
 TEST_F(DialogosTest, SerieDoEcfRedigitadaOuLivre) {

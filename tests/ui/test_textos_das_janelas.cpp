@@ -1,6 +1,8 @@
 // The shared windows' texts as a person reads them: the program's texts and
 // the values typed by users shown as written (angle brackets included), a
-// box's title and lines whole, and the box in front of its form.
+// box's title and lines whole, the box in front of its form, and the date box
+// taking digits in every part.
+#include "platform/ui/DateEdit.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/StatusLine.h"
 
@@ -10,11 +12,13 @@
 #include <QFontDatabase>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtTest/QTest>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -158,7 +162,8 @@ TEST(CaixaDeMensagem, TitleAndLinesWhole) {
   QString valor;
   Dialogs::instance().InputQuery(QStringLiteral("Intervenções Técnicas realizadas"),
                                  QStringLiteral("1 - Informe parâmetro: "), valor);
-  EXPECT_GE(larguraDaEntrada, fm.horizontalAdvance(QStringLiteral("Intervenções Técnicas realizadas")) + 4 * fm.height());
+  EXPECT_GE(larguraDaEntrada,
+            fm.horizontalAdvance(QStringLiteral("Intervenções Técnicas realizadas")) + 4 * fm.height());
 }
 
 // The first line's accents are drawn inside the label ("CONCLUÍDA" opens the
@@ -171,7 +176,8 @@ TEST(CaixaDeMensagem, AccentsOfTheFirstLineWhole) {
     auto *l = w->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
     ASSERT_NE(l, nullptr);
     const QFontMetrics fm(l->font());
-    const int topoDaTinta = l->contentsRect().top() + fm.ascent() + fm.tightBoundingRect(texto.section(u'\n', 0, 0)).top();
+    const int topoDaTinta =
+        l->contentsRect().top() + fm.ascent() + fm.tightBoundingRect(texto.section(u'\n', 0, 0)).top();
     tintaAcima = std::max(0, -topoDaTinta);
   });
   Dialogs::instance().ShowMessage(texto);
@@ -202,4 +208,34 @@ TEST(CaixaDeMensagem, ArrowOverTheBoxAndTheFormInFrontAsOwner) {
   ASSERT_NE(QApplication::overrideCursor(), nullptr);
   EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
   QApplication::restoreOverrideCursor();
+}
+
+// Digits typed into a part of the date replace it, wherever the cursor
+// stands in it (a click leaves the cursor inside the day, not the day chosen).
+TEST(DateEdit, DigitsTypedIntoEveryPart) {
+  QWidget janela;
+  auto *data = new DateEdit(&janela);
+  data->setDate(QDate(2026, 12, 15));
+  janela.show();
+  data->setFocus();
+  auto *texto = data->findChild<QLineEdit *>();
+  ASSERT_NE(texto, nullptr);
+  const struct {
+    int cursor; // where the click left the cursor
+    const char *digitos;
+    QDate esperada;
+  } casos[] = {
+      {0, "03", QDate(2026, 12, 3)},   {1, "28", QDate(2026, 12, 28)}, {2, "7", QDate(2026, 12, 7)},
+      {4, "05", QDate(2026, 5, 7)},    {3, "11", QDate(2026, 11, 7)},  {6, "2024", QDate(2024, 11, 7)},
+      {9, "1999", QDate(1999, 11, 7)},
+  };
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.digitos);
+    texto->deselect();
+    texto->setCursorPosition(c.cursor);
+    QTest::keyClicks(data, QString::fromLatin1(c.digitos));
+    // The day "7" typed alone waits for a second digit; leaving the box takes it.
+    data->interpretText();
+    EXPECT_EQ(data->date(), c.esperada) << data->text().toStdString();
+  }
 }
