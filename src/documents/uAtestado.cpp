@@ -342,7 +342,10 @@ void TfAtestado::MostraPicture() {
     return;
   }
   if (esticado_) {
-    const QSize alvo = ScrollBox1->viewport()->size();
+    // The box's own size: its viewport follows it only once the window shows,
+    // and a page drawn before (to be saved first) would shrink to the
+    // viewport's first size.
+    const QSize alvo = ScrollBox1->maximumViewportSize();
     Image1->setPixmap(QPixmap::fromImage(img.scaled(alvo, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
     Image1->resize(alvo);
   } else {

@@ -109,6 +109,7 @@ TextoNoFormulario TextoDiagonal(const QString &texto, int deslocamento, int altu
   t.fonte = QStringLiteral("Arial");
   t.pontos = 20;
   t.angulo = 45;
+  t.fundo = false;
   return t;
 }
 
@@ -270,7 +271,7 @@ PageDocument PaginaDoFormulario(const QImage &formulario, const QList<TextoNoFor
     // The em in image pixels as the form's own canvas had it, then in points of the page.
     const int em = qRound(t.pontos * 96.0 / 72.0);
     f.size = em * pixel / 2.54 * 72.0;
-    doc.drawTextCell(t.left * pixel, t.top * pixel, t.texto, f, t.angulo, Qt::white);
+    doc.drawTextCell(t.left * pixel, t.top * pixel, t.texto, f, t.angulo, t.fundo ? QColor(Qt::white) : QColor());
   }
   return doc;
 }

@@ -32,6 +32,7 @@ struct TextoNoFormulario {
   int pontos = 10;
   bool negrito = true;
   double angulo = 0; // degrees, counter-clockwise
+  bool fundo = true; // the cell painted white first (the form's lines under a value go); a mark has none
 };
 
 // Appends texts to a drawing list in the font last chosen (the derived
@@ -67,14 +68,15 @@ extern const QString TextoSemValorLegal; // "         SEM VALOR LEGAL         "
 // Texts of the certificate, in drawing order (the mark last).
 QList<TextoNoFormulario> TextosDoAtestado(const Registro &r, const ContextoDoAtestado &c);
 // The mark's text: Arial 20 bold, 45 degrees, at x = deslocamento,
-// y = altura div divisor - 105.
+// y = altura div divisor - 105, without a background: the values it
+// crosses stay readable.
 TextoNoFormulario TextoDiagonal(const QString &texto, int deslocamento, int alturaDoVisualizador, int divisor);
 // Whether a document carries the mark.
 bool LevaMarcaSemValorLegal(int ambiente, const QString &dataset);
 
 // The page: the blank form filling an A4 page without margins, then the
 // texts at image pixels (one pixel = page width / image width), each cell
-// painted white, fonts of round(pt * 96 / 72) pixels.
+// painted white unless the text has no background, fonts of round(pt * 96 / 72) pixels.
 PageDocument PaginaDoFormulario(const QImage &formulario, const QList<TextoNoFormulario> &textos);
 // The rectangle the printer gets: the page inside its top and bottom 2 %.
 PageDocument PaginaParaImpressao(const PageDocument &pagina);

@@ -112,6 +112,13 @@ TEST_F(AutorizacaoLacresTest, PendingOrderIsDrawnAndSavedAsPdf) {
   EXPECT_TRUE(viewer->DesenhoConcluido());
   EXPECT_TRUE(chamador.text().isEmpty());
   EXPECT_EQ(downloads, 0);
+  // Drawn before the viewer ever showed, the page is shown at the page's size
+  // in the viewer's box, not at the box's first size.
+  ASSERT_FALSE(viewer->isVisible());
+  const QSize desenho = viewer->Image1->pixmap().size();
+  EXPECT_GE(desenho.width(), 1000);
+  EXPECT_GE(desenho.height(), 1000);
+  EXPECT_EQ(viewer->Image1->size(), desenho);
   const QString texto = Executa(QStringLiteral("pdftotext"), {arquivo, QStringLiteral("-")});
   for (const char *esperado : {"ASSISTEC AUTOMAÇÃO COMERCIAL LTDA", "LACRES SEGUROS INDÚSTRIA LTDA", "QAL-ECF-00001-8",
                                "representa o sequencial do lacre fabricado", "00002-7", "5.000", "1.001", "6.000"})

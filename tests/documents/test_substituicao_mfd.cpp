@@ -141,3 +141,35 @@ TEST_F(SubstituicaoMFDTest, AlteredBlankFormIsFetchedAndNothingIsWritten) {
   EXPECT_TRUE(shell.opened.isEmpty());
   EXPECT_TRUE(chamador.text().isEmpty());
 }
+
+// The training mark crosses "ECF-IF", the TDM file's name and the TCR: it is
+// drawn without a background, so every stroke of the values under it stays on
+// the page (the mark only adds its own).
+TEST_F(SubstituicaoMFDTest, TrainingMarkLeavesTheValuesUnderItReadable) {
+  const QImage formulario(PastaDosFormulariosDemo() + ArqFormularioSubstituicaoMFD);
+  ASSERT_FALSE(formulario.isNull());
+  const Registro r = RegistroDe(&pedidos);
+  ContextoDoAtestado treino;
+  treino.ambiente = 1;
+  treino.alturaDoVisualizador = 700;
+  const auto marcado = TextosDaSubstituicaoMFD(r, treino);
+  ASSERT_EQ(marcado.last().texto, TextoSemValorLegal);
+  const PageDocument comMarca = PaginaDoFormulario(formulario, marcado);
+  const PageDocument semMarca = PaginaDoFormulario(formulario, marcado.mid(0, marcado.size() - 1));
+  // In the draw-list the values keep their white cells; the mark has none.
+  for (const DrawStep &s : comMarca.page(0)) {
+    if (s.kind == DrawStep::Text) {
+      EXPECT_EQ(s.fill.isValid(), s.text != TextoSemValorLegal) << s.text.toStdString();
+    }
+  }
+  // On the page: no dark pixel of the values turns light under the mark.
+  const QImage sem = renderPage(semMarca, 0, 60).convertToFormat(QImage::Format_Grayscale8);
+  const QImage com = renderPage(comMarca, 0, 60).convertToFormat(QImage::Format_Grayscale8);
+  ASSERT_EQ(sem.size(), com.size());
+  int apagados = 0;
+  for (int y = 0; y < sem.height(); ++y)
+    for (int x = 0; x < sem.width(); ++x)
+      if (qGray(sem.pixel(x, y)) < 100 && qGray(com.pixel(x, y)) > 200)
+        ++apagados;
+  EXPECT_EQ(apagados, 0);
+}
