@@ -1,4 +1,5 @@
 #include "core/uGridTools.h"
+#include "core/uDicaDaGrade.h"
 
 #include "core/uAplicativo.h"
 #include "core/uDataModulo.h"
@@ -17,12 +18,15 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
-#include <QLineEdit>
+#include <QHelpEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QStyle>
 #include <QTableView>
 #include <QTextEdit>
+#include <QToolTip>
 #include <algorithm>
 
 // ===========================================================================
@@ -90,6 +94,56 @@ void LarguraDasColunasACadaAbertura(QTableView *grade) {
                      });
   }
   LarguraDasColunasPelosCampos(grade);
+}
+
+namespace {
+
+// The grid's tips for the texts its columns cut.
+class DicaDoTextoCortado : public QObject {
+ public:
+  explicit DicaDoTextoCortado(QTableView *grade) : QObject(grade), grade_(grade) {
+    setObjectName(kNome);
+    grade->viewport()->installEventFilter(this);
+  }
+  static inline const QString kNome = QStringLiteral("DicaDoTextoCortado");
+
+ protected:
+  bool eventFilter(QObject *alvo, QEvent *e) override {
+    if (e->type() != QEvent::ToolTip || alvo != grade_->viewport())
+      return false;
+    const auto *ajuda = static_cast<QHelpEvent *>(e);
+    const QModelIndex i = grade_->indexAt(ajuda->pos());
+    // A tip the model gives itself goes its own way.
+    if (!i.isValid() || i.data(Qt::ToolTipRole).isValid())
+      return false;
+    if (TextoCortadoNaCelula(grade_, i))
+      QToolTip::showText(ajuda->globalPos(), i.data(Qt::DisplayRole).toString(), grade_->viewport(),
+                         grade_->visualRect(i));
+    else
+      QToolTip::hideText();
+    return true;
+  }
+
+ private:
+  QTableView *grade_;
+};
+
+} // namespace
+
+bool TextoCortadoNaCelula(const QTableView *grade, const QModelIndex &indice) {
+  if (!grade || !indice.isValid())
+    return false;
+  const QVariant fonte = indice.data(Qt::FontRole);
+  const QFontMetrics fm(fonte.canConvert<QFont>() ? fonte.value<QFont>() : grade->font());
+  // The item's text keeps a margin either side, as the grid draws it.
+  const int margem = grade->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grade) + 1;
+  return fm.horizontalAdvance(indice.data(Qt::DisplayRole).toString()) + 2 * margem >
+         grade->columnWidth(indice.column());
+}
+
+void TextoInteiroNaDica(QTableView *grade) {
+  if (grade && !grade->findChild<QObject *>(DicaDoTextoCortado::kNome, Qt::FindDirectChildrenOnly))
+    new DicaDoTextoCortado(grade);
 }
 
 QColor CorDaJanela() { return QApplication::palette().color(QPalette::Base); }

@@ -3,6 +3,7 @@
 #include "core/uAplicativo.h"
 #include "core/uControles.h"
 #include "core/uDataModulo.h"
+#include "core/uDicaDaGrade.h"
 #include "core/uFunString.h"
 #include "core/uLogin.h"
 #include "core/uLoginState.h"
@@ -45,6 +46,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -155,7 +157,12 @@ TfValidador::TfValidador(QWidget *owner) : QDialog(owner) {
         grade->addWidget(e, linha++, 0, 1, 6, Qt::AlignLeft);
         coluna = 0;
       } else {
-        grade->addWidget(e, linha, coluna++, Qt::AlignLeft);
+        grade->addWidget(e, linha, coluna, Qt::AlignLeft);
+        // The label sits above its edit and is often the wider: the column
+        // takes it whole, or it would run into the next field's label.
+        grade->setColumnMinimumWidth(coluna,
+                                     std::max(grade->columnMinimumWidth(coluna), e->EditLabel()->sizeHint().width()));
+        ++coluna;
         if (coluna == 6) {
           ++linha;
           coluna = 0;
@@ -279,6 +286,8 @@ TfValidador::TfValidador(QWidget *owner) : QDialog(owner) {
   });
   dsInconsistencias->attachView(DBGrid1);
   LarguraDasColunasACadaAbertura(DBGrid1);
+  // A long message is read whole in the tip of its cell.
+  TextoInteiroNaDica(DBGrid1);
 
   PopupGrade = new QMenu(DBGrid1);
   PopupGrade->setObjectName(QStringLiteral("PopupGrade"));

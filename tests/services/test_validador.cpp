@@ -3,6 +3,13 @@
 // the confirmation's outcomes, Esc, the acts read at each activation, help.
 #include "validador_fixture.h"
 
+#include "core/uDicaDaGrade.h"
+#include "support/TextosCortados.h"
+
+#include <QHelpEvent>
+#include <QToolTip>
+#include <QtTest/QTest>
+
 using namespace arquivos;
 
 TEST_F(ValidadorTest, EscolhaDoTipoCriaAsPastasEAberturaMostraOCabecalho) {
@@ -256,4 +263,67 @@ TEST_F(ValidadorTest, AjudaEMidia) {
   EXPECT_EQ(dlg.shown().last().kind, ScriptedDialogs::Kind::OpenFile);
   EXPECT_TRUE(dlg.shown().last().caption.endsWith(QStringLiteral("Arquivos_Fontes")));
   EXPECT_TRUE(form->btMidias->isEnabled());
+}
+
+// The window read as a person reads it: the header's labels apart from one
+// another, a long finding whole in its cell's tip, the closing box's text
+// whole and Esc answering its "Cancelar".
+TEST_F(ValidadorTest, JanelaLegivel) {
+  form->resize(1092, 614); // the demo's screen, 80 %
+  Abre(1, Grava(QStringLiteral("lacracao.txt"), Arquivo({I1(), I2(), I2(), I9()})));
+  form->PageControl1->setCurrentWidget(form->tsRegistroInicial);
+  form->PageControl2->setCurrentWidget(form->tsRegistroI1);
+  QApplication::processEvents();
+  // Each label's text where it is drawn: none runs into another.
+  QList<QPair<QString, QRect>> rotulos;
+  for (TLabeledEdit *e : form->tsRegistroI1->findChildren<TLabeledEdit *>()) {
+    const QLabel *l = e->EditLabel();
+    rotulos.append({l->text(), QRect(l->pos(), QSize(l->fontMetrics().horizontalAdvance(l->text()), l->height()))});
+  }
+  ASSERT_GE(rotulos.size(), 9);
+  for (int i = 0; i < rotulos.size(); ++i)
+    for (int j = i + 1; j < rotulos.size(); ++j)
+      EXPECT_FALSE(rotulos[i].second.intersects(rotulos[j].second))
+          << rotulos[i].first.toStdString() << " / " << rotulos[j].first.toStdString();
+
+  // The repeated key's finding names the first line; its cell's tip shows it whole.
+  form->btValidar->click();
+  ClientDataSet *ds = form->cdsInconsistencias;
+  QString repetida;
+  for (ds->First(); !ds->Eof(); ds->Next())
+    if (ds->FieldByName(QStringLiteral("MENSAGEM"))->AsString().contains(QStringLiteral("já informado na linha")))
+      repetida = ds->FieldByName(QStringLiteral("MENSAGEM"))->AsString();
+  ASSERT_FALSE(repetida.isEmpty()) << dlg.texts().join(u'|').toStdString();
+  form->PageControl1->setCurrentWidget(form->tsInconsistencias);
+  QApplication::processEvents();
+  DataSetModel *m = form->dsInconsistencias;
+  const int coluna = m->columnOf(QStringLiteral("MENSAGEM"));
+  QModelIndex celula;
+  for (int r = 0; r < m->rowCount(); ++r)
+    if (m->index(r, coluna).data().toString() == repetida)
+      celula = m->index(r, coluna);
+  ASSERT_TRUE(celula.isValid());
+  ASSERT_TRUE(TextoCortadoNaCelula(form->DBGrid1, celula)) << "the column shows the whole text already";
+  const QPoint ponto = form->DBGrid1->visualRect(celula).center();
+  QHelpEvent dica(QEvent::ToolTip, ponto, form->DBGrid1->viewport()->mapToGlobal(ponto));
+  QApplication::sendEvent(form->DBGrid1->viewport(), &dica);
+  EXPECT_TRUE(QToolTip::isVisible());
+  EXPECT_EQ(QToolTip::text().toStdString(), repetida.toStdString());
+  QToolTip::hideText();
+  form->btLimpar->click();
+
+  // The closing box of a file without movement: its text whole, and Esc cancels.
+  QStringList cortados;
+  bool abertaAposEsc = true;
+  aoAbrirModal<TfConfirma_Midia>([&](TfConfirma_Midia &c) {
+    cortados = TextosCortados(&c);
+    QTest::keyClick(&c, Qt::Key_Escape);
+    abertaAposEsc = c.isVisible();
+  });
+  Abre(0,
+       Grava(QStringLiteral("sem_movimento.txt"), Arquivo({S1(), S2().em(142, 2, "SP"), S2().em(142, 2, "P-"), S9()})));
+  form->btValidar->click();
+  EXPECT_TRUE(cortados.isEmpty()) << cortados.join(u'\n').toStdString();
+  EXPECT_FALSE(abertaAposEsc);
+  EXPECT_EQ(dlg.lastText(), QStringLiteral("Transmissão não justificada.\nArquivo sem movimento!"));
 }
