@@ -3,9 +3,10 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer, and runs the suite there.
 # docs/ci.md says what CI runs and why leak detection is off.
 #
-#   bash scripts/test-sanitizers.sh            # everything, every test program
+#   bash scripts/test-sanitizers.sh            # everything, every test program (CI)
 #   bash scripts/test-sanitizers.sh --exposed  # only the test programs of the
-#                                              # libraries that read outside input (CI)
+#                                              # libraries that read outside input,
+#                                              # a quicker check after a change there
 #
 # SAN_BUILD_DIR (default build-san) names the folder; VOKE_WERROR=ON makes
 # the project's warnings errors, as CI does; JOBS (default: every core) limits
