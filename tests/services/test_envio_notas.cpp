@@ -13,23 +13,11 @@ class EnvioNotasTest : public ValidadorTest {
  protected:
   void SetUp() override {
     ValidadorTest::SetUp();
-    EngineClock c;
-    EngineClock::parse(QStringLiteral("2026-03-13 10:05:09"), &c);
-    db.engine().setClock(c);
-    for (const char *arquivo : {"980_demo_certificados.sql", "984_demo_resolucao.sql", "990_demo_validador.sql"}) {
-      QFile f(sourcePath(QStringLiteral("appserver/demo/")) + QString::fromLatin1(arquivo));
-      ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << arquivo;
-      db.engine().runScript(QString::fromUtf8(f.readAll()));
-    }
+    CarregaDemoDoEnvio();
   }
   void TearDown() override {
     rec->recusa = nullptr;
     ValidadorTest::TearDown();
-  }
-  // The notification's lines after its header, without the last.
-  QStringList Notas() const {
-    const QStringList linhas = form->RichEdit2->toPlainText().split(u'\n');
-    return linhas.mid(19, linhas.size() - 20);
   }
   int Linhas(const QString &serie) {
     const DataPacket p = db.engine().query(

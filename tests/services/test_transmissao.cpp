@@ -18,24 +18,13 @@ class TransmissaoTest : public ValidadorTest {
  protected:
   void SetUp() override {
     ValidadorTest::SetUp();
-    EngineClock c;
-    EngineClock::parse(QStringLiteral("2026-03-13 10:05:09"), &c);
-    db.engine().setClock(c);
-    for (const char *arquivo : {"980_demo_certificados.sql", "984_demo_resolucao.sql", "990_demo_validador.sql"}) {
-      QFile f(sourcePath(QStringLiteral("appserver/demo/")) + QString::fromLatin1(arquivo));
-      ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << arquivo;
-      db.engine().runScript(QString::fromUtf8(f.readAll()));
-    }
+    CarregaDemoDoEnvio();
   }
   // Validates the file and presses OK on the confirmation.
   void Envia(int item, const QString &nome, const QByteArray &bytes) {
     Abre(item, Grava(nome, bytes));
     NaConfirmacao(true);
     form->btValidar->click();
-  }
-  QStringList Notas() const {
-    const QStringList linhas = form->RichEdit2->toPlainText().split(u'\n');
-    return linhas.mid(19, linhas.size() - 20);
   }
   QString Valor(const QString &sql) {
     const DataPacket p = db.engine().query(sql);

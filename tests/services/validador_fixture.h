@@ -25,6 +25,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 
@@ -60,6 +61,23 @@ class ValidadorTest : public AmbienteDeFormulario {
     form->rgTipoArquivo->Button(item)->click();
     dlg.file(caminho);
     form->btAbrir->click();
+  }
+  // The sending's world: the demo's certificates, resolution and validator
+  // rows, at the clock of the demo's sending.
+  void CarregaDemoDoEnvio() {
+    EngineClock c;
+    EngineClock::parse(QStringLiteral("2026-03-13 10:05:09"), &c);
+    db.engine().setClock(c);
+    for (const char *arquivo : {"980_demo_certificados.sql", "984_demo_resolucao.sql", "990_demo_validador.sql"}) {
+      QFile f(sourcePath(QStringLiteral("appserver/demo/")) + QString::fromLatin1(arquivo));
+      ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << arquivo;
+      db.engine().runScript(QString::fromUtf8(f.readAll()));
+    }
+  }
+  // The notification's lines after its header, without the last.
+  QStringList Notas() const {
+    const QStringList linhas = form->RichEdit2->toPlainText().split(u'\n');
+    return linhas.mid(19, linhas.size() - 20);
   }
   bool AbaVisivel(QWidget *aba) const { return form->PageControl1->isTabVisible(form->PageControl1->indexOf(aba)); }
   // The confirmation dialog: records what it showed and presses a button.
