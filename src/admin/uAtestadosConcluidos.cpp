@@ -4,13 +4,13 @@
 #include "admin/uRetornaExercicios.h"
 #include "core/SqlQuote.h"
 #include "core/uAplicativo.h"
+#include "core/uAutorizacaoDeUso.h"
 #include "core/uConsultas.h"
 #include "core/uControles.h"
 #include "core/uDataModulo.h"
 #include "core/uFunString.h"
 #include "core/uLogin.h"
 #include "core/uLoginState.h"
-#include "core/uAutorizacaoDeUso.h"
 #include "core/uPrincipalFormularios.h"
 #include "documents/uAtestado.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -37,9 +37,9 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QScrollArea>
+#include <QTableView>
 #include <QTextCursor>
 #include <QTextEdit>
-#include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
@@ -71,8 +71,7 @@ QString ColunasDaPesquisa(const QString &aliasDoAto) {
 // order would take any n rows).
 QString OsMaisRecentes(const QString &colunas, qint64 n) {
   return QStringLiteral("SELECT * FROM ( SELECT ") + colunas +
-         QStringLiteral(" FROM VAZORO.TBVOK_INTERVENCOES ORDER BY ID_ATESTADO DESC) WHERE ROWNUM <= ") +
-         SqlNumero(n);
+         QStringLiteral(" FROM VAZORO.TBVOK_INTERVENCOES ORDER BY ID_ATESTADO DESC) WHERE ROWNUM <= ") + SqlNumero(n);
 }
 
 const char *const kOpcoes[] = {
@@ -128,7 +127,8 @@ bool LeIntervalo(const QString &caption, const QString &valor, qint64 *de, qint6
     return false;
   }
   if (espacos == 0) {
-    *recusa = caption + QStringLiteral(" inválido!") + u'\n' + QStringLiteral("Informe os dois valores separados por um espaço.");
+    *recusa = caption + QStringLiteral(" inválido!") + u'\n' +
+              QStringLiteral("Informe os dois valores separados por um espaço.");
     return false;
   }
   const QStringList lados = valor.split(u' ');
@@ -184,7 +184,9 @@ QString RecusaDoParametro(int item, const QString &caption, const QString &valor
       return soDigitos;
     if (EstaEmBranco(valor))
       return caption + QStringLiteral(" não informado(a)!");
-    const bool valido = item == 2 ? ValidaCPF(aparado) : item == 4 || item == 6 ? ValidaIEQZ(aparado) : ValidaCNPJ(aparado);
+    const bool valido = item == 2                ? ValidaCPF(aparado)
+                        : item == 4 || item == 6 ? ValidaIEQZ(aparado)
+                                                 : ValidaCNPJ(aparado);
     if (!valido)
       return caption + (item == 4 || item == 6 ? QStringLiteral(" inválida!") : QStringLiteral(" inválido!"));
     return QString();
@@ -290,7 +292,9 @@ QString ConsultaDaOpcao(int item, const QString &valor, const QString &exercicio
          QStringLiteral(" ORDER BY ID_ATESTADO DESC");
 }
 
-QString ConsultaDosMaisRecentes() { return OsMaisRecentes(ColunasDaPesquisa(QStringLiteral("Ato_Registro_ECF")), 1000); }
+QString ConsultaDosMaisRecentes() {
+  return OsMaisRecentes(ColunasDaPesquisa(QStringLiteral("Ato_Registro_ECF")), 1000);
+}
 
 // ===========================================================================
 // The form
@@ -304,7 +308,8 @@ TfAtestadosConcluidos::TfAtestadosConcluidos(QWidget *owner) : QDialog(owner) {
   auto *layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   auto *barra = new QToolBar(this);
-  btExibirTodos = AdicionaBotaoDaBarra(barra, QStringLiteral("btExibirTodos"), QStringLiteral("Exibir 1000 mais recentes"));
+  btExibirTodos =
+      AdicionaBotaoDaBarra(barra, QStringLiteral("btExibirTodos"), QStringLiteral("Exibir 1000 mais recentes"));
   btFechar = AdicionaBotaoDaBarra(barra, QStringLiteral("btFechar"), QStringLiteral("&Fechar"));
   connect(btExibirTodos, &QToolButton::clicked, this, [this] { btExibirTodosClick(); });
   connect(btFechar, &QToolButton::clicked, this, &QDialog::reject);
@@ -323,8 +328,7 @@ TfAtestadosConcluidos::TfAtestadosConcluidos(QWidget *owner) : QDialog(owner) {
     lbOpcoes->addItem(QString::fromUtf8(opcao));
   lbOpcoes->setMinimumWidth(lbOpcoes->sizeHintForColumn(0) + 24);
   caixa->addWidget(lbOpcoes);
-  connect(lbOpcoes, &QListWidget::itemClicked, this,
-          [this](QListWidgetItem *i) { lbOpcoesClick(lbOpcoes->row(i)); });
+  connect(lbOpcoes, &QListWidget::itemClicked, this, [this](QListWidgetItem *i) { lbOpcoesClick(lbOpcoes->row(i)); });
   meio->addWidget(gbOpcoes);
 
   DBGrid1 = new QTableView(this);
@@ -420,9 +424,7 @@ void TfAtestadosConcluidos::FormClose() {
   DesativaFiltroDaGrade(PopupGrade, DBGrid1);
 }
 
-void TfAtestadosConcluidos::PopupGradePopup() {
-  VisualizarDadosDoECF->setVisible(UsuarioLogado.CodigoPerfil == 2);
-}
+void TfAtestadosConcluidos::PopupGradePopup() { VisualizarDadosDoECF->setVisible(UsuarioLogado.CodigoPerfil == 2); }
 
 void TfAtestadosConcluidos::escondeColunas() {
   ClientDataSet *ds = dm->cdsDadosBasicos;
@@ -746,11 +748,11 @@ bool TfAtestadosConcluidos::CorrigeParametrosDeCessacao() {
     const QString processamento = SqlValor(t->FieldByName(QStringLiteral("NR_PROCESSAMENTO"))->Value());
     t->Close();
     LimpaClientDataSet(dm->cdsGenerico);
-    dm->cdsGenerico->CommandText =
-        QStringLiteral("UPDATE VAZORO.TBECF SET ") + coluna + QStringLiteral(" = ") + SqlData(transmissao) +
-        QStringLiteral(" , CD_NM_ARQUIVO=") + QuotedStr(arquivo) + QStringLiteral(",  CD_MD5_ARQUIVO=") +
-        QuotedStr(digest) + QStringLiteral(" WHERE NR_ANO_AUTORIZACAO=") + ano +
-        QStringLiteral("   AND NR_PROCESSAMENTO=") + processamento;
+    dm->cdsGenerico->CommandText = QStringLiteral("UPDATE VAZORO.TBECF SET ") + coluna + QStringLiteral(" = ") +
+                                   SqlData(transmissao) + QStringLiteral(" , CD_NM_ARQUIVO=") + QuotedStr(arquivo) +
+                                   QStringLiteral(",  CD_MD5_ARQUIVO=") + QuotedStr(digest) +
+                                   QStringLiteral(" WHERE NR_ANO_AUTORIZACAO=") + ano +
+                                   QStringLiteral("   AND NR_PROCESSAMENTO=") + processamento;
     return withConnection(dm->spc(), [] { return dm->cdsGenerico->Execute(); }) == 1;
   });
   // The flag only follows a repaired authorization: otherwise the certificate

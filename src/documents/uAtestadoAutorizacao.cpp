@@ -557,8 +557,7 @@ bool TfAtestado::GeraAutorizacaoSubstituicaoMFD(ClientDataSet *pedido, StatusLin
     return false;
   const QString pasta = PastaAplicativo + QStringLiteral("Substituicoes_MFD_Geradas/");
   QDir().mkpath(pasta);
-  const QString nome = ParaNomeDeArquivo(ArquivoDaSubstituicaoMFD(Retrato(pedido)).chopped(4)) +
-                       QStringLiteral(".PDF");
+  const QString nome = ParaNomeDeArquivo(ArquivoDaSubstituicaoMFD(Retrato(pedido)).chopped(4)) + QStringLiteral(".PDF");
   QString erro;
   if (!GeraPDF(pasta + nome, &erro)) {
     dlg().ShowMessage(erro);

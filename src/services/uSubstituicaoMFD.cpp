@@ -152,10 +152,9 @@ QString TfSubstituicaoMFD::SqlDosECF(const QString &ie, int perfil, const QStrin
 QString TfSubstituicaoMFD::PerguntaDeTrocas(int realizadas) {
   if (realizadas <= 0)
     return QString();
-  const QString meio = realizadas == 1
-                           ? QStringLiteral("Já houve 1 troca de MFD para este equipamento!")
-                           : QStringLiteral("Já foram realizadas ") + QString::number(realizadas) +
-                                 QStringLiteral(" trocas de MFD para este equipamento!");
+  const QString meio = realizadas == 1 ? QStringLiteral("Já houve 1 troca de MFD para este equipamento!")
+                                       : QStringLiteral("Já foram realizadas ") + QString::number(realizadas) +
+                                             QStringLiteral(" trocas de MFD para este equipamento!");
   return QStringLiteral("Senhor usuário,\n\n") + meio +
          QStringLiteral("\n\nTrata-se de uma nova substituição desse dispositivo?");
 }
@@ -344,10 +343,8 @@ TfSubstituicaoMFD::~TfSubstituicaoMFD() = default;
 
 void TfSubstituicaoMFD::PopupMenu1Popup() {
   const bool segunda = PageControl1->currentWidget() == TabAutorizacoes;
-  const Field *atestado =
-      cdsAutorizados->Active() ? cdsAutorizados->FindField(QStringLiteral("ID_ATESTADO")) : nullptr;
-  N3->setEnabled(segunda && atestado && !cdsAutorizados->IsEmpty() &&
-                 (atestado->IsNull() || atestado->AsFloat() == 0));
+  const Field *atestado = cdsAutorizados->Active() ? cdsAutorizados->FindField(QStringLiteral("ID_ATESTADO")) : nullptr;
+  N3->setEnabled(segunda && atestado && !cdsAutorizados->IsEmpty() && (atestado->IsNull() || atestado->AsFloat() == 0));
 }
 
 QString TfSubstituicaoMFD::IE() const {
@@ -456,11 +453,11 @@ void TfSubstituicaoMFD::btConfirmarClick() {
   edCEP->setText(FormataCEP(Campo(cdsContribuinte, "CD_CEP")));
   edUF->setText(Campo(cdsContribuinte, "SG_UF"));
   if (!achou)
-    dlg().ShowMessage(QStringLiteral("Contribuinte não localizado!\nProvavelmente não cadastrado no ambiente de teste."));
+    dlg().ShowMessage(
+        QStringLiteral("Contribuinte não localizado!\nProvavelmente não cadastrado no ambiente de teste."));
   try {
     LimpaClientDataSet(cdsCredenciados);
-    cdsCredenciados->CommandText =
-        SqlDosECF(ie, UsuarioLogado.CodigoPerfil, UsuarioLogado.TCRInterventora.str());
+    cdsCredenciados->CommandText = SqlDosECF(ie, UsuarioLogado.CodigoPerfil, UsuarioLogado.TCRInterventora.str());
     withConnection(dm->spc(), [this] { cdsCredenciados->Open(); });
     Titula(cdsCredenciados, kTitulosDosECF);
     cdsCredenciados->ReadOnly = true;

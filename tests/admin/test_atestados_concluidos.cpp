@@ -6,19 +6,19 @@
 #include "core/uDataModulo.h"
 #include "core/uLogin.h"
 #include "core/uLoginState.h"
-#include "documents/uAtestado.h"
-#include "platform/dataset/ClientDataSet.h"
-#include "platform/settings/DeploymentSettings.h"
-#include "platform/ui/ScriptedDialogs.h"
-#include "platform/ui/StatusLine.h"
 #include "core/uSelecionaData.h"
+#include "documents/uAtestado.h"
+#include "gerente_fixture.h"
+#include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/widgets/DataSetModel.h"
+#include "platform/settings/DeploymentSettings.h"
 #include "platform/settings/IniFile.h"
 #include "platform/ui/Clock.h"
+#include "platform/ui/ScriptedDialogs.h"
+#include "platform/ui/StatusLine.h"
 #include "support/Modal.h"
 #include "support/RecordingTransport.h"
 #include "support/TestDb.h"
-#include "gerente_fixture.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -27,9 +27,9 @@
 #include <QGroupBox>
 #include <QProcess>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QToolButton>
-#include <QTemporaryDir>
 #include <memory>
 #include <sqlite3.h>
 
@@ -235,25 +235,35 @@ TEST_F(PesquisasTest, EachOptionSendsItsConditionAndRefusedValuesAskAgain) {
       {0, {"12 OR 1=1"}, {"01 - Número do Atestado deve conter somente dígitos!"}, nullptr},
       {0, {"12-3", "40"}, {"01 - Número do Atestado deve conter somente dígitos!"}, " WHERE ID_ATESTADO=40 ORDER BY"},
       {1, {"O'BRIEN "}, {"Sem resultados para esta consulta!"}, " WHERE TRIM(CD_ECF_NUMFAB)='O''BRIEN' ORDER BY"},
-      {1, {"*"}, {}, "CD_EMPRESA_CNPJ as \"CNPJ_Usuario\", NM_EMPRESA as \"Usuario_ECF\", NM_TECNICO_NOME as "
-                     "\"Tecnico\", DS_ECF_MFD, FL_FLAG_CONTROLE FROM VAZORO.TBVOK_INTERVENCOES ORDER BY"},
-      {2, {"", "123", "12345678909"},
+      {1,
+       {"*"},
+       {},
+       "CD_EMPRESA_CNPJ as \"CNPJ_Usuario\", NM_EMPRESA as \"Usuario_ECF\", NM_TECNICO_NOME as "
+       "\"Tecnico\", DS_ECF_MFD, FL_FLAG_CONTROLE FROM VAZORO.TBVOK_INTERVENCOES ORDER BY"},
+      {2,
+       {"", "123", "12345678909"},
        {"03 - CPF do técnico interventor não informado(a)!", "03 - CPF do técnico interventor inválido!",
         "Sem resultados para esta consulta!"},
        " WHERE CD_TECNICO_CPF='12345678909'   AND EXTRACT(YEAR FROM DT_TRANSMISSAO) BETWEEN 2015 AND 2016 ORDER BY"},
       {4, {"1002003004155"}, {"05 - IE da empresa interventora inválida!"}, nullptr},
-      {7, {"0000A8", "00018"},
+      {7,
+       {"0000A8", "00018"},
        {"08 - TCR do emitente deve conter somente dígitos!",
         "08 - TCR do emitente deve conter 6 digitos, sem máscara, incluindo o DV!"},
        nullptr},
-      {8, {"100 1101", "100  200", "100", "100 1100"},
+      {8,
+       {"100 1101", "100  200", "100", "100 1100"},
        {"Intervalo deve esta limitado a 1000 registros!", "Apenas um espaço é admitido para identificar o intervalo!",
         "09 - Intervalo de Atestados inválido!\nInforme os dois valores separados por um espaço.",
         "Sem resultados para esta consulta!"},
        " WHERE ID_ATESTADO between 100 and 1100 ORDER BY"},
-      {9, {"1001", "x", "2"}, {"Quantidade limitada a 1000 registros!", "10 - Os <n> mais recentes deve conter somente dígitos!"},
+      {9,
+       {"1001", "x", "2"},
+       {"Quantidade limitada a 1000 registros!", "10 - Os <n> mais recentes deve conter somente dígitos!"},
        "WHERE ROWNUM <= 2"},
-      {11, {"04"}, {"Sem resultados para esta consulta!"},
+      {11,
+       {"04"},
+       {"Sem resultados para esta consulta!"},
        " WHERE SUBSTR(DS_INTERV_MOTIVO,1,2)='04'   AND EXTRACT(YEAR FROM DT_TRANSMISSAO) BETWEEN 2015 AND 2016"},
       {12, {}, {"Sem resultados para esta consulta!"}, " WHERE SUBSTR(FL_FLAG_CONTROLE,6,1) = '2' ORDER BY"},
       {14, {}, {"Sem resultados para esta consulta!"}, " WHERE SUBSTR(FL_FLAG_CONTROLE,6,1) in ('2','3') ORDER BY"},
@@ -590,8 +600,8 @@ TEST_F(CorrecaoTest, TheRepairWritesTheAuthorizationInForceThenTheFlag) {
     qint64 id;
     const char *mfd;
     const char *versao;
-    bool sim;       // the answer to the question
-    int escolha;    // the declaration's statement; -1 cancelled
+    bool sim;    // the answer to the question
+    int escolha; // the declaration's statement; -1 cancelled
     int declaracoes;
     QString relatorio;
     QString flag;
@@ -609,12 +619,11 @@ TEST_F(CorrecaoTest, TheRepairWritesTheAuthorizationInForceThenTheFlag) {
        "Cessação/Cancelamento de uso do ECF: Corrigido\nCessação/Cancelamento de uso do ECF: Corrigido\n",
        "S1001-1--------", 7332, transmissao + QStringLiteral("||") + tdm, 1},
       {"sem autorização", 734, "MFD INTERNA", "3.0.0.1", true, 1, 1,
-       "Cessação/Cancelamento de uso do ECF: Erro\nCessação/Cancelamento de uso do ECF: Erro\n", "S-001-1--------",
-       0, QString(), 1},
+       "Cessação/Cancelamento de uso do ECF: Erro\nCessação/Cancelamento de uso do ECF: Erro\n", "S-001-1--------", 0,
+       QString(), 1},
       {"declaração cancelada", 735, "MFD INTERNA", "3.0.0.1", true, -1, 1, QString(), "S-001-1--------", 7350,
        QStringLiteral("|||"), 0},
-      {"não", 736, "MFD INTERNA", "3.0.0.1", false, 0, 0, QString(), "S-001-1--------", 7360,
-       QStringLiteral("|||"), 0},
+      {"não", 736, "MFD INTERNA", "3.0.0.1", false, 0, 0, QString(), "S-001-1--------", 7360, QStringLiteral("|||"), 0},
       {"versão 3000", 737, "MFD INTERNA", "3.0.0.0", false, 0, 0, QString(), "S-001-1--------", 7370,
        QStringLiteral("|||"), 1},
   };
@@ -650,7 +659,7 @@ TEST_F(CorrecaoTest, TheRepairWritesTheAuthorizationInForceThenTheFlag) {
     EXPECT_EQ(viewer->exibicoes - vistas, k.visualizacoes);
     if (!k.relatorio.isEmpty()) {
       EXPECT_TRUE(dialogs.wasShown(k.relatorio)) << dialogs.texts().join(u'/').toStdString() << "\n"
-                                                  << rec->statements.join(u'\n').right(3000).toStdString();
+                                                 << rec->statements.join(u'\n').right(3000).toStdString();
     }
     EXPECT_EQ(flag(k.id), k.flag);
     if (k.processamento) {
@@ -706,27 +715,27 @@ class DetalheTest : public PesquisasTest {
   void SetUp() override {
     PesquisasTest::SetUp();
     fDetalhamento_ECF = &detalhe;
-    for (const char *sql : {
-             "INSERT INTO VAZORO.TBEMPRESA_DESENVOLVEDORA (CD_TCR, NM_EMPRESA, CD_CNPJ, DS_ENDERECO, DS_BAIRRO, "
-             "DS_CIDADE, CD_CEP, DS_EMAIL, SN_ACESSO) VALUES ('000990', 'SOFTPAF SISTEMAS', '11444777000161', 'RUA A', "
-             "'CENTRO', 'VILA NOVA', '70000000', 'paf@softpaf', 'SEGREDO123')",
-             "INSERT INTO VAZORO.TBPAF_ECF (CD_MD5, DS_APLICATIVO, CD_VERSAO, DS_ARQ_EXEC_PRINC, NM_TAMANHO, "
-             "DT_GERACAO, DS_LING_PROG, DS_SO, DS_BD, CD_TCR_EMP_DES, TP_DESENVOLVIMENTO, CD_VERSAO_ER) VALUES "
-             "('ABCDEF0123456789ABCDEF0123456789', 'CAIXA FACIL', '2.0', 'CF.EXE', 1000, TO_DATE('01/01/2024', "
-             "'dd/mm/yyyy'), 'C++', 'LINUX', 'SQLITE', '000990', 'COMERCIALIZÁVEL', '01.05')",
-             "INSERT INTO VAZORO.TBECF (NR_ANO_AUTORIZACAO, NR_PROCESSAMENTO, CD_IE, CD_CNPJ, NR_SERIE_EQUIPAMENTO, "
-             "DT_AUTORIZACAO, FL_CONFIRMADO, TP_ACESSORIO, CD_MD5, CD_NM_ARQUIVO) VALUES (2025, 7501, "
-             "'1002003004642', '78901234000105', 'RP0000000750', TO_DATE('02/01/2025', 'dd/mm/yyyy'), 'S', 'PAF', "
-             "'ABCDEF0123456789ABCDEF0123456789', '   ')",
-             "INSERT INTO VAZORO.TBHISTORICO_PAF_UAP (ID_HISTORICO_PAF_UAP, NR_ANO_AUTORIZACAO, NR_PROCESSAMENTO, "
-             "TP_ACESSORIO, CD_MD5, DT_TROCA) VALUES (-1, 2025, 7501, 'PAF', '11111111111111111111111111111111', "
-             "TO_DATE('02/01/2025', 'dd/mm/yyyy'))",
-             "INSERT INTO VAZORO.TBHISTORICO_PAF_UAP (ID_HISTORICO_PAF_UAP, NR_ANO_AUTORIZACAO, NR_PROCESSAMENTO, "
-             "TP_ACESSORIO, CD_MD5, DT_TROCA) VALUES (-1, 2025, 7501, 'PAF', 'ABCDEF0123456789ABCDEF0123456789', "
-             "TO_DATE('20/02/2025 16:00:00', 'dd/mm/yyyy hh24:mi:ss'))",
-             "INSERT INTO VAZORO.TBVOK_INTERVENCOES (ID_ATESTADO, CD_ECF_NUMFAB, CD_EMPRESA_IE, CD_EMPRESA_CNPJ, "
-             "DS_INTERV_MOTIVO, FL_FLAG_CONTROLE) VALUES (750, 'RP0000000750', '1002003004642', '78901234000105', "
-             "'02 - X', 'S0001-1--------')"})
+    for (const char *sql :
+         {"INSERT INTO VAZORO.TBEMPRESA_DESENVOLVEDORA (CD_TCR, NM_EMPRESA, CD_CNPJ, DS_ENDERECO, DS_BAIRRO, "
+          "DS_CIDADE, CD_CEP, DS_EMAIL, SN_ACESSO) VALUES ('000990', 'SOFTPAF SISTEMAS', '11444777000161', 'RUA A', "
+          "'CENTRO', 'VILA NOVA', '70000000', 'paf@softpaf', 'SEGREDO123')",
+          "INSERT INTO VAZORO.TBPAF_ECF (CD_MD5, DS_APLICATIVO, CD_VERSAO, DS_ARQ_EXEC_PRINC, NM_TAMANHO, "
+          "DT_GERACAO, DS_LING_PROG, DS_SO, DS_BD, CD_TCR_EMP_DES, TP_DESENVOLVIMENTO, CD_VERSAO_ER) VALUES "
+          "('ABCDEF0123456789ABCDEF0123456789', 'CAIXA FACIL', '2.0', 'CF.EXE', 1000, TO_DATE('01/01/2024', "
+          "'dd/mm/yyyy'), 'C++', 'LINUX', 'SQLITE', '000990', 'COMERCIALIZÁVEL', '01.05')",
+          "INSERT INTO VAZORO.TBECF (NR_ANO_AUTORIZACAO, NR_PROCESSAMENTO, CD_IE, CD_CNPJ, NR_SERIE_EQUIPAMENTO, "
+          "DT_AUTORIZACAO, FL_CONFIRMADO, TP_ACESSORIO, CD_MD5, CD_NM_ARQUIVO) VALUES (2025, 7501, "
+          "'1002003004642', '78901234000105', 'RP0000000750', TO_DATE('02/01/2025', 'dd/mm/yyyy'), 'S', 'PAF', "
+          "'ABCDEF0123456789ABCDEF0123456789', '   ')",
+          "INSERT INTO VAZORO.TBHISTORICO_PAF_UAP (ID_HISTORICO_PAF_UAP, NR_ANO_AUTORIZACAO, NR_PROCESSAMENTO, "
+          "TP_ACESSORIO, CD_MD5, DT_TROCA) VALUES (-1, 2025, 7501, 'PAF', '11111111111111111111111111111111', "
+          "TO_DATE('02/01/2025', 'dd/mm/yyyy'))",
+          "INSERT INTO VAZORO.TBHISTORICO_PAF_UAP (ID_HISTORICO_PAF_UAP, NR_ANO_AUTORIZACAO, NR_PROCESSAMENTO, "
+          "TP_ACESSORIO, CD_MD5, DT_TROCA) VALUES (-1, 2025, 7501, 'PAF', 'ABCDEF0123456789ABCDEF0123456789', "
+          "TO_DATE('20/02/2025 16:00:00', 'dd/mm/yyyy hh24:mi:ss'))",
+          "INSERT INTO VAZORO.TBVOK_INTERVENCOES (ID_ATESTADO, CD_ECF_NUMFAB, CD_EMPRESA_IE, CD_EMPRESA_CNPJ, "
+          "DS_INTERV_MOTIVO, FL_FLAG_CONTROLE) VALUES (750, 'RP0000000750', '1002003004642', '78901234000105', "
+          "'02 - X', 'S0001-1--------')"})
       db.engine().execute(QString::fromUtf8(sql));
     dialogs.input(QStringLiteral("750"));
     form->lbOpcoesClick(0);
@@ -752,10 +761,10 @@ TEST_F(DetalheTest, TheDetailListsTheFieldsWithValuesByGroupAndTheHistoryNewestF
   const QStringList linhas = detalhe.texto.split(u'\n');
   const QString regua(110, u'-');
   ASSERT_GE(linhas.size(), 6);
-  EXPECT_EQ(linhas.mid(0, 4), (QStringList{regua, QStringLiteral("INFORMAÇÕES RELATIVAS AO ECF"),
-                                          QStringLiteral("Pesquisa realizada em: 01/06/2021 09:00:00 por ") +
-                                              NomeDoUsuarioWindows(),
-                                          regua}));
+  EXPECT_EQ(
+      linhas.mid(0, 4),
+      (QStringList{regua, QStringLiteral("INFORMAÇÕES RELATIVAS AO ECF"),
+                   QStringLiteral("Pesquisa realizada em: 01/06/2021 09:00:00 por ") + NomeDoUsuarioWindows(), regua}));
   EXPECT_TRUE(linhas.contains(dotted("ECF - Número de série", "RP0000000750")));
   EXPECT_TRUE(linhas.contains(dotted("ECF - CNPJ do usuário", "78901234000105")));
   EXPECT_TRUE(linhas.contains(dotted("PAF - CNPJ", "11444777000161")));
@@ -827,7 +836,8 @@ TEST_F(DetalheTest, TestAndDemonstrationEcfsAreFoundByTheUsersCnpj) {
     dialogs.input(QStringLiteral("750"));
     form->lbOpcoesClick(0);
     form->VisualizarDadosDoECFClick();
-    EXPECT_TRUE(rec->containing(QStringLiteral("FROM VAZORO.TBECF E ")).last().contains(QString::fromLatin1(k.condicao)))
+    EXPECT_TRUE(
+        rec->containing(QStringLiteral("FROM VAZORO.TBECF E ")).last().contains(QString::fromLatin1(k.condicao)))
         << k.flag;
     EXPECT_TRUE(detalhe.texto.contains(dotted("ECF - Número de série", "RP0000000750")));
   }
@@ -870,7 +880,7 @@ TEST_F(DetalheTest, TheExportWritesTheVisibleColumnsAndTellsWhichFile) {
     QProcess leitura;
     // The Debian package's openpyxl belongs to the system's interpreter.
     leitura.start(QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
-                                                                     : QStringLiteral("python3"),
+                                                                    : QStringLiteral("python3"),
                   {QStringLiteral("-c"),
                    QStringLiteral("import openpyxl,sys\nws=openpyxl.load_workbook(sys.argv[1]).active\n"
                                   "for r in ws.iter_rows(values_only=True): print('|'.join('' if v is None else "
