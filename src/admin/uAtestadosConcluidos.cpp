@@ -696,6 +696,8 @@ bool TfAtestadosConcluidos::CorrigeParametrosDeCessacao() {
       dlg().ShowMessage(QStringLiteral("Formulário TfMotivosBaixaECF ainda não disponível nesta versão."));
       return false;
     }
+    // The file must be the memory's data of this certificate's ECF.
+    const FormulariosDoMenu::EcfDaDeclaracao doEcf(motivos, Texto(ds, "ECF"));
     if (motivos->exec() != QDialog::Accepted || grupo->ItemIndex() < 0)
       return false;
     flag[1] = QChar(u'1' + grupo->ItemIndex());

@@ -44,14 +44,15 @@ QString InscricaoDeTestes() {
                                               QStringLiteral("9999999999912"));
 }
 
-// The cessation declaration: its option 1 to 3 and the TDM file's name and
-// digest. False when cancelled.
-bool DeclaracaoDeCessacao(int *opcao, QString *nomeTDM, QString *md5TDM) {
+// The cessation declaration of the ECF with that serial: its option 1 to 3
+// and the TDM file's name and digest. False when cancelled.
+bool DeclaracaoDeCessacao(const QString &serie, int *opcao, QString *nomeTDM, QString *md5TDM) {
   TfMotivosBaixaECF *f = fMotivosBaixaECF;
   if (!f)
     return false;
   f->labNomeArquivo->clear();
   f->labMD5->clear();
+  const FormulariosDoMenu::EcfDaDeclaracao doEcf(f, serie);
   if (f->exec() != QDialog::Accepted || f->RadioGroup1->ItemIndex() < 0)
     return false;
   *opcao = f->RadioGroup1->ItemIndex() + 1;
@@ -180,7 +181,7 @@ void TfManutencao::btConfirmarDadosAtestadoClick() {
     TipoFormularioAuxiliar = 1;
     if (!e.semMFD) {
       int opcao = 0;
-      if (!DeclaracaoDeCessacao(&opcao, &nomeTDM, &md5TDM))
+      if (!DeclaracaoDeCessacao(DbComboNumFab->currentText(), &opcao, &nomeTDM, &md5TDM))
         return;
       e.opcaoCessacao = opcao;
     }

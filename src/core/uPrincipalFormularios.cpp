@@ -62,4 +62,14 @@ QDialog *InstanciaDe(const QString &classe) {
   return PeloNomeDaInstancia(classe);
 }
 
+EcfDaDeclaracao::EcfDaDeclaracao(QObject *declaracao, const QString &serie) : declaracao_(declaracao) {
+  if (declaracao_)
+    declaracao_->setProperty("SerieDoECF", serie.trimmed());
+}
+
+EcfDaDeclaracao::~EcfDaDeclaracao() {
+  if (declaracao_)
+    declaracao_->setProperty("SerieDoECF", QString());
+}
+
 } // namespace FormulariosDoMenu

@@ -3,6 +3,8 @@
 // its tools reach them. The core library cannot name their classes, so the
 // program's entry registers each one here once its subsystem has it; a form
 // not registered yet is "not yet available" to the menus.
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -40,5 +42,19 @@ extern std::function<bool()> TecnicoOK;
 // The eligibility rule of an initial sealing (TfManutencao.TrataResolucao_5234_2019):
 // one state registration in, true when eligible; on false it already told why.
 extern std::function<bool(const QString &ie)> RegraResolucao5234;
+
+// Names an ECF to the cessation declaration (TfMotivosBaixaECF) for as long
+// as it lives: the declaration then refuses a TDM file whose header names
+// another ECF. The name is withdrawn on every way out.
+class EcfDaDeclaracao {
+ public:
+  EcfDaDeclaracao(QObject *declaracao, const QString &serie);
+  ~EcfDaDeclaracao();
+  EcfDaDeclaracao(const EcfDaDeclaracao &) = delete;
+  EcfDaDeclaracao &operator=(const EcfDaDeclaracao &) = delete;
+
+ private:
+  QPointer<QObject> declaracao_;
+};
 
 } // namespace FormulariosDoMenu

@@ -124,7 +124,7 @@ class TfAtestado : public QDialog {
   bool PreencheCancelamento();
   // The cessation declaration preset with its reason digit: true when
   // confirmed, with the TDM file's name and MD5.
-  static std::function<bool(int motivo, QString *arquivo, QString *md5)> DeclaraArquivoTDM;
+  static std::function<bool(int motivo, const QString &serie, QString *arquivo, QString *md5)> DeclaraArquivoTDM;
   // Pause after a cessation date is written, before it is read back (ms).
   static int PausaAposGravacao;
   // The seal-manufacture authorization of the order current in `pedido` (a

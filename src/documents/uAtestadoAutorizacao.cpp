@@ -251,36 +251,37 @@ bool TfAtestado::PreencheAutorizacao() {
 
 int TfAtestado::PausaAposGravacao = 1000;
 
-std::function<bool(int, QString *, QString *)> TfAtestado::DeclaraArquivoTDM = [](int motivo, QString *arquivo,
-                                                                                  QString *md5) {
-  QDialog *f = FormulariosDoMenu::InstanciaDe(QStringLiteral("TfMotivosBaixaECF"));
-  if (!f)
-    return false;
-  auto *grupo = f->findChild<TRadioGroup *>(QStringLiteral("RadioGroup1"));
-  if (grupo) {
-    grupo->setEnabled(true);
-    grupo->setItemIndex(motivo - 1);
-    grupo->setEnabled(false);
-  }
-  struct Volta {
-    TRadioGroup *g;
-    ~Volta() {
-      MantemMotivoBaixa = false;
-      if (g)
-        g->setEnabled(true);
-    }
-  } volta{grupo};
-  MantemMotivoBaixa = true;
-  if (f->exec() != QDialog::Accepted)
-    return false;
-  const auto texto = [f](const char *nome) {
-    auto *e = f->findChild<QLineEdit *>(QString::fromLatin1(nome));
-    return e ? e->text().trimmed() : QString();
-  };
-  *arquivo = texto("labNomeArquivo");
-  *md5 = texto("labMD5");
-  return true;
-};
+std::function<bool(int, const QString &, QString *, QString *)> TfAtestado::DeclaraArquivoTDM =
+    [](int motivo, const QString &serie, QString *arquivo, QString *md5) {
+      QDialog *f = FormulariosDoMenu::InstanciaDe(QStringLiteral("TfMotivosBaixaECF"));
+      if (!f)
+        return false;
+      auto *grupo = f->findChild<TRadioGroup *>(QStringLiteral("RadioGroup1"));
+      if (grupo) {
+        grupo->setEnabled(true);
+        grupo->setItemIndex(motivo - 1);
+        grupo->setEnabled(false);
+      }
+      struct Volta {
+        TRadioGroup *g;
+        ~Volta() {
+          MantemMotivoBaixa = false;
+          if (g)
+            g->setEnabled(true);
+        }
+      } volta{grupo};
+      MantemMotivoBaixa = true;
+      const FormulariosDoMenu::EcfDaDeclaracao doEcf(f, serie);
+      if (f->exec() != QDialog::Accepted)
+        return false;
+      const auto texto = [f](const char *nome) {
+        auto *e = f->findChild<QLineEdit *>(QString::fromLatin1(nome));
+        return e ? e->text().trimmed() : QString();
+      };
+      *arquivo = texto("labNomeArquivo");
+      *md5 = texto("labMD5");
+      return true;
+    };
 
 void TfAtestado::GerarAutorizaodeCessaodeUso1Click() {
   if (!EmAndamento())
@@ -397,7 +398,7 @@ bool TfAtestado::PreencheBaixa(bool cessacao) {
         dlg().ShowMessage(falha + QStringLiteral("Clique OK e localize o arquivo TDM para validação e registro."));
         Mostra(stMensagens, QStringLiteral("Aguarde..."));
         QString arquivo, md5;
-        if (!DeclaraArquivoTDM || !DeclaraArquivoTDM(motivo.digitValue(), &arquivo, &md5))
+        if (!DeclaraArquivoTDM || !DeclaraArquivoTDM(motivo.digitValue(), s("CD_ECF_NUMFAB"), &arquivo, &md5))
           return false;
         try {
           LimpaClientDataSet(dm->cdsGenerico);

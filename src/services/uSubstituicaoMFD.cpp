@@ -527,13 +527,8 @@ bool TfSubstituicaoMFD::SolicitaSubstituicao() {
   TipoFormularioAuxiliar = 2;
   arquivo->clear();
   md5->clear();
-  // The declaration refuses a TDM file that names another ECF; the ECF is
-  // named for this request only.
-  struct DoECF {
-    QDialog *d;
-    ~DoECF() { d->setProperty("SerieDoECF", QString()); }
-  } doEcf{auxiliar};
-  auxiliar->setProperty("SerieDoECF", serie);
+  // The declaration refuses a TDM file that names another ECF.
+  const FormulariosDoMenu::EcfDaDeclaracao doEcf(auxiliar, serie);
   if (auxiliar->exec() != QDialog::Accepted)
     return false;
   const int situacao = opcoes->ItemIndex() + 1;

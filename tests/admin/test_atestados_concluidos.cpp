@@ -520,6 +520,7 @@ class CorrecaoTest : public AtestadosConcluidosTest {
     md5->setObjectName(QStringLiteral("labMD5"));
     motivos.aoExibir = [this](DialogoFalso &) {
       nomeAoExibir = nome->text() + md5->text();
+      serieAoExibir = motivos.property("SerieDoECF").toString();
       if (escolha < 0)
         return int(QDialog::Rejected);
       grupo->setItemIndex(escolha);
@@ -588,6 +589,7 @@ class CorrecaoTest : public AtestadosConcluidosTest {
   QLineEdit *nome = nullptr, *md5 = nullptr;
   int escolha = 0;
   QString nomeAoExibir;
+  QString serieAoExibir; // the ECF named to the declaration
 };
 
 } // namespace
@@ -655,6 +657,9 @@ TEST_F(CorrecaoTest, TheRepairWritesTheAuthorizationInForceThenTheFlag) {
     EXPECT_EQ(motivos.exibicoes - antes, k.declaracoes);
     if (k.declaracoes) {
       EXPECT_EQ(nomeAoExibir, QString()); // emptied before it shows
+      // It refuses a TDM file of another ECF, and forgets this one after.
+      EXPECT_EQ(serieAoExibir, QStringLiteral("RP00000%1").arg(k.id));
+      EXPECT_EQ(motivos.property("SerieDoECF").toString(), QString());
     }
     EXPECT_EQ(viewer->exibicoes - vistas, k.visualizacoes);
     if (!k.relatorio.isEmpty()) {

@@ -421,7 +421,9 @@ TEST_F(FinalizaTest, CancellationDeclaredWithoutTdmCancelsTheCurrentAuthorizatio
         g->setItemIndex(1);
     f.btConfirmar->click();
   });
-  aoAbrirModal<TfMotivosBaixaECF>([](TfMotivosBaixaECF &f) {
+  QString serieDeclarada;
+  aoAbrirModal<TfMotivosBaixaECF>([&serieDeclarada](TfMotivosBaixaECF &f) {
+    serieDeclarada = f.SerieDoECF;
     f.RadioGroup1->setItemIndex(2);
     f.RadioGroup1Click();
     f.btConfirmar->click();
@@ -437,6 +439,9 @@ TEST_F(FinalizaTest, CancellationDeclaredWithoutTdmCancelsTheCurrentAuthorizatio
       << dialogs.texts().join(u'|').toStdString();
   EXPECT_TRUE(dialogs.lastText().contains(QStringLiteral("Cessação/Cancelamento de uso do ECF: OK\n")));
   EXPECT_EQ(TipoFormularioAuxiliar, 1);
+  // The declaration took only a TDM file of this ECF, and forgot it after.
+  EXPECT_EQ(serieDeclarada, QStringLiteral("FT0100000140"));
+  EXPECT_TRUE(declaracao.SerieDoECF.isEmpty());
   const DataPacket e = db.engine().query(
       QStringLiteral("SELECT DT_CESSACAO, TO_CHAR(DT_CANCELAMENTO,'dd/mm/yyyy'), DS_RECADASTRAMENTO FROM VAZORO.TBECF "
                      "WHERE NR_SERIE_EQUIPAMENTO='FT0100000140'"));

@@ -340,8 +340,9 @@ class BaixaTest : public AutorizacaoTest {
     ArqFormularioCancelamento = QStringLiteral("Formulario_0607134.bmp");
     TfAtestado::PausaAposGravacao = 0;
     declaracaoAnterior = TfAtestado::DeclaraArquivoTDM;
-    TfAtestado::DeclaraArquivoTDM = [this](int motivo, QString *arquivo, QString *md5) {
+    TfAtestado::DeclaraArquivoTDM = [this](int motivo, const QString &serie, QString *arquivo, QString *md5) {
       motivos << motivo;
+      series << serie;
       *arquivo = QStringLiteral("ECF_FT0100000123.TXT");
       *md5 = QStringLiteral("0123456789ABCDEF0123456789ABCDEF");
       return declara;
@@ -375,7 +376,8 @@ class BaixaTest : public AutorizacaoTest {
   }
   bool declara = true;
   QList<int> motivos;
-  std::function<bool(int, QString *, QString *)> declaracaoAnterior;
+  QStringList series; // the ECF each declaration was asked for
+  std::function<bool(int, const QString &, QString *, QString *)> declaracaoAnterior;
 };
 
 TEST_F(BaixaTest, CessationCompletesDateAndTdmOfTheAuthorizationInForceThenSavesItsPdf) {
@@ -386,6 +388,7 @@ TEST_F(BaixaTest, CessationCompletesDateAndTdmOfTheAuthorizationInForceThenSaves
                                        "Autorizacao_Cessacao_Ref_Atestado_0001234_IE1002003004154.PDF");
   ASSERT_TRUE(QFileInfo::exists(arquivo)) << dialogs.texts().join(u'|').toStdString();
   EXPECT_EQ(motivos, QList<int>{1});
+  EXPECT_EQ(series, QStringList{QStringLiteral("FT0100000123")});
   EXPECT_EQ(coluna(42, "DT_CESSACAO").toDateTime(), QDateTime(QDate(2025, 3, 14), QTime(10, 0)));
   EXPECT_EQ(coluna(42, "CD_NM_ARQUIVO").toString(), QStringLiteral("ECF_FT0100000123.TXT"));
   // The older authorization keeps its own cessation.
