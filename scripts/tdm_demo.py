@@ -9,6 +9,8 @@ declaration: good ones and faulty ones, the same for every run.
   FT0100000123_TDM_SEM_E18.txt     no E18 record
   FT0100000137_TDM_COMPLETO.txt    every record type once, EAD signed, of the ECF
                                    of the demo's certificate 917
+  FT010000092n_TDM_COMPLETO.txt    the same for the ECFs of the cessations to repair,
+                                   921 and 923
   FT030000071n_TDM_COMPLETO.txt    the same for EMPORIO DA VILA's FT0300000711 to
                                    FT0300000713, for the MFD replacement requests
                                    (a file names its ECF in its E01 record: the
@@ -52,6 +54,8 @@ def main():
         "FT0100000123_TDM_DOIS_E02.txt": linhas(e02=2),
         "FT0100000123_TDM_SEM_E18.txt": linhas(sem=("E18",)),
         "FT0100000137_TDM_COMPLETO.txt": linhas(serie="FT0100000137"),
+        "FT0100000921_TDM_COMPLETO.txt": linhas(serie="FT0100000921"),
+        "FT0100000923_TDM_COMPLETO.txt": linhas(serie="FT0100000923"),
     }
     for n in (711, 712, 713):
         arquivos[f"FT0300000{n}_TDM_COMPLETO.txt"] = linhas(

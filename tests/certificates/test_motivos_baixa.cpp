@@ -247,6 +247,10 @@ TEST_F(MotivosBaixaTest, TheDemoSamplesOfEachEcf) {
       {"FT0300000713", "FT0300000713_TDM_COMPLETO.txt", true},
       {"FT0300000712", "FT0100000123_TDM_COMPLETO.txt", false},
       {"FT0300000712", "FT0300000713_TDM_COMPLETO.txt", false},
+      // The repairs of the cessations 921 and 923.
+      {"FT0100000921", "FT0100000921_TDM_COMPLETO.txt", true},
+      {"FT0100000923", "FT0100000923_TDM_COMPLETO.txt", true},
+      {"FT0100000921", "FT0100000923_TDM_COMPLETO.txt", false},
       {"", "FT0100000123_TDM_COMPLETO.txt", true},
   };
   for (const auto &c : casos) {
