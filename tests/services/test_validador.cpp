@@ -7,6 +7,7 @@
 #include "support/TextosCortados.h"
 
 #include <QHelpEvent>
+#include <QProgressBar>
 #include <QToolTip>
 #include <QtTest/QTest>
 
@@ -218,7 +219,9 @@ TEST_F(ValidadorTest, AtosRelidosACadaAtivacao) {
 
 TEST_F(ValidadorTest, EscNoMeioDoArquivo) {
   // Enough lines for the scan to run past its first pause for events; Esc is
-  // pressed once the view has followed it past the first line.
+  // pressed once the scan itself has gone past the second line, so that the
+  // last line read is an S2 however slow the machine (the requests before
+  // the scan also let the timer run).
   QByteArray bytes = S1().b + "\r\n";
   const QByteArray resto = QByteArray(S2()).mid(28) + "\r\n";
   for (int i = 0; i < 300000; ++i)
@@ -228,7 +231,7 @@ TEST_F(ValidadorTest, EscNoMeioDoArquivo) {
   QTimer esc;
   esc.setInterval(0);
   QObject::connect(&esc, &QTimer::timeout, [this, &esc] {
-    if (form->RichEdit1->LinhaDoCursor() > 0) {
+    if (form->Varrendo() && form->ProgressBar1->value() > 1) {
       KeyState::setKeyDown(Qt::Key_Escape, true);
       esc.stop();
     }

@@ -523,7 +523,7 @@ TEST_F(HttpFrontTest, RequestsBeyondTheMemoryBudgetWaitOrAreRefusedAndTheServerL
   const QByteArray huge = encodeRequest(d);
   ASSERT_LT(huge.size(), cfg.maxBodyBytes);
   {
-    Client c(port);
+    Client c(port, 60); // read and judged whole: slow under the sanitizers on a loaded machine
     c.send(post(soapPath(), huge));
     const Client::Response r = c.response();
     EXPECT_EQ(r.status, 500);
