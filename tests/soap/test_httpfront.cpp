@@ -788,7 +788,9 @@ TEST_F(HttpFrontTest, BodiesSlowerThanTheMinimumRateAreRefused) {
     t.start();
     for (qsizetype at = headEnd; at < request.size() && !cut; at += c.piece) {
       QThread::msleep(50);
-      cut = !client.send(request.mid(at, c.piece)) || client.readable(0);
+      // An answer before the body is whole is the refusal; the answer to the
+      // whole body may come at once after its last piece.
+      cut = client.readable(0) || !client.send(request.mid(at, c.piece));
     }
     const Client::Response r = client.response();
     if (c.cut) {
