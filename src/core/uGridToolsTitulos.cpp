@@ -153,14 +153,28 @@ const std::vector<Titulo> &tabelaDeTitulos() {
 
 bool ehTexto(FieldType t) { return t == FieldType::String || t == FieldType::WideString; }
 
+// A column holds a whole number of the kind when the kind is one of the
+// "_"-separated words of its name: NR_SERIE_EQUIPAMENTO holds no IE, and
+// IE_NUCLEO or CD_NUCLEO_CNPJ_EMP_USR only a piece of one.
+bool ehNumeroDoTipo(const QStringList &palavras, QLatin1String tipo) {
+  static const QStringList pedacos = {QStringLiteral("NUCLEO"), QStringLiteral("FILIAL"), QStringLiteral("DV")};
+  if (!palavras.contains(tipo))
+    return false;
+  for (const QString &p : pedacos)
+    if (palavras.contains(p))
+      return false;
+  return true;
+}
+
 QString mascaraDoTexto(const QString &nome) {
-  if (nome.contains(QLatin1String("IE_")))
+  const QStringList palavras = nome.split(u'_', Qt::SkipEmptyParts);
+  if (ehNumeroDoTipo(palavras, QLatin1String("IE")))
     return QStringLiteral("999.999999-9999;0;_");
-  if (nome.contains(QLatin1String("CNPJ")))
+  if (ehNumeroDoTipo(palavras, QLatin1String("CNPJ")))
     return QStringLiteral("99.999.999/9999-99;0;_");
-  if (nome.contains(QLatin1String("CNIEE")))
+  if (ehNumeroDoTipo(palavras, QLatin1String("CNIEE")))
     return QStringLiteral("99.99.99;0;_");
-  if (nome.contains(QLatin1String("CPF")))
+  if (ehNumeroDoTipo(palavras, QLatin1String("CPF")))
     return QStringLiteral("999.999.999-99;0;_");
   return QString();
 }

@@ -333,8 +333,8 @@ TEST(GradeTitulos, RotulosMascarasEVisibilidade) {
       {"SN_ACESSO", "Senha", "", false},
       {"ds_login_usuario", "Login-Usuário", "", false},
       {"CD_CNPJ", "CNPJ", "99.999.999/9999-99;0;_", true},
-      {"CD_IE", "Insc.Estadual", "", true},
-      {"IE", "Insc.Estadual", "", true},
+      {"CD_IE", "Insc.Estadual", "999.999999-9999;0;_", true},
+      {"IE", "Insc.Estadual", "999.999999-9999;0;_", true},
       {"CD_IE_USU", "Insc.Est.Usuário", "999.999999-9999;0;_", true},
       {"CD_CPF", "CPF", "999.999.999-99;0;_", true},
       {"ID_ATESTADO", "Nr.Atestado", "", true},
@@ -356,6 +356,59 @@ TEST(GradeTitulos, RotulosMascarasEVisibilidade) {
   EXPECT_EQ(ds.FieldByName(QStringLiteral("DT_TRANSMISSAO"))->DisplayFormat, QStringLiteral("dd/mm/yyyy hh:mm:ss"));
   EXPECT_EQ(ds.FieldByName(QStringLiteral("ID_ATESTADO"))->DisplayFormat, QString());
   EXPECT_EQ(ds.FieldByName(QStringLiteral("DT_FIM"))->DisplayFormat, QStringLiteral("dd/mm/yyyy"));
+}
+
+TEST(GradeTitulos, MascaraSoParaONumeroInteiroDoTipoNomeadoPorUmaPalavra) {
+  // The kind is a whole "_"-separated word of the name; a word that only
+  // holds its letters (SERIE) or a piece of the number (NUCLEO, FILIAL, DV)
+  // keeps the text as it came.
+  const char *const ie = "999.999999-9999;0;_";
+  const char *const cnpj = "99.999.999/9999-99;0;_";
+  const char *const cpf = "999.999.999-99;0;_";
+  const struct {
+    const char *campo;
+    const char *mascara;
+    const char *valor;
+    const char *exibido;
+  } casos[] = {
+      {"NR_SERIE_EQUIPAMENTO", "", "FT0100000123", "FT0100000123"},
+      {"EDIT_NR_SERIE_EQUIPAMENTO", "", "BE040000000101", "BE040000000101"},
+      {"ECF_SERIE_EQUIPAMENTO", "", "BE040000000101", "BE040000000101"},
+      {"CD_IE", ie, "1002003004642", "100.200300-4642"},
+      {"CD_IE_FAB", ie, "1002003004642", "100.200300-4642"},
+      {"CD_IE_USU", ie, "1002003004642", "100.200300-4642"},
+      {"IE_USUARIO", ie, "1002003004642", "100.200300-4642"},
+      {"ECF_IE_USUARIO", ie, "1002003004642", "100.200300-4642"},
+      {"CD_EMPRESA_IE", ie, "1002003004642", "100.200300-4642"},
+      {"MATRIZ_IE", ie, "1002003004642", "100.200300-4642"},
+      {"IE_NUCLEO", "", "100200300", "100200300"},
+      {"IE_FILIAL", "", "46", "46"},
+      {"MATRIZ_IE_DV", "", "42", "42"},
+      {"CD_CNPJ", cnpj, "78901234000105", "78.901.234/0001-05"},
+      {"CNPJ_EMPRESA", cnpj, "78901234000105", "78.901.234/0001-05"},
+      {"CD_NUCLEO_CNPJ_EMP_USR", "", "78901234", "78901234"},
+      {"CD_CNPJ_NUCLEO", "", "78901234", "78901234"},
+      {"CD_TECNICO_CPF", cpf, "12345678909", "123.456.789-09"},
+      {"CD_CPFX", "", "12345678909", "12345678909"},
+      {"DS_SERIE", "", "IE_1", "IE_1"},
+  };
+  ClientDataSet ds;
+  for (const auto &c : casos)
+    ds.FieldDefs() << FieldDef{QString::fromLatin1(c.campo), FieldType::String, 20};
+  ds.CreateDataSet();
+  ds.Append();
+  for (const auto &c : casos)
+    ds.FieldByName(QString::fromLatin1(c.campo))->setAsString(QString::fromLatin1(c.valor));
+  ds.Post();
+  DefineTitulosDasColunas(&ds);
+  DataSetModel modelo(&ds);
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.campo);
+    EXPECT_EQ(ds.FieldByName(QString::fromLatin1(c.campo))->EditMask, QString::fromLatin1(c.mascara));
+    const int coluna = modelo.columnOf(QString::fromLatin1(c.campo));
+    ASSERT_GE(coluna, 0);
+    EXPECT_EQ(modelo.data(modelo.index(0, coluna)).toString(), QString::fromLatin1(c.exibido));
+  }
 }
 
 TEST(GradeTitulos, CodigosEAnosSemSeparadorQuantidadesComEle) {
