@@ -259,6 +259,16 @@ class FormatadorDeColuna {
   int vagas_ = 0;
 };
 
+// A text without the blanks at its end: a fixed-width column (an IE of 13
+// digits in a CHAR(14)) comes padded, and the padding is not the value's.
+QString semBrancosNoFim(QString t) {
+  qsizetype fim = t.size();
+  while (fim > 0 && t[fim - 1] == u' ')
+    --fim;
+  t.truncate(fim);
+  return t;
+}
+
 std::vector<Field *> camposVisiveis(ClientDataSet *ds, const QString &excluido = QString()) {
   std::vector<Field *> campos;
   for (Field *f : ds->Fields())
@@ -323,6 +333,10 @@ void gravaPlanilha(const QString &arquivo, ClientDataSet *ds, const QString &exc
       case FieldType::DateTime:
       case FieldType::Timestamp:
         planilha.writeDateTime(col, v.toDateTime());
+        break;
+      case FieldType::String:
+      case FieldType::WideString:
+        planilha.writeText(col, semBrancosNoFim(f->TextOf(v, false)));
         break;
       default:
         planilha.writeText(col, f->TextOf(v, false));
@@ -456,7 +470,8 @@ bool ExportaDataSetParaCSV(ClientDataSet *ds, const QString &arquivo, QWidget *d
       Progresso progresso(linhaDeStatus, n);
       for (int r = 0; r < n && !cancelado; ++r) {
         for (size_t c = 0; c < campos.size(); ++c) {
-          linhas.addCsvField(formatos[c].texto(ds->ValueAt(r, campos[c]->Index())), texto[c], campos[c]->Size());
+          const QString valor = formatos[c].texto(ds->ValueAt(r, campos[c]->Index()));
+          linhas.addCsvField(texto[c] ? semBrancosNoFim(valor) : valor, texto[c], campos[c]->Size());
           // The line begun is kept whole up to the field where the user stopped.
           if (CancelamentoPedido(QStringLiteral("Interrupção de Tarefa"), dono)) {
             cancelado = true;

@@ -269,6 +269,25 @@ TEST_F(TesteConsultasTest, ExecutarConsultasComandosERecusas) {
   EXPECT_TRUE(dialogs.failures().isEmpty());
 }
 
+TEST_F(TesteConsultasTest, CsvDaConsultaSemOPreenchimentoDaColunaDeLarguraFixa) {
+  // An IE of 13 digits in a CHAR(14) column comes back padded with a blank;
+  // the serial is no IE and keeps its letters and digits as they are.
+  db.engine().execute(QStringLiteral("CREATE TABLE VAZORO.C (CD_IE CHAR(14), NR_SERIE_EQUIPAMENTO VARCHAR2(20), "
+                                     "DS_OBS VARCHAR2(20))"));
+  db.engine().execute(QStringLiteral("INSERT INTO VAZORO.C VALUES ('1002003004642', 'FT0100000123', ' a  b')"));
+  form->show();
+  executa(QStringLiteral("select * from VAZORO.C"));
+  ASSERT_EQ(form->ClientDataSet1->RecordCount(), 1);
+  ASSERT_EQ(form->ClientDataSet1->FieldByName(QStringLiteral("CD_IE"))->AsString(), QStringLiteral("1002003004642 "));
+  form->btExportaCSV->click();
+  const QStringList csvs = QDir(app.path()).entryList({QStringLiteral("Consulta_*.csv")}, QDir::Files);
+  ASSERT_EQ(csvs.size(), 1) << dialogs.texts().join(u'\n').toStdString();
+  EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("CONCLUÍDO PARA ")));
+  const QStringList linhas = le(app.filePath(csvs[0])).split(QStringLiteral("\r\n"));
+  ASSERT_GE(linhas.size(), 2);
+  EXPECT_EQ(linhas[1], QStringLiteral("'1002003004642;FT0100000123; a  b;"));
+}
+
 TEST_F(TesteConsultasTest, ExecutarSoParaAsContasDeSqlExecutarEAsAmostras) {
   // The demo's settings, with sql_executar naming this machine's account.
   QFile demo(sourcePath(QStringLiteral("config/demo/deployment.ini")));

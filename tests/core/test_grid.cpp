@@ -606,6 +606,9 @@ TEST_F(GradeExportacao, CsvIgualAoTextoDeExibicaoDeCadaCampo) {
     QString esperado;
     for (Field *f : v.Fields()) {
       QString t = f->TextOf(v.ValueAt(r, f->Index()), true).replace(u';', u'!');
+      // A text's blanks at the end pad it; they are not written.
+      while (f->DataType() == FieldType::String && t.endsWith(u' '))
+        t.chop(1);
       if (f->DataType() == FieldType::String && f->Size() > 12 && !t.isEmpty() && t.front().isDigit())
         t.prepend(u'\'');
       esperado += t + u';';
