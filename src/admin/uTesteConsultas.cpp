@@ -304,8 +304,10 @@ void TfTesteConsultas::btExecutarSQLClick() {
   struct Fim {
     TfTesteConsultas *f;
     bool comFoco;
+    bool falhou = false;
     ~Fim() {
-      MostraMensagem(f->StaticText1, QStringLiteral("Concluído"));
+      // A statement that failed did not conclude.
+      MostraMensagem(f->StaticText1, falhou ? QStringLiteral("Não concluído") : QStringLiteral("Concluído"));
       if (dm)
         dm->spc()->Close();
       f->ocupado_ = false;
@@ -349,6 +351,7 @@ void TfTesteConsultas::btExecutarSQLClick() {
       }
     } catch (...) {
       falha = std::current_exception();
+      fim.falhou = true;
     }
   }
   // The failure is told once the window is settled, with the server's own

@@ -205,6 +205,7 @@ TEST_F(TesteConsultasTest, ExecutarConsultasComandosERecusas) {
   executa(QStringLiteral("select upd_update from VAZORO.T order by 1"));
   ASSERT_TRUE(form->ClientDataSet1->Active());
   EXPECT_EQ(form->ClientDataSet1->RecordCount(), 2);
+  EXPECT_EQ(form->StaticText1->text(), QStringLiteral("Concluído"));
   EXPECT_TRUE(form->btExportaCSV->isEnabled());
   executa(QStringLiteral("  -- x\nSELECT 1 FROM DUAL"));
   EXPECT_EQ(form->ClientDataSet1->RecordCount(), 1);
@@ -253,7 +254,7 @@ TEST_F(TesteConsultasTest, ExecutarConsultasComandosERecusas) {
   for (const Falha &f : falhas) {
     form->Memo1->setPlainText(QString::fromLatin1(f.sql));
     QTest::mouseClick(form->btExecutarSQL, Qt::LeftButton);
-    EXPECT_EQ(form->StaticText1->text(), QStringLiteral("Concluído")) << f.sql;
+    EXPECT_EQ(form->StaticText1->text(), QStringLiteral("Não concluído")) << f.sql;
     EXPECT_FALSE(dm->spc()->Connected()) << f.sql;
     EXPECT_TRUE(form->btExecutarSQL->isEnabled()) << f.sql;
     const QString texto = dialogs.lastText();
