@@ -69,7 +69,7 @@ void Executa(const QString &sql) {
   ds->CommandText = sql;
   ScopedConnection conexao(dm->spc());
   if (ds->Execute() < 1)
-    throw EDatabaseError(QStringLiteral("Nenhuma linha atualizada na tabela VAZORO.TBVOK_MONITOR"));
+    throw ERotinaErro(QStringLiteral("Nenhuma linha atualizada na tabela VAZORO.TBVOK_MONITOR"));
 }
 
 QString Monitor(const char *campo) {

@@ -71,7 +71,7 @@ namespace {
 void ProcessaMensagens() { QCoreApplication::processEvents(); }
 } // namespace
 
-QString TextoTrataExcecoes(const QString &mensagemDoServidor) {
+QString TextoTrataExcecoes(const QString &mensagemDoServidor, const QString &causa) {
   QWidget *form = QApplication::activeWindow();
   QWidget *controle = QApplication::focusWidget();
   QString texto =
@@ -83,22 +83,32 @@ QString TextoTrataExcecoes(const QString &mensagemDoServidor) {
       Clock::instance().now().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
   if (!mensagemDoServidor.isEmpty())
     texto += QStringLiteral("\n\n") + QStringLiteral("Mensagem do servidor: ") + mensagemDoServidor;
+  if (!causa.isEmpty())
+    texto += QStringLiteral("\n\n") + QStringLiteral("Causa: ") + causa;
   return texto;
 }
 
 void TrataExcecoes(std::exception_ptr e) {
   // A silent abort ends its operation without a word; everything else gets the
-  // fixed text, never the exception's own message (it may carry addresses).
+  // fixed text, never the exception's own message (it may carry addresses),
+  // except what the program itself found wrong (a file it could not write, a
+  // row that was not there), which is told below it.
+  QString causa;
   try {
     if (e)
       std::rethrow_exception(e);
   } catch (const EAbort &) {
     return;
+  } catch (const ERotinaErro &r) {
+    logDropped("erro mostrado com o texto fixo e a causa");
+    causa = r.message().trimmed();
+    if (dm)
+      causa = dm->SemEnderecoDoServidor(causa);
   } catch (...) {
     logDropped("erro mostrado com o texto fixo");
   }
   CursorNormal();
-  Dialogs::instance().MessageBox(TextoTrataExcecoes(), kProduto, mbOK, MsgIcon::Error, mbOK);
+  Dialogs::instance().MessageBox(TextoTrataExcecoes(QString(), causa), kProduto, mbOK, MsgIcon::Error, mbOK);
 }
 
 void TrataExcecoesDoServidor(std::exception_ptr e) {

@@ -25,8 +25,9 @@ class TRadioGroup;
 extern QStringList UsuariosPrivilegiados;
 
 // The seven-line text of the application-wide handler, and the handler.
-// With `mensagemDoServidor` the text goes on with the server's own message.
-QString TextoTrataExcecoes(const QString &mensagemDoServidor = QString());
+// With `mensagemDoServidor` the text goes on with the server's own message,
+// with `causa` with what the program found wrong (an ERotinaErro's text).
+QString TextoTrataExcecoes(const QString &mensagemDoServidor = QString(), const QString &causa = QString());
 void TrataExcecoes(std::exception_ptr e);
 // The handler of the administrators' database tools: a statement the server
 // refused is told with the fixed text followed by the server's message (its

@@ -6,6 +6,7 @@
 
 #include "core/uAplicativo.h"
 #include "core/uHelp.h"
+#include "core/uLogin.h"
 #include "platform/settings/IniFile.h"
 #include "platform/ui/ErrorHandler.h"
 #include "support/Modal.h"
@@ -178,6 +179,22 @@ TEST_F(GerenteManutencaoTest, VersaoPropostaConferidaAntesDeGravar) {
   gerente->PageControl1->setCurrentIndex(1);
   gerente->PageControl1->setCurrentIndex(2);
   EXPECT_EQ(gerente->labVersaoBanco->text(), QStringLiteral("Versão ativa: 3.0.1.0"));
+}
+
+// The message page's failure reaches the application's box, which names what
+// went wrong below its fixed lines.
+TEST_F(GerenteManutencaoTest, MensagemSemALinhaDoMonitorDizACausaNaCaixaDeErro) {
+  setApplicationExceptionHandler(TrataExcecoes);
+  db.engine().execute(QStringLiteral("DELETE FROM VAZORO.TBVOK_MONITOR"));
+  abre(1);
+  dialogs.clearShown();
+  dialogs.yes(QStringLiteral("Atualização de mensagem"));
+  gerente->btConfirmar1->click();
+  const QString texto = dialogs.lastText();
+  EXPECT_TRUE(texto.startsWith(QStringLiteral("Erro de conexão!\n"))) << texto.toStdString();
+  EXPECT_TRUE(texto.endsWith(QStringLiteral("\n\nCausa: Nenhuma linha atualizada na tabela VAZORO.TBVOK_MONITOR")))
+      << texto.toStdString();
+  EXPECT_FALSE(dialogs.wasShown(QStringLiteral("Mensagem atualizada com sucesso!")));
 }
 
 // Without the monitor's row every UPDATE changes nothing: pages 0 to 2 say

@@ -7,6 +7,7 @@
 #include "core/SqlQuote.h"
 #include "core/uAplicativo.h"
 #include "core/uFunString.h"
+#include "core/uLogin.h"
 #include "core/uPrincipal.h"
 #include "gerente_fixture.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -594,6 +595,23 @@ TEST_F(ReenvioMFTest, FalhaForaDaGravacaoLimpaOStatusEORetorno) {
   EXPECT_TRUE(principal.stMensagens->text().isEmpty());
   EXPECT_EQ(dialogs.remaining(), 0);
   fPrincipal = nullptr;
+}
+
+TEST_F(ReenvioMFTest, ZibQueNaoPodeSerCriadoDizOMotivoNaCaixaDeErro) {
+  setApplicationExceptionHandler(TrataExcecoes);
+  // A folder holds the name the compressed file must take.
+  const QString zib = NomeDoArquivoZib(PastaAplicativo, arquivo);
+  ASSERT_TRUE(QDir().mkpath(zib));
+  preenche();
+  form->BitBtn1Click();
+  const QString texto = dialogs.lastText();
+  EXPECT_TRUE(texto.startsWith(QStringLiteral("Erro de conexão!\n"))) << texto.toStdString();
+  EXPECT_TRUE(
+      texto.contains(QStringLiteral("\n\nCausa: Não foi possível criar o arquivo ") + QDir::toNativeSeparators(zib)))
+      << texto.toStdString();
+  EXPECT_EQ(
+      conta(QStringLiteral("SELECT COUNT(*) FROM VAZORO.TBVOK_ARQ_MF WHERE NR_SERIE_EQUIPAMENTO='") + kSerie + u'\''),
+      0);
 }
 
 // I.10 opens the console made at start-up, frees it, and makes a new one the

@@ -439,6 +439,43 @@ TEST_F(EndpointTest, UnhandledExceptionShowsOnlyTheFixedText) {
   EXPECT_EQ(dialogs.shown().size(), 1);
 }
 
+TEST_F(EndpointTest, WhatTheProgramFoundWrongGoesBelowTheFixedText) {
+  fLogin->labIdentificador->setFocus();
+  QCoreApplication::processEvents();
+  const QString fixo = QStringLiteral("Erro de conexão!\nTente novamente. Se persistir o problema contate "
+                                      "suporte@teste.example\n\nForm: fLogin\nControle: labIdentificador\nVersão: ") +
+                       VersaoDoExecutavel() + QStringLiteral("\n\nData: 14/12/2026 09:30:05");
+  const QString antes = dm->spc()->URL();
+  const QString url = QStringLiteral("http://10.9.8.7:8080/soap");
+  dm->spc()->setURL(url);
+  const struct {
+    std::function<void()> lanca;
+    QString esperado;
+  } casos[] = {
+      {[] { throw ERotinaErro(QStringLiteral("Não foi possível criar o arquivo /app/x.zib: Is a directory")); },
+       fixo + QStringLiteral("\n\nCausa: Não foi possível criar o arquivo /app/x.zib: Is a directory")},
+      {[] { throw ERotinaErro(QStringLiteral("Nenhuma linha atualizada na tabela VAZORO.TBVOK_MONITOR\n")); },
+       fixo + QStringLiteral("\n\nCausa: Nenhuma linha atualizada na tabela VAZORO.TBVOK_MONITOR")},
+      // The server's address never shows, not even in a text of the program's.
+      {[url] { throw ERotinaErro(QStringLiteral("Falha em ") + url); },
+       fixo + QStringLiteral("\n\nCausa: Falha em <->")},
+      // Anything else keeps to the fixed text.
+      {[] { throw std::runtime_error("segredo interno"); }, fixo},
+      {[] { throw EDatabaseError(QStringLiteral("Field 'X' not found")); }, fixo},
+  };
+  for (const auto &c : casos) {
+    dialogs.clearShown();
+    deliverGuarded([&c]() -> bool {
+      c.lanca();
+      return true;
+    });
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    EXPECT_EQ(dialogs.lastText(), c.esperado);
+    EXPECT_EQ(dialogs.shown()[0].icon, MsgIcon::Error);
+  }
+  dm->spc()->setURL(antes);
+}
+
 TEST_F(EndpointTest, ShowingRestoresTheLastIdentifierAndClosingSavesTheProfile) {
   fLogin->RadioPerfil->setItemIndex(3);
   fLogin->close();
