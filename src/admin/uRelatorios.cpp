@@ -239,12 +239,19 @@ bool TfRelatorios::Consulta(ClientDataSet *ds, const QString &sql, const QString
   };
   {
     Fim fim{stMensagens};
-    LimpaClientDataSet(ds);
+    // The result is read aside: `ds` may be the one the grid shows, and an
+    // empty result leaves the grid as it was.
+    ClientDataSet resultado;
+    resultado.setRemoteServer(ds->RemoteServer());
+    resultado.ProviderName = ds->ProviderName;
+    resultado.CommandText = sql;
     dm->spc()->Open();
-    ds->CommandText = sql;
     MostraMensagem(stMensagens, aguarde);
-    ds->Open();
-    if (!ds->IsEmpty()) {
+    resultado.Open();
+    if (!resultado.IsEmpty()) {
+      LimpaClientDataSet(ds);
+      ds->CommandText = sql;
+      ds->LoadFromPacket(resultado.ToPacket());
       dsRelatorios->setDataSet(ds);
       return true;
     }

@@ -460,21 +460,45 @@ TEST_F(RelatoriosTest, SendingMapRestoresTheStatusAndUsesItsOwnDataset) {
   EXPECT_FALSE(linhas({QStringLiteral("Prefixo_Fabricante")}).isEmpty());
 }
 
-TEST_F(RelatoriosTest, EmptyMapKeepsThePreviousResultInTheGrid) {
-  const QStringList campos = {QStringLiteral("IE_Usuario"), QStringLiteral("Quantidade_ECF")};
-  dialogs.yes(QStringLiteral("Deseja prosseguir com a execução desta consulta?"));
-  form->Executa(QStringLiteral("2.3"));
-  ASSERT_EQ(form->dsRelatorios->dataSet(), dm->cdsTempo1);
-  const QList<QStringList> antes = linhas(campos);
-  ASSERT_FALSE(antes.isEmpty());
-  sql(QStringLiteral("DELETE FROM VAZORO.TBVOK_ECF_FAB"));
-  for (const char *codigo : {"2.2.1", "2.2.2"}) {
-    SCOPED_TRACE(codigo);
+TEST_F(RelatoriosTest, EmptyResultKeepsWhateverTheGridShowsAndSaysSo) {
+  // Each map shares its dataset with the other one, and every other report
+  // shares cdsTempo1: an empty result run over the one the grid shows must
+  // leave it there, with the report's message.
+  const QStringList mapa = {QStringLiteral("Prefixo_Fabricante"), QStringLiteral("Quantidade")};
+  const QStringList contribuintes = {QStringLiteral("IE_Usuario"), QStringLiteral("Quantidade_ECF")};
+  const struct {
+    const char *antes;    // the report on show
+    const char *vazio;    // the one that finds nothing
+    const char *mensagem; // what it says
+  } casos[] = {
+      {"2.2.2", "2.2.1", "Dados não encontrados!"}, {"2.2.1", "2.2.2", "Dados não encontrados!"},
+      {"2.3", "2.2.1", "Dados não encontrados!"},   {"2.3", "2.1.1", "Dados não encontrados!"},
+      {"2.2.2", "2.1.1", "Dados não encontrados!"},
+  };
+  for (const auto &c : casos) {
+    SCOPED_TRACE(std::string(c.antes) + " -> " + c.vazio);
+    sql(QStringLiteral("DELETE FROM VAZORO.TBVOK_ECF_FAB"));
+    sql(QStringLiteral("INSERT INTO VAZORO.TBVOK_ECF_FAB (FL_AUTORIZADO, NR_SERIE_EQUIPAMENTO, DT_TRANSMISSAO, "
+                       "CD_CNI, CD_CNPJ_USU, CD_IE_USU, CD_CNPJ_INT, CD_IE_INT, NM_INTERVENTORA, CD_CPAD_DE, "
+                       "CD_CPAD_AE, CD_ATO_HOMOLOGATORIO) VALUES ('S', 'FT0100000123', "
+                       "TO_DATE('10/01/2024','dd/mm/yyyy'), '010203', '78901234000105', '1002003004642', "
+                       "'12345678000195', '1002003004154', 'ASSISTEC', 'X', 'Y', '001/2015')"));
+    const bool ehMapa = QByteArray(c.antes).startsWith("2.2.");
+    if (!ehMapa)
+      dialogs.yes(QStringLiteral("Deseja prosseguir com a execução desta consulta?"));
+    form->Executa(QString::fromLatin1(c.antes));
+    const QStringList campos = ehMapa ? mapa : contribuintes;
+    ClientDataSet *mostrado = form->dsRelatorios->dataSet();
+    ASSERT_EQ(mostrado, ehMapa ? dm->cdsTempo3 : dm->cdsTempo1);
+    const QList<QStringList> antes = linhas(campos);
+    ASSERT_FALSE(antes.isEmpty());
+    sql(QStringLiteral("DELETE FROM VAZORO.TBVOK_ECF_FAB"));
     dialogs.clearShown();
-    form->Executa(QString::fromLatin1(codigo));
-    EXPECT_EQ(form->dsRelatorios->dataSet(), dm->cdsTempo1);
+    form->Executa(QString::fromLatin1(c.vazio));
+    EXPECT_EQ(form->dsRelatorios->dataSet(), mostrado);
     EXPECT_EQ(linhas(campos), antes);
-    EXPECT_TRUE(mensagens().isEmpty()); // the map has no empty message
+    EXPECT_EQ(form->DBGrid1->model()->rowCount(), antes.size());
+    EXPECT_EQ(mensagens(), QStringList{QString::fromUtf8(c.mensagem)});
   }
 }
 
