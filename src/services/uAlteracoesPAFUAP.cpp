@@ -16,6 +16,7 @@
 #include "platform/remote/Transport.h"
 #include "platform/settings/DeploymentSettings.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ErrorHandler.h"
 #include "platform/ui/Espera.h"
 #include "platform/ui/StatusLine.h"
 #include "services/uDlgComunicacaoAlteracao.h"
@@ -805,14 +806,19 @@ namespace {
 struct AutorizacaoVigente {
   qint64 ano = 0, processamento = 0;
   QVariant tipo, ato, numero, md5;
+  QString serie;
 };
 
 // What one attempt of a block wrote, in order, so that a failed attempt
-// leaves nothing behind.
+// leaves nothing behind. Each write is noted before it is sent: one whose
+// answer never came may have been carried out. A write that was answered
+// must be found by its undo.
 struct GravadoNoBloco {
-  qint64 comunicacao = 0;                 // 0: none inserted
+  qint64 comunicacao = 0;                 // 0: none sent
+  bool comunicacaoConfirmada = false;     // the server answered its insert
   QList<AutorizacaoVigente> autorizacoes; // updated (or being updated)
   QList<AutorizacaoVigente> historicos;   // history row inserted (or being inserted)
+  qsizetype historicosConfirmados = 0;    // the first ones, answered by the server
   qint64 ultimoHistorico = 0;             // the history's greatest number before the attempt
 };
 
@@ -821,44 +827,68 @@ QString OndeAutorizacao(const AutorizacaoVigente &a) {
          SqlNumero(a.processamento);
 }
 
-// Runs one statement of the undo; false when it failed.
-bool Desfaz(ClientDataSet *x, const QString &sql) {
+// Runs one statement of the undo: the rows it changed, -1 when it failed.
+qint64 Desfaz(ClientDataSet *x, const QString &sql) {
   try {
     x->clearParams();
     x->CommandText = sql;
     ScopedConnection conexao(dm->spc());
-    x->Execute();
-    return true;
+    return x->Execute();
   } catch (const std::exception &) {
-    return false;
+    logDropped("desfazimento do bloco de comunicação");
+    return -1;
   }
 }
 
-// Undoes what a failed attempt wrote, last write first; true when nothing of
-// it is left. Undoing a write that never reached the server changes nothing:
-// a history row is this attempt's only when numbered after its start.
-bool DesfazBloco(ClientDataSet *x, const GravadoNoBloco &g, const QString &tcr, const QDateTime &quando) {
-  bool desfeito = true;
+// Undoes what a failed attempt wrote, last write first. Each step must change
+// what its write changed: one row, or none for a write whose answer never
+// came and that may not have been carried out. A history row is this
+// attempt's only when numbered after its start. Returns what may be left: the
+// communication's number and the ECFs whose changes stay; empty when all is
+// undone.
+QString DesfazBloco(ClientDataSet *x, const GravadoNoBloco &g, const QString &tcr, const QString &ie,
+                    const QStringList &series, const QDateTime &quando) {
+  const auto desfeito = [](qint64 linhas, bool confirmado) { return linhas == 1 || (linhas == 0 && !confirmado); };
+  QStringList ecfs;
   for (qsizetype i = g.historicos.size() - 1; i >= 0; --i) {
     const AutorizacaoVigente &a = g.historicos[i];
-    desfeito &= Desfaz(x, QStringLiteral("DELETE FROM VAZORO.TBHISTORICO_PAF_UAP WHERE ID_HISTORICO_PAF_UAP>") +
-                              SqlNumero(g.ultimoHistorico) + QStringLiteral("   AND NR_ANO_AUTORIZACAO=") +
-                              SqlNumero(a.ano) + QStringLiteral("   AND NR_PROCESSAMENTO=") +
-                              SqlNumero(a.processamento) + QStringLiteral("   AND CD_TCR_INTERVENTORA=") +
-                              QuotedStr(tcr) + QStringLiteral("   AND DT_TROCA=") + SqlData(quando));
+    const qint64 n = Desfaz(x, QStringLiteral("DELETE FROM VAZORO.TBHISTORICO_PAF_UAP WHERE ID_HISTORICO_PAF_UAP>") +
+                                   SqlNumero(g.ultimoHistorico) + QStringLiteral("   AND NR_ANO_AUTORIZACAO=") +
+                                   SqlNumero(a.ano) + QStringLiteral("   AND NR_PROCESSAMENTO=") +
+                                   SqlNumero(a.processamento) + QStringLiteral("   AND CD_TCR_INTERVENTORA=") +
+                                   QuotedStr(tcr) + QStringLiteral("   AND DT_TROCA=") + SqlData(quando));
+    if (!desfeito(n, i < g.historicosConfirmados))
+      ecfs.prepend(a.serie);
   }
+  // Putting the accessory back finds its authorization whether or not the
+  // change reached it.
   for (qsizetype i = g.autorizacoes.size() - 1; i >= 0; --i) {
     const AutorizacaoVigente &a = g.autorizacoes[i];
-    desfeito &= Desfaz(x, QStringLiteral(" UPDATE VAZORO.TBECF SET  TP_ACESSORIO=") + SqlValor(a.tipo) +
-                              QStringLiteral(", CD_ATO_REGISTRO_UAP=") + SqlValor(a.ato) +
-                              QStringLiteral(", NM_FABRICAO_UAP=") + SqlValor(a.numero) +
-                              QStringLiteral(", CD_MD5=") + SqlValor(a.md5) + OndeAutorizacao(a));
+    const qint64 n = Desfaz(x, QStringLiteral(" UPDATE VAZORO.TBECF SET  TP_ACESSORIO=") + SqlValor(a.tipo) +
+                                   QStringLiteral(", CD_ATO_REGISTRO_UAP=") + SqlValor(a.ato) +
+                                   QStringLiteral(", NM_FABRICAO_UAP=") + SqlValor(a.numero) +
+                                   QStringLiteral(", CD_MD5=") + SqlValor(a.md5) + OndeAutorizacao(a));
+    if (n != 1 && !ecfs.contains(a.serie))
+      ecfs.prepend(a.serie);
   }
-  if (g.comunicacao > 0)
-    desfeito &= Desfaz(x, QStringLiteral("DELETE FROM VAZORO.TBVOK_ALT_PAF WHERE ID_COM_ALT_PAF=") +
-                              SqlNumero(g.comunicacao) + QStringLiteral("   AND CD_EMITENTE_TCR=") + QuotedStr(tcr) +
-                              QStringLiteral("   AND DT_TRANSMISSAO=") + SqlData(quando));
-  return desfeito;
+  bool comunicacaoFica = false;
+  if (g.comunicacao > 0) {
+    const qint64 n = Desfaz(x, QStringLiteral("DELETE FROM VAZORO.TBVOK_ALT_PAF WHERE ID_COM_ALT_PAF=") +
+                                   SqlNumero(g.comunicacao) + QStringLiteral("   AND CD_EMITENTE_TCR=") +
+                                   QuotedStr(tcr) + QStringLiteral("   AND CD_EMPRESA_IE=") + QuotedStr(ie) +
+                                   QStringLiteral("   AND DT_TRANSMISSAO=") + SqlData(quando));
+    comunicacaoFica = !desfeito(n, g.comunicacaoConfirmada);
+  }
+  QString resto;
+  if (comunicacaoFica)
+    resto += QStringLiteral("Comunicação nº ") + QString::number(g.comunicacao) + QStringLiteral(" dos ECFs: ") +
+             series.join(QStringLiteral(", "));
+  if (!ecfs.isEmpty()) {
+    if (!resto.isEmpty())
+      resto += u'\n';
+    resto += QStringLiteral("Alteração de PAF/UAP dos ECFs: ") + ecfs.join(QStringLiteral(", "));
+  }
+  return resto;
 }
 
 } // namespace
@@ -904,10 +934,10 @@ bool TfAlteracoesPAFUAP::GravaBloco(int bloco, int blocos, const QString &ie, co
       QHash<QString, AutorizacaoVigente> vigente;
       for (t->First(); !t->Eof(); t->Next()) {
         const auto v = [t](const char *c) { return t->FieldByName(QString::fromLatin1(c))->Value(); };
-        vigente.insert(t->FieldByName(QStringLiteral("NR_SERIE_EQUIPAMENTO"))->AsString(),
-                       {qint64(t->FieldByName(QStringLiteral("NR_ANO_AUTORIZACAO"))->AsFloat()),
-                        qint64(t->FieldByName(QStringLiteral("NR_PROCESSAMENTO"))->AsFloat()), v("TP_ACESSORIO"),
-                        v("CD_ATO_REGISTRO_UAP"), v("NM_FABRICAO_UAP"), v("CD_MD5")});
+        const QString serie = t->FieldByName(QStringLiteral("NR_SERIE_EQUIPAMENTO"))->AsString();
+        vigente.insert(serie, {qint64(t->FieldByName(QStringLiteral("NR_ANO_AUTORIZACAO"))->AsFloat()),
+                               qint64(t->FieldByName(QStringLiteral("NR_PROCESSAMENTO"))->AsFloat()), v("TP_ACESSORIO"),
+                               v("CD_ATO_REGISTRO_UAP"), v("NM_FABRICAO_UAP"), v("CD_MD5"), serie});
       }
       t->Close();
       for (const QString &serie : series)
@@ -987,12 +1017,19 @@ bool TfAlteracoesPAFUAP::GravaBloco(int bloco, int blocos, const QString &ie, co
         x->CommandText = QStringLiteral("INSERT INTO VAZORO.TBVOK_ALT_PAF    ( ") + colunas.join(QStringLiteral(",  ")) +
                          QStringLiteral("    ) VALUES ( :") + colunas.join(QStringLiteral(", :")) +
                          QStringLiteral("  )");
+        // Noted before it is sent: an insert whose answer is lost may be there.
+        gravado.comunicacao = id;
         try {
           ScopedConnection conexao(dm->spc());
           x->Execute();
-          gravado.comunicacao = id;
+          gravado.comunicacaoConfirmada = true;
         } catch (const ServerError &e) {
-          if (!e.message().contains(QStringLiteral("ORA-00001")) || vez >= 4)
+          // The number taken by another sending: this insert wrote nothing,
+          // and the row under it is not this block's to undo.
+          if (!e.message().contains(QStringLiteral("ORA-00001")))
+            throw;
+          gravado.comunicacao = 0;
+          if (vez >= 4)
             throw;
         }
       }
@@ -1029,6 +1066,7 @@ bool TfAlteracoesPAFUAP::GravaBloco(int bloco, int blocos, const QString &ie, co
           ScopedConnection conexao(dm->spc());
           cdsExecutaSQL->Execute();
         }
+        gravado.historicosConfirmados = gravado.historicos.size();
       }
       MostraMensagem(stMensagens, QStringLiteral("Concluído!"));
       relatorio += QStringLiteral("Bloco de (") + labStatus->text() + QStringLiteral(") gravado com sucesso!\n");
@@ -1036,16 +1074,16 @@ bool TfAlteracoesPAFUAP::GravaBloco(int bloco, int blocos, const QString &ie, co
     } catch (const std::exception &) {
       if (dm->spc()->Connected())
         dm->spc()->Close();
-      const bool desfeito = DesfazBloco(cdsExecutaSQL, gravado, tcr, DataHoraServidor);
+      const QString resto = DesfazBloco(cdsExecutaSQL, gravado, tcr, ie, series, DataHoraServidor);
       MostraMensagem(stMensagens, QStringLiteral("Concluído!"));
       relatorio += QStringLiteral("Erro ao gravar o bloco ") + QString::number(bloco) + QStringLiteral(" - Tentativa ") +
                    QString::number(tentativa) + QStringLiteral(" ECF: ") + serieAtual +
                    QStringLiteral(" - Sequencia geral: ") + QString::number(blocos) + u'\n';
       MostraMensagem(stMensagens, QString());
-      if (!desfeito) {
+      if (!resto.isEmpty()) {
         // Another attempt over what could not be undone would write the block twice.
         relatorio += QStringLiteral("Não foi possível desfazer a gravação parcial do bloco ") + QString::number(bloco) +
-                     QStringLiteral("!\n");
+                     QStringLiteral("!\nPodem ter ficado gravados:\n") + resto + u'\n';
         return false;
       }
     }

@@ -20,14 +20,15 @@
 
 #include <QComboBox>
 #include <QFileInfo>
-#include <QTabWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <memory>
 
 namespace {
 
@@ -326,6 +327,101 @@ TEST_F(AlteracoesTest, TentativaDesfeitaAntesDaSegundaQueGravaOBlocoUmaVez) {
   EXPECT_EQ(Valor(db, QStringLiteral("SELECT COUNT(*) FROM VAZORO.TBECF WHERE NR_ANO_AUTORIZACAO=2026 AND CD_MD5='") +
                           kMD5 + u'\''),
             QStringLiteral("3"));
+}
+
+TEST_F(AlteracoesTest, GravacaoSemRespostaEDesfeitaEDesfazimentoQueNaoAchaOQueGravouDizOQueFicou) {
+  InsereECFs(3);
+  const QString blocoDe3 = QStringLiteral("FT0190000001, FT0190000002, FT0190000003");
+  const auto comeca = [](const char *inicio, const char *trecho = "") {
+    return [inicio, trecho](const QString &sql) {
+      return sql.startsWith(QString::fromLatin1(inicio)) && sql.contains(QString::fromLatin1(trecho));
+    };
+  };
+  const auto umaVez = [](std::function<bool(const QString &)> f) {
+    auto feito = std::make_shared<bool>(false);
+    return std::function<bool(const QString &)>([f, feito](const QString &sql) {
+      if (*feito || !f(sql))
+        return false;
+      *feito = true;
+      return true;
+    });
+  };
+  struct Caso {
+    const char *nome;
+    std::function<bool(const QString &)> quedaDepois; // carried out, then the connection drops
+    std::function<bool(const QString &)> recusa;      // refused (or altered before it runs)
+    bool gravado;                                     // the second attempt writes the block
+    const char *resto;                                // what the report says is left
+  };
+  // The undo's DELETE finds nothing when the row it must take out changed meanwhile.
+  const auto mudaAntes = [this](const char *inicio, const char *mudanca) {
+    return [this, inicio, mudanca](const QString &sql) {
+      if (sql.startsWith(QString::fromLatin1(inicio)))
+        db.engine().execute(QString::fromLatin1(mudanca));
+      return false;
+    };
+  };
+  const auto historico103 = comeca(" INSERT INTO VAZORO.TBHISTORICO_PAF_UAP", "( 2026, 103,");
+  const auto e = [](std::function<bool(const QString &)> a, std::function<bool(const QString &)> b) {
+    return std::function<bool(const QString &)>([a, b](const QString &sql) { return a(sql) || b(sql); });
+  };
+  const Caso casos[] = {
+      {"comunicação gravada sem resposta", umaVez(comeca("INSERT INTO VAZORO.TBVOK_ALT_PAF")), nullptr, true, ""},
+      {"histórico do segundo gravado sem resposta",
+       umaVez(comeca(" INSERT INTO VAZORO.TBHISTORICO_PAF_UAP", "( 2026, 102,")), nullptr, true, ""},
+      {"comunicação que o desfazimento não acha", nullptr,
+       e(historico103,
+         mudaAntes("DELETE FROM VAZORO.TBVOK_ALT_PAF", "UPDATE VAZORO.TBVOK_ALT_PAF SET CD_EMITENTE_TCR='999999' WHERE "
+                                                       "CD_ECF_NUMFAB1='FT0190000001'")),
+       false, "Comunicação nº %1 dos ECFs: FT0190000001, FT0190000002, FT0190000003"},
+      {"histórico que o desfazimento não acha", nullptr,
+       e(historico103, mudaAntes("DELETE FROM VAZORO.TBHISTORICO_PAF_UAP",
+                                 "UPDATE VAZORO.TBHISTORICO_PAF_UAP SET CD_TCR_INTERVENTORA='999999' WHERE "
+                                 "NR_ANO_AUTORIZACAO=2026 AND NR_PROCESSAMENTO=102")),
+       false, "Alteração de PAF/UAP dos ECFs: FT0190000002"},
+  };
+  for (const Caso &k : casos) {
+    SCOPED_TRACE(k.nome);
+    db.engine().execute(QStringLiteral("DELETE FROM VAZORO.TBHISTORICO_PAF_UAP WHERE NR_ANO_AUTORIZACAO=2026"));
+    db.engine().execute(QStringLiteral("UPDATE VAZORO.TBECF SET TP_ACESSORIO='PAF', CD_ATO_REGISTRO_UAP=NULL, "
+                                       "NM_FABRICAO_UAP=NULL, CD_MD5='0F1E2D3C4B5A69788796A5B4C3D2E1F0' WHERE "
+                                       "NR_ANO_AUTORIZACAO=2026"));
+    const int numero = Valor(db, QStringLiteral("SELECT MAX(ID_COM_ALT_PAF) FROM VAZORO.TBVOK_ALT_PAF")).toInt() + 1;
+    Confirma();
+    EscolhePAF();
+    for (int i = 1; i <= 3; ++i)
+      Marca(Serie(i));
+    rec->quedaDepois = k.quedaDepois;
+    rec->recusa = k.recusa;
+    dlg.clearShown();
+    dlg.yes(QStringLiteral("Confirma transmissão"));
+    form->btConfirmar->click();
+    rec->quedaDepois = nullptr;
+    rec->recusa = nullptr;
+    const QString texto = dlg.texts().join(u'\n');
+    EXPECT_TRUE(dlg.wasShown(QStringLiteral("Erro ao gravar o bloco 1 - Tentativa 1 "))) << texto.toStdString();
+    EXPECT_EQ(dlg.wasShown(QStringLiteral("Erro ao gravar o bloco 1 - Tentativa 2 ")), false);
+    EXPECT_EQ(dlg.wasShown(QStringLiteral("gravado com sucesso!")), k.gravado) << texto.toStdString();
+    const QString comunicacoes =
+        Valor(db, QStringLiteral("SELECT COUNT(*) FROM VAZORO.TBVOK_ALT_PAF WHERE CD_ECF_NUMFAB1='FT0190000001'"));
+    const QString historicos =
+        Valor(db, QStringLiteral("SELECT COUNT(*) FROM VAZORO.TBHISTORICO_PAF_UAP WHERE NR_ANO_AUTORIZACAO=2026"));
+    if (k.gravado) {
+      // One communication and one history row per ECF: nothing of the first attempt is left.
+      EXPECT_EQ(comunicacoes, QStringLiteral("1"));
+      EXPECT_EQ(historicos, QStringLiteral("3"));
+      EXPECT_FALSE(dlg.wasShown(QStringLiteral("Não foi possível desfazer")));
+    } else {
+      // No second attempt over what could not be undone; the report says what may be left.
+      EXPECT_TRUE(dlg.wasShown(QStringLiteral("Não foi possível desfazer a gravação parcial do bloco 1!\n"
+                                              "Podem ter ficado gravados:\n") +
+                               QString::fromUtf8(k.resto).arg(numero)))
+          << texto.toStdString();
+      EXPECT_TRUE(dlg.wasShown(QStringLiteral("Falha ao gravar a atualização PAF/UAP!")));
+    }
+    EXPECT_EQ(dlg.wasShown(blocoDe3), !k.gravado && QByteArray(k.resto).startsWith("Com"));
+    db.engine().execute(QStringLiteral("DELETE FROM VAZORO.TBVOK_ALT_PAF WHERE CD_ECF_NUMFAB1='FT0190000001'"));
+  }
 }
 
 TEST_F(AlteracoesTest, OutraIEDigitadaRetiraOContribuinteConfirmado) {

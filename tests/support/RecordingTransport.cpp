@@ -10,6 +10,10 @@ SoapResponse RecordingTransport::call(const SoapRequest &req) {
     statements << req.commandText;
     if (recusa && recusa(req.commandText))
       throw ServerError(textoDaRecusa);
+    if (quedaDepois && quedaDepois(req.commandText)) {
+      inner_->call(req);
+      throw ServerError(QStringLiteral("A conexão foi encerrada pelo servidor"), true);
+    }
   }
   return inner_->call(req);
 }

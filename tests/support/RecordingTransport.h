@@ -27,6 +27,9 @@ class RecordingTransport : public Transport {
   std::function<bool(const QString &)> recusa;
   // The fault's text of a refused statement.
   QString textoDaRecusa = QStringLiteral("ORA-20001: operação recusada pelo servidor");
+  // A statement for which this answers true is carried out by the database,
+  // then the connection drops before the answer comes back.
+  std::function<bool(const QString &)> quedaDepois;
 
  private:
   std::unique_ptr<Transport> inner_;
