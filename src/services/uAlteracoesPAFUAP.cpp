@@ -886,6 +886,7 @@ QString DesfazBloco(ClientDataSet *x, const GravadoNoBloco &g, const QString &tc
   if (!ecfs.isEmpty()) {
     if (!resto.isEmpty())
       resto += u'\n';
+    ecfs.sort();
     resto += QStringLiteral("Alteração de PAF/UAP dos ECFs: ") + ecfs.join(QStringLiteral(", "));
   }
   return resto;
