@@ -17,6 +17,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
 #include "platform/ui/Espera.h"
+#include "platform/ui/KeyState.h"
 #include "platform/ui/StatusLine.h"
 
 #include <QApplication>
@@ -495,6 +496,7 @@ void TfConsultaArquivosMF::tbTodosDoSistemaClick() {
   arquivos.setRemoteServer(cdsArquivosMF->RemoteServer());
   arquivos.ProviderName = cdsArquivosMF->ProviderName;
 
+  const KeyState::Job teclas(this);
   cdsArquivosMF->First();
   while (!cdsArquivosMF->Eof() && !parado) {
     const QString ie = Texto(cdsArquivosMF, "CD_IE");

@@ -4,6 +4,7 @@
 #include "core/uDataModulo.h"
 #include "core/uFunString.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "platform/ui/KeyState.h"
 #include "platform/ui/StatusLine.h"
 
 #include <QApplication>
@@ -46,7 +47,8 @@ struct FimDoItem {
 // messages run, and no other item may start (nor the console close) meanwhile.
 struct TarefaDoConsole {
   QWidget *barra;
-  explicit TarefaDoConsole(QWidget *b) : barra(b) { barra->setEnabled(false); }
+  KeyState::Job teclas; // Esc stops the job only when pressed on the console while it runs
+  explicit TarefaDoConsole(QWidget *b) : barra(b), teclas(b) { barra->setEnabled(false); }
   ~TarefaDoConsole() { barra->setEnabled(true); }
   TarefaDoConsole(const TarefaDoConsole &) = delete;
   TarefaDoConsole &operator=(const TarefaDoConsole &) = delete;

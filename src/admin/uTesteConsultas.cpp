@@ -16,6 +16,7 @@
 #include "platform/remote/ServerConnection.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
+#include "platform/ui/KeyState.h"
 #include "platform/ui/StatusLine.h"
 
 #include <QAction>
@@ -389,6 +390,7 @@ void TfTesteConsultas::btExecutarScriptArquivoClick() {
   qint64 atualizadas = 0;
   int semEfeito = 0;
   int semSalto = 0;
+  const KeyState::Job teclas(this);
   for (int i = 0; i < linhas.size(); ++i) {
     QCoreApplication::processEvents();
     if (CancelamentoPedido(kTituloInterrupcao, this))
@@ -505,6 +507,7 @@ void TfTesteConsultas::btGeraScriptTextoClick() {
   int importados = 0;
   ClientDataSet *g = dm->cdsGenerico;
   PecasDoMotivo pecas;
+  const KeyState::Job teclas(this);
   for (int i = 0; i < linhas.size(); ++i) {
     QCoreApplication::processEvents();
     if (CancelamentoPedido(kTituloInterrupcao, this))

@@ -4,6 +4,7 @@
 #include "uFunStringInterno.h"
 
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/KeyState.h"
 #include "platform/ui/StatusLine.h"
 
 #include <QCoreApplication>
@@ -26,6 +27,7 @@ void PesquisaNoTexto(QTextEdit *editor, QStringList &lista, const QString &texto
   if (!editor)
     return;
   WaitCursor ampulheta;
+  const KeyState::Job teclas(editor);
   editor->setReadOnly(true);
   QTextDocument *doc = editor->document();
   const QString conteudo = doc->toPlainText();

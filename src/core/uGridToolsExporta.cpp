@@ -14,6 +14,7 @@
 #include "platform/ui/StatusLine.h"
 #include "platform/ui/SystemServices.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -25,6 +26,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -301,6 +303,10 @@ void gravaPlanilha(const QString &arquivo, ClientDataSet *ds, const QString &exc
   ExportProgress passos;
   passos.every = cancelavel ? 1 : 1024;
   passos.progress = [&progresso](qint64 feitos) { progresso.passo(int(feitos)); };
+  // Stopped only by an Esc pressed on the form in front while it runs.
+  std::optional<KeyState::Job> teclas;
+  if (cancelavel)
+    teclas.emplace(QApplication::activeWindow());
   if (cancelavel)
     passos.cancelRequested = [] {
       return CancelamentoPedido(QStringLiteral("Tarefa interrompida"), nullptr);
@@ -451,7 +457,7 @@ bool ExportaDataSetParaCSV(ClientDataSet *ds, const QString &arquivo, QWidget *d
     return false;
   if (!linhaDeStatus && dono)
     linhaDeStatus = dono->findChild<StatusLine *>();
-  KeyState::install();
+  const KeyState::Job teclas(dono);
   bool cancelado = false;
   try {
     Saida saida(arquivo);

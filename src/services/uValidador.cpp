@@ -812,6 +812,7 @@ void TfValidador::Varre() {
       }
     } estado{this};
     varrendo_ = true;
+    const KeyState::Job teclas(this);
     WaitCursor ampulheta;
     ToolBar1->setEnabled(false);
     StatusBar1[2]->setText(QStringLiteral("Validando o arquivo <") + NomeArquivo);

@@ -6,7 +6,12 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QtTest/QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -41,6 +46,11 @@ TEST(KeyState, EscPostedDuringALongLoopStopsIt) {
 
 TEST(KeyState, ReleaseAndDeactivationForgetTheKey) {
   KeyState::install();
+  QLineEdit edit;
+  edit.show();
+  edit.activateWindow();
+  QApplication::setActiveWindow(&edit);
+  edit.setFocus();
   KeyState::postKey(Qt::Key_Escape, /*release*/ false);
   QCoreApplication::processEvents();
   EXPECT_TRUE(KeyState::isKeyDown(Qt::Key_Escape));
@@ -58,6 +68,11 @@ TEST(KeyState, ReleaseAndDeactivationForgetTheKey) {
 
 TEST(KeyState, ATouchIsKeptUntilTakenWhileRecent) {
   KeyState::install();
+  QLineEdit edit;
+  edit.show();
+  edit.activateWindow();
+  QApplication::setActiveWindow(&edit);
+  edit.setFocus();
   KeyState::releaseAll();
   // Press and release seen together, as after a step that kept the events waiting.
   KeyState::postKey(Qt::Key_Escape, /*release*/ true);
@@ -111,6 +126,124 @@ TEST(KeyState, AnsweringNoLetsTheTaskGoOn) {
   d.no(QStringLiteral("Confirma cancelamento?"));
   EXPECT_EQ(runUntilCancelled(200, 10), 200);
   EXPECT_EQ(d.shown().size(), 1);
+}
+
+namespace {
+// A form with an edit in front, as a person has it.
+struct Formulario {
+  QWidget janela;
+  QLineEdit *campo = new QLineEdit(&janela);
+  Formulario() {
+    (new QVBoxLayout(&janela))->addWidget(campo);
+    janela.show();
+    janela.activateWindow();
+    QApplication::setActiveWindow(&janela);
+    campo->setFocus();
+    QApplication::processEvents();
+  }
+  void emFrente() {
+    janela.activateWindow();
+    QApplication::setActiveWindow(&janela);
+    QApplication::processEvents();
+  }
+};
+
+// A real box of the Dialogs service over the form, closed by Esc pressed on
+// it; its release reaches the box only when `solta`.
+void CaixaFechadaComEsc(QWidget *dono, bool solta) {
+  ASSERT_EQ(Dialogs::installed(), nullptr);
+  QTimer::singleShot(0, [solta] {
+    auto *caixa = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    ASSERT_NE(caixa, nullptr);
+    QWidget *alvo = caixa->focusWidget() ? caixa->focusWidget() : caixa;
+    QTest::keyPress(alvo, Qt::Key_Escape);
+    if (solta && caixa->isVisible())
+      QTest::keyRelease(alvo, Qt::Key_Escape);
+  });
+  const int r = Dialogs::instance().MessageBox(QStringLiteral("Atualização realizada com sucesso!"),
+                                               QStringLiteral("VOKe"), mbOK, MsgIcon::Information, mbOK, dono);
+  EXPECT_EQ(r, mrOk);
+}
+} // namespace
+
+// A job sees only the Esc pressed into its own window while it runs: not the
+// one that closed a box (its release lost or not), not one held or touched
+// before it started, not one pressed into another window.
+TEST(KeyState, UmTrabalhoSoVeOEscDaSuaJanelaEnquantoRoda) {
+  KeyState::install();
+  struct Caso {
+    const char *nome;
+    std::function<void(Formulario &)> antes;   // before the job starts
+    std::function<void(Formulario &)> durante; // while it runs
+    bool segura, tocada;                       // what the job sees
+  } casos[] = {
+      {"caixa fechada, soltura perdida", [](Formulario &f) { CaixaFechadaComEsc(&f.janela, false); }, {}, false, false},
+      {"caixa fechada, soltura vista", [](Formulario &f) { CaixaFechadaComEsc(&f.janela, true); }, {}, false, false},
+      {"caixa fechada durante o trabalho",
+       {},
+       [](Formulario &f) { CaixaFechadaComEsc(&f.janela, false); },
+       false,
+       false},
+      {"segurado antes", [](Formulario &f) { QTest::keyPress(f.campo, Qt::Key_Escape); }, {}, false, false},
+      {"tocado antes", [](Formulario &f) { QTest::keyClick(f.campo, Qt::Key_Escape); }, {}, false, false},
+      {"noutra janela",
+       {},
+       [](Formulario &) {
+         QLineEdit outra;
+         outra.show();
+         QTest::keyPress(&outra, Qt::Key_Escape);
+       },
+       false,
+       false},
+      {"segurado na janela que perde o foco",
+       {},
+       [](Formulario &f) {
+         QTest::keyPress(f.campo, Qt::Key_Escape);
+         QWidget outra;
+         outra.show();
+         outra.activateWindow();
+         QApplication::setActiveWindow(&outra);
+         QApplication::processEvents();
+         f.emFrente();
+       },
+       false,
+       false},
+      {"segurado na janela", {}, [](Formulario &f) { QTest::keyPress(f.campo, Qt::Key_Escape); }, true, true},
+      {"tocado na janela", {}, [](Formulario &f) { QTest::keyClick(f.campo, Qt::Key_Escape); }, false, true},
+  };
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(c.nome);
+    KeyState::releaseAll();
+    Formulario f;
+    if (c.antes)
+      c.antes(f);
+    f.emFrente();
+    const KeyState::Job trabalho(&f.janela);
+    if (c.durante)
+      c.durante(f);
+    QApplication::processEvents();
+    EXPECT_EQ(KeyState::isKeyDown(Qt::Key_Escape), c.segura);
+    EXPECT_EQ(KeyState::takePress(Qt::Key_Escape, 5000), c.tocada);
+  }
+  KeyState::releaseAll();
+}
+
+// Out of any job too, the press that closed a box is not left down: the
+// release came too late for the box, or went nowhere.
+TEST(KeyState, OEscQueFechouUmaCaixaNaoFicaPressionado) {
+  KeyState::install();
+  KeyState::releaseAll();
+  Formulario f;
+  CaixaFechadaComEsc(&f.janela, false);
+  f.emFrente();
+  EXPECT_FALSE(KeyState::isKeyDown(Qt::Key_Escape));
+  EXPECT_FALSE(KeyState::takePress(Qt::Key_Escape, 5000));
+  // The form's own Esc is seen.
+  QTest::keyPress(f.campo, Qt::Key_Escape);
+  EXPECT_TRUE(KeyState::isKeyDown(Qt::Key_Escape));
+  QTest::keyRelease(f.campo, Qt::Key_Escape);
+  EXPECT_FALSE(KeyState::isKeyDown(Qt::Key_Escape));
+  KeyState::releaseAll();
 }
 
 TEST(KeyState, VirtualKeyCodes) {

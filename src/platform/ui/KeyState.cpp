@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QWidget>
+#include <QWindow>
+#include <iterator>
 
 KeyState *KeyState::self_ = nullptr;
 
@@ -14,16 +16,23 @@ void KeyState::install() {
   connect(self_, &QObject::destroyed, [] { self_ = nullptr; });
 }
 
-bool KeyState::isKeyDown(int qtKey) { return self_ && self_->down_.contains(qtKey); }
+bool KeyState::isKeyDown(int qtKey) {
+  if (!self_)
+    return false;
+  const auto it = self_->keys_.constFind(qtKey);
+  return it != self_->keys_.constEnd() && it->down && self_->counts(*it);
+}
 
 bool KeyState::takePress(int qtKey, int withinMs) {
   if (!self_)
     return false;
-  const auto it = self_->pressedAt_.constFind(qtKey);
-  if (it == self_->pressedAt_.constEnd())
+  const auto it = self_->keys_.find(qtKey);
+  if (it == self_->keys_.end() || !it->pending)
     return false;
-  const bool recente = self_->clock_.elapsed() - it.value() <= withinMs;
-  self_->pressedAt_.erase(it);
+  const bool recente = self_->clock_.elapsed() - it->at <= withinMs && self_->counts(*it);
+  it->pending = false;
+  if (!it->down)
+    self_->keys_.erase(it);
   return recente;
 }
 
@@ -78,19 +87,22 @@ void KeyState::setKeyDown(int qtKey, bool down) {
   install();
   if (!self_)
     return;
-  if (down) {
-    self_->down_.insert(qtKey);
-  } else {
-    self_->down_.remove(qtKey);
-    self_->pressedAt_.remove(qtKey);
+  if (!down) {
+    self_->keys_.remove(qtKey);
+    return;
+  }
+  Press &p = self_->keys_[qtKey];
+  if (!p.down) {
+    p = Press();
+    p.at = self_->clock_.elapsed();
+    p.down = true;
+    p.marked = true;
   }
 }
 
 void KeyState::releaseAll() {
-  if (self_) {
-    self_->down_.clear();
-    self_->pressedAt_.clear();
-  }
+  if (self_)
+    self_->keys_.clear();
 }
 
 void KeyState::postKey(int qtKey, bool release) {
@@ -105,26 +117,114 @@ void KeyState::postKey(int qtKey, bool release) {
     QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, qtKey, Qt::NoModifier));
 }
 
+KeyState::Job::Job(const QWidget *window) : depth_(0) {
+  install();
+  if (!self_)
+    return;
+  for (auto it = self_->keys_.begin(); it != self_->keys_.end();)
+    it = it->marked ? std::next(it) : self_->keys_.erase(it);
+  depth_ = int(self_->jobs_.size());
+  JobSpan span;
+  span.window = window ? window->window() : nullptr;
+  span.windowed = window != nullptr;
+  self_->jobs_.append(span);
+}
+
+KeyState::Job::~Job() {
+  if (self_ && self_->jobs_.size() > depth_)
+    self_->jobs_.resize(depth_);
+}
+
+bool KeyState::counts(const Press &p) const {
+  if (p.windowed && (!p.window || !p.window->isVisible()))
+    return false;
+  if (!jobs_.isEmpty()) {
+    const JobSpan &job = jobs_.last();
+    if (job.windowed && p.windowed && p.window != job.window)
+      return false;
+  }
+  return true;
+}
+
+void KeyState::forgetWindow(const QWidget *window) {
+  for (auto it = keys_.begin(); it != keys_.end();) {
+    if (it->windowed && (!it->window || it->window == window))
+      it = keys_.erase(it);
+    else
+      ++it;
+  }
+}
+
+namespace {
+// The window a key event is on its way to: the widget's, or the one whose
+// platform window received it; none for the application itself.
+QWidget *JanelaDoEvento(QObject *receptor) {
+  if (auto *w = qobject_cast<QWidget *>(receptor))
+    return w->window();
+  if (auto *janela = qobject_cast<QWindow *>(receptor)) {
+    for (QWidget *w : QApplication::topLevelWidgets())
+      if (w->windowHandle() == janela)
+        return w;
+  }
+  return nullptr;
+}
+} // namespace
+
 bool KeyState::eventFilter(QObject *watched, QEvent *event) {
   switch (event->type()) {
   case QEvent::KeyPress: {
-    // A key event reaches the filter once per object it passes through; the
-    // set makes the repeats harmless.
     auto *k = static_cast<QKeyEvent *>(event);
-    if (!down_.contains(k->key()))
-      pressedAt_.insert(k->key(), clock_.elapsed());
-    down_.insert(k->key());
+    auto it = keys_.find(k->key());
+    // A key event reaches the filter once per object it passes through (the
+    // platform window, the focused widget, its parents): the press is new
+    // only at its first sight.
+    if (event == lastPress_ && watched != lastReceiver_) {
+      if (it != keys_.end() && !it->windowed) {
+        it->window = JanelaDoEvento(watched);
+        it->windowed = it->window != nullptr;
+      }
+      lastReceiver_ = watched;
+      break;
+    }
+    lastPress_ = event;
+    lastReceiver_ = watched;
+    // The repeats of a held key are not presses of their own: a key held
+    // since before its press was forgotten stays forgotten.
+    if (k->isAutoRepeat())
+      break;
+    Press p;
+    p.at = clock_.elapsed();
+    p.window = JanelaDoEvento(watched);
+    p.windowed = p.window != nullptr;
+    p.down = true;
+    p.pending = true;
+    keys_.insert(k->key(), p);
     break;
   }
   case QEvent::KeyRelease: {
     auto *k = static_cast<QKeyEvent *>(event);
-    if (!k->isAutoRepeat())
-      down_.remove(k->key());
+    lastPress_ = nullptr;
+    if (k->isAutoRepeat())
+      break;
+    const auto it = keys_.find(k->key());
+    if (it != keys_.end()) {
+      it->down = false;
+      if (!it->pending)
+        keys_.erase(it);
+    }
+    break;
+  }
+  case QEvent::Hide:
+  case QEvent::WindowDeactivate: {
+    // The release of a key pressed into a window that closes or loses the
+    // focus goes elsewhere, or nowhere.
+    auto *w = qobject_cast<QWidget *>(watched);
+    if (w && w->isWindow())
+      forgetWindow(w);
     break;
   }
   case QEvent::ApplicationDeactivate:
-    down_.clear();
-    pressedAt_.clear();
+    keys_.clear();
     break;
   default:
     break;

@@ -1,14 +1,19 @@
 #pragma once
 // Which keys are down, for long loops that poll Esc between steps. An
-// application event filter follows every key press and release; losing the
-// application's focus forgets them all, so a release that went to another
-// program does not leave a key stuck. A loop whose step blocks (a server
-// request) sees the press and the release of a short touch only together
-// afterwards: the press is kept until the loop takes it.
+// application event filter follows every key press and release, and the
+// window each press went into. A press belongs to its window: when that
+// window hides or loses the focus (a box closed by the key, another program
+// in front) the press is forgotten, since its release goes elsewhere or
+// nowhere. A loop whose step blocks (a server request) sees the press and
+// the release of a short touch only together afterwards: the press is kept
+// until the loop takes it.
 #include <QElapsedTimer>
 #include <QHash>
+#include <QList>
 #include <QObject>
-#include <QSet>
+#include <QPointer>
+
+class QWidget;
 
 class KeyState : public QObject {
   Q_OBJECT
@@ -23,20 +28,53 @@ class KeyState : public QObject {
   // Qt::Key_Escape; letters and digits keep their codes); 0 when unknown.
   static int qtKeyForVirtualKey(int vk);
   // Marks a key without an event (tests, and code that consumed the event);
-  // marking it up also drops its press not taken.
+  // marking it up also drops its press not taken. A key marked down belongs
+  // to no window, and stands for a key held now: a job that starts keeps it.
   static void setKeyDown(int qtKey, bool down);
   static void releaseAll();
   // Posts a key press (and, when `release`, its release) to the focused
   // widget or to the application, as a keyboard would.
   static void postKey(int qtKey, bool release = false);
 
+  // The span of a long job that polls keys between its steps. It starts with
+  // no key pressed before it held or pending, and while it lasts only the presses made into
+  // its window count: one made into a box the job showed, or into another
+  // form, is not the job's. Jobs nest; the innermost one counts.
+  class Job {
+   public:
+    explicit Job(const QWidget *window);
+    ~Job();
+    Job(const Job &) = delete;
+    Job &operator=(const Job &) = delete;
+
+   private:
+    int depth_;
+  };
+
  protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
 
  private:
   explicit KeyState(QObject *parent) : QObject(parent) { clock_.start(); }
+  struct Press {
+    qint64 at = 0;
+    QPointer<QWidget> window; // the window it went into
+    bool windowed = false;    // false: marked, or sent to no window
+    bool down = false;
+    bool pending = false; // not taken yet
+    bool marked = false;  // by setKeyDown, not by an event
+  };
+  struct JobSpan {
+    QPointer<const QWidget> window;
+    bool windowed = false;
+  };
+  bool counts(const Press &p) const;
+  void forgetWindow(const QWidget *window);
   static KeyState *self_;
-  QSet<int> down_;
-  QHash<int, qint64> pressedAt_; // presses not taken, by the clock below
+  QHash<int, Press> keys_;
+  QList<JobSpan> jobs_;
+  // The press event last seen and where, met again on its way to the parents.
+  const QEvent *lastPress_ = nullptr;
+  const QObject *lastReceiver_ = nullptr;
   QElapsedTimer clock_;
 };

@@ -117,8 +117,8 @@ bool ScriptedDialogs::take(const Shown &box, Step *out) {
 
 int ScriptedDialogs::MessageBox(const QString &text, const QString &caption, int buttons, MsgIcon icon,
                                 int defaultButton, QWidget *) {
-  // A person lets go of the key while the box is up; a loop that polled Esc
-  // must not find it still down after the answer.
+  // A box takes the keyboard: the keys pressed into the form before it are
+  // forgotten, as when a real box deactivates the form.
   KeyState::releaseAll();
   Shown box{Kind::Message, caption, text, buttons == 0 ? int(mbOK) : buttons, icon, defaultButton, QString(), mrNone};
   if (box.buttons == mbOK) {
