@@ -134,8 +134,8 @@ TEST_F(DialogosTest, SelecionaDataAbreComAsDatasGuardadasOuADoServidor) {
   EXPECT_TRUE(f.DateTimePicker2->isHidden());
 }
 
-// A date is typed as on the desktop's date boxes: the day clicked into and
-// "03" typed gives the 3rd; Esc is the "Cancelar" and keeps nothing.
+// A date is typed as on the desktop's date boxes: the day clicked into, "03"
+// typed and the box left gives the 3rd; Esc is the "Cancelar" and keeps nothing.
 TEST_F(DialogosTest, SelecionaDataAceitaDigitosEFechaComEsc) {
   TfSelecionaData f;
   f.show();
@@ -146,6 +146,7 @@ TEST_F(DialogosTest, SelecionaDataAceitaDigitosEFechaComEsc) {
   texto->deselect();
   texto->setCursorPosition(1); // the click left the cursor inside the day
   QTest::keyClicks(f.DateTimePicker1, QStringLiteral("03"));
+  QTest::keyClick(f.DateTimePicker1, Qt::Key_Tab);
   EXPECT_EQ(f.DateTimePicker1->date(), QDate(2025, 3, 3)) << f.DateTimePicker1->text().toStdString();
 
   QTimer::singleShot(0, &f, [&f] { QTest::keyClick(&f, Qt::Key_Escape); });

@@ -234,8 +234,8 @@ TEST(DateEdit, DigitsTypedIntoEveryPart) {
     texto->deselect();
     texto->setCursorPosition(c.cursor);
     QTest::keyClicks(data, QString::fromLatin1(c.digitos));
-    // The day "7" typed alone waits for a second digit; leaving the box takes it.
-    data->interpretText();
+    // The day "7" typed alone waits for a second digit; Tab takes it.
+    QTest::keyClick(data, Qt::Key_Tab);
     EXPECT_EQ(data->date(), c.esperada) << data->text().toStdString();
   }
 }

@@ -1,10 +1,18 @@
 #pragma once
-// The program's date box: a date with its calendar, where digits typed into a
-// part of the date (day, month or year) replace that part, wherever the
-// cursor stands in it, as the date boxes of the desktop do. Qt's own box
-// refuses a digit typed into a part that is already full, so a click on the
-// day followed by "0" "3" changed nothing.
+// The program's date box: a date with its calendar, typed left to right as
+// the date boxes of the desktop are. Digits typed into a part (day, month,
+// year) replace it, wherever the cursor stands in it; a full part moves on to
+// the next; a separator ends a part typed short ("1/3/2024"), and one typed
+// right after a full part is passed over ("29/02/2024"). The date is kept
+// only once typed whole: no part is cut to fit the others while they are
+// typed (Qt's box cut 29 to 28 as soon as the month 02 arrived, before the
+// year). A date that does not exist, or a part left short, is refused with a
+// message when the box is left (Tab, Enter, a click elsewhere), never changed
+// silently; Esc drops what was typed.
 #include <QDateTimeEdit>
+#include <QVector>
+
+class QValidator;
 
 class DateEdit : public QDateTimeEdit {
   Q_OBJECT
@@ -12,10 +20,46 @@ class DateEdit : public QDateTimeEdit {
   // A date in `displayFormat`, with the calendar button.
   explicit DateEdit(QWidget *parent = nullptr, const QString &displayFormat = QStringLiteral("dd/MM/yyyy"));
 
+  // True while a date is being typed and not yet kept.
+  bool Digitando() const { return digitando_; }
+
  protected:
   void keyPressEvent(QKeyEvent *e) override;
+  void focusInEvent(QFocusEvent *e) override;
+  void focusOutEvent(QFocusEvent *e) override;
+  void wheelEvent(QWheelEvent *e) override;
 
  private:
-  // How many characters a full part takes in the display format (0: no such part).
-  int tamanhoDaParte(Section parte) const;
+  // A numeric part of the display format: its letter, where it starts, how
+  // many digits it takes, and the text typed into it so far.
+  struct Parte {
+    QChar letra;
+    int inicio = 0;
+    int tamanho = 0;
+    QString texto;
+  };
+  // The parts of the display format; empty when it holds a part not typed as
+  // digits (a month's name), and the box then types as Qt's does.
+  void LeFormato();
+  int ParteNaPosicao(int posicao) const;
+  void Comeca();
+  void Mostra();
+  void Avanca();
+  // The typed date, or an invalid one when a part is short or the date does not exist.
+  QDateTime Digitada() const;
+  QString TextoDigitado() const;
+  // Keeps the typed date; false (with the message) when it is refused.
+  bool Conclui();
+  void Abandona();
+  // Gives the text back to Qt's box.
+  void Solta();
+
+  QVector<Parte> partes_;
+  QString separadores_; // the format's text between the parts, as shown
+  bool digitando_ = false;
+  bool aplicando_ = false;
+  int atual_ = 0;                         // the part being typed
+  int digitados_ = 0;                     // digits typed into it since it was entered
+  int cursor_ = -1;                       // where the box left the cursor, to tell a click
+  const QValidator *validador_ = nullptr; // Qt's, set aside while typing
 };

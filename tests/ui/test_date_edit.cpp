@@ -1,0 +1,130 @@
+// The date box typed as a person types it: the day clicked with the mouse,
+// the keys on the box with the focus, then Tab; the text shown and the date
+// kept read back.
+#include "platform/ui/DateEdit.h"
+#include "platform/ui/ScriptedDialogs.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QVBoxLayout>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Where a character of the box's text is drawn: a click there leaves the
+// cursor before it.
+QPoint PontoDoCaractere(QLineEdit *campo, int posicao) {
+  // The middle of the stretch of the field where a click leaves the cursor there.
+  const int y = campo->height() / 2;
+  int primeiro = -1, ultimo = -1;
+  for (int x = 0; x < campo->width(); ++x)
+    if (campo->cursorPositionAt(QPoint(x, y)) == posicao) {
+      if (primeiro < 0)
+        primeiro = x;
+      ultimo = x;
+    }
+  return QPoint((primeiro + ultimo) / 2, y);
+}
+
+struct Janela {
+  QWidget janela;
+  DateEdit *data = new DateEdit(&janela);
+  QLineEdit *vizinho = new QLineEdit(&janela);
+  QLineEdit *texto = nullptr;
+  Janela() {
+    auto *l = new QVBoxLayout(&janela);
+    l->addWidget(data);
+    l->addWidget(vizinho);
+    data->setDate(QDate(2026, 12, 15));
+    janela.show();
+    janela.activateWindow();
+    QApplication::setActiveWindow(&janela);
+    data->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    texto = data->findChild<QLineEdit *>();
+  }
+  void clica(int posicao) { QTest::mouseClick(texto, Qt::LeftButton, {}, PontoDoCaractere(texto, posicao)); }
+};
+
+} // namespace
+
+TEST(DateEdit, ADataDigitadaEAQueFica) {
+  const struct Caso {
+    const char *teclas;   // typed after a click on the day
+    const char *noMes;    // then typed after a click on the month
+    bool tab;             // then Tab
+    const char *mostrada; // the text shown at the end
+    QDate guardada;       // the date kept
+    const char *mensagem; // the refusal, when refused
+    bool saiu;            // the focus went on past the box
+  } casos[] = {
+      {"29022024", "", true, "29/02/2024", QDate(2024, 2, 29), "", true},
+      {"29/02/2024", "", true, "29/02/2024", QDate(2024, 2, 29), "", true},
+      {"10/03/2024", "", true, "10/03/2024", QDate(2024, 3, 10), "", true},
+      {"1/3/2024", "", true, "01/03/2024", QDate(2024, 3, 1), "", true},
+      {"3104", "05", true, "31/05/2026", QDate(2026, 5, 31), "", true},
+      {"3104", "", true, "31/04/2026", QDate(2026, 12, 15), "Data inválida: 31/04/2026", false},
+      {"29022023", "", true, "29/02/2023", QDate(2026, 12, 15), "Data inválida: 29/02/2023", false},
+      {"31040", "", true, "31/04/0___", QDate(2026, 12, 15), "Data inválida: 31/04/0", false},
+      {"2902", "", false, "29/02/2026", QDate(2026, 12, 15), "", false},
+  };
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(c.teclas);
+    ScriptedDialogs dialogs;
+    Janela j;
+    j.clica(1);
+    QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(c.teclas));
+    if (*c.noMes) {
+      j.clica(4);
+      QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(c.noMes));
+    }
+    // The day and month typed, the year not yet: nothing is kept or cut.
+    if (!c.tab) {
+      EXPECT_EQ(j.data->date(), QDate(2026, 12, 15));
+      EXPECT_EQ(j.texto->text().toStdString(), std::string("29/02/2026"));
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+      EXPECT_EQ(j.texto->text().toStdString(), std::string("15/12/2026"));
+      EXPECT_TRUE(dialogs.shown().isEmpty());
+      continue;
+    }
+    // Tab until the focus leaves the box, as far as the box lets it.
+    for (int i = 0; i < 3 && QApplication::focusWidget() == j.data; ++i)
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(j.texto->text().toStdString(), std::string(c.mostrada));
+    EXPECT_EQ(j.data->date(), c.guardada);
+    EXPECT_EQ(QApplication::focusWidget() == j.vizinho, c.saiu);
+    if (*c.mensagem) {
+      ASSERT_FALSE(dialogs.shown().isEmpty());
+      EXPECT_EQ(dialogs.shown().first().text.toStdString(), std::string(c.mensagem));
+    } else {
+      EXPECT_TRUE(dialogs.shown().isEmpty()) << dialogs.lastText().toStdString();
+    }
+  }
+}
+
+// A date refused is mended in the box: the part clicked is typed afresh and
+// the date then kept.
+TEST(DateEdit, DataRecusadaSeCorrigeNaCaixa) {
+  ScriptedDialogs dialogs;
+  Janela j;
+  j.clica(1);
+  QTest::keyClicks(j.data, QStringLiteral("31042026"));
+  QTest::keyClick(j.data, Qt::Key_Tab);
+  EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Data inválida: 31/04/2026")});
+  EXPECT_EQ(QApplication::focusWidget(), j.data);
+  j.clica(1);
+  QTest::keyClicks(j.data, QStringLiteral("30"));
+  QTest::keyClick(j.data, Qt::Key_Tab);
+  EXPECT_EQ(j.data->date(), QDate(2026, 4, 30));
+
+  // Left with a click elsewhere while half typed: the date before stays, and the box says so.
+  j.clica(1);
+  QTest::keyClicks(j.data, QStringLiteral("3102"));
+  QTest::mouseClick(j.vizinho, Qt::LeftButton);
+  j.vizinho->setFocus(Qt::MouseFocusReason);
+  QApplication::processEvents();
+  EXPECT_EQ(j.data->date(), QDate(2026, 4, 30));
+  EXPECT_EQ(j.texto->text(), QStringLiteral("30/04/2026"));
+  EXPECT_EQ(dialogs.lastText(), QStringLiteral("Data inválida: 31/02/2026\nA data anterior foi mantida."));
+}
