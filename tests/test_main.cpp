@@ -1,6 +1,7 @@
 // One QApplication for every test program, on the offscreen platform, with
 // the program's fixed number and date formats, its rule for Esc and its
 // labels' plain texts.
+#include "platform/ui/CampoComMascara.h"
 #include "platform/ui/RegraDoEsc.h"
 #include "platform/ui/TextoSimples.h"
 
@@ -18,6 +19,8 @@ int main(int argc, char **argv) {
   RegraDoEsc::instala();
   // Labels show the program's texts as written.
   TextoSimples::instala();
+  // A masked field clicked past its typed text is typed from its first blank.
+  CampoComMascara::instala();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -8,6 +8,7 @@
 #include "core/uPrincipal.h"
 #include "core/uSplash.h"
 #include "platform/settings/DeploymentSettings.h"
+#include "platform/ui/CampoComMascara.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
 #include "platform/ui/RegraDoEsc.h"
@@ -22,6 +23,7 @@ int main(int argc, char **argv) {
   VokeApplication app(argc, argv);
   RegraDoEsc::instala();
   TextoSimples::instala();
+  CampoComMascara::instala();
   QCoreApplication::setApplicationName(QStringLiteral("VOKe"));
   // Qt's own windows speak the program's language from the first box on.
   DefineIdiomaDaAplicacao(&app);
