@@ -1,6 +1,7 @@
 #include "registries/uRetornaCriterioDePesquisa.h"
 
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/RegraDoEsc.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>
@@ -41,6 +42,9 @@ TfRetornaCriterioDePesquisa::TfRetornaCriterioDePesquisa(QWidget *owner) : QDial
   layout->addLayout(botoes);
   connect(btOK, &QPushButton::clicked, this, &QDialog::accept);
   connect(btCancelar, &QPushButton::clicked, this, &QDialog::reject);
+  RegraDoEsc::respondeAoEsc(btCancelar);
+  // A narrow dialog: the title bar would cut its caption.
+  setMinimumWidth(Dialogs::captionWidth(windowTitle()));
 }
 
 int TfRetornaCriterioDePesquisa::ItemIndex() const { return Criterios->checkedId(); }

@@ -4,6 +4,7 @@
 
 #include "platform/dataset/widgets/DataBinder.h"
 #include "platform/dataset/widgets/DataSetModel.h"
+#include "platform/ui/Dialogs.h"
 #include "registries/uCadastroMotivoCancelamentoECF.h"
 #include "registries/uRetornaCriterioDePesquisa.h"
 
@@ -207,6 +208,23 @@ TEST_F(CadastroTest, CriterioObrigatorioELembrado) {
   EXPECT_EQ(dlg.ItemIndex(), 2);
   dlg.btCancelar->click();
   EXPECT_EQ(dlg.result(), int(QDialog::Rejected));
+}
+
+// Its caption whole in the title bar, and Esc answers its "Cancelar": the
+// choice made stays, the dialog closes cancelled.
+TEST_F(CadastroTest, CriterioComTituloInteiroEEscQueCancela) {
+  TfRetornaCriterioDePesquisa dlg;
+  dlg.show();
+  dlg.activateWindow();
+  QApplication::setActiveWindow(&dlg);
+  QApplication::processEvents();
+  EXPECT_GE(dlg.frameGeometry().width(), Dialogs::captionWidth(QStringLiteral("Critério de Pesquisa")));
+  dlg.Criterios->button(1)->click();
+  dlg.Criterios->button(1)->setFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  EXPECT_FALSE(dlg.isVisible());
+  EXPECT_EQ(dlg.result(), int(QDialog::Rejected));
+  EXPECT_EQ(dlg.ItemIndex(), 1);
 }
 
 } // namespace

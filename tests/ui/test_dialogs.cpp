@@ -134,3 +134,36 @@ TEST(ScriptedDialogs, UnexpectedQuestionLeavesAClickHandler) {
   EXPECT_THROW(button.click(), ScriptedDialogs::Unexpected);
   EXPECT_TRUE(d.wasShown(QStringLiteral("Deseja sair?")));
 }
+
+// A form's box closed, and the program says the next thing before the window
+// system gave the form the keyboard back: that box is the form's too, and
+// once it closes the form is the active window again (its activation is what
+// refreshes its lists).
+TEST(QtDialogs, OFormularioVoltaAtivoDepoisDasCaixas) {
+  ASSERT_EQ(Dialogs::installed(), nullptr);
+  QWidget form;
+  form.show();
+  form.activateWindow();
+  QApplication::setActiveWindow(&form);
+  QApplication::processEvents();
+  QList<QWidget *> donos;
+  const auto responde = [&donos] {
+    QTimer::singleShot(0, [&donos] {
+      auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      donos << box->parentWidget();
+      box->defaultButton()->click();
+    });
+  };
+  responde();
+  Dialogs::instance().MessageBox(QStringLiteral("Confirma a atualização?"), QStringLiteral("Atualização"), mbYes | mbNo,
+                                 MsgIcon::Question, mbYes, &form);
+  // The window manager has given the keyboard to no window yet.
+  QApplication::setActiveWindow(nullptr);
+  responde();
+  Dialogs::instance().ShowMessage(QStringLiteral("Atualização realizada com sucesso!"));
+  for (int i = 0; i < 50 && QApplication::activeWindow() != &form; ++i)
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_EQ(donos, (QList<QWidget *>{&form, &form}));
+  EXPECT_EQ(QApplication::activeWindow(), &form);
+}

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -44,9 +45,37 @@ class ColunasNoIdiomaDoPrograma final : public QIdentityProxyModel {
   }
 };
 
+// The window the last box gave the keyboard back to.
+QPointer<QWidget> g_devolvida;
+
+// Once a box is closed its window gets the keyboard back: the window manager
+// gives it to a window of its own choice, or to none for a moment, and a form
+// left inactive does not see its activation (which refreshes its lists).
+class DevolveAoDono {
+ public:
+  explicit DevolveAoDono(QWidget *dono) : dono_(dono ? dono->window() : nullptr) {}
+  ~DevolveAoDono() {
+    if (!dono_ || !dono_->isVisible())
+      return;
+    g_devolvida = dono_;
+    // A modal form above the owner keeps the keyboard.
+    QWidget *modal = QApplication::activeModalWidget();
+    if (modal && modal != dono_)
+      return;
+    if (!dono_->isActiveWindow())
+      dono_->activateWindow();
+  }
+  DevolveAoDono(const DevolveAoDono &) = delete;
+  DevolveAoDono &operator=(const DevolveAoDono &) = delete;
+
+ private:
+  QPointer<QWidget> dono_;
+};
+
 // The chosen path, empty when cancelled. A native dialog (where the window
 // system has one) speaks the system's language by itself.
 QStringList EscolheVarios(QFileDialog &d) {
+  const DevolveAoDono devolve(d.parentWidget());
   d.setProxyModel(new ColunasNoIdiomaDoPrograma(&d));
   if (d.exec() != QDialog::Accepted)
     return {};
@@ -56,8 +85,10 @@ QStringList EscolheVarios(QFileDialog &d) {
 QString Escolhe(QFileDialog &d) { return EscolheVarios(d).value(0); }
 
 // The window a box belongs to: the one named, else the active one, else the
-// modal form in front. Right after a box closes the window system has not yet
-// given the focus back, and a box without an owner may open behind the form.
+// modal form in front, else the one the box before gave the keyboard back
+// to. Right after a box closes the window system has not yet given the focus
+// back, and a box without an owner may open behind the form and, once
+// closed, leave the keyboard to another window.
 QWidget *DonoDaCaixa(QWidget *owner) {
   if (owner)
     return owner;
@@ -67,6 +98,8 @@ QWidget *DonoDaCaixa(QWidget *owner) {
     return modal;
   if (QWidget *foco = QApplication::focusWidget())
     return foco->window();
+  if (g_devolvida && g_devolvida->isVisible())
+    return g_devolvida;
   return nullptr;
 }
 
@@ -89,14 +122,7 @@ class SetaDuranteACaixa {
   bool ativa_;
 };
 
-// The room the window manager's title bar needs for a caption: its bold text,
-// the window's icon and three buttons.
-int LarguraDoTitulo(const QString &titulo) {
-  QFont fonte = QFontDatabase::systemFont(QFontDatabase::TitleFont);
-  fonte.setBold(true);
-  const QFontMetrics fm(fonte);
-  return fm.horizontalAdvance(titulo) + 5 * (fm.height() + 8);
-}
+int LarguraDoTitulo(const QString &titulo) { return Dialogs::captionWidth(titulo); }
 
 // The widest a box grows to keep the program's lines whole: three quarters of
 // the screen it shows on.
@@ -172,7 +198,9 @@ class QtDialogs final : public Dialogs {
   int MessageBox(const QString &text, const QString &caption, int buttons, MsgIcon icon, int defaultButton,
                  QWidget *owner) override {
     SetaDuranteACaixa seta;
-    CaixaDeMensagem box(DonoDaCaixa(owner));
+    QWidget *dono = DonoDaCaixa(owner);
+    const DevolveAoDono devolve(dono);
+    CaixaDeMensagem box(dono);
     box.setWindowTitle(caption);
     box.setTextFormat(Qt::PlainText);
     box.setText(text);
@@ -253,7 +281,9 @@ class QtDialogs final : public Dialogs {
 
   bool InputQuery(const QString &caption, const QString &prompt, QString &value, bool password) override {
     SetaDuranteACaixa seta;
-    CaixaDeEntrada dlg(DonoDaCaixa(nullptr));
+    QWidget *dono = DonoDaCaixa(nullptr);
+    const DevolveAoDono devolve(dono);
+    CaixaDeEntrada dlg(dono);
     dlg.setWindowTitle(caption);
     dlg.setLabelText(prompt);
     for (QLabel *l : dlg.findChildren<QLabel *>())
@@ -320,6 +350,13 @@ void Dialogs::setInstance(Dialogs *d) { g_installed = d; }
 Dialogs *Dialogs::installed() { return g_installed; }
 
 QString Dialogs::applicationTitle() { return QStringLiteral("VOKe"); }
+
+int Dialogs::captionWidth(const QString &caption) {
+  QFont fonte = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+  fonte.setBold(true);
+  const QFontMetrics fm(fonte);
+  return fm.horizontalAdvance(caption) + 5 * (fm.height() + 8);
+}
 
 void Dialogs::ShowMessage(const QString &text) {
   MessageBox(text, applicationTitle(), mbOK, MsgIcon::Information, mbOK);

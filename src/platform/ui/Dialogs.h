@@ -24,6 +24,9 @@ class Dialogs {
   static Dialogs *installed();
   // The application title "VOKe", the caption of the program's plain message boxes.
   static QString applicationTitle();
+  // The width a window needs to show its caption whole in the window
+  // manager's title bar: the bold text, the window's icon and three buttons.
+  static int captionWidth(const QString &caption);
 
   // The general message box; defaultButton is one MsgButton. Returns a ModalResult.
   virtual int MessageBox(const QString &text, const QString &caption, int buttons, MsgIcon icon, int defaultButton = 0,
