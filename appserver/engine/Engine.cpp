@@ -471,6 +471,9 @@ OraError cancelled(const QString &why) {
 // translations are kept per connection, and a lookup sent to the pool for
 // want of one would wait there behind the long texts.
 constexpr qsizetype kBriefText = 4096;
+// And a translation longer than this takes its time to compile, however
+// short the text it came from.
+constexpr qsizetype kBriefTranslation = 4 * kBriefText;
 
 void Engine::yieldIfBrief() const {
   const Stop *stop = stop_.load(std::memory_order_acquire);
@@ -596,6 +599,7 @@ sqlite3_stmt *Engine::prepareKept(const QString &text) {
     kept_.erase(it); // out while in use: a statement that runs another
     return st;       // (a subquery function) compiles its own
   }
+  throwIfHalted(); // and SQLite's parser looks at the interrupt the halt sends
   const QByteArray utf8 = text.toUtf8();
   sqlite3_stmt *st = nullptr;
   if (sqlite3_prepare_v3(db_, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr) !=
@@ -653,13 +657,23 @@ Translation Engine::translateLocked(const QString &sql, const QVector<Param> &pa
   const quint64 generation = dict_->generation();
   const auto it = cache_->constFind(key);
   if (it != cache_->constEnd() && it->generation == generation) {
+    if (it->translation.sql.size() > kBriefTranslation)
+      yieldIfBrief();
     it->used = ++useClock_;
     return it->translation;
   }
   QHash<QString, FieldType> binds;
   for (const Param &p : params)
     binds.insert(p.name.toUpper(), p.type);
-  Translation t = translateSql(sql, *dict_, binds);
+  TranslateLimits limits;
+  limits.check = [this] {
+    if (stopping())
+      throw cancelled(QStringLiteral("stopped while it was translated"));
+  };
+  Translation t = translateSql(sql, *dict_, binds, limits);
+  // What a brief run may compile is told by what it compiles.
+  if (t.sql.size() > kBriefTranslation)
+    yieldIfBrief();
   // Past 500, the one unused longest goes: a stream of texts each new does
   // not push out those clients repeat (a lookup then compiled again would
   // leave the thread that read it for the pool, behind that stream).

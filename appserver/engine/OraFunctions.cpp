@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <sqlite3.h>
 
@@ -650,6 +651,26 @@ FN(fnNumRows) {
   sqlite3_finalize(st);
 }
 
+// DECODE's key: its value compared once with each search value by "=" (a
+// CASE with a base), so a NULL (or '') has to compare equal to a NULL. The
+// empty blob stands for NULL; a blob value gets a byte in front, so no value
+// is ever taken for it. Anything else is itself.
+FN(fnDecodeKey) {
+  UNUSED_ARGS;
+  const int t = sqlite3_value_type(a[0]);
+  if (isNull(a[0])) {
+    sqlite3_result_zeroblob(c, 0);
+  } else if (t == SQLITE_BLOB) {
+    const int n = sqlite3_value_bytes(a[0]);
+    QByteArray b(qsizetype(n) + 1, '\x01');
+    if (n > 0)
+      memcpy(b.data() + 1, sqlite3_value_blob(a[0]), size_t(n));
+    sqlite3_result_blob(c, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+  } else {
+    sqlite3_result_value(c, a[0]);
+  }
+}
+
 struct Def {
   const char *name;
   int args;
@@ -703,6 +724,7 @@ void registerOraFunctions(sqlite3 *db, Engine *engine) {
       {"voke_store", 6, fnStore, true},
       {"voke_type_part", 2, fnTypePart, true},
       {"voke_num_rows", 1, fnNumRows, false},
+      {"voke_decode_key", 1, fnDecodeKey, true},
   };
   for (const Def &d : defs)
     sqlite3_create_function_v2(db, d.name, d.args, SQLITE_UTF8 | (d.deterministic ? SQLITE_DETERMINISTIC : 0), engine,

@@ -5,6 +5,7 @@
 #include "engine/Engine.h"
 
 #include <QSet>
+#include <algorithm>
 #include <limits>
 #include <sqlite3.h>
 
@@ -348,14 +349,32 @@ bool hasAggregate(const Expr &e);
 
 class Translator {
  public:
-  Translator(Dictionary &d, const QHash<QString, FieldType> &binds) : dict_(d), binds_(binds) {}
+  Translator(Dictionary &d, const QHash<QString, FieldType> &binds, const TranslateLimits *limits = nullptr,
+             qsizetype textSize = 0)
+      : dict_(d), binds_(binds), limits_(limits),
+        maxOut_(limits ? limits->floor + limits->perChar * textSize : std::numeric_limits<qsizetype>::max()) {}
 
   Translation run(const Statement &st);
 
  private:
   Dictionary &dict_;
   const QHash<QString, FieldType> &binds_;
+  const TranslateLimits *limits_;
+  qsizetype maxOut_;
+  unsigned nodes_ = 0;
 
+ public:
+  // Every expression's text passes here: one past the bound ends the
+  // translation before anything grows from it, and the halt is looked at.
+  void watch(const QString &sql) {
+    if (sql.size() > maxOut_)
+      fail("ORA-04031", QStringLiteral("unable to allocate memory for the statement"),
+           QStringLiteral("its translation exceeds %1 characters").arg(maxOut_));
+    if (limits_ && limits_->check && (++nodes_ & 255) == 0)
+      limits_->check();
+  }
+
+ private:
   // ---- sources ----
   Source tableSource(const QString &schema, const QString &table, const QString &alias, QString *sql) {
     Source s;
@@ -592,6 +611,7 @@ class Translator {
   Tx exprExtract(const Expr &e, const Scope *scope);
   Tx func(const Expr &e, const Scope *scope);
   Tx expr(const ExprP &e, const Scope *scope);
+  Tx exprOf(const Expr &e, const Scope *scope);
   QString exprList(const std::vector<ExprP> &list, const Scope *scope) {
     QStringList parts;
     for (const ExprP &x : list)
@@ -679,7 +699,12 @@ ExprP Translator::stripRownum(const ExprP &w, qint64 *limit) {
 // One function per kind of node; each returns the SQLite text and the type
 // Oracle would give the value.
 Tx Translator::expr(const ExprP &ep, const Scope *scope) {
-  const Expr &e = *ep;
+  Tx r = exprOf(*ep, scope);
+  watch(r.sql);
+  return r;
+}
+
+Tx Translator::exprOf(const Expr &e, const Scope *scope) {
   switch (e.kind) {
   case Expr::Number:
     return exprNumber(e, scope);
@@ -928,26 +953,94 @@ Tx Translator::exprCompare(const Expr &e, const Scope *scope) {
   return r;
 }
 
+namespace {
+// The terms of an AND, through any parentheses: SQLite takes them apart so.
+void andTerms(const Expr &e, std::vector<const ExprP *> *out) {
+  for (const ExprP &a : e.args) {
+    const Expr *x = a.get();
+    while (x->kind == Expr::Paren && x->args.size() == 1)
+      x = x->args[0].get();
+    if (x->kind == Expr::And)
+      andTerms(*x, out);
+    else
+      out->push_back(&a);
+  }
+}
+
+// How well an index may serve a term: 0 a column equal to something (=, IN,
+// IS NULL), 1 a column in a range (<, BETWEEN, LIKE...), 2 nothing.
+int indexRank(const Expr &term) {
+  const auto bare = [](const ExprP &p) {
+    const Expr *x = p.get();
+    while (x->kind == Expr::Paren && x->args.size() == 1)
+      x = x->args[0].get();
+    return x;
+  };
+  const Expr *t = &term;
+  while (t->kind == Expr::Paren && t->args.size() == 1)
+    t = t->args[0].get();
+  const auto isCol = [&](size_t i) { return t->args.size() > i && bare(t->args[i])->kind == Expr::Column; };
+  switch (t->kind) {
+  case Expr::Compare:
+    if (!isCol(0) && !isCol(1))
+      return 2;
+    return t->text == u"=" ? 0 : (t->text == u"<>" || t->text == u"!=" || t->text == u"^=") ? 2 : 1;
+  case Expr::In:
+    return isCol(0) && !t->negated ? 0 : 2;
+  case Expr::IsNull:
+    return isCol(0) ? (t->negated ? 1 : 0) : 2;
+  case Expr::Between:
+  case Expr::Like:
+    return isCol(0) && !t->negated ? 1 : 2;
+  default:
+    return 2;
+  }
+}
+} // namespace
+
 Tx Translator::exprLogical(const Expr &e, const Scope *scope) {
   Tx r;
-  QStringList terms;
-  for (const ExprP &a : e.args)
-    terms << expr(a, scope).sql;
-  const QString sep = e.kind == Expr::And ? QStringLiteral(" AND ") : QStringLiteral(" OR ");
+  r.type = numberType();
   constexpr int kFan = 64;
-  if (e.kind == Expr::And && terms.size() > kFan) {
-    // SQLite takes a condition on a view or subquery apart at every AND,
-    // through any parentheses, and ANDs the pieces one after another into
-    // the view's own WHERE: a long chain would become as deep as it is long
-    // there. The first terms stay in sight of the planner (a key among them
-    // still finds its index); the rest go in one group a unary plus keeps
-    // whole, of the same value, NULL included.
-    QStringList rest = terms.mid(kFan - 1);
-    terms.resize(kFan - 1);
-    terms << u'+' + joinGrouped(std::move(rest), sep, QStringLiteral("("), kFan);
+  if (e.kind == Expr::Or) {
+    QStringList terms;
+    for (const ExprP &a : e.args)
+      terms << expr(a, scope).sql;
+    r.sql = joinGrouped(terms, QStringLiteral(" OR "), QStringLiteral("("), kFan);
+    return r;
+  }
+  const QString sep = QStringLiteral(" AND ");
+  std::vector<const ExprP *> parts;
+  andTerms(e, &parts);
+  QStringList terms;
+  for (const ExprP *a : parts)
+    terms << expr(*a, scope).sql;
+  // SQLite takes a condition on a view or subquery apart at every AND,
+  // through any parentheses, and ANDs the pieces one after another into the
+  // view's own WHERE: a long chain would become as deep as it is long there.
+  // Up to kInSight terms stay as they are, all in sight of the planner; past
+  // that, those an index may serve (equalities first) stay in sight and the
+  // rest go in one group a unary plus keeps whole, of the same value, NULL
+  // included.
+  constexpr int kInSight = 200;
+  if (terms.size() > kInSight) {
+    std::vector<int> order(parts.size());
+    std::vector<int> rank(parts.size());
+    for (size_t i = 0; i < parts.size(); ++i) {
+      order[i] = int(i);
+      rank[i] = indexRank(**parts[i]);
+    }
+    std::stable_sort(order.begin(), order.end(), [&](int x, int y) { return rank[size_t(x)] < rank[size_t(y)]; });
+    std::vector<bool> seen(parts.size(), false);
+    for (int k = 0; k < kInSight - 1; ++k)
+      seen[size_t(order[size_t(k)])] = true;
+    QStringList inSight, rest;
+    for (qsizetype i = 0; i < terms.size(); ++i)
+      (seen[size_t(i)] ? inSight : rest) << terms[i];
+    inSight << u'+' + joinGrouped(std::move(rest), sep, QStringLiteral("("), kFan);
+    terms = std::move(inSight);
   }
   r.sql = joinGrouped(terms, sep, QStringLiteral("("), kFan);
-  r.type = numberType();
   return r;
 }
 
@@ -1224,8 +1317,17 @@ Tx Translator::fnAggregate(const FuncCall &c) {
 // The arguments, the later ones converted to the first one's type, and their SQL.
 QStringList Translator::alikeArgs(const FuncCall &c, std::vector<Tx> *a) {
   *a = args(c);
-  for (size_t i = 1; i < a->size(); ++i)
-    harmonize((*a)[0], (*a)[i]);
+  for (size_t i = 1; i < a->size(); ++i) {
+    Tx &first = (*a)[0];
+    const QString before = first.sql;
+    harmonize(first, (*a)[i]);
+    if (first.sql != before) { // converted once: the type it now has
+      first.type = first.sql.startsWith(QLatin1String("voke_implicit_date(")) ? dateType()
+                   : first.sql.startsWith(QLatin1String("voke_num("))         ? numberType()
+                                                                              : first.type;
+      first.literalText = first.literalText && isTextual(first.type);
+    }
+  }
   QStringList s;
   for (const Tx &x : *a)
     s << x.sql;
@@ -1260,18 +1362,38 @@ Tx Translator::fnGreatestLeast(const FuncCall &c) {
   return r;
 }
 
-// DECODE(e, s1, r1, ..., [default]): NULL matches NULL.
+// DECODE(e, s1, r1, ..., [default]): NULL matches NULL. The key is written
+// once, as a CASE's base (a nest of DECODEs must not copy its keys): it and
+// each search value that may be NULL go through voke_decode_key, which makes
+// a NULL equal to a NULL. As in Oracle, the key takes the first search value's
+// type; a later search value of another type is converted to the key's.
 Tx Translator::fnDecode(const FuncCall &c) {
-  const std::vector<Tx> a = args(c);
+  std::vector<Tx> a = args(c);
   const size_t n = a.size();
-  QString sql = QStringLiteral("(CASE");
+  Tx key = a[0];
+  {
+    Tx first = a[1];
+    harmonize(key, first);
+    if (key.sql != a[0].sql) {
+      if (key.sql.startsWith(QLatin1String("voke_implicit_date(")))
+        key.type = dateType();
+      else if (key.sql.startsWith(QLatin1String("voke_num(")))
+        key.type = numberType();
+      key.literalText = key.literalText && !(key.type.kind == ColType::Date || key.type.kind == ColType::Number);
+    }
+  }
+  QString sql = QStringLiteral("(CASE voke_decode_key(") + key.sql + u')';
   std::vector<Tx> results;
   size_t i = 1;
   for (; i + 1 < n; i += 2) {
-    Tx base = a[0], s = a[i];
-    harmonize(base, s);
-    sql +=
-        QStringLiteral(" WHEN ") + base.sql + QStringLiteral(" IS ") + s.sql + QStringLiteral(" THEN ") + a[i + 1].sql;
+    Tx k = key, s = a[i];
+    harmonize(k, s);
+    if (k.sql != key.sql && (isTextual(key.type) || key.literalText))
+      s.sql = asText(a[i]); // the key stays as it is: the search value comes to it
+    const Expr &x = *c.e.args[i];
+    const bool plain = s.sql == a[i].sql && (x.kind == Expr::Number || (x.kind == Expr::String && !x.text.isEmpty()));
+    sql += QStringLiteral(" WHEN ") + (plain ? s.sql : QStringLiteral("voke_decode_key(") + s.sql + u')') +
+           QStringLiteral(" THEN ") + a[i + 1].sql;
     results.push_back(a[i + 1]);
   }
   if (i < n) {
@@ -2076,11 +2198,16 @@ Translation translateDdl(const Statement &st, Dictionary &dict, sqlite3 *db, con
 }
 } // namespace
 
-Translation translateSql(const QString &sql, Dictionary &dict, const QHash<QString, FieldType> &bindTypes) {
+Translation translateSql(const QString &sql, Dictionary &dict, const QHash<QString, FieldType> &bindTypes,
+                         const TranslateLimits &limits) {
   const Statement st = parseSql(sql);
-  Translator t(dict, bindTypes);
+  if (limits.check)
+    limits.check();
+  Translator t(dict, bindTypes, &limits, sql.size());
   if (st.kind == Statement::CreateTable || st.kind == Statement::CreateIndex || st.kind == Statement::Drop ||
       st.kind == Statement::AlterAdd || st.kind == Statement::Transaction)
     return translateDdl(st, dict, dict.db(), bindTypes);
-  return t.run(st);
+  Translation tr = t.run(st);
+  t.watch(tr.sql);
+  return tr;
 }

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 #include <memory>
 
 struct sqlite3;
@@ -78,5 +79,16 @@ struct Translation {
 // column's type, size and Oracle's errors.
 QString storeCall(const QString &valueSql, const TableInfo &t, int col);
 
+// What a translation may take. Its text grows at most linearly with the
+// statement's (no argument is ever written twice); past perChar characters for
+// each one read, plus the floor, it is refused with ORA-04031 before it grows
+// further. check runs now and then while it works and throws to stop it.
+struct TranslateLimits {
+  qsizetype perChar = 16;
+  qsizetype floor = 1 << 16;
+  std::function<void()> check;
+};
+
 // bindTypes: name (upper-case, no ':') → the bound value's type.
-Translation translateSql(const QString &sql, Dictionary &dict, const QHash<QString, FieldType> &bindTypes);
+Translation translateSql(const QString &sql, Dictionary &dict, const QHash<QString, FieldType> &bindTypes,
+                         const TranslateLimits &limits = {});

@@ -1,13 +1,16 @@
 // The engine answers the client's Oracle SQL as the authority's server would:
 // one row per construct, with the value and the type Oracle gives.
 #include "engine/SqlParser.h"
+#include "engine/SqlTranslator.h"
 #include "support/TestDb.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QThread>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -540,6 +543,12 @@ TEST_F(SqlTest, LongAndChainsRunOnEverySource) {
   const auto chain = [](const QString &term, int n, const QString &last) {
     return (term + QStringLiteral(" AND ")).repeated(n - 1) + last;
   };
+  const auto groups = [&](int count, int size, const QString &term) {
+    QStringList g;
+    for (int i = 0; i < count; ++i)
+      g << u'(' + chain(term, size, term) + u')';
+    return g.join(QStringLiteral(" AND "));
+  };
   const struct {
     QString where;
     bool all; // every row passes, or none
@@ -554,6 +563,11 @@ TEST_F(SqlTest, LongAndChainsRunOnEverySource) {
       {chain(QStringLiteral("'X' IS NOT NULL"), 3000, QStringLiteral("SYSDATE > TO_DATE('2000-01-01', 'yyyy-mm-dd')")),
        true},
       {chain(QStringLiteral("1 = 0 OR 1 = 1"), 1000, QStringLiteral("1 = 1")), true},
+      // Written in groups of 64 by hand, and groups of groups.
+      {groups(16, 64, QStringLiteral("1 = 1")), true},
+      {QStringLiteral("(") + groups(4, 64, QStringLiteral("1 = 1")) + QStringLiteral(") AND (") +
+           groups(4, 64, QStringLiteral("1 = 1")) + QStringLiteral(") AND 1 = 0"),
+       false},
   };
   QStringList failures;
   for (const auto &src : sources)
@@ -583,6 +597,201 @@ TEST_F(SqlTest, LongAndChainsRunOnEverySource) {
   const DataPacket found = q(keyed);
   ASSERT_EQ(found.rows.size(), 1);
   EXPECT_EQ(found.rows[0][0].toString(), QStringLiteral("Carla"));
+}
+
+// A nest of functions that each name an argument several times (DECODE's
+// key in every comparison) is translated to a text as long as its own, give
+// or take a factor, at every depth; and gives the values Oracle gives. QT is
+// 3, 1, NULL, NULL for ID 1 to 4; each shape's value is worked out here.
+TEST_F(SqlTest, NestedFunctionsTranslateLinearlyAndKeepTheirValues) {
+  using F = std::function<std::optional<double>(std::optional<double>)>;
+  const struct {
+    const char *what;
+    const char *pattern; // %1: the level below
+    F value;
+  } shapes[] = {
+      {"DECODE, NULL matching NULL", "DECODE(%1, NULL, 7, 1, 2, 2, 3, 3, 4, 0)",
+       [](std::optional<double> x) -> std::optional<double> {
+         if (!x)
+           return 7;
+         return *x == 1 ? 2 : *x == 2 ? 3 : *x == 3 ? 4 : 0;
+       }},
+      {"DECODE without default", "DECODE(%1, 1, 2, 2, 3, 3, 1)",
+       [](std::optional<double> x) -> std::optional<double> {
+         if (!x)
+           return std::nullopt;
+         return *x == 1 ? 2 : *x == 2 ? 3 : *x == 3 ? std::optional<double>(1) : std::nullopt;
+       }},
+      {"DECODE of text", "TO_NUMBER(DECODE(TO_CHAR(%1), '1', '2', '2', '3', NULL, '9', '0'))",
+       [](std::optional<double> x) -> std::optional<double> {
+         if (!x)
+           return 9;
+         return *x == 1 ? 2 : *x == 2 ? 3 : 0;
+       }},
+      {"NVL2", "NVL2(%1, %1 + 1, 0)", nullptr}, // the user's own copy: checked for size only
+      {"NVL2 once", "NVL2(%1, 2, NULL)",
+       [](std::optional<double> x) -> std::optional<double> { return x ? std::optional<double>(2) : std::nullopt; }},
+      {"CASE with a base", "CASE %1 WHEN 1 THEN 2 WHEN 2 THEN 3 WHEN 3 THEN 1 ELSE 5 END",
+       [](std::optional<double> x) -> std::optional<double> {
+         if (!x)
+           return 5;
+         return *x == 1 ? 2 : *x == 2 ? 3 : *x == 3 ? 1 : 5;
+       }},
+      {"GREATEST and LEAST", "LEAST(GREATEST(%1, 1, '2'), 6 - 1, '4')",
+       [](std::optional<double> x) -> std::optional<double> {
+         if (!x)
+           return std::nullopt;
+         return std::min(std::max(*x, 2.0), 4.0);
+       }},
+      // Copies the user wrote: deep enough, SQLite's parser refuses them (ORA-00036).
+      {"a mix", "DECODE(NVL2(%1, CASE %1 WHEN 1 THEN 2 ELSE 3 END, NULL), NULL, 1, 2, 3, 4)", nullptr},
+      {"dates",
+       "MONTHS_BETWEEN(ADD_MONTHS(TO_DATE('2025-01-31', 'yyyy-mm-dd'), NVL(%1, 2)), "
+       "TO_DATE('2025-01-31', 'yyyy-mm-dd'))",
+       [](std::optional<double> x) -> std::optional<double> { return x ? *x : 2; }},
+      {"LIKE in a CASE", "CASE WHEN TO_CHAR(%1) LIKE '1%' THEN 2 WHEN TO_CHAR(%1) IS NULL THEN 1 ELSE 3 END", nullptr},
+  };
+  const double qt[] = {3, 1, 0, 0};
+  const bool qtNull[] = {false, false, true, true};
+  QStringList failures;
+  for (const auto &shape : shapes)
+    for (int levels = 1; levels <= 8; ++levels) {
+      QString e = QStringLiteral("QT");
+      for (int l = 0; l < levels; ++l)
+        e = QString::fromLatin1(shape.pattern).arg(e);
+      const QString sql = QStringLiteral("SELECT ") + e + QStringLiteral(" AS R FROM TBT ORDER BY ID");
+      const QString what = QStringLiteral("%1, %2 levels").arg(QLatin1String(shape.what)).arg(levels);
+      // The user's own copies (NVL2(x, x + 1, 0)) grow the text itself: the
+      // translation is measured against that.
+      const qsizetype translated = db.engine().translate(sql).size();
+      if (translated > 8 * sql.size() + 200) {
+        failures << what + QStringLiteral(": %1 characters for %2").arg(translated).arg(sql.size());
+        continue;
+      }
+      try {
+        const DataPacket p = q(sql);
+        if (p.rows.size() != 4) {
+          failures << what + QStringLiteral(": %1 rows").arg(p.rows.size());
+          continue;
+        }
+        if (!shape.value)
+          continue;
+        for (int row = 0; row < 4; ++row) {
+          std::optional<double> want = qtNull[row] ? std::nullopt : std::optional<double>(qt[row]);
+          for (int l = 0; l < levels; ++l)
+            want = shape.value(want);
+          const QVariant got = p.rows[row][0];
+          const bool same = want ? (!got.isNull() && got.toDouble() == *want) : got.isNull();
+          if (!same)
+            failures << what + QStringLiteral(", row %1: %2, not %3")
+                                   .arg(row)
+                                   .arg(got.isNull() ? QStringLiteral("NULL") : got.toString(),
+                                        want ? QString::number(*want) : QStringLiteral("NULL"));
+        }
+      } catch (const OraError &err) {
+        if (shape.value || err.code != u"ORA-00036")
+          failures << what + QStringLiteral(": ") + err.message();
+      }
+    }
+  EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+}
+
+// What a translation may grow to is bounded, and it looks at its stop while
+// it works: past the bound the statement is refused with an ORA- error
+// before anything is compiled, and a statement whose stop has come is
+// stopped while it is translated.
+TEST_F(SqlTest, ATranslationIsBoundedAndStopsWhenAsked) {
+  Dictionary dict(db.engine().handle());
+  // A chain of dates as text: each term grows by its conversion.
+  const QString grows =
+      QStringLiteral("SELECT DT") + QStringLiteral(" || DT").repeated(50) + QStringLiteral(" AS R FROM TBT");
+  TranslateLimits tight;
+  tight.perChar = 2;
+  tight.floor = 0;
+  try {
+    translateSql(grows, dict, {}, tight);
+    ADD_FAILURE() << "a translation past its bound was made";
+  } catch (const OraError &e) {
+    EXPECT_EQ(e.code, QStringLiteral("ORA-04031")) << e.message().toStdString();
+  }
+  EXPECT_NO_THROW(translateSql(grows, dict, {})); // within the default bound
+  int checks = 0;
+  TranslateLimits watched;
+  watched.check = [&] {
+    if (++checks == 3)
+      throw OraError(QStringLiteral("ORA-01013"), QStringLiteral("user requested cancel of current operation"));
+  };
+  QString many = QStringLiteral("SELECT COUNT(*) AS N FROM TBT WHERE ID > 0");
+  for (int i = 0; i < 3000; ++i)
+    many += QStringLiteral(" AND NVL(QT, %1) >= 0").arg(i);
+  EXPECT_THROW(translateSql(many, dict, {}, watched), OraError);
+  EXPECT_EQ(checks, 3);
+  // Through the engine: a statement whose deadline has passed is not compiled.
+  Engine::Stop stop;
+  stop.deadline = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+  const quint64 compiled = db.engine().statementsPrepared();
+  db.engine().setStop(&stop);
+  try {
+    q(many);
+    ADD_FAILURE() << "answered past its deadline";
+  } catch (const OraError &e) {
+    EXPECT_EQ(e.code, QStringLiteral("ORA-01013")) << e.message().toStdString();
+  }
+  db.engine().setStop(nullptr);
+  EXPECT_EQ(db.engine().statementsPrepared(), compiled);
+  EXPECT_EQ(q(many).rows[0][0].toInt(), 4);
+}
+
+// A key anywhere in a long chain finds its row by the index: last among
+// ranges and tests the index could also serve, past any grouping the chain's
+// length needs, written flat or in groups of a user's own, on a table or a
+// view of it.
+TEST_F(SqlTest, AKeyAnywhereInALongAndChainKeepsItsIndex) {
+  db.engine().execute(QStringLiteral("CREATE VIEW VAZORO.VWTBTK AS SELECT ID, NOME, QT FROM VAZORO.TBT"));
+  const auto plan = [&](const QString &oracle) {
+    sqlite3_stmt *st = nullptr;
+    const QByteArray sql = "EXPLAIN QUERY PLAN " + db.engine().translate(oracle).toUtf8();
+    if (sqlite3_prepare_v2(db.engine().handle(), sql.constData(), -1, &st, nullptr) != SQLITE_OK)
+      return QStringLiteral("error: ") + QString::fromUtf8(sqlite3_errmsg(db.engine().handle()));
+    QString steps;
+    while (sqlite3_step(st) == SQLITE_ROW)
+      steps += QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 3))) + u'\n';
+    sqlite3_finalize(st);
+    return steps;
+  };
+  const QString fillers[] = {QStringLiteral("ID > 0"), QStringLiteral("NOME IS NOT NULL"), QStringLiteral("1 = 1"),
+                             QStringLiteral("NVL(QT, 0) < 10")};
+  for (const char *from : {"TBT", "VAZORO.VWTBTK"})
+    for (const int n : {63, 64, 65, 200, 201, 1000})
+      for (const bool grouped : {false, true}) {
+        QStringList terms;
+        for (int i = 0; i < n - 1; ++i)
+          terms << fillers[i % 4];
+        terms << QStringLiteral("ID = 3");
+        QString where;
+        if (grouped) { // (t1 ... t64) AND (t65 ...) ...
+          QStringList g;
+          for (qsizetype i = 0; i < terms.size(); i += 64)
+            g << u'(' + terms.mid(i, 64).join(QStringLiteral(" AND ")) + u')';
+          where = g.join(QStringLiteral(" AND "));
+        } else {
+          where = terms.join(QStringLiteral(" AND "));
+        }
+        const QString sql = QStringLiteral("SELECT NOME FROM %1 WHERE ").arg(QLatin1String(from)) + where;
+        const QString what = QStringLiteral("%1, %2 terms%3")
+                                 .arg(QLatin1String(from))
+                                 .arg(n)
+                                 .arg(grouped ? QStringLiteral(", grouped") : QString());
+        EXPECT_TRUE(plan(sql).contains(QStringLiteral("(ID=?)"))) << what.toStdString() << "\n"
+                                                                  << plan(sql).toStdString();
+        try {
+          const DataPacket found = q(sql);
+          ASSERT_EQ(found.rows.size(), 1) << what.toStdString();
+          EXPECT_EQ(found.rows[0][0].toString(), QStringLiteral("Carla")) << what.toStdString();
+        } catch (const OraError &e) {
+          ADD_FAILURE() << what.toStdString() << ": " << e.message().toStdString();
+        }
+      }
 }
 
 TEST_F(SqlTest, ALongStatementStopsWhenItsClientGoesOrItsDeadlinePasses) {
