@@ -944,7 +944,7 @@ std::atomic<qsizetype> gPrereadRunBytes{0};
 
 // See packetCellBudget and answerCellBudget.
 constexpr qint64 kCellFloor = qint64(1) << 22;
-constexpr qint64 kBytesPerKeptCell = 2;
+constexpr qint64 kBytesPerKeptCell = 1;
 
 // A large ROWDATA of the plain form (rows and blanks; no comments,
 // instructions or end tags) is read by several threads, each a run of whole

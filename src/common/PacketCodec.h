@@ -102,8 +102,9 @@ void setPacketReaderSplit(int threads, qsizetype minBytes);
 //  - a delta keeps nothing for a null, so what bounds it is the time its
 //    rows take, field by field: two cells a byte (packetCellBudget);
 //  - a packet read into cells (an answer) keeps every one, null or not, at
-//    16 bytes: one cell for every two bytes, so that its cells take at most
-//    8 times the bytes they come from (answerCellBudget).
+//    16 bytes: one cell for every byte, so that its cells take at most 16
+//    times the bytes they come from (answerCellBudget); a table with most of
+//    its columns empty writes a row of 40 fields in 76 bytes.
 qint64 packetCellBudget(qint64 inputBytes);
 qint64 answerCellBudget(qint64 inputBytes);
 

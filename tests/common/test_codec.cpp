@@ -791,25 +791,33 @@ TEST(Codec, RowsReadSideBySideAgreeWithOnePass) {
 // an answer may make no more cells than its bytes justify, however it is
 // read (in one pass, by several threads, or in runs as it arrives).
 TEST(Codec, AnAnswersCellsAreBoundedByItsBytesOnEveryReading) {
-  QByteArray head = "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>";
-  QByteArray full = "<ROW";
-  for (int f = 0; f < 12; ++f) {
-    head += "<FIELD attrname=\"C" + QByteArray::number(f) + "\" fieldtype=\"string\" WIDTH=\"5\"/>";
-    full += " C" + QByteArray::number(f) + "=\"a\"";
-  }
-  head += "</FIELDS></METADATA><ROWDATA>";
-  full += "/>";
-  const qint64 rows = 360000; // 4,320,000 cells: past the floor of small answers
+  const auto headOf = [](int fields) {
+    QByteArray head = "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>";
+    for (int f = 0; f < fields; ++f)
+      head += "<FIELD attrname=\"C" + QByteArray::number(f) + "\" fieldtype=\"string\" WIDTH=\"5\"/>";
+    return head + "</FIELDS></METADATA><ROWDATA>";
+  };
+  const auto rowOf = [](int given) {
+    QByteArray row = "<ROW";
+    for (int f = 0; f < given; ++f)
+      row += " C" + QByteArray::number(f) + "=\"a\"";
+    return row + "/>";
+  };
   const struct {
     const char *what;
+    int fields;
     QByteArray row;
+    qint64 rows; // past the floor of small answers, 4,194,304 cells
     bool ok;
   } cases[] = {
-      {"rows that leave every field out", "<ROW/>", false},
-      {"rows that give every field", full, true},
+      {"rows that leave every field out", 12, "<ROW/>", 360000, false},
+      {"rows that give every field", 12, rowOf(12), 360000, true},
+      // A table of 40 columns, 30 of them empty: more cells than half its bytes.
+      {"rows of 40 fields, 10 given", 40, rowOf(10), 110000, true},
   };
   for (const auto &c : cases) {
-    const QByteArray xml = head + c.row.repeated(rows) + "</ROWDATA></DATAPACKET>";
+    const qint64 rows = c.rows;
+    const QByteArray xml = headOf(c.fields) + c.row.repeated(rows) + "</ROWDATA></DATAPACKET>";
     const struct {
       const char *how;
       int threads;      // side by side, or 0
