@@ -12,10 +12,13 @@
 #include <QFile>
 #include <QSocketNotifier>
 #include <QTextStream>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/resource.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -46,19 +49,71 @@ bool readBindings(const QStringList &specs, QVector<Param> *params) {
 // server stops its statements (a write undone whole), closes its connections
 // and writes the log lines still waiting; the handler only writes to a pipe
 // the event loop watches. A second signal while it ends changes nothing: the
-// end is already quick, and cutting it short would lose log lines.
+// end is quick, and cutting it short would lose log lines. Should the end
+// hang all the same (a thread that never looks at its stop), the process
+// ends kStopDeadlineMs after the signal anyway, its log written.
 int quitPipe[2] = {-1, -1};
+constexpr int kStopDeadlineMs = 1500;
+
+// Waits for the server's end; past the deadline writes its log and ends the
+// process itself.
+class StopDeadline {
+ public:
+  ~StopDeadline() {
+    {
+      std::lock_guard g(lock_);
+      server_ = nullptr;
+      ended_ = true;
+    }
+    cv_.notify_all();
+    if (watch_.joinable())
+      watch_.join();
+  }
+  void watch(SoapServer *server) {
+    std::lock_guard g(lock_);
+    server_ = server;
+  }
+  // The server wrote its last line: only its members are left to destroy.
+  void serverGone() {
+    std::lock_guard g(lock_);
+    server_ = nullptr;
+  }
+  void start() {
+    if (watch_.joinable())
+      return;
+    watch_ = std::thread([this] {
+      std::unique_lock g(lock_);
+      if (cv_.wait_for(g, std::chrono::milliseconds(kStopDeadlineMs), [this] { return ended_; }))
+        return;
+      if (server_)
+        server_->writeLogNow(
+            QStringLiteral("stop: still ending after %1 ms; the process ends now").arg(kStopDeadlineMs));
+      fflush(stderr);
+      ::_exit(0);
+    });
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable cv_;
+  SoapServer *server_ = nullptr;
+  bool ended_ = false;
+  std::thread watch_;
+};
 
 void onQuitSignal(int) {
   const char b = 1;
   [[maybe_unused]] const ssize_t n = ::write(quitPipe[1], &b, 1);
 }
 
-void quitOnSignals(QCoreApplication &app) {
+void quitOnSignals(QCoreApplication &app, StopDeadline &deadline) {
   if (::pipe2(quitPipe, O_CLOEXEC | O_NONBLOCK) != 0)
     return;
   auto *notifier = new QSocketNotifier(quitPipe[0], QSocketNotifier::Read, &app);
-  QObject::connect(notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+  QObject::connect(notifier, &QSocketNotifier::activated, &app, [&app, &deadline] {
+    deadline.start();
+    app.quit();
+  });
   struct sigaction sa = {};
   sa.sa_handler = onQuitSignal;
   sigemptyset(&sa.sa_mask);
@@ -142,7 +197,7 @@ int main(int argc, char **argv) {
        QStringLiteral("kb"), QStringLiteral("16")},
       {QStringLiteral("min-body-rate"),
        QStringLiteral("KB a second a request's body must arrive at, over an idle timeout."), QStringLiteral("kb"),
-       QStringLiteral("16")},
+       QStringLiteral("1")},
       {QStringLiteral("memory-budget"), QStringLiteral("MB for all the requests being decoded and answered at once."),
        QStringLiteral("mb"), QStringLiteral("1024")},
       {QStringLiteral("max-connections"),
@@ -203,8 +258,11 @@ int main(int argc, char **argv) {
     setrlimit(RLIMIT_NOFILE, &files);
   }
   QByteArray lines; // the log's, until its turn ends: outlives the server, which writes its last lines as it ends
+  StopDeadline deadline; // outlives the server, whose end it watches from the signal on
   try {
     SoapServer server(cfg);
+    deadline.watch(&server);
+    server.ended = [&deadline] { deadline.serverGone(); };
     // The local date and time are made once a second: each making reads the
     // time zone again. The lines of one turn go out in one write.
     server.log = [&lines, second = qint64(-1), stamp = QByteArray()](const QString &line) mutable {
@@ -229,7 +287,7 @@ int main(int argc, char **argv) {
       return 1;
     }
     fprintf(stderr, "voke-appserver listening on %s:%u\n", qPrintable(addr.toString()), port);
-    quitOnSignals(app);
+    quitOnSignals(app, deadline);
     return app.exec();
   } catch (const std::exception &e) {
     fprintf(stderr, "%s\n", e.what());

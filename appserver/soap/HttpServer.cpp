@@ -252,7 +252,8 @@ class HttpServer::Connection : public QObject {
     request_.peer = peer_;
     request_.gone = std::make_shared<std::atomic<bool>>(false);
     inValue_ = false;
-    noRoom_ = false;
+    noRoom_ = noRoomEver_ = midBody_ = false;
+    declared_ = -1;
     // The whole head must arrive in time, however slowly it trickles in.
     timer_.start(server_->limits_.headerTimeoutMs);
     return 0;
@@ -288,16 +289,22 @@ class HttpServer::Connection : public QObject {
       request_.path.truncate(q);
     // Refused from the declared length, before a byte of the body is kept.
     const bool declared = parser_.content_length != ULLONG_MAX;
+    declared_ = declared ? qint64(qMin<quint64>(parser_.content_length, quint64(LLONG_MAX))) : -1;
     if (declared && parser_.content_length > quint64(server_->limits_.maxBodyBytes)) {
       tooLarge_ = true;
       return -1;
     }
-    // The body's share of the memory budget before a byte of it is read:
-    // for its declared length, or a first part of a chunked one.
+    // One that could never be taken is told so at once.
+    if (declared && server_->fits && !server_->fits(declared_)) {
+      noRoom_ = noRoomEver_ = true;
+      return -1;
+    }
+    // The body's first share of the memory budget before a byte of it is
+    // read; it grows as the body arrives (grow).
     const bool chunked = (parser_.flags & F_CHUNKED) != 0;
     if (server_->reserve && server_->budget && ((declared && parser_.content_length > 0) || chunked)) {
       request_.share = std::make_shared<MemoryBudget::Share>(server_->budget);
-      shareFor_ = declared ? qint64(parser_.content_length) : kFirstChunkedShare;
+      shareFor_ = declared ? qMin(declared_, kFirstChunkedShare) : kFirstChunkedShare;
       switch (server_->reserve(*request_.share, shareFor_)) {
       case Reserved:
         break;
@@ -308,7 +315,7 @@ class HttpServer::Connection : public QObject {
         http_parser_pause(&parser_, 1);
         return 0;
       default:
-        noRoom_ = true;
+        noRoom_ = noRoomEver_ = true;
         return -1;
       }
     }
@@ -322,8 +329,9 @@ class HttpServer::Connection : public QObject {
     // once (its pages are touched only as its bytes arrive); without a
     // budget only a small one does, so that a length announced and never
     // sent holds nothing.
-    if (parser_.content_length != ULLONG_MAX &&
-        (request_.share || parser_.content_length <= quint64(kReadChunk)))
+    if (parser_.content_length != ULLONG_MAX && request_.share)
+      request_.body.reserve(qsizetype(qMin(shareFor_, qint64(parser_.content_length))));
+    else if (parser_.content_length <= quint64(kReadChunk))
       request_.body.reserve(qsizetype(parser_.content_length));
     if (request_.header("Expect").trimmed().compare("100-continue", Qt::CaseInsensitive) == 0)
       rawSend(QByteArrayLiteral("HTTP/1.1 100 Continue\r\n\r\n"));
@@ -335,11 +343,14 @@ class HttpServer::Connection : public QObject {
       tooLarge_ = true;
       return -1;
     }
-    // A chunked body takes more of the budget as it grows, or is refused.
+    // A chunked body takes more of the budget as it grows, or is refused
+    // (a declared one grew before its bytes were given: grow).
     if (request_.share && request_.body.size() + qint64(len) > shareFor_) {
       shareFor_ = qMin(server_->limits_.maxBodyBytes, qMax(2 * shareFor_, request_.body.size() + qint64(len)));
-      if (server_->reserve(*request_.share, shareFor_) != Reserved) {
+      const Room room = server_->reserve(*request_.share, shareFor_);
+      if (room != Reserved) {
         noRoom_ = true;
+        noRoomEver_ = room == NoRoom;
         return -1;
       }
     }
@@ -380,9 +391,41 @@ class HttpServer::Connection : public QObject {
       return;
     slot_->used.store(true, std::memory_order_relaxed);
     touch();
-    if (state_ == Body) // its rate is checked at the end of each window (timedOut)
+    if (state_ == Body) { // its rate is checked at the end of each window (timedOut)
       bodyWindowBytes_ += n;
+      if (!grow(buf, n))
+        return;
+    }
     feed(buf, n);
+  }
+
+  // A declared body's share of the budget follows what it has sent: before
+  // these bytes are given, the share grows to cover them (doubling, up to
+  // the declared length). When there is no room yet they wait, unread
+  // further, for others to give theirs back; false then (or refused).
+  bool grow(const char *buf, qsizetype n) {
+    if (!request_.share || declared_ <= 0)
+      return true;
+    const qint64 upTo = qMin(declared_, request_.body.size() + n);
+    if (upTo <= shareFor_)
+      return true;
+    shareFor_ = qMin(declared_, qMax(2 * shareFor_, upTo));
+    switch (server_->reserve(*request_.share, shareFor_)) {
+    case Reserved:
+      request_.body.reserve(qsizetype(shareFor_));
+      return true;
+    case NoRoomYet:
+      pending_ = QByteArray(buf, n);
+      waitingRoom_ = midBody_ = true;
+      roomUntil_ = now() + server_->budgetWaitMs;
+      read_.setEnabled(false);
+      roomTimer_.start(kRoomPollMs);
+      return false;
+    default:
+      noRoomEver_ = true;
+      refuseForRoom();
+      return false;
+    }
   }
 
   void feed(const char *data, qsizetype len) {
@@ -404,12 +447,13 @@ class HttpServer::Connection : public QObject {
         return;
       }
       const int status = tooLarge_ ? 413 : 400;
+      const qint64 bytes = tooLarge_ && declared_ > 0 ? declared_ : 0;
       server_->report(tooLarge_ ? QStringLiteral("http %1 refused: body over %2 bytes")
                                      .arg(peer_.toString())
                                      .arg(server_->limits_.maxBodyBytes)
                                : QStringLiteral("http %1 refused: %2")
                                      .arg(peer_.toString(), QString::fromLatin1(http_errno_name(err))));
-      refuse(status);
+      refuse(status, bytes);
     }
   }
 
@@ -430,7 +474,13 @@ class HttpServer::Connection : public QObject {
     }
     roomTimer_.stop();
     waitingRoom_ = false;
-    bodyStarts();
+    if (midBody_) { // its rate is watched again from now
+      midBody_ = false;
+      request_.body.reserve(qsizetype(shareFor_));
+      startBodyWindow();
+    } else {
+      bodyStarts();
+    }
     http_parser_pause(&parser_, 0);
     const QByteArray rest = std::move(pending_);
     pending_.clear();
@@ -440,11 +490,13 @@ class HttpServer::Connection : public QObject {
       read_.setEnabled(true);
   }
 
+  // Refused as busy, or with 413 when the body could never be taken.
   void refuseForRoom() {
-    server_->report(QStringLiteral("http %1 refused: no room in the memory budget for a body of %2 bytes")
-                        .arg(peer_.toString())
-                        .arg(shareFor_));
-    refuse(503);
+    const qint64 bytes = declared_ > 0 ? declared_ : shareFor_;
+    server_->report(QStringLiteral("http %1 refused: %2 in the memory budget for a body of %3 bytes")
+                        .arg(peer_.toString(), noRoomEver_ ? QStringLiteral("never room") : QStringLiteral("no room"))
+                        .arg(bytes));
+    refuse(noRoomEver_ ? 413 : 503, bytes);
   }
 
   // Memory ran out in one of this connection's turns.
@@ -548,13 +600,14 @@ class HttpServer::Connection : public QObject {
       f();
   }
 
-  void refuse(int status) {
+  void refuse(int status, qint64 bodyBytes = 0) {
     // What came of the body goes at once, and its share of the budget.
     roomTimer_.stop();
-    waitingRoom_ = false;
+    waitingRoom_ = midBody_ = false;
     request_.body = QByteArray();
     request_.share.reset();
-    HttpResponse r = server_->errorResponse ? server_->errorResponse(status) : HttpResponse{status, {}, {}, {}};
+    HttpResponse r =
+        server_->errorResponse ? server_->errorResponse(status, bodyBytes) : HttpResponse{status, {}, {}, {}};
     r.status = status;
     request_.method = "GET";
     setState(Busy);
@@ -871,7 +924,10 @@ class HttpServer::Connection : public QObject {
   HttpRequest request_;
   bool inValue_ = false, tooLarge_ = false;
   bool noRoom_ = false;      // no room in the memory budget for the body
+  bool noRoomEver_ = false;  // nor would there be on an idle server
   bool waitingRoom_ = false; // the body waits, unread, for room in the budget
+  bool midBody_ = false;     // that wait began after some of the body was read
+  qint64 declared_ = -1;     // the body's Content-Length, or -1
   qint64 roomUntil_ = 0;     // then it is refused
   qint64 shareFor_ = 0;      // the body's bytes its share of the budget covers
   qint64 bodyWindowStart_ = 0, bodyWindowBytes_ = 0; // the body's rate, see startBodyWindow

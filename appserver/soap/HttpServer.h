@@ -50,8 +50,10 @@ struct HttpLimits {
   qint64 minSendRate = 16 * 1024;
   // A request's body must arrive at this many bytes a second at least, over
   // each idle timeout's window from the end of its headers; a slower one is
-  // refused with 408.
-  qint64 minBodyRate = 16 * 1024;
+  // refused with 408. Low enough for an upload over a poor link (1 MB at
+  // 8 KB/s); a body's share of the budget follows its bytes, so a slow one
+  // holds no memory it has not sent.
+  qint64 minBodyRate = 1024;
   // Threads serving the connections (each connection lives in one); 0: one
   // per core.
   int ioThreads = 0;
@@ -141,18 +143,23 @@ class HttpServer : public QTcpServer {
   // called in the server's thread.
   std::function<void(const QString &)> log;
   // The body of a refusal the server makes itself (400, 408, 413, and 503
-  // when the memory budget has no room for a body), made in the
-  // connection's thread.
-  std::function<HttpResponse(int status)> errorResponse;
+  // when the memory budget has no room for a body yet), made in the
+  // connection's thread; bodyBytes is the body's length when known (413).
+  std::function<HttpResponse(int status, qint64 bodyBytes)> errorResponse;
+  // Whether a body of this many bytes could ever be taken, the server idle.
+  // One that could not is refused with 413 at once. None: any may.
+  std::function<bool(qint64 bodyBytes)> fits;
   // The memory a body of `bodyBytes` needs, taken into its request's share
-  // (in the connection's thread, without waiting). Called at the end of the
-  // headers for the declared length, and as a chunked body grows. None:
-  // bodies take nothing.
+  // (in the connection's thread, without waiting). Called as a body grows:
+  // its share follows the bytes it has sent (a first megabyte at the end of
+  // its headers, doubling as it outgrows it, never past its declared
+  // length), so a length claimed and not sent holds nothing. None: bodies
+  // take nothing.
   enum Room { Reserved, NoRoomYet, NoRoom /* larger than the budget */ };
   std::function<Room(MemoryBudget::Share &share, qint64 bodyBytes)> reserve;
   MemoryBudget *budget = nullptr;
-  // How long a body whose declared length does not fit yet waits for room,
-  // its reading stopped, before it is refused.
+  // How long a body whose next share does not fit yet waits for room, its
+  // reading stopped, before it is refused.
   int budgetWaitMs = 2000;
   int openConnections() const;
   // Stops listening and closes every connection; no handler runs after it.

@@ -445,10 +445,15 @@ SoapServer::SoapServer(const SoapServerConfig &cfg)
       return HttpServer::NoRoom;
     return share.growTo(need, 0, keep) ? HttpServer::Reserved : HttpServer::NoRoomYet;
   };
-  http_.errorResponse = [](int status) {
+  http_.fits = [this](qint64 bodyBytes) {
+    return MemoryBudget::leastEstimate(bodyBytes) + kAnswerShare <= budget_.total() - keepFor(bodyBytes);
+  };
+  http_.errorResponse = [this](int status, qint64 bodyBytes) {
     switch (status) {
     case 413:
-      return fault(413, QStringLiteral("Requisição excede o tamanho máximo"));
+      if (bodyBytes > cfg_.maxBodyBytes || bodyBytes <= 0)
+        return fault(413, QStringLiteral("Requisição excede o tamanho máximo de %1 MB").arg(cfg_.maxBodyBytes >> 20));
+      return tooLarge(bodyBytes, MemoryBudget::leastEstimate(bodyBytes));
     case 408:
       return fault(408, QStringLiteral("Tempo esgotado esperando a requisição"));
     case 503: {
@@ -503,6 +508,8 @@ SoapServer::~SoapServer() {
   // Nothing is answered any more: the lines still waiting are written.
   logTimer_.stop();
   writeLogLines();
+  if (ended)
+    ended();
 }
 
 quint16 SoapServer::listen(const QHostAddress &address, quint16 port) {
@@ -535,12 +542,31 @@ void SoapServer::writeLogLines() {
       return;
     }
   }
+  {
+    std::lock_guard w(logWriting_);
+    if (log)
+      for (const QString &l : std::as_const(lines))
+        log(l);
+    if (logWritten)
+      logWritten();
+  }
+  logTimer_.start(kLogGatherMs);
+}
+
+void SoapServer::writeLogNow(const QString &last) {
+  QStringList lines;
+  {
+    std::lock_guard g(logLock_);
+    lines.swap(logQueue_);
+  }
+  lines << last;
+  // A server thread stuck in the middle of its own write is not waited for.
+  std::unique_lock w(logWriting_, std::chrono::milliseconds(200));
   if (log)
     for (const QString &l : std::as_const(lines))
       log(l);
   if (logWritten)
     logWritten();
-  logTimer_.start(kLogGatherMs);
 }
 
 void SoapServer::soap(Ambiente a, const HttpRequest &httpReq, HttpServer::Respond respond) {
@@ -563,7 +589,15 @@ void SoapServer::soap(Ambiente a, const HttpRequest &httpReq, HttpServer::Respon
   }
   dbPool_.start([this, lane, body = httpReq.body, stop, share, respond = std::move(respond)]() mutable {
     try {
-      const qint64 need = MemoryBudget::estimate(body) + kAnswerShare;
+      const qint64 estimate = MemoryBudget::estimate(body);
+      const qint64 need = estimate + kAnswerShare;
+      if (need > budget_.total() - keepFor(body.size())) { // not even on an idle server
+        logLater(
+            lane->label +
+            QStringLiteral(" too large: %1 MB asked of a %2 MB budget").arg(need >> 20).arg(budget_.total() >> 20));
+        respond(tooLarge(body.size(), estimate));
+        return;
+      }
       if (!share->growTo(need, kBudgetWaitMs, keepFor(body.size()))) {
         logLater(lane->label + QStringLiteral(" busy: %1 MB asked, %2 of %3 MB in use")
                                    .arg(need >> 20)
@@ -578,6 +612,17 @@ void SoapServer::soap(Ambiente a, const HttpRequest &httpReq, HttpServer::Respon
       outOfMemory(lane, respond);
     }
   });
+}
+
+// A request that could never be taken, the server idle: 413, with the size a
+// request like it may have (what it needs grows with its bytes).
+HttpResponse SoapServer::tooLarge(qint64 bodyBytes, qint64 estimate) const {
+  const qint64 room = budget_.total() - keepFor(bodyBytes) - kAnswerShare;
+  const qint64 most = estimate > 0 ? qint64(double(bodyBytes) * double(room) / double(estimate)) : 0;
+  return fault(413, QStringLiteral("Requisição grande demais para a memória do servidor: esta tem %1 MB, e uma como "
+                                   "ela pode ter até %2 MB")
+                        .arg(qMax<qint64>(1, (bodyBytes + (1 << 19)) >> 20))
+                        .arg(qMax<qint64>(0, most >> 20)));
 }
 
 qint64 SoapServer::keepFor(qint64 bodyBytes) const {

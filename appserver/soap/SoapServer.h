@@ -42,7 +42,7 @@ struct SoapServerConfig {
   // Bytes a second a reader must take of an answer waiting for it.
   qint64 minSendRate = 16 * 1024;
   // Bytes a second a request's body must arrive at (see HttpLimits).
-  qint64 minBodyRate = 16 * 1024;
+  qint64 minBodyRate = 1024;
   // Memory for all the requests being decoded and answered at once (see
   // MemoryBudget).
   qint64 memoryBudgetBytes = 1024LL * 1024 * 1024;
@@ -73,6 +73,14 @@ class SoapServer {
   // Called in the server's thread after the lines written at one turn: a log
   // that gathers them writes them out now.
   std::function<void()> logWritten;
+  // From any thread, when the process must end before the server is
+  // destroyed (its stop took too long): writes the lines waiting, with
+  // `last` after them, through log and logWritten, the server's thread kept
+  // out meanwhile.
+  void writeLogNow(const QString &last);
+  // Called as the server's end has written its last log line (its members
+  // still to be destroyed): writeLogNow may no longer be called.
+  std::function<void()> ended;
 
  private:
   class Worker;
@@ -100,6 +108,7 @@ class SoapServer {
   // The part of the memory budget a request with a body of that size leaves
   // to small requests.
   qint64 keepFor(qint64 bodyBytes) const;
+  HttpResponse tooLarge(qint64 bodyBytes, qint64 estimate) const;
   // Memory ran out while a request was worked on: it alone gets the busy
   // fault.
   void outOfMemory(Lane *lane, const HttpServer::Respond &respond);
@@ -122,6 +131,7 @@ class SoapServer {
   std::atomic<int> pumpsQueued_{0}; // answers waiting for a thread of batchPool_
   MemoryBudget budget_;
   std::mutex logLock_;
+  std::timed_mutex logWriting_; // held while log and logWritten run
   QStringList logQueue_;  // lines not written yet
   bool logTurn_ = false;  // a turn to write them is posted, or the gathering timer runs
   QTimer logTimer_;       // the server's thread's

@@ -15,6 +15,7 @@
 #include <poll.h>
 #include <sqlite3.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -526,12 +527,15 @@ TEST_F(HttpFrontTest, RequestsBeyondTheMemoryBudgetWaitOrAreRefusedAndTheServerL
     Client c(port, 60); // read and judged whole: slow under the sanitizers on a loaded machine
     c.send(post(soapPath(), huge));
     const Client::Response r = c.response();
-    EXPECT_EQ(r.status, 500);
+    // Larger than the whole budget could hold: told so, with the size a
+    // delta like it may have, not to try again.
+    EXPECT_EQ(r.status, 413);
     SoapResponse resp;
     QString err;
     ASSERT_TRUE(decodeResponse(r.body, SoapOperation::ApplyUpdates, &resp, &err)) << err.toStdString();
-    EXPECT_EQ(resp.faultString, QStringLiteral("servidor ocupado, tente novamente"));
-    EXPECT_TRUE(r.body.contains("SOAP-ENV:Server"));
+    EXPECT_TRUE(resp.faultString.startsWith(QStringLiteral("Requisição grande demais para a memória do servidor")))
+        << resp.faultString.toStdString();
+    EXPECT_TRUE(resp.faultString.contains(QStringLiteral("pode ter até"))) << resp.faultString.toStdString();
   }
   // A third as many such rows fit: decoded into about their own bytes (not a
   // value per field), applied, and answered.
@@ -707,11 +711,12 @@ TEST_F(HttpFrontTest, TheReadingConnectionSeesAChangedSchemaAtOnce) {
   }
 }
 
-// A body takes its share of the memory budget before it is read: from its
-// declared length at the end of its headers, or chunk by chunk. One that
-// cannot fit is refused as busy before it is sent; one that does not fit
-// yet waits a moment, unread, then is refused; small requests go on meanwhile.
-TEST_F(HttpFrontTest, BodiesTakeTheirShareOfTheBudgetBeforeTheyAreRead) {
+// A body's share of the memory budget follows what it has sent: lengths
+// claimed and not sent keep no one out. One that could never be taken, even
+// by an idle server, is refused with 413 and the size a request like it may
+// have; one that does not fit yet waits a moment, unread, then is refused as
+// busy; small requests go on meanwhile.
+TEST_F(HttpFrontTest, BodiesTakeTheirShareOfTheBudgetAsTheyArrive) {
   cfg.memoryBudgetBytes = 128 << 20; // a large body leaves 8 MB to small ones
   cfg.maxBodyBytes = 64 << 20;
   cfg.idleTimeoutMs = 20000;
@@ -719,19 +724,32 @@ TEST_F(HttpFrontTest, BodiesTakeTheirShareOfTheBudgetBeforeTheyAreRead) {
   auto busy = [](const Client::Response &r) {
     return r.status == 503 && r.body.contains("servidor ocupado, tente novamente");
   };
+  auto never = [](const Client::Response &r) { return r.status == 413 && r.body.contains("pode ter at"); };
   auto head = [&](qint64 length) {
     return "POST " + soapPath().toUtf8() + " HTTP/1.1\r\nHost: x\r\nContent-Length: " + QByteArray::number(length) +
            "\r\n\r\n";
   };
+  auto padded = [](const char *value, qsizetype pad) {
+    return getRecords(QStringLiteral("SELECT '%1' AS M FROM DUAL").arg(QLatin1String(value)))
+        .replace("<SOAP-ENV:Body>", "<SOAP-ENV:Body>" + QByteArray(pad, ' '));
+  };
   {
-    // More than the whole budget can hold for it: refused from its headers.
+    // More than the whole budget could hold for it: refused from its headers.
     Client c(port, 5);
     ASSERT_TRUE(c.send(head(40 << 20)));
-    EXPECT_TRUE(busy(c.response()));
+    const Client::Response r = c.response();
+    EXPECT_TRUE(never(r)) << r.status << r.body.toStdString();
     EXPECT_TRUE(c.closedByServer());
   }
   {
-    // A chunked body is refused once it outgrows what the budget has room for.
+    // A text of 8 MB, whole: what reading it takes could never fit either.
+    Client c(port, 60);
+    ASSERT_TRUE(c.send(post(soapPath(), padded("texto", 8 << 20))));
+    const Client::Response r = c.response();
+    EXPECT_TRUE(never(r)) << r.status << r.body.left(400).toStdString();
+  }
+  {
+    // A chunked body is refused once it outgrows what the budget could hold.
     Client c(port, 5);
     ASSERT_TRUE(c.send("POST " + soapPath().toUtf8() + " HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n"));
     const QByteArray chunk = "100000\r\n" + QByteArray(1 << 20, ' ') + "\r\n";
@@ -739,37 +757,51 @@ TEST_F(HttpFrontTest, BodiesTakeTheirShareOfTheBudgetBeforeTheyAreRead) {
     while (sent < 60 && c.send(chunk) && !c.readable(0))
       ++sent;
     EXPECT_LT(sent, 60);
-    EXPECT_TRUE(busy(c.response()));
+    const Client::Response r = c.response();
+    EXPECT_TRUE(never(r) || busy(r)) << r.status << r.body.toStdString();
   }
-  // A body of 3 MB under way holds its least share (33 MB): a 22 MB one
-  // (90 MB) waits, its body unread, then is refused.
-  const QByteArray padded = getRecords(QStringLiteral("SELECT 'inteira' AS M FROM DUAL"))
-                                .replace("<SOAP-ENV:Body>", "<SOAP-ENV:Body>" + QByteArray(3 << 20, ' '));
-  Client held(port, 10);
-  ASSERT_TRUE(held.send(post(soapPath(), padded).chopped(1 << 20)));
+  // Two bodies that claim 30 MB each (114 MB of the budget each, were claims
+  // held) and send 100 KB: a request of 1 MB goes on beside them.
+  Client claim(port, 20), other(port, 20);
+  ASSERT_TRUE(claim.send(head(30 << 20) + QByteArray(100 << 10, ' ')));
+  ASSERT_TRUE(other.send(head(30 << 20) + QByteArray(100 << 10, ' ')));
+  QThread::msleep(100);
+  {
+    Client c(port, 20);
+    ASSERT_TRUE(c.send(post(soapPath(), padded("ao lado", 1 << 20))));
+    const Client::Response r = c.response();
+    EXPECT_EQ(r.status, 200) << r.body.left(300).toStdString();
+    EXPECT_TRUE(r.body.contains("ao lado"));
+  }
+  EXPECT_TRUE(serving());
+  // One of them sends 8 MB more (its share now 72 MB); the other, sending as
+  // much, waits once its share cannot grow, its bytes unread, and is refused
+  // as busy; a small request meanwhile is answered.
+  ASSERT_TRUE(other.send(QByteArray(8 << 20, ' ')));
   QThread::msleep(100);
   QElapsedTimer waited;
   waited.start();
-  Client late(port, 10);
-  ASSERT_TRUE(late.send(head(22 << 20)));
-  EXPECT_TRUE(serving()); // a small request meanwhile
-  EXPECT_TRUE(busy(late.response()));
+  std::thread sending([&] { claim.send(QByteArray(8 << 20, ' ')); });
+  EXPECT_TRUE(serving());
+  const Client::Response r = claim.response();
+  sending.join();
+  EXPECT_TRUE(busy(r)) << r.status << r.body.left(300).toStdString();
   EXPECT_GE(waited.elapsed(), 1500);
-  EXPECT_TRUE(log().contains(QStringLiteral("no room in the memory budget"))) << log().toStdString();
-  // The body under way goes on, and is answered.
-  ASSERT_TRUE(held.send(padded.right(1 << 20)));
-  const Client::Response r = held.response();
-  EXPECT_EQ(r.status, 200) << r.body.left(300).toStdString();
-  EXPECT_TRUE(r.body.contains("inteira"));
+  for (int i = 0; i < 100 && !log().contains(QStringLiteral(" no room in the memory budget")); ++i)
+    QThread::msleep(50);
+  EXPECT_TRUE(log().contains(QStringLiteral(" no room in the memory budget"))) << log().toStdString();
+  EXPECT_TRUE(log().contains(QStringLiteral("never room in the memory budget"))) << log().toStdString();
 }
 
 // Once its headers are in, a body must keep arriving at the minimum rate
 // over each idle timeout's window: bytes trickled in, each within the idle
-// timeout, do not hold the connection open; a steady one goes through.
+// timeout, do not hold the connection open; a steady upload over a poor link
+// (8 KB/s) goes through at the default rate, across several windows.
 TEST_F(HttpFrontTest, BodiesSlowerThanTheMinimumRateAreRefused) {
-  cfg.minBodyRate = 2048;
+  cfg.idleTimeoutMs = 1500; // the rate's window
   start();
-  const QByteArray body = getRecords(QStringLiteral("SELECT 'devagar' AS M FROM DUAL"));
+  const QByteArray body = getRecords(QStringLiteral("SELECT 'devagar' AS M FROM DUAL"))
+                              .replace("<SOAP-ENV:Body>", "<SOAP-ENV:Body>" + QByteArray(32 << 10, ' '));
   const QByteArray request = post(soapPath(), body);
   const qsizetype headEnd = request.indexOf("\r\n\r\n") + 4;
   const struct {
@@ -778,10 +810,10 @@ TEST_F(HttpFrontTest, BodiesSlowerThanTheMinimumRateAreRefused) {
     bool cut;
   } cases[] = {
       {"a byte every 50 ms", 1, true},
-      {"400 bytes every 50 ms", 400, false},
+      {"400 bytes every 50 ms (8 KB/s)", 400, false},
   };
   for (const auto &c : cases) {
-    Client client(port);
+    Client client(port, 30);
     ASSERT_TRUE(client.send(request.left(headEnd)));
     bool cut = false;
     QElapsedTimer t;
@@ -792,14 +824,16 @@ TEST_F(HttpFrontTest, BodiesSlowerThanTheMinimumRateAreRefused) {
       // whole body may come at once after its last piece.
       cut = client.readable(0) || !client.send(request.mid(at, c.piece));
     }
+    const qint64 took = t.elapsed();
     const Client::Response r = client.response();
     if (c.cut) {
       EXPECT_TRUE(cut) << c.what;
       EXPECT_EQ(r.status, 408) << c.what;
-      EXPECT_LT(t.elapsed(), 3 * cfg.idleTimeoutMs) << c.what;
+      EXPECT_LT(took, 3 * cfg.idleTimeoutMs) << c.what;
       EXPECT_TRUE(client.closedByServer()) << c.what;
     } else {
       EXPECT_FALSE(cut) << c.what;
+      EXPECT_GT(took, cfg.idleTimeoutMs) << c.what; // past one window at least
       EXPECT_EQ(r.status, 200) << c.what;
       EXPECT_TRUE(r.body.contains("devagar")) << c.what;
     }

@@ -448,7 +448,7 @@ TEST_F(SoapServerTest, AStopSignalStopsWhatRunsUndoesWritesWholeAndLogsToTheLast
     }
     ASSERT_TRUE(process.p.waitForFinished(15000));
     const qint64 took = ending.elapsed();
-    EXPECT_LT(took, 5000);
+    EXPECT_LT(took, 2000);
     EXPECT_EQ(process.p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.p.exitCode(), 0);
     const QString log = process.log();
