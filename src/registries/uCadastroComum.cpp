@@ -301,38 +301,6 @@ QComboBox *AcrescentaListaDeSituacoes(QFormLayout *onde, QWidget *pai, DataBinde
   return lista;
 }
 
-namespace {
-class Maiusculas : public QValidator {
- public:
-  using QValidator::QValidator;
-  State validate(QString &texto, int &) const override {
-    texto = texto.toUpper();
-    return Acceptable;
-  }
-};
-
-class AvancoComEnter : public QObject {
- public:
-  using QObject::QObject;
-  bool eventFilter(QObject *o, QEvent *e) override {
-    if (e->type() != QEvent::KeyPress)
-      return false;
-    const int k = static_cast<QKeyEvent *>(e)->key();
-    if (k != Qt::Key_Return && k != Qt::Key_Enter)
-      return false;
-    auto *w = static_cast<QWidget *>(o);
-    for (QWidget *p = w->nextInFocusChain(); p && p != w; p = p->nextInFocusChain())
-      if ((p->focusPolicy() & Qt::TabFocus) && p->isEnabled() && p->isVisible()) {
-        p->setFocus(Qt::TabFocusReason);
-        break;
-      }
-    return true;
-  }
-};
-} // namespace
-
-void MaiusculasNaDigitacao(QLineEdit *e) { e->setValidator(new Maiusculas(e)); }
-
 void DefineChaveEditavel(ClientDataSet *ds, QLineEdit *e, const QString &campo, bool editavel, const QColor &cinza) {
   if (Field *f = ds->Active() ? ds->FindField(campo) : nullptr)
     f->ReadOnly = !editavel;
@@ -340,13 +308,6 @@ void DefineChaveEditavel(ClientDataSet *ds, QLineEdit *e, const QString &campo, 
   QPalette p = e->palette();
   p.setColor(QPalette::Base, editavel ? CorDaJanela() : cinza);
   e->setPalette(p);
-}
-
-void EnterPassaAoProximo(QWidget *janela) {
-  auto *filtro = new AvancoComEnter(janela);
-  for (QWidget *w : janela->findChildren<QWidget *>())
-    if (qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w))
-      w->installEventFilter(filtro);
 }
 
 QTimer *AcompanhaEstados(QObject *dono, std::function<void()> atualiza) {

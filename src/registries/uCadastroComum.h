@@ -127,13 +127,9 @@ QHash<QString, QLineEdit *> AcrescentaEdicoes(QFormLayout *onde, QWidget *pai, D
 // the code in `campo`, refuses typing with the binder's own text.
 QComboBox *AcrescentaListaDeSituacoes(QFormLayout *onde, QWidget *pai, DataBinder *binder, const QString &rotulo,
                                       const QString &campo = QStringLiteral("ID_SITUACAO"));
-// What a person types becomes upper case as it is typed.
-void MaiusculasNaDigitacao(QLineEdit *e);
 // A key of the row: typed only while `editavel`; the field says so too, so
 // that the binder keeps it on every refresh. Painted `cinza` when read-only.
 void DefineChaveEditavel(ClientDataSet *ds, QLineEdit *e, const QString &campo, bool editavel, const QColor &cinza);
-// Enter in an edit or list within `janela` moves on to the next control.
-void EnterPassaAoProximo(QWidget *janela);
 // The states of the buttons and edits follow the dataset between events too
 // (a grid edit, a reread): `atualiza` every tenth of a second once started.
 QTimer *AcompanhaEstados(QObject *dono, std::function<void()> atualiza);

@@ -9,6 +9,7 @@
 #include "platform/dataset/widgets/DataSetModel.h"
 #include "platform/remote/ServerConnection.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Digitacao.h"
 #include "platform/ui/StatusLine.h"
 #include "registries/uGravacaoDeRegistro.h"
 

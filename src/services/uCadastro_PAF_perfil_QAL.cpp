@@ -11,6 +11,7 @@
 #include "platform/dataset/widgets/DataBinder.h"
 #include "platform/dataset/widgets/DataSetModel.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Digitacao.h"
 #include "platform/ui/ErrorHandler.h"
 #include "platform/ui/RegraDoEsc.h"
 #include "platform/ui/StatusLine.h"

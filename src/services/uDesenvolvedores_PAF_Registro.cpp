@@ -15,6 +15,7 @@
 #include "platform/remote/ServerConnection.h"
 #include "platform/settings/DeploymentSettings.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Digitacao.h"
 #include "platform/ui/ErrorHandler.h"
 #include "platform/ui/FieldColours.h"
 #include "platform/ui/StatusLine.h"
