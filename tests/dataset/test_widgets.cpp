@@ -14,7 +14,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTableView>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -292,6 +294,73 @@ TEST_F(Binder, RefusedTextIsReportedAndRadioGroup) {
   EXPECT_EQ(ds.FieldByName(QStringLiteral("DS_INTERV_LOCAL"))->AsString(), QStringLiteral("EXTERNA"));
   ds.Cancel();
   EXPECT_TRUE(r0.isChecked());
+}
+
+// An exit handler that rewrites its own field (a seal completed, a code
+// padded) has the last word on screen and in the record, whether it sees the
+// focus leave before the binder does or after it.
+TEST_F(Binder, AnExitHandlerRewritingItsFieldIsWhatStays) {
+  appendRow(ds, {"Um", "000018", "S", "", 10.0, "INTERNA", QVariant()});
+  ds.First();
+  struct Completa : QObject {
+    ClientDataSet *ds = nullptr;
+    bool eventFilter(QObject *o, QEvent *e) override {
+      auto *edit = qobject_cast<QLineEdit *>(o);
+      if (!edit || e->type() != QEvent::FocusOut)
+        return false;
+      if (ds->State() == DataSetState::Browse)
+        ds->Edit();
+      const QString digitos = edit->text().remove(QRegularExpression(QStringLiteral("[^0-9]")));
+      if (edit->objectName() == QLatin1String("tcr"))
+        ds->FieldByName(QStringLiteral("CD_EMITENTE_TCR"))->setAsString(digitos.rightJustified(6, u'0'));
+      else
+        ds->FieldByName(QStringLiteral("NM_EMPRESA"))->setAsString(edit->text() + QStringLiteral(" LTDA"));
+      return false;
+    }
+  } completa;
+  completa.ds = &ds;
+  nome.setObjectName(QStringLiteral("nome"));
+  tcr.setObjectName(QStringLiteral("tcr"));
+  const struct {
+    QLineEdit *edit;
+    const char *campo, *digitado, *mostrado, *gravado;
+    bool antesDoBinder;
+  } casos[] = {
+      {&nome, "NM_EMPRESA", "Alfa", "Alfa LTDA", "Alfa LTDA", true},
+      {&nome, "NM_EMPRESA", "Beta", "Beta LTDA", "Beta LTDA", false},
+      {&tcr, "CD_EMITENTE_TCR", "26", "00002-6", "000026", true},
+      {&tcr, "CD_EMITENTE_TCR", "34", "00003-4", "000034", false},
+  };
+  window.activateWindow();
+  QApplication::setActiveWindow(&window);
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.digitado);
+    // Filters run newest first: the handler installed after the binder's runs before it.
+    c.edit->removeEventFilter(&completa);
+    c.edit->removeEventFilter(&binder);
+    if (c.antesDoBinder) {
+      c.edit->installEventFilter(&binder);
+      c.edit->installEventFilter(&completa);
+    } else {
+      c.edit->installEventFilter(&completa);
+      c.edit->installEventFilter(&binder);
+    }
+    c.edit->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(c.edit->hasFocus());
+    c.edit->selectAll();
+    QTest::keyClick(c.edit, Qt::Key_Delete);
+    c.edit->home(false);
+    QTest::keyClicks(c.edit, QString::fromLatin1(c.digitado));
+    QTest::keyClick(c.edit, Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_FALSE(c.edit->hasFocus());
+    EXPECT_EQ(c.edit->displayText(), QString::fromLatin1(c.mostrado));
+    EXPECT_EQ(ds.FieldByName(QString::fromLatin1(c.campo))->AsString(), QString::fromLatin1(c.gravado));
+    ds.Post();
+    EXPECT_EQ(ds.FieldByName(QString::fromLatin1(c.campo))->AsString(), QString::fromLatin1(c.gravado));
+  }
+  EXPECT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
 }
 
 } // namespace

@@ -14,11 +14,18 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScopedValueRollback>
 #include <QTextEdit>
 
 namespace {
 const QDateTime kNullDate(QDate(1752, 9, 14), QTime(0, 0), Qt::UTC);
+
+QString NomeDoCampo(const ClientDataSet *ds, int indice) {
+  if (!ds || indice < 0 || indice >= ds->Fields().size())
+    return QString();
+  return ds->Fields().at(indice)->FieldName();
 }
+} // namespace
 
 DataBinder::DataBinder(ClientDataSet *ds, QObject *parent) : QObject(parent), ds_(ds) {
   connect(ds, &ClientDataSet::scrolled, this, &DataBinder::refresh);
@@ -30,10 +37,16 @@ DataBinder::DataBinder(ClientDataSet *ds, QObject *parent) : QObject(parent), ds
         b.dirty = false;
     refresh();
   });
-  connect(ds, &ClientDataSet::recordChanged, this, [this](int) {
-    for (Binding &b : bindings_)
+  connect(ds, &ClientDataSet::recordChanged, this, [this](int campo) {
+    for (Binding &b : bindings_) {
+      // The program wrote the field whose edit holds typed text (an exit
+      // handler completing what was typed): its value is the one kept and
+      // shown, whichever of the two sees the focus leave first.
+      if (b.dirty && !own_ && NomeDoCampo(ds_, campo).compare(b.field, Qt::CaseInsensitive) == 0)
+        b.dirty = false;
       if (!b.dirty)
         refreshOne(b);
+    }
   });
   connect(ds, &ClientDataSet::updatingRecord, this, &DataBinder::updateRecord);
 }
@@ -256,6 +269,8 @@ void DataBinder::userChanged(QObject *w, bool writeNow) {
   b->dirty = true;
   bool editing = false;
   try {
+    // A new record's defaults written as the first key starts it leave the key.
+    const QScopedValueRollback<bool> proprio(own_, true);
     editing = beginEdit(*b);
   } catch (const EAbort &) {
   } catch (const EDatabaseError &e) {

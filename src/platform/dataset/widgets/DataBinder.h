@@ -2,7 +2,9 @@
 // Data-aware edits: plain Qt widgets tied to a field of a client dataset.
 // Each shows the current record's field; typing puts the dataset in edit
 // state (an empty dataset starts a new record, as Edit does) and the text is
-// written back when the edit is left, or when the record is posted.
+// written back when the edit is left, or when the record is posted. A value
+// the program writes to the field meanwhile (an exit handler completing the
+// text) replaces what was typed, on screen and in the record.
 //
 // Supported: QLineEdit (with the field's edit mask), QComboBox, QCheckBox,
 // QPlainTextEdit / QTextEdit (memo), QDateEdit / QDateTimeEdit, QLabel, and a
@@ -78,4 +80,5 @@ class DataBinder : public QObject {
   QPointer<ClientDataSet> ds_;
   std::vector<Binding> bindings_;
   bool loading_ = false;
+  bool own_ = false; // the binder's own edit is starting
 };
