@@ -8,6 +8,7 @@
 #include "core/uValidaFormato.h"
 #include "platform/dataset/widgets/DataBinder.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Digitacao.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -120,6 +121,7 @@ TfLacracaoInicial::TfLacracaoInicial(QWidget *parent) : QDialog(parent) {
   connect(btBuscaMD5, &QPushButton::clicked, this, [this] { Protegido([this] { btBuscaMD5Click(); }); });
   connect(btOk, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
   connect(btCancelar, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
+  EnterPassaAoProximo(this);
 }
 
 void TfLacracaoInicial::showEvent(QShowEvent *e) {
@@ -284,14 +286,6 @@ void TfLacracaoInicial::done(int r) {
   if (r == QDialog::Accepted && !ConfereProtegido([this] { return FormCloseQuery(); }))
     return;
   QDialog::done(r);
-}
-
-void TfLacracaoInicial::keyPressEvent(QKeyEvent *e) {
-  if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-    focusNextChild();
-    return;
-  }
-  QDialog::keyPressEvent(e);
 }
 
 bool TfLacracaoInicial::eventFilter(QObject *watched, QEvent *event) {

@@ -36,7 +36,6 @@ class TfLacracaoInicial : public QDialog {
 
  protected:
   void showEvent(QShowEvent *e) override;
-  void keyPressEvent(QKeyEvent *e) override;
   bool eventFilter(QObject *watched, QEvent *event) override;
 
  private:

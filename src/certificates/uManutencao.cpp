@@ -22,6 +22,7 @@
 #include "platform/settings/IniFile.h"
 #include "platform/ui/Clock.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Digitacao.h"
 #include "platform/ui/FieldColours.h"
 #include "platform/ui/StatusLine.h"
 
@@ -143,6 +144,8 @@ TfManutencao::TfManutencao(QWidget *parent) : QDialog(parent) {
     connect(Edit(QString::fromLatin1(c)), &QLineEdit::textChanged, this, [this] { AgendaRegras(); });
   connect(DbComboMotivo, &QComboBox::currentTextChanged, this, [this] { AgendaRegras(); });
   LigaCampos();
+  // Last, so that Enter moves on before the field's own filters see it.
+  EnterPassaAoProximo(this);
 }
 
 TfManutencao::~TfManutencao() {

@@ -5,10 +5,11 @@
 #include "certificates/uManutencaoRegras.h"
 #include "core/SqlQuote.h"
 #include "core/uAcessorios.h"
+#include "core/uGridTools.h"
 #include "core/uLogin.h"
 #include "core/uValidaFormato.h"
 #include "platform/ui/Dialogs.h"
-#include "core/uGridTools.h"
+#include "platform/ui/Digitacao.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -82,12 +83,7 @@ TfRecadastro::TfRecadastro(QWidget *parent) : QDialog(parent) {
 
   ComboAtoRegistro = combo("ComboAtoRegistro", true);
   EDIT_NR_SERIE_EQUIPAMENTO = edit("EDIT_NR_SERIE_EQUIPAMENTO", false);
-  EDIT_NR_SERIE_EQUIPAMENTO->setValidator(nullptr);
-  connect(EDIT_NR_SERIE_EQUIPAMENTO, &QLineEdit::textEdited, this, [this](const QString &t) {
-    const int p = EDIT_NR_SERIE_EQUIPAMENTO->cursorPosition();
-    EDIT_NR_SERIE_EQUIPAMENTO->setText(t.toUpper());
-    EDIT_NR_SERIE_EQUIPAMENTO->setCursorPosition(p);
-  });
+  MaiusculasNaDigitacao(EDIT_NR_SERIE_EQUIPAMENTO);
   rotulo("Atos de Registro e Versão ECF:", 2, 0);
   rotulo("Nr.Série Fabricação:", 2, 2);
   g->addWidget(ComboAtoRegistro, 3, 0, 1, 2);
@@ -137,6 +133,7 @@ TfRecadastro::TfRecadastro(QWidget *parent) : QDialog(parent) {
 
   for (QWidget *w : findChildren<QWidget *>())
     w->installEventFilter(this);
+  EnterPassaAoProximo(this);
 
   const auto protegido = [](const std::function<void()> &f) { return [f] { Protegido(f); }; };
   connect(ComboAtoRegistro, &QComboBox::currentTextChanged, this, protegido([this] { ComboAtoRegistroChange(); }));
@@ -473,13 +470,8 @@ void TfRecadastro::done(int r) {
 
 bool TfRecadastro::eventFilter(QObject *watched, QEvent *event) {
   if (event->type() == QEvent::KeyPress) {
-    auto *k = static_cast<QKeyEvent *>(event);
     if (RecusaExclusao(event))
       return true;
-    if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
-      focusNextChild();
-      return true;
-    }
     if (watched == ComboMD5 || watched == ComboMD5->lineEdit())
       AvisoComboMD5();
   }

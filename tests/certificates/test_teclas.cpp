@@ -1,0 +1,122 @@
+// The certificate form under a technician's keys: Enter moves on as Tab does
+// and runs the field's exit work; a field completed on leaving keeps what its
+// handler wrote, on screen and in the saved record; a saved record closes
+// without a question.
+#include "manutencao_fixture.h"
+
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QtTest/QTest>
+
+class TeclasTest : public ManutencaoTest {
+ protected:
+  // A new maintenance (02) of usage type 1, the window shown and active.
+  void novaManutencao() {
+    abre(1);
+    edit("DT_INTERV_INICIO")->setFocus();
+    navegador("nbInsert")->click();
+    QComboBox *m = combo("DbComboMotivo");
+    m->setCurrentIndex(1);
+    emit m->activated(1);
+    QApplication::processEvents();
+    dialogs.clearShown();
+  }
+  // Brings the field's page to the front and gives it the focus, as a click would.
+  void entra(QLineEdit *e) {
+    for (QWidget *p = e; p; p = p->parentWidget())
+      if (form->PageControl1->indexOf(p) >= 0)
+        form->PageControl1->setCurrentWidget(p);
+    QApplication::processEvents();
+    e->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+  }
+  // Types `texto` into the focused field from its start and presses `tecla`.
+  void digita(const QString &texto, Qt::Key tecla, Qt::KeyboardModifiers mod = Qt::NoModifier) {
+    QWidget *foco = QApplication::focusWidget();
+    if (auto *e = qobject_cast<QLineEdit *>(foco)) {
+      e->selectAll();
+      QTest::keyClick(e, Qt::Key_Delete);
+      e->home(false);
+    }
+    QTest::keyClicks(foco, texto);
+    QTest::keyClick(foco, tecla, mod);
+    QApplication::processEvents();
+  }
+};
+
+struct CasoDeTecla {
+  const char *campo, *digitado;
+  Qt::Key tecla;
+  Qt::KeyboardModifiers mod;
+  const char *mostrado, *gravado;
+};
+
+TEST_F(TeclasTest, EnterMovesOnAndEveryFieldKeepsWhatItsExitWrote) {
+  novaManutencao();
+  const CasoDeTecla antesDoECF[] = {
+      // Return and the keypad's Enter move on and look the taxpayer up.
+      {"CD_EMPRESA_IE", "1002003004642", Qt::Key_Return, Qt::NoModifier, "1002003004642", "1002003004642"},
+      {"CD_EMPRESA_IE", "1002003004642", Qt::Key_Enter, Qt::KeypadModifier, "1002003004642", "1002003004642"},
+      {"QT_COO_ANTES", "123", Qt::Key_Return, Qt::NoModifier, "123", "123"},
+      {"DT_INTERV_INICIO", "14032025", Qt::Key_Return, Qt::NoModifier, "14/03/2025", "14/03/2025"},
+      {"DT_INTERV_TERMINO", "14032025", Qt::Key_Enter, Qt::KeypadModifier, "14/03/2025", "14/03/2025"},
+  };
+  // The issuing company's TCR and the leading zeros are added on leaving.
+  const CasoDeTecla lacres[] = {
+      {"NR_LAC_EXT_APLIC_APOS1", "5001", Qt::Key_Tab, Qt::NoModifier, "00001-8/005001", "000018005001"},
+      {"NR_LAC_EXT_APLIC_APOS2", "5002", Qt::Key_Return, Qt::NoModifier, "00001-8/005002", "000018005002"},
+      {"NR_LAC_EXT_APLIC_APOS1", "000018005003", Qt::Key_Enter, Qt::KeypadModifier, "00001-8/005003",
+       "000018005003"},
+  };
+  const auto testa = [this](const CasoDeTecla &c) {
+    SCOPED_TRACE(c.campo);
+    QLineEdit *e = edit(c.campo);
+    const bool inscricao = QByteArray(c.campo) == "CD_EMPRESA_IE";
+    if (inscricao)
+      campo("NM_EMPRESA")->Clear(); // filled again by the look-up
+    entra(e);
+    ASSERT_EQ(QApplication::focusWidget(), e);
+    digita(QString::fromLatin1(c.digitado), c.tecla, c.mod);
+    EXPECT_NE(QApplication::focusWidget(), e); // moved on, the key not typed
+    EXPECT_EQ(e->displayText(), QString::fromLatin1(c.mostrado));
+    EXPECT_EQ(campo(c.campo)->AsString(), QString::fromLatin1(c.gravado));
+    if (inscricao) {
+      EXPECT_EQ(campo("NM_EMPRESA")->AsString(), QStringLiteral("MERCADINHO BOA VISTA LTDA"));
+    }
+  };
+  for (const auto &c : antesDoECF)
+    testa(c);
+  // The taxpayer's ECF chosen from its list: its act says how many seals.
+  QComboBox *ecf = combo("DbComboNumFab");
+  ASSERT_EQ(ecf->count(), 1);
+  ecf->setCurrentIndex(0);
+  emit ecf->activated(0);
+  QApplication::processEvents();
+  for (const auto &c : lacres)
+    testa(c);
+  EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(u'|').toStdString();
+
+  // Saved as shown.
+  for (const char *lista : {"DbComboLocal", "DBComboServico"}) {
+    combo(lista)->setCurrentIndex(0);
+    emit combo(lista)->activated(0);
+  }
+  entra(edit("NR_LAC_EXT_APLIC_APOS2"));
+  QTest::mouseClick(navegador("nbPost"), Qt::LeftButton);
+  QApplication::processEvents();
+  EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(u'|').toStdString();
+  ASSERT_EQ(dm->cdsPendentes->State(), DataSetState::Browse);
+  for (const char *c : {"CD_EMPRESA_IE", "QT_COO_ANTES", "NR_LAC_EXT_APLIC_APOS1", "NR_LAC_EXT_APLIC_APOS2"})
+    EXPECT_EQ(campo(c)->AsString(), edit(c)->displayText().remove(QRegularExpression(QStringLiteral("[-/]")))) << c;
+  EXPECT_EQ(campo("NR_LAC_EXT_APLIC_APOS1")->AsString(), QStringLiteral("000018005003"));
+
+  // "&Fechar" right after the save, the focus still in a field: nothing was
+  // changed since, so nothing is asked.
+  QStringList inesperadas;
+  dialogs.onUnexpected = [&inesperadas](const QString &t) { inesperadas << t; };
+  QTest::mouseClick(form->btFechar, Qt::LeftButton);
+  QApplication::processEvents();
+  EXPECT_TRUE(inesperadas.isEmpty()) << inesperadas.join(u'|').toStdString();
+  EXPECT_FALSE(form->isVisible());
+  dialogs.onUnexpected = nullptr;
+}
