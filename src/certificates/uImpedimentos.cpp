@@ -12,6 +12,7 @@
 #include "core/uValidaFormato.h"
 #include "platform/settings/IniFile.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Digitacao.h"
 #include "platform/ui/ErrorHandler.h"
 
 #include <QComboBox>
@@ -146,11 +147,7 @@ TfImpedimentos::TfImpedimentos(QWidget *parent) : QDialog(parent) {
         static_cast<QWidget *>(ComboAtoRegistro_ECF->lineEdit()), static_cast<QWidget *>(ComboTipoAcessorio),
         static_cast<QWidget *>(Combo_MD5), static_cast<QWidget *>(Combo_UAP)})
     w->installEventFilter(this);
-  connect(labECF, &QLineEdit::textEdited, this, [this](const QString &t) {
-    const int p = labECF->cursorPosition();
-    labECF->setText(t.toUpper());
-    labECF->setCursorPosition(p);
-  });
+  MaiusculasNaDigitacao(labECF);
   connect(labIE, &QLineEdit::textChanged, this, [this] {
     GroupBoxEquipamento->setVisible(false);
     GroupBoxAcessorios->setVisible(false);

@@ -3,6 +3,7 @@
 #include "core/uControles.h"
 #include "core/uLoginState.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Digitacao.h"
 #include "platform/ui/StatusLine.h"
 #include "platform/ui/SystemServices.h"
 
@@ -52,15 +53,7 @@ TfFormularioSerieECF::TfFormularioSerieECF(QWidget *parent) : QDialog(parent) {
   stMensagens->setAlignment(Qt::AlignCenter);
   stMensagens->setText(QStringLiteral("Informe número de série do ECF"));
 
-  // Upper case as it is typed, the cursor kept in place.
-  connect(labNrSerieEquipamento, &QLineEdit::textEdited, this, [this](const QString &t) {
-    const QString maiusculo = t.toUpper();
-    if (maiusculo != t) {
-      const int pos = labNrSerieEquipamento->cursorPosition();
-      labNrSerieEquipamento->setText(maiusculo);
-      labNrSerieEquipamento->setCursorPosition(pos);
-    }
-  });
+  MaiusculasNaDigitacao(labNrSerieEquipamento);
   connect(btOK, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
   connect(btCancelar, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
 }

@@ -91,8 +91,9 @@ TfCadastroEmpresasDesenvolvedorasPAF::TfCadastroEmpresasDesenvolvedorasPAF(QWidg
   botoes->addStretch(1);
   manut->addLayout(botoes);
   manut->addStretch(1);
-  // Enter in the company's fields goes on to the next one.
-  EnterPassaAoProximo(GroupBox1);
+  for (const char *c : {"NM_EMPRESA", "DS_CIDADE", "DS_UF"})
+    MaiusculasNaDigitacao(Edits.value(QString::fromLatin1(c)));
+  EnterPassaAoProximo(this);
   MostraValoresRecusados(Binder);
 
   dsDesenvolvedores = new DataSetModel(dm->cdsDesenvolvedores_PAF, this);

@@ -11,6 +11,7 @@
 #include "platform/dataset/widgets/DataSetModel.h"
 #include "platform/settings/DeploymentSettings.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Digitacao.h"
 #include "platform/ui/ErrorHandler.h"
 #include "platform/ui/StatusLine.h"
 #include "registries/uCadastroComum.h"
@@ -251,15 +252,7 @@ TfCadastroUsuariosQAL::TfCadastroUsuariosQAL(QWidget *owner) : QDialog(owner) {
     if (a)
       connect(a, &QAction::triggered, this, [this] { LimpaSituacao(); });
 
-  // The name is typed in upper case.
-  connect(edNome, &QLineEdit::textEdited, this, [this](const QString &t) {
-    const QString u = t.toUpper();
-    if (u != t) {
-      const int pos = edNome->cursorPosition();
-      edNome->setText(u);
-      edNome->setCursorPosition(pos);
-    }
-  });
+  MaiusculasNaDigitacao(edNome);
   Binder = new DataBinder(dm->cdsUsuariosQAL, this);
   Binder->bind(edNIRT, QStringLiteral("CD_NIRT"));
   Binder->bind(edNome, QStringLiteral("NM_USUARIO"));
