@@ -128,3 +128,17 @@ TEST(DateEdit, DataRecusadaSeCorrigeNaCaixa) {
   EXPECT_EQ(j.texto->text(), QStringLiteral("30/04/2026"));
   EXPECT_EQ(dialogs.lastText(), QStringLiteral("Data inválida: 31/02/2026\nA data anterior foi mantida."));
 }
+
+// A date typed whole is kept at its last digit; Tab then goes on to the next
+// field, not to the box's day.
+TEST(DateEdit, DataInteiraETabSegueParaOProximoCampo) {
+  ScriptedDialogs dialogs;
+  Janela j;
+  j.clica(1);
+  QTest::keyClicks(j.data, QStringLiteral("29022024"));
+  EXPECT_EQ(j.data->date(), QDate(2024, 2, 29));
+  EXPECT_FALSE(j.data->Digitando());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), j.vizinho);
+  EXPECT_TRUE(dialogs.shown().isEmpty());
+}

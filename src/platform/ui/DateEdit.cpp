@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QFocusEvent>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
@@ -204,6 +205,12 @@ bool DateEdit::Conclui() {
   aplicando_ = true;
   setDateTime(digitada);
   aplicando_ = false;
+  // The box stands on the part typed last, as Qt's own box does after it:
+  // after a whole date, Tab goes on to the next field.
+  static const QHash<QChar, Section> kSecoes = {{u'd', DaySection},   {u'M', MonthSection}, {u'y', YearSection},
+                                                {u'h', HourSection},  {u'H', HourSection},  {u'm', MinuteSection},
+                                                {u's', SecondSection}};
+  setSelectedSection(kSecoes.value(partes_[atual_].letra, NoSection));
   return true;
 }
 
