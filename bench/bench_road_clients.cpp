@@ -3,6 +3,7 @@
 // clients at once, and the memory a million-row answer takes on each side.
 #include "Bench.h"
 #include "RoadServer.h"
+#include "common/PacketCodec.h"
 #include "common/Soap.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/remote/ServerConnection.h"
@@ -12,7 +13,9 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
+#include <csignal>
 #include <ctime>
+#include <functional>
 #include <mutex>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -409,11 +412,12 @@ struct Victims {
 // `victims` clients look rows up by key for `secs` while `heavy` others send
 // the long statement over and over: each time a new text (`fresh`), or the
 // same one, whose translation the server keeps.
-Victims lookupsBeside(ServerProcess &server, int victims, int heavy, bool fresh, double secs) {
+Victims lookupsBeside(ServerProcess &server, int victims, int heavy, bool fresh, double secs,
+                      const std::function<QString(qint64)> &text = slowStatement) {
   std::vector<QByteArray> requests;
   for (int k = 0; k < 64; ++k)
     requests.push_back(lookupRequest(server.port, (k * 7919) % kLookupRows));
-  const QByteArray same = readRequest(server.port, slowStatement(0));
+  const QByteArray same = readRequest(server.port, text(0));
   std::atomic<bool> stop{false};
   std::atomic<qint64> marks{1}, heavyDone{0}, failed{0};
   std::mutex lock;
@@ -424,7 +428,7 @@ Victims lookupsBeside(ServerProcess &server, int victims, int heavy, bool fresh,
       RawClient client(server.port, 60);
       QByteArray answer;
       while (!stop) {
-        const QByteArray req = fresh ? readRequest(server.port, slowStatement(marks++)) : same;
+        const QByteArray req = fresh ? readRequest(server.port, text(marks++)) : same;
         if (client.exchange(req, &answer))
           ++heavyDone;
       }
@@ -496,6 +500,186 @@ VOKE_BENCH(road_slow_statements) {
   const double ratio = percentile(slow.us, 0.99) / percentile(control.us, 0.99);
   benchReport("ratio lookup p99 beside new statements / beside the known one", ratio, "x", "<= 1.5",
               ok && ratio <= 1.5);
+}
+
+namespace {
+// Short statements that grew when translated: each level names the one
+// below once (DECODE's key, CASE's base) or as often as the user wrote it.
+const struct {
+  const char *what;
+  const char *pattern;
+} kNests[] = {
+    {"DECODE of 8 pairs", "DECODE(%1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 0)"},
+    {"NVL2", "NVL2(%1, %1 + 1, 0)"},
+    {"CASE with a base, 8 branches",
+     "CASE %1 WHEN 1 THEN 2 WHEN 2 THEN 3 WHEN 3 THEN 4 WHEN 4 THEN 5 WHEN 5 THEN 6 WHEN 6 THEN 7 WHEN 7 THEN 8 WHEN 8 "
+     "THEN 9 ELSE 0 END"},
+    {"searched CASE", "CASE WHEN %1 = 1 THEN 2 WHEN %1 IS NULL THEN 3 ELSE 0 END"},
+    {"nested functions", "GREATEST(LEAST(NVL(%1, 0), 9), TO_NUMBER(SUBSTR(TO_CHAR(%1), 1, 1)), 0)"},
+};
+
+// A nest of `levels` of shape `k`, over a key that finds nothing: `mark`
+// makes the text new.
+QString nestStatement(int k, int levels, qint64 mark) {
+  QString e = QStringLiteral("C1");
+  for (int l = 0; l < levels; ++l)
+    e = QString::fromLatin1(kNests[k].pattern).arg(e);
+  return QStringLiteral("SELECT ID, %1 AS R FROM VAZORO.TBCHAVE WHERE ID = -%2").arg(e).arg(mark + 1);
+}
+} // namespace
+
+// Short statements whose translation grew (a DECODE's key copied into each
+// of its comparisons, level after level): each shape at 1 to 8 levels is
+// answered or refused in time and memory, lookups beside them keep their
+// pace, and a stop signal while they run ends the server in time.
+VOKE_BENCH(road_nests) {
+  RoadData data("TBCHAVE", kLookupRows, true);
+  ServerProcess server(data.dir(), {QStringLiteral("--max-connections-per-peer"), QStringLiteral("256")});
+  if (!server.startedOrReported())
+    return;
+  const rlimit cap{rlim_t(4) << 30, rlim_t(4) << 30};
+  const bool capped = ::prlimit(pid_t(server.proc.processId()), RLIMIT_AS, &cap, nullptr) == 0;
+  const qint64 idleKb = server.statusKb("VmRSS:");
+  server.restartPeak();
+  double slowestMs = 0;
+  int answered = 0, refused = 0, none = 0;
+  qint64 mark = 1;
+  for (int k = 0; k < int(sizeof kNests / sizeof kNests[0]); ++k)
+    for (int levels = 1; levels <= 8; ++levels) {
+      RawClient client(server.port, 120);
+      QByteArray a;
+      QElapsedTimer t;
+      t.start();
+      const QString sql = nestStatement(k, levels, mark++);
+      const bool ok = client.exchange(readRequest(server.port, sql), &a);
+      const double ms = t.nsecsElapsed() / 1e6;
+      slowestMs = std::max(slowestMs, ms);
+      if (!a.contains("faultstring") && !ok)
+        ++none;
+      else if (a.contains("faultstring"))
+        ++refused;
+      else
+        ++answered;
+      if (levels == 8 || ms > 1000)
+        printf("  %s, %d levels (%lld characters): %.1f ms, %s\n", kNests[k].what, levels, qlonglong(sql.size()), ms,
+               a.contains("faultstring") ? "refused"
+               : !ok                     ? "no answer"
+                                         : "answered");
+      if (a.contains("faultstring") && (levels == 8 || refused == 1))
+        printf("    %s\n", a.mid(a.indexOf("<faultstring>"), 200).constData());
+    }
+  const double peakMb = (server.statusKb("VmHWM:") - idleKb) / 1024.0;
+  printf("  address space capped at 4 GiB: %s; %d answered, %d refused, %d without an answer\n", capped ? "yes" : "no",
+         answered, refused, none);
+  benchReport("slowest nest answered or refused", slowestMs, "ms", "<= 1000", none == 0 && slowestMs <= 1000);
+  benchReport("server's peak above idle", peakMb, "MB", "<= 1324", none == 0 && peakMb <= 1324);
+  // Lookups beside 8 clients sending 6-level DECODEs, the same text or new ones.
+  lookupsAtOnce(server, 8, 0.5);
+  const auto decode6 = [](qint64 m) { return nestStatement(0, 6, m); };
+  const Victims control = lookupsBeside(server, 8, 8, false, 2.0, decode6);
+  const Victims fresh = lookupsBeside(server, 8, 8, true, 2.0, decode6);
+  const bool lookedUp = control.failed == 0 && fresh.failed == 0;
+  printf("  lookups: %zu beside the known nest (%lld answered), %zu beside new ones (%lld answered)\n",
+         control.us.size(), qlonglong(control.heavy), fresh.us.size(), qlonglong(fresh.heavy));
+  benchReport("lookup p99 beside 8 clients sending a known 6-level DECODE", percentile(control.us, 0.99), "us", "-",
+              lookedUp);
+  benchReport("  beside new ones", percentile(fresh.us, 0.99), "us", "-", lookedUp);
+  const double ratio = percentile(fresh.us, 0.99) / percentile(control.us, 0.99);
+  benchReport("ratio lookup p99 beside new nests / beside the known one", ratio, "x", "<= 1.5",
+              lookedUp && ratio <= 1.5);
+  // SIGTERM while 8 clients send 8-level nests.
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> senders;
+  for (int c = 0; c < 8; ++c)
+    senders.emplace_back([&, c] {
+      RawClient client(server.port, 10);
+      QByteArray a;
+      for (qint64 m = 1000000 * (c + 1); !stop && client.exchange(readRequest(server.port, nestStatement(0, 8, m)), &a);
+           ++m) {
+      }
+    });
+  QThread::msleep(300);
+  QElapsedTimer ending;
+  ending.start();
+  ::kill(pid_t(server.proc.processId()), SIGTERM);
+  const bool ended = server.proc.waitForFinished(30000);
+  const double endSecs = ending.nsecsElapsed() / 1e9;
+  stop = true;
+  for (auto &t : senders)
+    t.join();
+  benchReport("SIGTERM while 8 clients send 8-level nests: the server ended in", endSecs, "s", "<= 2",
+              ended && endSecs <= 2);
+}
+
+// A table of 40 columns, 10 of them filled with a character and 30 empty,
+// read whole by the client; and an answer of 200 MB of rows that leave every
+// field out, refused without an abort.
+VOKE_BENCH(road_sparse_answer) {
+  const int rows = 300000;
+  ServerDataDir data;
+  {
+    Engine e;
+    e.open(data.database(Ambiente::Producao));
+    QString cols = QStringLiteral("C0 VARCHAR2(1)");
+    for (int c = 1; c < 40; ++c)
+      cols += QStringLiteral(", C%1 VARCHAR2(1)").arg(c);
+    e.execute(QStringLiteral("CREATE TABLE VAZORO.TBESPARSA (%1)").arg(cols));
+    sqlite3_exec(e.handle(), "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt *ins = nullptr;
+    sqlite3_prepare_v2(e.handle(),
+                       "INSERT INTO VAZORO.TBESPARSA (C0,C1,C2,C3,C4,C5,C6,C7,C8,C9) "
+                       "VALUES ('a','a','a','a','a','a','a','a','a','a')",
+                       -1, &ins, nullptr);
+    for (int r = 0; r < rows; ++r) {
+      sqlite3_step(ins);
+      sqlite3_reset(ins);
+    }
+    sqlite3_finalize(ins);
+    sqlite3_exec(e.handle(), "COMMIT", nullptr, nullptr, nullptr);
+  }
+  ServerProcess server(data.dir());
+  if (!server.startedOrReported())
+    return;
+  ServerConnection conn;
+  conn.setURL(server.url());
+  conn.Open();
+  ClientDataSet ds;
+  ds.setRemoteServer(&conn);
+  ds.ProviderName = QStringLiteral("dspConsulta");
+  ds.CommandText = QStringLiteral("SELECT * FROM VAZORO.TBESPARSA");
+  const qint64 before = selfKb("VmRSS:");
+  restartPeak();
+  QElapsedTimer t;
+  t.start();
+  QString error;
+  try {
+    ds.Open();
+  } catch (const std::exception &e) {
+    error = QString::fromUtf8(e.what());
+  }
+  const double secs = t.nsecsElapsed() / 1e9;
+  const bool read = error.isEmpty() && ds.RecordCount() == rows;
+  if (!error.isEmpty())
+    printf("  %s\n", qPrintable(error));
+  printf("  client's peak while loading %.0f MB, its dataset %.0f MB above idle\n",
+         (selfKb("VmHWM:") - before) / 1024.0, (selfKb("VmRSS:") - before) / 1024.0);
+  benchReport("300,000 rows of 40 columns, 30 empty, read by the client", read ? secs : 0, "s", "read", read);
+  ds.Close();
+  // 200 MB of "<ROW/>" over 12 fields: refused, the client alive.
+  QByteArray xml = "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>";
+  for (int f = 0; f < 12; ++f)
+    xml += "<FIELD attrname=\"C" + QByteArray::number(f) + "\" fieldtype=\"string\" WIDTH=\"5\"/>";
+  xml += "</FIELDS></METADATA><ROWDATA>" + QByteArray("<ROW/>").repeated(200 * 1000 * 1000 / 6) +
+         "</ROWDATA></DATAPACKET>";
+  const qint64 rss = selfKb("VmRSS:");
+  restartPeak();
+  DataPacket p;
+  QString err;
+  t.restart();
+  const bool taken = parsePacketXml(xml.constData(), xml.constData() + xml.size(), &p, &err);
+  printf("  200 MB of <ROW/>: %s in %.2f s (%s), the client's peak %.0f MB above\n", taken ? "read" : "refused",
+         t.nsecsElapsed() / 1e9, qPrintable(err), (selfKb("VmHWM:") - rss) / 1024.0);
+  benchReport("200 MB of <ROW/> over 12 fields refused", taken ? 0 : 1, "", "1", !taken);
 }
 
 VOKE_BENCH(road_memory) {
