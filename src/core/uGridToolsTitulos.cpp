@@ -155,10 +155,12 @@ bool ehTexto(FieldType t) { return t == FieldType::String || t == FieldType::Wid
 
 // A column holds a whole number of the kind when the kind is one of the
 // "_"-separated words of its name: NR_SERIE_EQUIPAMENTO holds no IE, and
-// IE_NUCLEO or CD_NUCLEO_CNPJ_EMP_USR only a piece of one.
-bool ehNumeroDoTipo(const QStringList &palavras, QLatin1String tipo) {
+// IE_NUCLEO or CD_NUCLEO_CNPJ_EMP_USR only a piece of one. The IE's word is
+// one that another follows ("IE_"), as it always was: CD_IE, the edited IE of
+// the registers, stays a plain box that takes what is typed and says why not.
+bool ehNumeroDoTipo(const QStringList &palavras, QLatin1String tipo, bool seguidaDeOutra = false) {
   static const QStringList pedacos = {QStringLiteral("NUCLEO"), QStringLiteral("FILIAL"), QStringLiteral("DV")};
-  if (!palavras.contains(tipo))
+  if (!palavras.mid(0, seguidaDeOutra ? palavras.size() - 1 : palavras.size()).contains(tipo))
     return false;
   for (const QString &p : pedacos)
     if (palavras.contains(p))
@@ -168,7 +170,7 @@ bool ehNumeroDoTipo(const QStringList &palavras, QLatin1String tipo) {
 
 QString mascaraDoTexto(const QString &nome) {
   const QStringList palavras = nome.split(u'_', Qt::SkipEmptyParts);
-  if (ehNumeroDoTipo(palavras, QLatin1String("IE")))
+  if (ehNumeroDoTipo(palavras, QLatin1String("IE"), true))
     return QStringLiteral("999.999999-9999;0;_");
   if (ehNumeroDoTipo(palavras, QLatin1String("CNPJ")))
     return QStringLiteral("99.999.999/9999-99;0;_");

@@ -333,8 +333,8 @@ TEST(GradeTitulos, RotulosMascarasEVisibilidade) {
       {"SN_ACESSO", "Senha", "", false},
       {"ds_login_usuario", "Login-Usuário", "", false},
       {"CD_CNPJ", "CNPJ", "99.999.999/9999-99;0;_", true},
-      {"CD_IE", "Insc.Estadual", "999.999999-9999;0;_", true},
-      {"IE", "Insc.Estadual", "999.999999-9999;0;_", true},
+      {"CD_IE", "Insc.Estadual", "", true},
+      {"IE", "Insc.Estadual", "", true},
       {"CD_IE_USU", "Insc.Est.Usuário", "999.999999-9999;0;_", true},
       {"CD_CPF", "CPF", "999.999.999-99;0;_", true},
       {"ID_ATESTADO", "Nr.Atestado", "", true},
@@ -359,7 +359,8 @@ TEST(GradeTitulos, RotulosMascarasEVisibilidade) {
 }
 
 TEST(GradeTitulos, MascaraSoParaONumeroInteiroDoTipoNomeadoPorUmaPalavra) {
-  // The kind is a whole "_"-separated word of the name; a word that only
+  // The kind is a whole "_"-separated word of the name (the IE's followed by
+  // another, as "IE_" always was); a word that only
   // holds its letters (SERIE) or a piece of the number (NUCLEO, FILIAL, DV)
   // keeps the text as it came.
   const char *const ie = "999.999999-9999;0;_";
@@ -374,13 +375,13 @@ TEST(GradeTitulos, MascaraSoParaONumeroInteiroDoTipoNomeadoPorUmaPalavra) {
       {"NR_SERIE_EQUIPAMENTO", "", "FT0100000123", "FT0100000123"},
       {"EDIT_NR_SERIE_EQUIPAMENTO", "", "BE040000000101", "BE040000000101"},
       {"ECF_SERIE_EQUIPAMENTO", "", "BE040000000101", "BE040000000101"},
-      {"CD_IE", ie, "1002003004642", "100.200300-4642"},
+      {"CD_IE", "", "1002003004642", "1002003004642"},
       {"CD_IE_FAB", ie, "1002003004642", "100.200300-4642"},
       {"CD_IE_USU", ie, "1002003004642", "100.200300-4642"},
       {"IE_USUARIO", ie, "1002003004642", "100.200300-4642"},
       {"ECF_IE_USUARIO", ie, "1002003004642", "100.200300-4642"},
-      {"CD_EMPRESA_IE", ie, "1002003004642", "100.200300-4642"},
-      {"MATRIZ_IE", ie, "1002003004642", "100.200300-4642"},
+      {"CD_EMPRESA_IE", "", "1002003004642", "1002003004642"},
+      {"MATRIZ_IE", "", "1002003004642", "1002003004642"},
       {"IE_NUCLEO", "", "100200300", "100200300"},
       {"IE_FILIAL", "", "46", "46"},
       {"MATRIZ_IE_DV", "", "42", "42"},

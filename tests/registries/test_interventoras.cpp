@@ -120,8 +120,7 @@ TEST_F(InterventorasTest, TudoErradoNumaSoCaixaNaOrdem) {
   for (const char *c : {"NM_EMPRESA_INTERVENTORA", "DS_ENDERECO", "DS_BAIRRO", "DS_MUNICIPIO", "CD_CEP", "DS_FONE",
                         "DS_EMAIL", "NM_RESPONSAVEL"})
     esperado += ds->FieldByName(QString::fromLatin1(c))->DisplayName() + u'\n';
-  // The IE box has the IE's mask: the letter is refused, the two digits kept.
-  esperado += QStringLiteral("Inscrição estadual inválida!\nCNPJ inválido!\nUF inválida!\n<Situação> não "
+  esperado += QStringLiteral("IE deve conter somente dígitos1\nCNPJ inválido!\nUF inválida!\n<Situação> não "
                              "informada!\nData da <Situação> não informada!\n");
   ASSERT_EQ(dialogs.texts().size(), 1);
   EXPECT_EQ(dialogs.lastText(), esperado);
