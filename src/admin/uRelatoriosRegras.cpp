@@ -230,9 +230,7 @@ QString MensagemSemDados(const QString &codigo, const QDate &inicio, const QDate
   if (codigo == QLatin1String("1.2"))
     return QStringLiteral("Dados não encontrados para o intervalo ") + inicio.toString(QStringLiteral("dd/MM/yyyy")) +
            QStringLiteral(" a ") + fim.toString(QStringLiteral("dd/MM/yyyy"));
-  // An empty map leaves the previous result in the grid: it must say so.
-  if (codigo == QLatin1String("1.1") || codigo.startsWith(QLatin1String("2.1.")) ||
-      codigo.startsWith(QLatin1String("2.2.")))
+  if (codigo == QLatin1String("1.1") || codigo.startsWith(QLatin1String("2.1.")))
     return QStringLiteral("Dados não encontrados!");
   if (codigo == QLatin1String("2.3") || codigo == QLatin1String("2.4"))
     return QStringLiteral("Dados não encontrados");

@@ -463,16 +463,16 @@ TEST_F(RelatoriosTest, SendingMapRestoresTheStatusAndUsesItsOwnDataset) {
 TEST_F(RelatoriosTest, EmptyResultKeepsWhateverTheGridShowsAndSaysSo) {
   // Each map shares its dataset with the other one, and every other report
   // shares cdsTempo1: an empty result run over the one the grid shows must
-  // leave it there, with the report's message.
+  // leave it there, with the report's message where it has one.
   const QStringList mapa = {QStringLiteral("Prefixo_Fabricante"), QStringLiteral("Quantidade")};
   const QStringList contribuintes = {QStringLiteral("IE_Usuario"), QStringLiteral("Quantidade_ECF")};
   const struct {
     const char *antes;    // the report on show
     const char *vazio;    // the one that finds nothing
-    const char *mensagem; // what it says
+    const char *mensagem; // what it says, if anything
   } casos[] = {
-      {"2.2.2", "2.2.1", "Dados não encontrados!"}, {"2.2.1", "2.2.2", "Dados não encontrados!"},
-      {"2.3", "2.2.1", "Dados não encontrados!"},   {"2.3", "2.1.1", "Dados não encontrados!"},
+      {"2.2.2", "2.2.1", ""}, {"2.2.1", "2.2.2", ""},
+      {"2.3", "2.2.1", ""},   {"2.3", "2.1.1", "Dados não encontrados!"},
       {"2.2.2", "2.1.1", "Dados não encontrados!"},
   };
   for (const auto &c : casos) {
@@ -498,7 +498,8 @@ TEST_F(RelatoriosTest, EmptyResultKeepsWhateverTheGridShowsAndSaysSo) {
     EXPECT_EQ(form->dsRelatorios->dataSet(), mostrado);
     EXPECT_EQ(linhas(campos), antes);
     EXPECT_EQ(form->DBGrid1->model()->rowCount(), antes.size());
-    EXPECT_EQ(mensagens(), QStringList{QString::fromUtf8(c.mensagem)});
+    // The maps have no empty message of their own.
+    EXPECT_EQ(mensagens(), *c.mensagem ? QStringList{QString::fromUtf8(c.mensagem)} : QStringList());
   }
 }
 
