@@ -26,6 +26,7 @@
 #include <QStyle>
 #include <QTableView>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolTip>
 #include <algorithm>
 
@@ -73,8 +74,14 @@ void LarguraDasColunasPelosCampos(QTableView *grade) {
     if (Field *f = m->fieldAt(c)) {
       const int largura = std::clamp(f->DisplayWidth > 0 ? f->DisplayWidth : f->Size(), 4, 40);
       int dados = 0;
-      for (int r = 0; r < linhas; ++r)
-        dados = std::max(dados, fm.horizontalAdvance(m->data(m->index(r, c)).toString()));
+      for (int r = 0; r < linhas; ++r) {
+        const QModelIndex i = m->index(r, c);
+        // A cell drawn in its own font is measured in it.
+        const QVariant fonte = i.data(Qt::FontRole);
+        const int texto = fonte.canConvert<QFont>() ? QFontMetrics(fonte.value<QFont>()).horizontalAdvance(i.data().toString())
+                                                      : fm.horizontalAdvance(i.data().toString());
+        dados = std::max(dados, texto);
+      }
       dados = std::min(dados + 12, zero * (kCaracteresDosDados + 1));
       // The header's own measure of the title: bold, as the current column's
       // title is drawn, with the style's margins.
@@ -85,7 +92,12 @@ void LarguraDasColunasPelosCampos(QTableView *grade) {
 
 void LarguraDasColunasACadaAbertura(QTableView *grade) {
   if (DataSetModel *m = ModeloDaGrade(grade)) {
-    QObject::connect(m, &QAbstractItemModel::modelReset, grade, [grade] { LarguraDasColunasPelosCampos(grade); });
+    QObject::connect(m, &QAbstractItemModel::modelReset, grade, [grade] {
+      LarguraDasColunasPelosCampos(grade);
+      // Titles and masks given just after the opening change what the cells
+      // show (a registration gains its points): measured again once they are.
+      QTimer::singleShot(0, grade, [grade] { LarguraDasColunasPelosCampos(grade); });
+    });
     // Titles and formats given after the opening (refreshColumns) count too.
     QObject::connect(m, &QAbstractItemModel::headerDataChanged, grade,
                      [grade](Qt::Orientation o) {

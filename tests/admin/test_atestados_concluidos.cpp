@@ -4,6 +4,7 @@
 #include "core/uAplicativo.h"
 #include "core/uControles.h"
 #include "core/uDataModulo.h"
+#include "core/uDicaDaGrade.h"
 #include "core/uLogin.h"
 #include "core/uLoginState.h"
 #include "core/uSelecionaData.h"
@@ -21,6 +22,7 @@
 #include "support/TestDb.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QFile>
@@ -142,6 +144,31 @@ TEST_F(AtestadosConcluidosTest, CompanyAndTechnicianSeeOnlyTheirCertificatesNewe
     EXPECT_FALSE(dm->cdsDadosBasicos->FieldByName(QStringLiteral("FL_FLAG_CONTROLE"))->Visible);
     EXPECT_FALSE(dm->spc()->Connected());
   }
+}
+
+// The technician's list as it opens: every value shows whole, the masked
+// registrations of the issuing company included.
+TEST_F(AtestadosConcluidosTest, TheListAsItOpensShowsEveryValueWhole) {
+  UsuarioLogado.CodigoPerfil = 1;
+  UsuarioLogado.IdentificadorAcesso = QStringLiteral("12345678909");
+  UsuarioLogado.TCRInterventora = QStringLiteral("000018");
+  UsuarioLogado.NomeUsuario = QStringLiteral("JOSE");
+  form->show();
+  QApplication::processEvents();
+  QTableView *grade = form->DBGrid1;
+  QAbstractItemModel *m = grade->model();
+  ASSERT_GT(m->rowCount(), 0);
+  QStringList cortados;
+  for (int c = 0; c < m->columnCount(); ++c)
+    for (int r = 0; r < m->rowCount(); ++r)
+      if (!grade->isColumnHidden(c) && TextoCortadoNaCelula(grade, m->index(r, c)))
+        cortados << m->headerData(c, Qt::Horizontal).toString() + QStringLiteral(": ") +
+                        m->index(r, c).data().toString();
+  EXPECT_TRUE(cortados.isEmpty()) << cortados.join(QStringLiteral(" | ")).toStdString();
+  // The issuing company's registration is shown through its mask.
+  const int ie = dm->cdsDadosBasicos->FieldByName(QStringLiteral("IE_Emitente"))->Index();
+  EXPECT_EQ(m->index(0, ie).data().toString(), QStringLiteral("100.200300-4154"));
+  form->hide();
 }
 
 TEST_F(AtestadosConcluidosTest, DoubleClickShowsTheWholeCertificateInTheViewer) {
