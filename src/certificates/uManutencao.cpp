@@ -950,7 +950,11 @@ void TfManutencao::closeEvent(QCloseEvent *e) {
 
 bool TfManutencao::FormCloseQuery() {
   ClientDataSet *ds = dm->cdsPendentes;
-  if (FechandoManutencao && Editando(ds)) {
+  // What is still being typed counts; a record the exit handlers only
+  // rewrote with what it holds has nothing to lose.
+  if (FechandoManutencao && Editando(ds))
+    dsPendentes->updateRecord();
+  if (FechandoManutencao && Editando(ds) && ds->DiffersFromRecord()) {
     if (Dialogs::instance().MessageBox(
             QStringLiteral("Senhor usuário,\n\nVocê está fechando esta sessão sem salvar o registro atual!\n\nDeseja "
                            "retornar mesmo assim?"),

@@ -110,10 +110,13 @@ TEST_F(TeclasTest, EnterMovesOnAndEveryFieldKeepsWhatItsExitWrote) {
     EXPECT_EQ(campo(c)->AsString(), edit(c)->displayText().remove(QRegularExpression(QStringLiteral("[-/]")))) << c;
   EXPECT_EQ(campo("NR_LAC_EXT_APLIC_APOS1")->AsString(), QStringLiteral("000018005003"));
 
-  // "&Fechar" right after the save, the focus still in a field: nothing was
-  // changed since, so nothing is asked.
+  // "&Fechar" right after the save, from the registration as the reopened
+  // form has it: its look-up runs on leaving and finds what is stored, so
+  // nothing is asked.
   QStringList inesperadas;
   dialogs.onUnexpected = [&inesperadas](const QString &t) { inesperadas << t; };
+  entra(edit("CD_EMPRESA_IE"));
+  ASSERT_EQ(QApplication::focusWidget(), edit("CD_EMPRESA_IE"));
   QTest::mouseClick(form->btFechar, Qt::LeftButton);
   QApplication::processEvents();
   EXPECT_TRUE(inesperadas.isEmpty()) << inesperadas.join(u'|').toStdString();

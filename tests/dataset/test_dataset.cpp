@@ -86,6 +86,39 @@ TEST_F(Pendentes, EditPostCancelAndInsertPosition) {
   EXPECT_THROW(ds.FieldByName(QStringLiteral("ID"))->setAsInteger(1), EDatabaseError);
 }
 
+// What a cancel would lose: an edit that only wrote back what the record
+// holds loses nothing; a new record always has something to lose.
+TEST_F(Pendentes, DiffersFromRecordOnlyWhenAValueChanged) {
+  const QDateTime d1 = makeDateTime(QDate(2020, 2, 1));
+  const struct {
+    const char *campo;
+    QVariant valor;
+    bool difere;
+  } casos[] = {
+      {"NM_EMPRESA", QStringLiteral("Alfa Ltda"), false},
+      {"NM_EMPRESA", QStringLiteral("Alfa Ltda."), true},
+      {"ID", 1, false},
+      {"ID", 7, true},
+      {"VLR", 10.5, false},
+      {"VLR", QVariant(), true},
+      {"DT_X", d1, false},
+      {"DT_X", makeDateTime(QDate(2020, 2, 2)), true},
+  };
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.campo);
+    ds.First();
+    EXPECT_FALSE(ds.DiffersFromRecord()); // browsing
+    ds.Edit();
+    EXPECT_FALSE(ds.DiffersFromRecord()); // nothing written yet
+    ds.FieldByName(QString::fromLatin1(c.campo))->setValue(c.valor);
+    EXPECT_EQ(ds.DiffersFromRecord(), c.difere);
+    ds.Cancel();
+  }
+  ds.Append();
+  EXPECT_TRUE(ds.DiffersFromRecord());
+  ds.Cancel();
+}
+
 TEST_F(Pendentes, EditOnAnEmptyDataSetStartsARecord) {
   ds.EmptyDataSet();
   int afterInsert = 0;

@@ -1248,6 +1248,22 @@ bool ClientDataSet::Active() const { return d->active(); }
 DataSetState ClientDataSet::State() const { return d->state; }
 bool ClientDataSet::Modified() const { return d->editing() && d->modified; }
 
+bool ClientDataSet::DiffersFromRecord() const {
+  if (d->state == DataSetState::Insert)
+    return true;
+  if (d->state != DataSetState::Edit || !d->modified)
+    return false;
+  for (int f = 0; f < d->nf(); ++f) {
+    if (size_t(f) >= d->set.size() || !d->set[size_t(f)])
+      continue;
+    const QVariant novo = d->buf[size_t(f)];
+    const QVariant antes = d->store->value(d->editRec, f);
+    if (novo.isNull() != antes.isNull() || (!novo.isNull() && novo != antes))
+      return true;
+  }
+  return false;
+}
+
 void ClientDataSet::Open() {
   if (Active())
     return;

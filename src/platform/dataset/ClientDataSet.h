@@ -237,6 +237,9 @@ class ClientDataSet : public QObject {
   // grid (RecordCount() when appended); -1 otherwise.
   int InsertPosition() const;
   bool Modified() const; // the edit buffer changed since Edit/Insert
+  // Inserting, or editing with a value that is not the record's as it was
+  // when the edit began: what a cancel would lose.
+  bool DiffersFromRecord() const;
   QString Name() const { return objectName(); }
 
   // --- events --------------------------------------------------------------
