@@ -8,20 +8,7 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
-namespace {
-QPoint PontoDoCaractere(QLineEdit *campo, int posicao) {
-  // The middle of the stretch of the field where a click leaves the cursor there.
-  const int y = campo->height() / 2;
-  int primeiro = -1, ultimo = -1;
-  for (int x = 0; x < campo->width(); ++x)
-    if (campo->cursorPositionAt(QPoint(x, y)) == posicao) {
-      if (primeiro < 0)
-        primeiro = x;
-      ultimo = x;
-    }
-  return QPoint((primeiro + ultimo) / 2, y);
-}
-} // namespace
+#include "support/PontoDoCaractere.h"
 
 TEST(CampoComMascara, OCliqueLevaAoPrimeiroLugarVazio) {
   const struct Caso {
