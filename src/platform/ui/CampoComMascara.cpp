@@ -1,4 +1,5 @@
 #include "CampoComMascara.h"
+#include "platform/ui/RegraDaAplicacao.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -32,12 +33,7 @@ QPointer<Regra> g_regra;
 
 namespace CampoComMascara {
 
-void instala() {
-  if (g_regra || !QCoreApplication::instance())
-    return;
-  g_regra = new Regra(QCoreApplication::instance());
-  QCoreApplication::instance()->installEventFilter(g_regra);
-}
+void instala() { InstalaRegraDaAplicacao(g_regra); }
 
 int primeiraPosicaoVazia(const QLineEdit *campo) {
   const QString mascara = campo->inputMask();

@@ -1,4 +1,5 @@
 #include "RegraDoEsc.h"
+#include "platform/ui/RegraDaAplicacao.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -54,12 +55,7 @@ QPointer<Regra> g_regra;
 
 namespace RegraDoEsc {
 
-void instala() {
-  if (g_regra || !QCoreApplication::instance())
-    return;
-  g_regra = new Regra(QCoreApplication::instance());
-  QCoreApplication::instance()->installEventFilter(g_regra);
-}
+void instala() { InstalaRegraDaAplicacao(g_regra); }
 
 void respondeAoEsc(QAbstractButton *botao) { botao->setProperty(kRespondeAoEsc, true); }
 

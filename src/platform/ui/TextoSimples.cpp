@@ -1,4 +1,5 @@
 #include "TextoSimples.h"
+#include "platform/ui/RegraDaAplicacao.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -27,12 +28,7 @@ QPointer<Regra> g_regra;
 
 namespace TextoSimples {
 
-void instala() {
-  if (g_regra || !QCoreApplication::instance())
-    return;
-  g_regra = new Regra(QCoreApplication::instance());
-  QCoreApplication::instance()->installEventFilter(g_regra);
-}
+void instala() { InstalaRegraDaAplicacao(g_regra); }
 
 void aplica(QLabel *rotulo) {
   if (!rotulo || rotulo->textFormat() != Qt::AutoText)
