@@ -114,6 +114,14 @@ TEST_F(Pendentes, DiffersFromRecordOnlyWhenAValueChanged) {
     EXPECT_EQ(ds.DiffersFromRecord(), c.difere);
     ds.Cancel();
   }
+  // An empty text where the record has none is no change.
+  ds.Last();
+  ds.Edit();
+  ds.FieldByName(QStringLiteral("CD_TECNICO_CPF"))->setAsString(QString());
+  EXPECT_FALSE(ds.DiffersFromRecord());
+  ds.FieldByName(QStringLiteral("CD_TECNICO_CPF"))->setAsString(QStringLiteral("1"));
+  EXPECT_TRUE(ds.DiffersFromRecord());
+  ds.Cancel();
   ds.Append();
   EXPECT_TRUE(ds.DiffersFromRecord());
   ds.Cancel();

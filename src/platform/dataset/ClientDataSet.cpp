@@ -1258,7 +1258,11 @@ bool ClientDataSet::DiffersFromRecord() const {
       continue;
     const QVariant novo = d->buf[size_t(f)];
     const QVariant antes = d->store->value(d->editRec, f);
-    if (novo.isNull() != antes.isNull() || (!novo.isNull() && novo != antes))
+    // An empty text is no value, as the server has it.
+    const auto vazio = [](const QVariant &v) {
+      return v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
+    };
+    if (vazio(novo) != vazio(antes) || (!vazio(novo) && novo != antes))
       return true;
   }
   return false;
