@@ -515,7 +515,23 @@ void Engine::halt() {
 Engine::Engine() = default;
 Engine::~Engine() { close(); }
 
+namespace {
+// SQLite counts every allocation under one mutex of the whole process unless
+// told not to: connections compiling on several threads at once then queue
+// there, and every other connection's allocations with them. Nothing here
+// reads those counts. Said once, before SQLite starts (later it is refused
+// and the counting stays, which is slower but no less right).
+void configureSqliteOnce() {
+  static const bool done = [] {
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    return true;
+  }();
+  (void)done;
+}
+} // namespace
+
 void Engine::open(const QString &path) {
+  configureSqliteOnce();
   close();
   std::lock_guard lock(mutex_);
   // The engine's own mutex serializes every call on this connection, so
