@@ -433,10 +433,11 @@ void TfManutencao::CriaParte3() {
   auto *h2 = new QLabel(QStringLiteral("Aplicados no final da intervenção"), g10);
   h2->setGeometry(505, 20, 505, 18);
   h2->setAlignment(Qt::AlignCenter);
-  for (int i = 1; i <= 3; ++i) {
+  // Made in the order Tab takes them, left to right along the line.
+  for (int i = 1; i <= 3; ++i)
     NovoEdit(g10, QStringLiteral("NR_LAC_EXT_REMOV_ANTES%1").arg(i), QString(), 8 + (i - 1) * 164, 42, 150);
+  for (int i = 1; i <= 3; ++i)
     NovoEdit(g10, QStringLiteral("NR_LAC_EXT_APLIC_APOS%1").arg(i), QString(), 513 + (i - 1) * 164, 42, 150);
-  }
   auto *h3 = new QLabel(QStringLiteral("Utilizados durante a intervenção"), g10);
   h3->setGeometry(0, 74, 1010, 18);
   h3->setAlignment(Qt::AlignCenter);

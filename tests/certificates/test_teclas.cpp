@@ -49,6 +49,7 @@ struct CasoDeTecla {
   Qt::Key tecla;
   Qt::KeyboardModifiers mod;
   const char *mostrado, *gravado;
+  const char *proximo = nullptr; // where the focus lands, where it matters
 };
 
 TEST_F(TeclasTest, EnterMovesOnAndEveryFieldKeepsWhatItsExitWrote) {
@@ -63,7 +64,8 @@ TEST_F(TeclasTest, EnterMovesOnAndEveryFieldKeepsWhatItsExitWrote) {
   };
   // The issuing company's TCR and the leading zeros are added on leaving.
   const CasoDeTecla lacres[] = {
-      {"NR_LAC_EXT_APLIC_APOS1", "5001", Qt::Key_Tab, Qt::NoModifier, "00001-8/005001", "000018005001"},
+      {"NR_LAC_EXT_APLIC_APOS1", "5001", Qt::Key_Tab, Qt::NoModifier, "00001-8/005001", "000018005001",
+       "NR_LAC_EXT_APLIC_APOS2"},
       {"NR_LAC_EXT_APLIC_APOS2", "5002", Qt::Key_Return, Qt::NoModifier, "00001-8/005002", "000018005002"},
       {"NR_LAC_EXT_APLIC_APOS1", "000018005003", Qt::Key_Enter, Qt::KeypadModifier, "00001-8/005003",
        "000018005003"},
@@ -78,6 +80,9 @@ TEST_F(TeclasTest, EnterMovesOnAndEveryFieldKeepsWhatItsExitWrote) {
     ASSERT_EQ(QApplication::focusWidget(), e);
     digita(QString::fromLatin1(c.digitado), c.tecla, c.mod);
     EXPECT_NE(QApplication::focusWidget(), e); // moved on, the key not typed
+    if (c.proximo) {
+      EXPECT_EQ(QApplication::focusWidget(), edit(c.proximo));
+    }
     EXPECT_EQ(e->displayText(), QString::fromLatin1(c.mostrado));
     EXPECT_EQ(campo(c.campo)->AsString(), QString::fromLatin1(c.gravado));
     if (inscricao) {
