@@ -3,6 +3,7 @@
 #include "certificates/uManutencao.h"
 #include "certificates/uManutencaoInterno.h"
 #include "certificates/uManutencaoRegras.h"
+#include "core/uValorRecusado.h"
 #include "core/SqlQuote.h"
 #include "core/uControles.h"
 #include "core/uLogin.h"
@@ -38,7 +39,7 @@ TfFlagDialogos::TfFlagDialogos(QWidget *parent) : QDialog(parent) {
   fFlagDialogos = this;
   setWindowTitle(QStringLiteral("Declaração do interventor:"));
   dsPendentes = new DataBinder(dm->cdsPendentes, this);
-  connect(dsPendentes, &DataBinder::error, this, [](const QString &m) { Dialogs::instance().ShowMessage(m); });
+  MostraErrosDaDigitacao(dsPendentes);
   auto *lay = new QVBoxLayout(this);
   const QStringList naoSim{QStringLiteral("NÃO"), QStringLiteral("SIM")};
   const auto grupo = [&](const char *nome, const char *titulo) {

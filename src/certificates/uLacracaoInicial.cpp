@@ -3,6 +3,7 @@
 #include "certificates/uManutencao.h"
 #include "certificates/uManutencaoInterno.h"
 #include "certificates/uManutencaoRegras.h"
+#include "core/uValorRecusado.h"
 #include "core/uAcessorios.h"
 #include "core/uLogin.h"
 #include "core/uValidaFormato.h"
@@ -40,7 +41,7 @@ TfLacracaoInicial::TfLacracaoInicial(QWidget *parent) : QDialog(parent) {
   fLacracaoInicial = this;
   setWindowTitle(QStringLiteral("Informações adicionais de Lacração Inicial"));
   dsPendentes = new DataBinder(dm->cdsPendentes, this);
-  connect(dsPendentes, &DataBinder::error, this, [](const QString &m) { Dialogs::instance().ShowMessage(m); });
+  MostraErrosDaDigitacao(dsPendentes);
   auto *lay = new QVBoxLayout(this);
 
   auto *lacres = new QGroupBox(QStringLiteral("Lacres originais: "), this);

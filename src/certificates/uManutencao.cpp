@@ -5,6 +5,7 @@
 #include "certificates/uManutencaoValidacao.h"
 #include "certificates/uNavegador.h"
 #include "certificates/uPendentesCampos.h"
+#include "core/uValorRecusado.h"
 #include "core/SqlQuote.h"
 #include "core/uControles.h"
 #include "core/uDataModulo.h"
@@ -198,7 +199,7 @@ void TfManutencao::CriaComponentes() {
   }
 
   dsPendentes = new DataBinder(dm->cdsPendentes, this);
-  connect(dsPendentes, &DataBinder::error, this, [](const QString &m) { Dialogs::instance().ShowMessage(m); });
+  MostraErrosDaDigitacao(dsPendentes);
 
   PageControl1 = new QTabWidget(this);
   PageControl1->setObjectName(QStringLiteral("PageControl1"));

@@ -223,18 +223,3 @@ ResultadoDaGravacao GravaRegistro(const GravacaoDeRegistro &g) {
   rele();
   return ResultadoDaGravacao::Gravado;
 }
-
-QString TextoDoValorRecusado(const Field &campo) {
-  const FieldType t = campo.DataType();
-  if (t == FieldType::Date || t == FieldType::DateTime || t == FieldType::Timestamp)
-    return QStringLiteral("Campo ") + campo.DisplayName() + QStringLiteral(" não corresponde uma data válida!");
-  return QStringLiteral("Valor inválido para o campo ") + campo.DisplayName() + u'!';
-}
-
-void MostraValoresRecusados(DataBinder *binder) {
-  QObject::connect(binder, &DataBinder::valueRefused, binder, [binder](const QString &nome, const QString &) {
-    ClientDataSet *ds = binder->dataSet();
-    if (Field *f = ds && ds->Active() ? ds->FindField(nome) : nullptr)
-      Dialogs::instance().ShowMessage(TextoDoValorRecusado(*f));
-  });
-}

@@ -3,6 +3,8 @@
 // the record in one box, a confirmation, one INSERT or UPDATE built from the
 // dataset's fields, run on the data module's command dataset, then the list
 // read again. A form gives its parameters; docs/registries.md describes them.
+#include "core/uValorRecusado.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -95,11 +97,6 @@ struct GravacaoDeRegistro {
   std::function<void()> releitura;
 };
 
-// What a registry says when a field refuses what was typed: "Campo " + label +
-// " não corresponde uma data válida!" for a date, "Valor inválido para o campo "
-// + label + "!" otherwise. Every registry form's data-aware edits report here.
-QString TextoDoValorRecusado(const Field &campo);
-void MostraValoresRecusados(DataBinder *binder);
 
 enum class ResultadoDaGravacao { Problemas, Desistiu, Gravado, Falhou };
 

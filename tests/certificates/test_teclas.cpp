@@ -128,3 +128,18 @@ TEST_F(TeclasTest, EnterMovesOnAndEveryFieldKeepsWhatItsExitWrote) {
   EXPECT_FALSE(form->isVisible());
   dialogs.onUnexpected = nullptr;
 }
+
+TEST_F(TeclasTest, ADateThatDoesNotExistIsRefusedInTheFormsWords) {
+  novaManutencao();
+  QLineEdit *termino = edit("DT_INTERV_TERMINO");
+  entra(termino);
+  digita(QStringLiteral("14032025"), Qt::Key_Tab);
+  ASSERT_EQ(campo("DT_INTERV_TERMINO")->AsString(), QStringLiteral("14/03/2025"));
+  dialogs.clearShown();
+  entra(termino);
+  digita(QStringLiteral("31042026"), Qt::Key_Tab);
+  // Said once, in Portuguese, and the date kept is the one before.
+  EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Campo ") + campo("DT_INTERV_TERMINO")->DisplayName() +
+                                         QStringLiteral(" não corresponde uma data válida!")});
+  EXPECT_EQ(campo("DT_INTERV_TERMINO")->AsString(), QStringLiteral("14/03/2025"));
+}
