@@ -475,10 +475,49 @@ constexpr qsizetype kBriefText = 4096;
 // short the text it came from.
 constexpr qsizetype kBriefTranslation = 4 * kBriefText;
 
-void Engine::yieldIfBrief() const {
+// A short text with more marks of an expression than this ('(' and ','
+// outside literals: a nest of functions, a long IN list) takes longer to
+// translate and compile than many lookups take to answer. A lookup has a few,
+// a list's query with its joins some 20 to 40.
+constexpr qsizetype kBriefMarks = 64;
+
+namespace {
+// Whether a text has more than `most` opening parentheses and commas outside
+// its literals, quoted names and comments: read once, nothing built.
+bool moreMarksThan(const QString &sql, qsizetype most) {
+  qsizetype marks = 0;
+  const QChar *p = sql.constData(), *end = p + sql.size();
+  while (p < end) {
+    const char16_t c = p->unicode();
+    if (c == u'\'' || c == u'"') { // to its closing quote ('' and "" inside are two)
+      ++p;
+      while (p < end && p->unicode() != c)
+        ++p;
+      ++p;
+    } else if (c == u'-' && p + 1 < end && p[1].unicode() == u'-') {
+      while (p < end && p->unicode() != u'\n')
+        ++p;
+    } else if (c == u'/' && p + 1 < end && p[1].unicode() == u'*') {
+      p += 2;
+      while (p + 1 < end && !(p->unicode() == u'*' && p[1].unicode() == u'/'))
+        ++p;
+      p += 2;
+    } else {
+      if ((c == u'(' || c == u',') && ++marks > most)
+        return true;
+      ++p;
+    }
+  }
+  return false;
+}
+} // namespace
+
+void Engine::yieldIfBrief(bool costlyToMake) const {
   const Stop *stop = stop_.load(std::memory_order_acquire);
   if (!stop || stop->yieldAt == std::chrono::steady_clock::time_point::max())
     return;
+  if (costlyToMake)
+    stop->costlyToMake.store(true, std::memory_order_relaxed);
   stop->yielded.store(true, std::memory_order_relaxed);
   throw cancelled(QStringLiteral("yielded before its translation"));
 }
@@ -678,6 +717,10 @@ Translation Engine::translateLocked(const QString &sql, const QVector<Param> &pa
     it->used = ++useClock_;
     return it->translation;
   }
+  // A new text of many expressions is made where it may take its time.
+  if (const Stop *stop = stop_.load(std::memory_order_acquire);
+      stop && stop->yieldAt != std::chrono::steady_clock::time_point::max() && moreMarksThan(sql, kBriefMarks))
+    yieldIfBrief(true);
   QHash<QString, FieldType> binds;
   for (const Param &p : params)
     binds.insert(p.name.toUpper(), p.type);

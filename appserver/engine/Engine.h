@@ -111,6 +111,10 @@ class Engine {
     // text) yields before it starts.
     std::chrono::steady_clock::time_point yieldAt = std::chrono::steady_clock::time_point::max();
     mutable std::atomic<bool> yielded{false};
+    // Set with `yielded` when what yielded is a short text this connection
+    // has not translated yet but of many expressions (a nest of functions):
+    // its making, not its run, is what takes the time.
+    mutable std::atomic<bool> costlyToMake{false};
   };
   // For the calls that follow until cleared (nullptr); not owned. The server's
   // worker sets it around each request.
@@ -150,7 +154,7 @@ class Engine {
   bool stopping() const;
   void throwIfHalted() const;
   // The statement yields at once when its Stop lets it run only briefly.
-  void yieldIfBrief() const;
+  void yieldIfBrief(bool costlyToMake = false) const;
 
   sqlite3 *db_ = nullptr;
   QString path_;

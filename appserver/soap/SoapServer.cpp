@@ -38,6 +38,8 @@ constexpr int kBudgetWaitMs = 2000;
 constexpr qint64 kSmallsPart = 16;
 // The niceness of the threads reading large answers' later batches.
 constexpr int kBatchNice = 10;
+// The niceness of the threads making new texts of many expressions.
+constexpr int kMakeNice = 10;
 // A request body up to this size is decoded in the thread that read it, and
 // a read it asks for runs there for up to this long before it goes to the
 // pool (where it starts again); a read slow to make (a long text) goes
@@ -417,6 +419,8 @@ SoapServer::SoapServer(const SoapServerConfig &cfg)
   dbPool_.setStackSize(kWorkerStack);
   batchPool_.setMaxThreadCount(qMax(2, QThread::idealThreadCount() / 2));
   batchPool_.setStackSize(kWorkerStack);
+  makePool_.setMaxThreadCount(qMax(2, QThread::idealThreadCount() / 2));
+  makePool_.setStackSize(kWorkerStack);
   for (int i = 0; i < 3; ++i) {
     const auto a = Ambiente(i);
     auto lane = std::make_unique<Lane>();
@@ -424,7 +428,7 @@ SoapServer::SoapServer(const SoapServerConfig &cfg)
       throw std::runtime_error("invalid clock setting: " + cfg_.clock[i].toStdString());
     lane->label = databaseFileName(a).section(u'.', 0, 0);
     lane->file = QDir(cfg_.dataDir).filePath(databaseFileName(a));
-    lane->keepIdle = dbPool_.maxThreadCount();
+    lane->keepIdle = dbPool_.maxThreadCount() + makePool_.maxThreadCount();
     lane->setUp(&lane->write); // the writer first: it sets the file up
     lane->writer = std::make_unique<Worker>(lane->label + QStringLiteral("-escrita"));
     lane->giveBack(lane->takeReader()); // a file that cannot be read fails here, not at the first query
@@ -496,6 +500,7 @@ SoapServer::~SoapServer() {
   // connections close, their requests gone.
   http_.stop();
   dbPool_.waitForDone();
+  makePool_.waitForDone();
   for (auto &lane : lanes_)
     if (lane)
       lane->writer.reset();
@@ -683,7 +688,18 @@ void SoapServer::work(Lane *lane, std::shared_ptr<SoapRequest> req, const std::s
     if (done == Outcome::Yielded) {
       stop->yieldAt = std::chrono::steady_clock::time_point::max();
       stop->yielded = false;
-      dbPool_.start([this, lane, req, stop, share, respond] { work(lane, req, stop, share, respond, false); });
+      if (stop->costlyToMake.exchange(false, std::memory_order_relaxed)) {
+        // A new nest of expressions: made on threads that leave the processor
+        // to the requests' own (a thread's niceness, on Linux), so the
+        // lookups read beside it do not wait for what it costs.
+        makePool_.start([this, lane, req, stop, share, respond] {
+          static thread_local const bool lowered = ::setpriority(PRIO_PROCESS, ::gettid(), kMakeNice) == 0;
+          (void)lowered;
+          work(lane, req, stop, share, respond, false);
+        });
+      } else {
+        dbPool_.start([this, lane, req, stop, share, respond] { work(lane, req, stop, share, respond, false); });
+      }
     }
     return;
   }

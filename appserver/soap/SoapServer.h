@@ -128,6 +128,8 @@ class SoapServer {
   QThreadPool dbPool_; // requests decoded, reads answered
   // Large answers' later batches read: a request never waits behind them.
   QThreadPool batchPool_;
+  // New short texts of many expressions translated, compiled and answered.
+  QThreadPool makePool_;
   std::atomic<int> pumpsQueued_{0}; // answers waiting for a thread of batchPool_
   MemoryBudget budget_;
   std::mutex logLock_;

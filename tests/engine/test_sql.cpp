@@ -834,21 +834,43 @@ TEST_F(SqlTest, ALongStatementStopsWhenItsClientGoesOrItsDeadlinePasses) {
 
 // A statement allowed to run only briefly (its Stop's yieldAt set) yields
 // before its translation when that would be long: a long text, even one
-// translated before; a short one runs, new or not.
+// translated before, or a new short one of many expressions (told apart, as
+// its making is what costs); a short one of few expressions runs, new or not,
+// and so does a nest this connection has translated before.
 TEST_F(SqlTest, AStatementAllowedABriefRunYieldsBeforeALongMaking) {
   QString longText = QStringLiteral("SELECT COUNT(*) AS N FROM TBT WHERE ID > 0");
   while (longText.size() <= 5000)
     longText += QStringLiteral(" AND NOME IS NOT NULL");
   const QString known = QStringLiteral("SELECT NOME FROM TBT WHERE ID = 1");
+  // Five levels of DECODE, 16 commas and a parenthesis each: 85 marks.
+  const auto nest = [](int mark) {
+    QString e = QStringLiteral("ID");
+    for (int l = 0; l < 5; ++l)
+      e = QStringLiteral("DECODE(%1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 0)").arg(e);
+    return QStringLiteral("SELECT %1 AS R FROM TBT WHERE ID = %2").arg(e).arg(mark);
+  };
+  QString inList = QStringLiteral("SELECT NOME FROM TBT WHERE ID IN (1");
+  for (int i = 1; i <= 64; ++i)
+    inList += QStringLiteral(", %1").arg(100 + i);
+  inList += u')';
+  // The same marks in a literal, a quoted name and comments are not expressions.
+  const QString quoted = QStringLiteral("SELECT NOME AS \"A,(B\" FROM TBT /* %1 */ WHERE NOME <> '%1' -- %1\n AND ID = 1")
+                             .arg(QStringLiteral(",(").repeated(40));
   q(known);
   q(longText);
+  q(nest(1));
   const struct {
     QString sql;
     bool yields;
+    bool costlyToMake;
   } cases[] = {
-      {QStringLiteral("SELECT NOME FROM TBT WHERE ID = 2"), false}, // never translated here
-      {known, false},
-      {longText, true}, // translated before, but long
+      {QStringLiteral("SELECT NOME FROM TBT WHERE ID = 2"), false, false}, // never translated here
+      {known, false, false},
+      {longText, true, false}, // translated before, but long
+      {nest(2), true, true},
+      {inList, true, true},
+      {nest(1), false, false}, // translated before
+      {quoted, false, false},
   };
   for (const auto &c : cases) {
     Engine::Stop stop;
@@ -864,6 +886,7 @@ TEST_F(SqlTest, AStatementAllowedABriefRunYieldsBeforeALongMaking) {
     db.engine().setStop(nullptr);
     EXPECT_EQ(yielded, c.yields) << c.sql.left(60).toStdString();
     EXPECT_EQ(stop.yielded.load(), c.yields) << c.sql.left(60).toStdString();
+    EXPECT_EQ(stop.costlyToMake.load(), c.costlyToMake) << c.sql.left(60).toStdString();
     if (c.yields) {
       EXPECT_EQ(db.engine().statementsPrepared(), compiled) << c.sql.left(60).toStdString();
     }
