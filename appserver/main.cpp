@@ -10,13 +10,17 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
-#include <QSocketNotifier>
 #include <QTextStream>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <mutex>
+#include <poll.h>
 #include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
@@ -48,15 +52,67 @@ bool readBindings(const QStringList &specs, QVector<Param> *params) {
 // SIGTERM and SIGINT end the event loop instead of the process, so that the
 // server stops its statements (a write undone whole), closes its connections
 // and writes the log lines still waiting; the handler only writes to a pipe
-// the event loop watches. A second signal while it ends changes nothing: the
-// end is quick, and cutting it short would lose log lines. Should the end
-// hang all the same (a thread that never looks at its stop), the process
-// ends kStopDeadlineMs after the signal anyway, its log written.
+// a thread of its own watches (the event loop may be the one that hangs: its
+// log write blocked by a reader that stopped reading). A second signal while
+// it ends changes nothing: the end is quick, and cutting it short would lose
+// log lines. Should the end hang all the same, the process ends
+// kStopDeadlineMs after the signal anyway, its log written as far as its
+// reader takes it.
 int quitPipe[2] = {-1, -1};
 constexpr int kStopDeadlineMs = 1500;
+// What the deadline's last lines may wait for the log's reader.
+constexpr int kLastLinesMs = 200;
 
-// Waits for the server's end; past the deadline writes its log and ends the
-// process itself.
+// Once set (steady-clock ms), writes to the log give up at that time.
+std::atomic<qint64> logGivesUpAt{0};
+
+qint64 steadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// The log's bytes to the standard error, whole (not through stdio, whose lock
+// a thread blocked in its write would hold); past logGivesUpAt, as far as the
+// reader takes them by then.
+void writeLog(const char *p, qsizetype n) {
+  while (n > 0) {
+    qsizetype chunk = n;
+    if (const qint64 until = logGivesUpAt.load(std::memory_order_relaxed)) {
+      pollfd out{STDERR_FILENO, POLLOUT, 0};
+      const qint64 wait = until - steadyMs();
+      if (wait <= 0 || ::poll(&out, 1, int(wait)) <= 0)
+        return;
+      chunk = qMin<qsizetype>(n, PIPE_BUF); // what a writable pipe takes without blocking
+    }
+    const ssize_t w = ::write(STDERR_FILENO, p, size_t(chunk));
+    if (w < 0 && errno == EINTR)
+      continue;
+    if (w <= 0)
+      return;
+    p += w;
+    n -= w;
+  }
+}
+
+// A log line with its local date and time, made once a second (each making
+// reads the time zone again).
+struct LogStamp {
+  qint64 second = -1;
+  QByteArray stamp;
+  void append(QByteArray *into, const QString &line) {
+    const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+    if (ms / 1000 != second) {
+      second = ms / 1000;
+      stamp = QDateTime::fromSecsSinceEpoch(second).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1();
+    }
+    char millis[8];
+    snprintf(millis, sizeof millis, ".%03d ", int(ms % 1000));
+    into->append(stamp).append(millis).append(line.toLocal8Bit()).append('\n');
+  }
+};
+
+// From the first signal on, waits for the server's end; past the deadline
+// writes its log and ends the process itself.
 class StopDeadline {
  public:
   ~StopDeadline() {
@@ -66,6 +122,8 @@ class StopDeadline {
       ended_ = true;
     }
     cv_.notify_all();
+    const char b = 0;
+    [[maybe_unused]] const ssize_t n = ::write(quitPipe[1], &b, 1); // a watcher still waiting for a signal
     if (watch_.joinable())
       watch_.join();
   }
@@ -78,17 +136,29 @@ class StopDeadline {
     std::lock_guard g(lock_);
     server_ = nullptr;
   }
-  void start() {
-    if (watch_.joinable())
-      return;
-    watch_ = std::thread([this] {
+  // Waits for a signal, then asks the event loop to end and keeps the time.
+  void start(QCoreApplication *app) {
+    watch_ = std::thread([this, app] {
+      char b = 0;
+      while (::read(quitPipe[0], &b, 1) < 0 && errno == EINTR) {
+      }
       std::unique_lock g(lock_);
+      if (ended_)
+        return;
+      QMetaObject::invokeMethod(app, [app] { app->quit(); }, Qt::QueuedConnection);
       if (cv_.wait_for(g, std::chrono::milliseconds(kStopDeadlineMs), [this] { return ended_; }))
         return;
+      logGivesUpAt.store(steadyMs() + kLastLinesMs, std::memory_order_relaxed);
       if (server_)
         server_->writeLogNow(
-            QStringLiteral("stop: still ending after %1 ms; the process ends now").arg(kStopDeadlineMs));
-      fflush(stderr);
+            QStringLiteral("stop: still ending after %1 ms; the process ends now").arg(kStopDeadlineMs),
+            [](const QStringList &lines) { // the server's thread is in the middle of its own write
+              LogStamp stamp;
+              QByteArray bytes;
+              for (const QString &l : lines)
+                stamp.append(&bytes, l);
+              writeLog(bytes.constData(), bytes.size());
+            });
       ::_exit(0);
     });
   }
@@ -107,13 +177,10 @@ void onQuitSignal(int) {
 }
 
 void quitOnSignals(QCoreApplication &app, StopDeadline &deadline) {
-  if (::pipe2(quitPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+  if (::pipe2(quitPipe, O_CLOEXEC) != 0)
     return;
-  auto *notifier = new QSocketNotifier(quitPipe[0], QSocketNotifier::Read, &app);
-  QObject::connect(notifier, &QSocketNotifier::activated, &app, [&app, &deadline] {
-    deadline.start();
-    app.quit();
-  });
+  ::fcntl(quitPipe[1], F_SETFL, O_NONBLOCK); // the handler never waits
+  deadline.start(&app);
   struct sigaction sa = {};
   sa.sa_handler = onQuitSignal;
   sigemptyset(&sa.sa_mask);
@@ -263,20 +330,10 @@ int main(int argc, char **argv) {
     SoapServer server(cfg);
     deadline.watch(&server);
     server.ended = [&deadline] { deadline.serverGone(); };
-    // The local date and time are made once a second: each making reads the
-    // time zone again. The lines of one turn go out in one write.
-    server.log = [&lines, second = qint64(-1), stamp = QByteArray()](const QString &line) mutable {
-      const qint64 ms = QDateTime::currentMSecsSinceEpoch();
-      if (ms / 1000 != second) {
-        second = ms / 1000;
-        stamp = QDateTime::fromSecsSinceEpoch(second).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1();
-      }
-      char millis[8];
-      snprintf(millis, sizeof millis, ".%03d ", int(ms % 1000));
-      lines.append(stamp).append(millis).append(line.toLocal8Bit()).append('\n');
-    };
+    // The lines of one turn go out in one write.
+    server.log = [&lines, stamp = LogStamp()](const QString &line) mutable { stamp.append(&lines, line); };
     server.logWritten = [&lines] {
-      fwrite(lines.constData(), 1, size_t(lines.size()), stderr);
+      writeLog(lines.constData(), lines.size());
       lines.truncate(0);
     };
     const QHostAddress addr(p.value(QStringLiteral("listen")));

@@ -558,7 +558,7 @@ void SoapServer::writeLogLines() {
   logTimer_.start(kLogGatherMs);
 }
 
-void SoapServer::writeLogNow(const QString &last) {
+void SoapServer::writeLogNow(const QString &last, const std::function<void(const QStringList &)> &aside) {
   QStringList lines;
   {
     std::lock_guard g(logLock_);
@@ -566,7 +566,12 @@ void SoapServer::writeLogNow(const QString &last) {
   }
   lines << last;
   // A server thread stuck in the middle of its own write is not waited for.
-  std::unique_lock w(logWriting_, std::chrono::milliseconds(200));
+  std::unique_lock w(logWriting_, std::chrono::milliseconds(100));
+  if (!w.owns_lock()) {
+    if (aside)
+      aside(lines);
+    return;
+  }
   if (log)
     for (const QString &l : std::as_const(lines))
       log(l);

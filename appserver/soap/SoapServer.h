@@ -76,8 +76,10 @@ class SoapServer {
   // From any thread, when the process must end before the server is
   // destroyed (its stop took too long): writes the lines waiting, with
   // `last` after them, through log and logWritten, the server's thread kept
-  // out meanwhile.
-  void writeLogNow(const QString &last);
+  // out meanwhile; when that thread is in the middle of its own write (its
+  // reader stopped reading), they go to `aside` instead, which must not
+  // touch what log and logWritten do.
+  void writeLogNow(const QString &last, const std::function<void(const QStringList &)> &aside);
   // Called as the server's end has written its last log line (its members
   // still to be destroyed): writeLogNow may no longer be called.
   std::function<void()> ended;

@@ -18,6 +18,10 @@
 #include <QTimeZone>
 #include <QtCore/qtestsupport_core.h>
 #include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -323,9 +327,9 @@ class ServerProcess {
 // One kept connection, one request after another: their lines come quicker
 // than the log writes them one by one. Each is answered ORA-00942, naming
 // its table TBNADA<i>.
-void askForMissingTables(const ServerProcess &server, int requests) {
+void askForMissingTables(quint16 port, int requests) {
   QTcpSocket s;
-  s.connectToHost(QHostAddress::LocalHost, server.port);
+  s.connectToHost(QHostAddress::LocalHost, port);
   ASSERT_TRUE(s.waitForConnected(5000));
   for (int i = 0; i < requests; ++i) {
     const QByteArray body = getRecords(QStringLiteral("SELECT * FROM VAZORO.TBNADA%1").arg(i));
@@ -366,7 +370,7 @@ TEST_F(SoapServerTest, AStopSignalEndsTheProcessWithEveryAnsweredRequestLogged) 
   ServerProcess process(tmp.path(), QDir(tmp.path()).filePath(QStringLiteral("files")));
   ASSERT_NE(process.port, 0);
   const int requests = 40;
-  askForMissingTables(process, requests);
+  askForMissingTables(process.port, requests);
   process.p.terminate();
   ASSERT_TRUE(process.p.waitForFinished(10000));
   EXPECT_EQ(process.p.exitStatus(), QProcess::NormalExit);
@@ -418,7 +422,7 @@ TEST_F(SoapServerTest, AStopSignalStopsWhatRunsUndoesWritesWholeAndLogsToTheLast
     ServerProcess process(tmp.path(), QDir(tmp.path()).filePath(QStringLiteral("files")));
     ASSERT_NE(process.port, 0);
     const int requests = 40;
-    askForMissingTables(process, requests);
+    askForMissingTables(process.port, requests);
     const auto reading = process.send(Ambiente::Producao, getRecords(endlessRead));
     const auto writing = process.send(Ambiente::Producao, encodeRequest(write));
     const auto delivering = process.send(Ambiente::Treinamento, deltaBody);
@@ -463,4 +467,62 @@ TEST_F(SoapServerTest, AStopSignalStopsWhatRunsUndoesWritesWholeAndLogsToTheLast
     EXPECT_EQ(prod->query(QStringLiteral("SELECT COUNT(*) FROM VAZORO.TBGRANDE")).rows[0][0].toInt(), 0);
     EXPECT_EQ(train->query(QStringLiteral("SELECT COUNT(*) FROM VAZORO.TBLOTE")).rows[0][0].toInt(), 0);
   }
+}
+
+// The log's reader stops reading (a full pipe): the server's thread blocks in
+// its write, and a stop signal still ends the process in time.
+TEST_F(SoapServerTest, AStopSignalEndsTheProcessWhenItsLogIsNoLongerRead) {
+  int err[2];
+  ASSERT_EQ(::pipe2(err, O_CLOEXEC), 0);
+  ::fcntl(err[1], F_SETPIPE_SZ, 4096); // a few lines fill it
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, err[1], STDERR_FILENO);
+  const QByteArray exe = VOKE_BINARY_DIR "/voke-appserver", data = tmp.path().toLocal8Bit(),
+                   files = QDir(tmp.path()).filePath(QStringLiteral("files")).toLocal8Bit();
+  const char *argv[] = {exe.constData(), "--data", data.constData(), "--files", files.constData(), "--port", "0",
+                        nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, exe.constData(), &fa, nullptr, const_cast<char **>(argv), environ), 0);
+  posix_spawn_file_actions_destroy(&fa);
+  ::close(err[1]);
+  // Its first line, read: the port; then nothing more is read.
+  QByteArray first;
+  char c = 0;
+  while (!first.endsWith('\n') && ::read(err[0], &c, 1) == 1)
+    first += c;
+  const auto found = QRegularExpression(QStringLiteral("listening on [^:]+:(\\d+)")).match(QString::fromUtf8(first));
+  ASSERT_TRUE(found.hasMatch()) << first.toStdString();
+  askForMissingTables(quint16(found.captured(1).toUInt()), 300);
+  // Its main thread (the one that writes the log) waits in its write: seen
+  // where the system tells what a thread waits in, else given the time.
+  QFile wchan(QStringLiteral("/proc/%1/wchan").arg(pid));
+  (void)QTest::qWaitFor(
+      [&] {
+        const QByteArray waitsIn = wchan.open(QIODevice::ReadOnly) ? wchan.readAll() : QByteArray();
+        wchan.close();
+        return waitsIn.contains("pipe_write");
+      },
+      2000);
+
+  QElapsedTimer ending;
+  ending.start();
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  bool ended = false;
+  while (!ended && ending.elapsed() < 10000) {
+    ended = ::waitpid(pid, &status, WNOHANG) == pid;
+    if (!ended)
+      QThread::msleep(10);
+  }
+  const qint64 took = ending.elapsed();
+  if (!ended) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+  }
+  ::close(err[0]);
+  ASSERT_TRUE(ended);
+  EXPECT_LT(took, 2000);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
