@@ -1503,6 +1503,14 @@ Tx Translator::fnText(const FuncCall &c) {
   int size = isTextual(a.type) ? a.type.size : a.type.kind == ColType::Date ? 10 : 40;
   if (pad && c.e.args[1]->kind == Expr::Number)
     size = c.e.args[1]->text.toInt();
+  // A part of a stated length is no wider than that length (as Oracle
+  // describes it): SUBSTR(X, 1, 2) is a column of 2.
+  if (eq(f, u"SUBSTR") && c.count() == 3 && c.e.args[2]->kind == Expr::Number) {
+    bool whole = false;
+    const int length = c.e.args[2]->text.toInt(&whole);
+    if (whole && length >= 1 && length < size)
+      size = length;
+  }
   if (eq(f, u"CHR"))
     size = 1;
   if (eq(f, u"REPLACE") || eq(f, u"TRANSLATE"))

@@ -200,6 +200,21 @@ TEST_F(SqlTest, ResultNamesAndMetadata) {
   for (int i = 0; i < expected.size(); ++i)
     EXPECT_EQ(all.fields[i], expected[i]) << i;
 
+  // The width of a text made by a function: a part of a stated length is no
+  // wider than it, nor than what it is taken from.
+  const struct {
+    const char *expr;
+    int size;
+  } widths[] = {
+      {"SUBSTR(NOME, 1, 2)", 2}, {"SUBSTR(NOME, 3)", 15}, {"SUBSTR(NOME, 1, 40)", 15},
+      {"SUBSTR(NOME, 1, ID)", 15}, {"LPAD(NOME, 20, ' ')", 20}, {"UPPER(CNPJ)", 14},
+  };
+  for (const auto &w : widths) {
+    const DataPacket one = q(QStringLiteral("SELECT %1 AS R FROM TBT WHERE ID = 1").arg(QLatin1String(w.expr)));
+    ASSERT_EQ(one.fields.size(), 1);
+    EXPECT_EQ(one.fields[0].size, w.size) << w.expr;
+  }
+
   // Every column of a subquery, under the names the subquery gave them.
   for (const char *sql : {"SELECT * FROM (SELECT ID AS \"Id_T\", nome, CNPJ cnpj_t FROM VAZORO.TBT ORDER BY ID DESC) "
                           "WHERE ROWNUM <= 2",
