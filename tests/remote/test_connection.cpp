@@ -2,6 +2,7 @@
 #include "platform/remote/HttpTransport.h"
 #include "platform/remote/ServerConnection.h"
 #include "soap/SoapServer.h"
+#include "support/RelayLento.h"
 #include "support/TestDb.h"
 
 #include <QCoreApplication>
@@ -13,6 +14,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QtCore/qtestsupport_core.h>
+#include <functional>
 #include <arpa/inet.h>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -655,4 +657,78 @@ TEST(HttpTransportErrors, AnAnswerThereIsNoMemoryForFailsItsCallAlone) {
   EXPECT_EQ(next.packet.rows.size(), 1);
   server.join();
   ::close(listener);
+}
+
+// A request asked for while another waits for its answer (a timer, a
+// window's activation) waits for its turn and gets its own answer, on a link
+// that holds each answer until the next request arrives: never the other's
+// rows, no error, no wait for a connection to time out, and the brackets of
+// the work run meanwhile leave the connection open for the work that waits.
+TEST(HttpTransportTurns, ARequestAskedForDuringAnotherOnesWaitGetsItsOwnAnswer) {
+  TestDb db;
+  db.engine().execute(QStringLiteral("CREATE TABLE VAZORO.TBTURNOS (N NUMBER(6))"));
+  RelayLento relay(db.httpUrl(), 300);
+  const QString provider = QStringLiteral("dspConsulta");
+  auto le = [&](ServerConnection &c, const char *valor) {
+    const DataPacket p = c.GetRecords(provider, QStringLiteral("SELECT '%1' AS V FROM DUAL").arg(QLatin1String(valor)));
+    return p.rows.size() == 1 ? p.rows[0][0].toString() : QStringLiteral("<%1 linhas>").arg(p.rows.size());
+  };
+  auto conta = [&](ServerConnection &c) {
+    const DataPacket p = c.GetRecords(provider, QStringLiteral("SELECT COUNT(*) AS N FROM VAZORO.TBTURNOS"));
+    return p.rows.size() == 1 ? p.rows[0][0].toString() : QStringLiteral("<%1 linhas>").arg(p.rows.size());
+  };
+  struct Case {
+    const char *name;
+    bool outerWrites; // the waiting request is an insert (else a read)
+    int nested;       // requests asked for, one inside the other's wait
+  };
+  const Case cases[] = {
+      {"a read inside a read's wait", false, 1},
+      {"a read inside a write's wait sees the write", true, 1},
+      {"a read inside a read inside a write's wait", true, 2},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ServerConnection conn(std::make_unique<HttpTransport>(20000));
+    conn.setURL(relay.url());
+    ScopedConnection aberta(conn);
+    // A kept connection, just used: the late request would find it ready.
+    ASSERT_EQ(le(conn, "AQUECE"), QStringLiteral("AQUECE"));
+    const QString antes = conta(conn);
+
+    QStringList dentro;
+    std::function<void(int)> pede = [&](int nivel) {
+      QTimer::singleShot(30, [&, nivel] {
+        withConnection(conn, [&] {
+          if (nivel < c.nested)
+            pede(nivel + 1);
+          dentro << QStringLiteral("%1:%2").arg(nivel).arg(le(conn, nivel == 1 ? "VALOR_B" : "VALOR_C"));
+          if (c.outerWrites && nivel == 1)
+            dentro << QStringLiteral("contagem:") + conta(conn);
+        });
+      });
+    };
+    pede(1);
+    QElapsedTimer relogio;
+    relogio.start();
+    QString fora;
+    if (c.outerWrites)
+      fora = QString::number(conn.Execute(provider, QStringLiteral("INSERT INTO VAZORO.TBTURNOS (N) VALUES (1)")));
+    else
+      fora = le(conn, "VALOR_A");
+    // The work asked for meanwhile ran while this one waited.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dentro.size() >= c.nested; }, 5000));
+    EXPECT_LT(relogio.elapsed(), 5000);
+    EXPECT_EQ(fora, c.outerWrites ? QStringLiteral("1") : QStringLiteral("VALOR_A"));
+    QStringList esperado;
+    if (c.nested == 2)
+      esperado << QStringLiteral("2:VALOR_C");
+    esperado << QStringLiteral("1:VALOR_B");
+    if (c.outerWrites)
+      esperado << QStringLiteral("contagem:%1").arg(antes.toInt() + 1);
+    EXPECT_EQ(dentro, esperado);
+    // The inner brackets left the connection open for this work.
+    EXPECT_TRUE(conn.Connected());
+    EXPECT_EQ(le(conn, "DEPOIS"), QStringLiteral("DEPOIS"));
+  }
 }

@@ -85,13 +85,17 @@ TestDb::TestDb(bool withSchema, const QString &clock) {
 
 TestDb::~TestDb() = default;
 
+QString TestDb::httpUrl() {
+  if (!http_)
+    http_ = std::make_unique<LoopbackSoap>(service_.get());
+  return http_->url();
+}
+
 std::unique_ptr<ServerConnection> TestDb::connection(bool roundTrip) {
   const QByteArray road = qgetenv("VOKE_TEST_TRANSPORT");
   if (road == "http") {
-    if (!http_)
-      http_ = std::make_unique<LoopbackSoap>(service_.get());
-    auto conn = std::make_unique<ServerConnection>(std::make_unique<PinnedHttpTransport>(http_->url()));
-    conn->setURL(http_->url());
+    auto conn = std::make_unique<ServerConnection>(std::make_unique<PinnedHttpTransport>(httpUrl()));
+    conn->setURL(httpUrl());
     return conn;
   }
   auto conn = std::make_unique<ServerConnection>(

@@ -22,6 +22,9 @@ class TestDb {
   // connection a round trip, =http sends every request over loopback HTTP,
   // so the whole suite runs on each road.
   std::unique_ptr<ServerConnection> connection(bool roundTrip = false);
+  // The address of a bare HTTP/1.1 listener on loopback serving this
+  // database (made at the first call), for tests of the real road.
+  QString httpUrl();
   QString dir() const { return tmp_.path(); }
   QString dbPath() const { return tmp_.filePath(QStringLiteral("test.db")); }
 

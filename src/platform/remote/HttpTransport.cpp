@@ -13,10 +13,12 @@
 #include <charconv>
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <http_parser.h>
 #include <optional>
 #include <poll.h>
 #include <sys/socket.h>
+#include <utility>
 
 namespace {
 // What an announced length may make us set aside before its bytes arrive.
@@ -166,8 +168,10 @@ enum class Outcome { Done, Retry, Failed, TimedOut };
 
 // Sends one request on the socket (connecting it first when needed) and reads
 // its answer, in a local event loop: the window keeps painting meanwhile.
+// `over` runs once, the moment the exchange ends (the answer read, or not to
+// be had), even while a call made inside the loop still runs.
 Outcome exchange(QTcpSocket *s, const QUrl &url, const QByteArray &request, bool reused, int timeoutMs, Exchange *x,
-                 QString *error) {
+                 QString *error, const std::function<void()> &over) {
   // Checked as bytes arrive too: a steady stream keeps the loop too busy for
   // the timer to be seen in time.
   const QDeadlineTimer deadline(timeoutMs);
@@ -177,14 +181,15 @@ Outcome exchange(QTcpSocket *s, const QUrl &url, const QByteArray &request, bool
   // quit of a loop that never ran wakes the thread's event dispatcher.
   std::optional<QEventLoop> loop;
   Outcome outcome = Outcome::Done;
-  bool over = false;
+  bool ended = false;
   auto finish = [&](Outcome o) {
-    if (over)
+    if (ended)
       return;
-    over = true;
+    ended = true;
     outcome = o;
     if (loop)
       loop->quit();
+    over();
   };
   auto feed = [&](const char *data, size_t n) {
     size_t used = 0;
@@ -209,7 +214,7 @@ Outcome exchange(QTcpSocket *s, const QUrl &url, const QByteArray &request, bool
   };
   char buf[256 * 1024];
   auto readSome = [&] {
-    while (!over) {
+    while (!ended) {
       if (deadline.hasExpired())
         return finish(Outcome::TimedOut);
       const qint64 n = s->read(buf, sizeof buf);
@@ -220,16 +225,16 @@ Outcome exchange(QTcpSocket *s, const QUrl &url, const QByteArray &request, bool
     }
   };
   auto closed = [&] {
-    if (over)
+    if (ended)
       return;
     readSome();
-    if (over)
+    if (ended)
       return;
     if (!x->anyByte && reused)
       return finish(Outcome::Retry); // the server had closed the kept connection meanwhile
     if (x->anyByte) {
       feed(nullptr, 0); // an answer without a length ends with the connection
-      if (over)
+      if (ended)
         return;
     }
     *error = s->errorString();
@@ -246,7 +251,7 @@ Outcome exchange(QTcpSocket *s, const QUrl &url, const QByteArray &request, bool
     const ssize_t n = ::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
     written = n > 0 ? qsizetype(n) : 0;
     const QDeadlineTimer direct(qMin<qint64>(kDirectWaitMs, deadline.remainingTime()));
-    while (written == request.size() && !over && !direct.hasExpired()) {
+    while (written == request.size() && !ended && !direct.hasExpired()) {
       pollfd p{fd, POLLIN, 0};
       const int ready = ::poll(&p, 1, int(direct.remainingTime()));
       if (ready < 0 && errno == EINTR)
@@ -261,7 +266,7 @@ Outcome exchange(QTcpSocket *s, const QUrl &url, const QByteArray &request, bool
       x->anyByte = true;
       feed(buf, size_t(got));
     }
-    if (over)
+    if (ended)
       return outcome;
   }
   loop.emplace();
@@ -290,11 +295,47 @@ Outcome exchange(QTcpSocket *s, const QUrl &url, const QByteArray &request, bool
       s->connectToHost(url.host(), quint16(port));
     }
   }
-  if (!over)
+  if (!ended)
     loop->exec(QEventLoop::ExcludeUserInputEvents);
   return outcome;
 }
 } // namespace
+
+class HttpTransport::Turn {
+ public:
+  explicit Turn(HttpTransport *t) : t_(t) {
+    t_->waitForTurn();
+    t_->sending_ = true;
+  }
+  ~Turn() { release(); }
+  Turn(const Turn &) = delete;
+  Turn &operator=(const Turn &) = delete;
+  void release() {
+    if (t_)
+      std::exchange(t_, nullptr)->giveTurnBack();
+  }
+
+ private:
+  HttpTransport *t_;
+};
+
+void HttpTransport::waitForTurn() {
+  // Events other than the user's go on meanwhile: the request under way
+  // reads its answer here, in this loop.
+  while (sending_) {
+    QEventLoop loop;
+    waiting_.append(&loop);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    waiting_.removeOne(&loop);
+  }
+}
+
+void HttpTransport::giveTurnBack() {
+  sending_ = false;
+  // The innermost waiter goes first; the others look again when they resume.
+  for (QEventLoop *l : std::as_const(waiting_))
+    l->quit();
+}
 
 HttpTransport::HttpTransport(int timeoutMs) : timeoutMs_(timeoutMs) {}
 HttpTransport::~HttpTransport() = default;
@@ -302,7 +343,7 @@ HttpTransport::~HttpTransport() = default;
 void HttpTransport::setUrl(const QString &url) {
   const QUrl next(url);
   if (next.host() != url_.host() || next.port(80) != url_.port(80) || next.scheme() != url_.scheme())
-    socket_.reset(); // another server: the kept connection is not its
+    kept_.reset(); // another server: the kept connection is not its
   url_ = next;
 
   // What every request's head starts with, up to the operation's name.
@@ -336,17 +377,21 @@ SoapResponse HttpTransport::call(const SoapRequest &req) {
       .append("\r\n\r\n")
       .append(body);
 
-  // A request that changes something is never sent twice: when a kept
-  // connection drops after sending it, the server may have done it. So it
-  // goes only on a connection just used and still open, else on a new one.
   const bool resendable = changesNothing(req);
-  if (!resendable && socket_ && (lastUse_.hasExpired() || !stillOpen(*socket_)))
-    socket_.reset();
   for (int attempt = 0;; ++attempt) {
-    const bool reused = socket_ && socket_->state() == QAbstractSocket::ConnectedState;
+    Turn turn(this);
+    // The kept connection is this request's alone until its answer is read:
+    // a request asked for meanwhile waits for its turn and takes another.
+    std::unique_ptr<QTcpSocket> socket = std::move(kept_);
+    // A request that changes something is never sent twice: when a kept
+    // connection drops after sending it, the server may have done it. So it
+    // goes only on a connection just used and still open, else on a new one.
+    if (!resendable && socket && (lastUse_.hasExpired() || !stillOpen(*socket)))
+      socket.reset();
+    const bool reused = socket && socket->state() == QAbstractSocket::ConnectedState;
     if (!reused) {
-      socket_ = std::make_unique<QTcpSocket>();
-      socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+      socket = std::make_unique<QTcpSocket>();
+      socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     }
     Exchange x;
     x.query = req.operation == SoapOperation::GetRecords;
@@ -354,20 +399,20 @@ SoapResponse HttpTransport::call(const SoapRequest &req) {
     QString error;
     Outcome o;
     try {
-      o = exchange(socket_.get(), url_, request, reused, timeoutMs_, &x, &error);
+      o = exchange(socket.get(), url_, request, reused, timeoutMs_, &x, &error, [&turn] { turn.release(); });
     } catch (const std::exception &) {
       // Memory, or a thread, ran out while the answer arrived: the
       // connection is out of step, and a change sent may have been made.
-      socket_->abort();
-      socket_.reset();
+      socket->abort();
       throw ServerError(noRoomForAnswer() + QStringLiteral(" (") + url_.toString() + u')', !resendable);
     }
+    turn.release();
     // Only a connection whose answer was read whole, and nothing past it, is
     // in step for the next request.
-    if (o != Outcome::Done || !x.keepAlive || x.extra || !x.fault.isEmpty() || socket_->bytesAvailable() > 0) {
-      socket_->abort();
-      socket_.reset();
+    if (o != Outcome::Done || !x.keepAlive || x.extra || !x.fault.isEmpty() || socket->bytesAvailable() > 0) {
+      socket->abort();
     } else {
+      kept_ = std::move(socket);
       lastUse_ = QDeadlineTimer(kFreshMs);
     }
     switch (o) {
@@ -423,6 +468,7 @@ SoapResponse HttpTransport::answer(const SoapRequest &req, const QByteArray &bod
 }
 
 SoapResponse HttpTransport::viaQt(const SoapRequest &req, const QByteArray &body) {
+  Turn turn(this);
   if (!nam_)
     nam_ = std::make_unique<QNetworkAccessManager>();
   QNetworkRequest nr(url_);
@@ -438,11 +484,15 @@ SoapResponse HttpTransport::viaQt(const SoapRequest &req, const QByteArray &body
     timedOut = true;
     reply->abort();
   });
-  QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+  QObject::connect(reply, &QNetworkReply::finished, &loop, [&] {
+    turn.release();
+    loop.quit();
+  });
   timer.start(timeoutMs_);
   if (!reply->isFinished())
     loop.exec(QEventLoop::ExcludeUserInputEvents);
   timer.stop();
+  turn.release();
 
   const QByteArray answerBody = reply->readAll();
   const auto netError = reply->error();

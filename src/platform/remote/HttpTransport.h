@@ -8,9 +8,11 @@
 #include "platform/remote/Transport.h"
 
 #include <QDeadlineTimer>
+#include <QList>
 #include <QUrl>
 #include <memory>
 
+class QEventLoop;
 class QNetworkAccessManager;
 class QTcpSocket;
 class RowPrereader;
@@ -32,6 +34,11 @@ class HttpTransport : public Transport {
   // a request that changes something does not go on it.
   static constexpr int kFreshMs = 2000;
   static bool stillOpen(QTcpSocket &s);
+  // The turn to send: taken before a request goes out, given back as soon
+  // as its answer is in (or it failed), whatever the caller does next.
+  class Turn;
+  void waitForTurn();
+  void giveTurnBack();
   SoapResponse viaQt(const SoapRequest &req, const QByteArray &body);
   SoapResponse answer(const SoapRequest &req, const QByteArray &body, int status, const QString &netError,
                       RowPrereader *rows = nullptr) const;
@@ -40,6 +47,8 @@ class HttpTransport : public Transport {
   int timeoutMs_;
   qint64 maxAnswerBytes_ = kDefaultMaxAnswerBytes;
   QDeadlineTimer lastUse_; // expires when the kept connection stops counting as fresh
-  std::unique_ptr<QTcpSocket> socket_;
+  std::unique_ptr<QTcpSocket> kept_; // the connection left in step by the last answer
+  bool sending_ = false;             // a request is out and its answer not read yet
+  QList<QEventLoop *> waiting_;      // the loops of the requests waiting for their turn
   std::unique_ptr<QNetworkAccessManager> nam_;
 };

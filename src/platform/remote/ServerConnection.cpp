@@ -29,12 +29,31 @@ void ServerConnection::Open() {
   ++openCount_;
 }
 
-void ServerConnection::Close() { connected_ = false; }
+void ServerConnection::Close() {
+  if (waiting_ == 0)
+    connected_ = false;
+}
+
+void ServerConnection::enterBracket(bool open) {
+  if (open)
+    Open(); // throws before the bracket counts
+  ++brackets_;
+}
+
+void ServerConnection::leaveBracket() {
+  if (brackets_ > 0 && --brackets_ == 0)
+    Close();
+}
 
 SoapResponse ServerConnection::send(const SoapRequest &req) {
   if (!connected_)
     throw ServerError(QStringLiteral("Conexão com o servidor não está aberta"));
   ++requestCount_;
+  struct Waiting {
+    int &n;
+    explicit Waiting(int &count) : n(count) { ++n; }
+    ~Waiting() { --n; }
+  } waiting(waiting_);
   SoapResponse resp = transport_->call(req);
   if (resp.fault)
     throw ServerError(resp.faultString);

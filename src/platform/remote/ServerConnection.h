@@ -1,7 +1,9 @@
 #pragma once
 // The program's one connection to the application server (the login window
 // owns it). It is opened just before a request and closed just after; a
-// request on a closed connection is an error.
+// request on a closed connection is an error. Work that runs while a request
+// waits for its answer (a window's activation, a timer) may open and close
+// it too: that close is the waiting work's to make, and is left to it.
 #include "platform/remote/Transport.h"
 
 #include <memory>
@@ -20,6 +22,8 @@ class ServerConnection {
   void setURL(const QString &url);
 
   void Open();
+  // Closes, unless a request of this connection is waiting for its answer
+  // (this is work run meanwhile, and the waiting work closes it itself).
   void Close();
   bool Connected() const { return connected_; }
   void setConnected(bool on) { on ? Open() : Close(); }
@@ -34,24 +38,30 @@ class ServerConnection {
   int requestCount() const { return requestCount_; }
 
  private:
+  friend class ScopedConnection;
   SoapResponse send(const SoapRequest &req);
+  // Brackets nest: only the outermost one's end closes the connection.
+  void enterBracket(bool open);
+  void leaveBracket();
   std::unique_ptr<Transport> transport_;
   QString url_;
   bool connected_ = false;
+  int brackets_ = 0;
+  int waiting_ = 0; // requests waiting for their answers
   int openCount_ = 0;
   int requestCount_ = 0;
 };
 
 // The open/close bracket of a piece of remote work: opens the connection on
 // entry and closes it on every way out, an exception included. A null
-// connection (no data module yet) makes it do nothing. The connection counts
-// no depth: an inner bracket's end closes it for the outer one too, as the
-// program has always worked.
+// connection (no data module yet) makes it do nothing. Brackets count their
+// depth: an inner bracket's end (one in a routine the work calls, or in work
+// run while its request waits) leaves the connection open for the outer one.
 class ScopedConnection {
  public:
   explicit ScopedConnection(ServerConnection *c) : c_(c) {
     if (c_)
-      c_->Open();
+      c_->enterBracket(true);
   }
   explicit ScopedConnection(ServerConnection &c) : ScopedConnection(&c) {}
   ScopedConnection(ScopedConnection &&o) noexcept : c_(std::exchange(o.c_, nullptr)) {}
@@ -60,7 +70,7 @@ class ScopedConnection {
   ScopedConnection &operator=(ScopedConnection &&) = delete;
   ~ScopedConnection() {
     if (c_)
-      c_->Close();
+      c_->leaveBracket();
   }
 
   // Only the closing half: for a sequence whose steps open the connection
@@ -68,7 +78,7 @@ class ScopedConnection {
   static ScopedConnection closingOnly(ServerConnection &c) { return ScopedConnection(&c, 0); }
 
  private:
-  ScopedConnection(ServerConnection *c, int) : c_(c) {}
+  ScopedConnection(ServerConnection *c, int) : c_(c) { c_->enterBracket(false); }
   ServerConnection *c_;
 };
 
