@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 
 namespace {
@@ -33,7 +34,7 @@ void MostraMensagem(QLabel *linhaDeStatus, const QString &texto) {
     }
     linhaDeStatus->repaint();
   }
-  QCoreApplication::processEvents();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void AjustaFormularioResolucao(QWidget *formulario) {
@@ -43,6 +44,14 @@ void AjustaFormularioResolucao(QWidget *formulario) {
 
 bool TeclaPressionada(int tecla) {
   KeyState::install();
+  // The keyboard is looked at now: keys typed since the last look reach the
+  // key state (the job's window refuses them, as it refuses every other
+  // thing the user does there while its job runs). A few times a second.
+  static QElapsedTimer ultimaOlhada;
+  if (!ultimaOlhada.isValid() || ultimaOlhada.elapsed() >= 50) {
+    ultimaOlhada.start();
+    QCoreApplication::processEvents();
+  }
   // Codes below 256 are the virtual-key codes the routine has always taken.
   if (tecla > 0 && tecla < 0x100) {
     const int qt = KeyState::qtKeyForVirtualKey(tecla);

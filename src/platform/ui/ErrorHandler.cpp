@@ -1,5 +1,7 @@
 #include "ErrorHandler.h"
 
+#include "platform/ui/TrabalhoDaJanela.h"
+
 #include <QDebug>
 
 namespace {
@@ -51,5 +53,7 @@ bool deliverGuarded(const std::function<bool()> &deliver) {
 }
 
 bool VokeApplication::notify(QObject *receiver, QEvent *event) {
-  return deliverGuarded([&] { return QApplication::notify(receiver, event); });
+  return deliverGuarded([&] {
+    return TrabalhoDaJanela::Entrega(receiver, event, [&] { return QApplication::notify(receiver, event); });
+  });
 }

@@ -117,6 +117,11 @@ void KeyState::postKey(int qtKey, bool release) {
     QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, qtKey, Qt::NoModifier));
 }
 
+void KeyState::observa(QObject *receiver, QEvent *event) {
+  if (self_)
+    self_->eventFilter(receiver, event);
+}
+
 KeyState::Job::Job(const QWidget *window) : depth_(0) {
   install();
   if (!self_)

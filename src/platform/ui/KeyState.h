@@ -35,6 +35,9 @@ class KeyState : public QObject {
   // Posts a key press (and, when `release`, its release) to the focused
   // widget or to the application, as a keyboard would.
   static void postKey(int qtKey, bool release = false);
+  // Follows a key event that does not reach its receiver (refused during a
+  // job of its window) as if it had.
+  static void observa(QObject *receiver, QEvent *event);
 
   // The span of a long job that polls keys between its steps. It starts with
   // no key pressed before it held or pending, and while it lasts only the presses made into

@@ -36,7 +36,8 @@ void StatusLine::showMessage(const QString &text) {
   setText(text);
   setWaitCursor(!text.isEmpty());
   repaint();
-  QCoreApplication::processEvents();
+  // The text shows at once; what the user does meanwhile waits for the job.
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 WaitCursor::WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }

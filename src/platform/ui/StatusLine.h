@@ -11,8 +11,8 @@ class StatusLine : public QLabel {
   explicit StatusLine(QWidget *parent = nullptr);
   ~StatusLine() override;
 
-  // Sets the text and the cursor, then lets pending events run so that the
-  // text shows at once even inside a long loop.
+  // Sets the text and the cursor, then lets pending events other than the
+  // user's run so that the text shows at once even inside a long loop.
   void showMessage(const QString &text);
   void clearMessage() { showMessage(QString()); }
 
