@@ -408,15 +408,27 @@ TfCorrecoesEventuaisTabelasDiversas::~TfCorrecoesEventuaisTabelasDiversas() {
 void TfCorrecoesEventuaisTabelasDiversas::showEvent(QShowEvent *e) {
   QDialog::showEvent(e);
   if (!e->spontaneous()) {
-    FormActivate();
     estados_->start();
+    LeNaAtivacao();
+    releitura_.LidaNaExibicao();
   }
 }
 
 void TfCorrecoesEventuaisTabelasDiversas::changeEvent(QEvent *e) {
   QDialog::changeEvent(e);
-  if (e->type() == QEvent::ActivationChange && isActiveWindow() && isVisible())
+  if (releitura_.DeveReler(e, this))
+    LeNaAtivacao();
+}
+
+void TfCorrecoesEventuaisTabelasDiversas::LeNaAtivacao() {
+  try {
     FormActivate();
+  } catch (...) {
+    // The error box is shown by the caller; its closing reads nothing, so a
+    // server out of reach gives one box and a form that can be closed.
+    releitura_.PulaAProxima();
+    throw;
+  }
 }
 
 void TfCorrecoesEventuaisTabelasDiversas::done(int r) {

@@ -6,6 +6,7 @@
 // few deletes after their reference checks, and the renaming of an ECF's
 // fiscal-memory rows.
 #include "common/DataPacket.h"
+#include "platform/ui/ReleituraNaAtivacao.h"
 
 #include <QDateTime>
 #include <QDialog>
@@ -151,6 +152,8 @@ class TfCorrecoesEventuaisTabelasDiversas : public QDialog {
   QString ClausulaWhereAtual;
 
   // --- handlers ----------------------------------------------------------------
+  // The activation's reading, its failure said once.
+  void LeNaAtivacao();
   void FormActivate();
   void rgTabelasClick();
   void btPesquisarClick();
@@ -204,6 +207,7 @@ class TfCorrecoesEventuaisTabelasDiversas : public QDialog {
   QVariant lida1_, lida2_; // the key values of the row shown
   int linhasDaUltima_ = 0;
   QTimer *estados_;
+  ReleituraNaAtivacao releitura_;
 };
 
 extern TfCorrecoesEventuaisTabelasDiversas *fCorrecoesEventuaisTabelasDiversas;

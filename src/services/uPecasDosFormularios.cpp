@@ -25,16 +25,6 @@ QTableView *GradeSomenteLeitura(QWidget *pai, const char *nome) {
   return g;
 }
 
-bool ReleituraNaAtivacao::DeveReler(const QEvent *e, const QWidget *janela) {
-  if (e->type() != QEvent::ActivationChange || !janela->isActiveWindow() || !janela->isVisible())
-    return false;
-  if (exibicao_ || pula_) {
-    exibicao_ = pula_ = false;
-    return false;
-  }
-  return true;
-}
-
 void InscricaoConfirmada::Acompanha(QLineEdit *caixa, std::function<void()> aoRetirar) {
   aoRetirar_ = std::move(aoRetirar);
   QObject::connect(caixa, &QLineEdit::textChanged, caixa, [this](const QString &texto) {

@@ -2,6 +2,8 @@
 // Pieces the services' list forms share: their datasets on the login's
 // connection, their read-only grids, the reading of a list again each time
 // the window comes back to the front, and the taxpayer a form confirmed.
+#include "platform/ui/ReleituraNaAtivacao.h"
+
 #include <QString>
 #include <functional>
 
@@ -16,23 +18,6 @@ class QWidget;
 ClientDataSet *DataSetDoFormulario(QObject *dono, const QString &nome);
 // A grid of whole rows, one selected at a time, never edited in place.
 QTableView *GradeSomenteLeitura(QWidget *pai, const char *nome);
-
-// The list read again at every activation of the window, but for two: the
-// showing's own (the showing read it already) and the one a box of the
-// reading brings when it closes (or boxes would follow one another without end).
-class ReleituraNaAtivacao {
- public:
-  // The showing read the list.
-  void LidaNaExibicao() { exibicao_ = true; }
-  // A box of the reading is (or was just) shown: its closing reads nothing.
-  void PulaAProxima() { pula_ = true; }
-  // True when `e` activates the visible `janela` and the list is to be read.
-  bool DeveReler(const QEvent *e, const QWidget *janela);
-
- private:
-  bool exibicao_ = false;
-  bool pula_ = false;
-};
 
 // The taxpayer's IE as "Confirmar" checked it (I and J). Every write names
 // this IE, never the box's text of the moment. An edit of the box withdraws
