@@ -9,12 +9,15 @@
 #include "platform/ui/StatusLine.h"
 #include "services/uAutorizacaoFabricacaoLacres.h"
 #include "services/uFabricante_Lacres_ConfirmacaoPedido.h"
+#include "platform/remote/HttpTransport.h"
 #include "support/Modal.h"
+#include "support/RelayLento.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -23,6 +26,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
+#include <QtTest/QTest>
 
 namespace {
 
@@ -388,4 +392,52 @@ TEST_F(LacresTest, SealMakerMarksTheOrdersOfItsBrand) {
   maker->opCancelado->trigger();
   EXPECT_EQ(dialogs.shown().last().caption, QStringLiteral("Cancelamento de Pedido"));
   EXPECT_EQ(sentencas(QStringLiteral("UPDATE")).size(), antes);
+}
+
+// On a slow link (each answer held until the next request or 150 ms), with
+// the window activated again while the order's requests wait (as the "Sim"
+// box's closing does) and "Confirmar" clicked again meanwhile: one order is
+// stored, its success box comes once and at once, the list read on the
+// activation comes after the order, and nobody waits for a connection to
+// time out.
+TEST_F(LacresTest, AnOrderOnASlowLinkWithTheWindowActivatedDuringItsWaitsIsStoredOnce) {
+  RelayLento relay(db.httpUrl(), 150);
+  auto lenta = std::make_unique<ServerConnection>(std::make_unique<HttpTransport>(20000));
+  lenta->setURL(relay.url());
+  modulo = std::make_unique<Tdm>(lenta.get());
+  dm = modulo.get();
+  abre();
+  QApplication::setActiveWindow(form.get());
+  form->PageControl1->setCurrentWidget(form->TabNovoPedido);
+  form->cbMarcaLacre->setCurrentIndex(form->cbMarcaLacre->findText(QStringLiteral("SEGURLAC")));
+  form->edQuantidade->setText(QStringLiteral("250"));
+  dialogs.yes(kPergunta);
+  int durante = 0;
+  QTimer relogio;
+  relogio.setInterval(40);
+  QObject::connect(&relogio, &QTimer::timeout, [&] {
+    ++durante;
+    QApplication::setActiveWindow(nullptr);
+    QApplication::setActiveWindow(form.get());
+    QTest::mouseClick(form->btConfirmar, Qt::LeftButton);
+  });
+  relogio.start();
+  QElapsedTimer tempo;
+  tempo.start();
+  QTest::mouseClick(form->btConfirmar, Qt::LeftButton);
+  relogio.stop();
+  EXPECT_LT(tempo.elapsed(), 10000);
+  EXPECT_GE(durante, 3); // the job waited, and the window was activated and clicked meanwhile
+  EXPECT_EQ(valor(QStringLiteral("SELECT COUNT(*) FROM VAZORO.TBLAC_EXT_INTERVENTORA WHERE "
+                                 "CD_TCR_INTERVENTORA='000018'")),
+            QStringLiteral("1"));
+  int sucessos = 0;
+  for (const auto &caixa : dialogs.shown())
+    sucessos += caixa.text == kSucesso;
+  EXPECT_EQ(sucessos, 1);
+  EXPECT_EQ(dialogs.lastText(), kSucesso);
+  EXPECT_EQ(dialogs.failures(), QStringList());
+  // The list shows the order.
+  EXPECT_EQ(form->cdsAutorizacaoFabLacres->RecordCount(), 1);
+  form.reset();
 }
