@@ -14,9 +14,12 @@
 #include "platform/ui/StatusLine.h"
 #include "registries/uCorrecoesEventuaisTabelasDiversas.h"
 #include "registries/uVisualDados.h"
+#include "platform/remote/HttpTransport.h"
 #include "support/Modal.h"
+#include "support/RelayLento.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -26,7 +29,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTcpServer>
+#include <QTimer>
+#include <QtTest/QTest>
+#include <QtTest/qtestspontaneevent.h>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -719,3 +727,100 @@ TEST_F(CorrecoesTest, HistoricoEAutorizacaoNoVisualizador) {
 }
 
 } // namespace
+
+// On a slow link (each answer held until the next request or 150 ms): a
+// second click on the script's button and a click on the table page while
+// the script runs do nothing; one change, one log entry, one note, one
+// success box. A close of the window meanwhile is refused.
+TEST_F(CorrecoesTest, UmSegundoCliqueDuranteOScriptNaoExecutaNadaDeNovo) {
+  RelayLento relay(db.httpUrl(), 150);
+  auto lenta = std::make_unique<ServerConnection>(std::make_unique<HttpTransport>(20000));
+  lenta->setURL(relay.url());
+  form.reset();
+  modulo = std::make_unique<Tdm>(lenta.get());
+  dm = modulo.get();
+  form = std::make_unique<TfCorrecoesEventuaisTabelasDiversas>();
+  form->show();
+  QApplication::setActiveWindow(form.get());
+  escolhe(QStringLiteral("TBVOK_INTERVENCOES"));
+  pesquisa(QStringLiteral("1"));
+  altera(QStringLiteral("DS_INTERV_LOCAL"), QStringLiteral("OFICINA"));
+  script();
+  const QString notaAntes = nota(1);
+  dialogs.yes(QStringLiteral("Confirma as modificações indicadas no script?"));
+  QTabBar *abas = form->PageControl1->tabBar();
+  const QPoint abaDaTabela = abas->tabRect(form->PageControl1->indexOf(form->TabTabela)).center();
+  int durante = 0;
+  bool fechou = false;
+  QTimer relogio;
+  relogio.setInterval(60);
+  QObject::connect(&relogio, &QTimer::timeout, [&] {
+    ++durante;
+    QTest::mouseClick(form->btExecutarScript, Qt::LeftButton);
+    QTest::mouseClick(abas, Qt::LeftButton, Qt::NoModifier, abaDaTabela);
+    QCloseEvent fecha;
+    QSpontaneKeyEvent::setSpontaneous(&fecha);
+    QApplication::instance()->notify(form.get(), &fecha);
+    fechou = fechou || fecha.isAccepted();
+  });
+  relogio.start();
+  QTest::mouseClick(form->btExecutarScript, Qt::LeftButton);
+  relogio.stop();
+  EXPECT_GE(durante, 3);
+  EXPECT_FALSE(fechou);
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_EQ(dialogs.failures(), QStringList());
+  EXPECT_EQ(dialogs.lastText(), QStringLiteral("Script executado com sucesso!"));
+  int sucessos = 0;
+  for (const auto &caixa : dialogs.shown())
+    sucessos += caixa.text.startsWith(QStringLiteral("Script executado com sucesso!"));
+  EXPECT_EQ(sucessos, 1);
+  EXPECT_EQ(form->PageControl1->currentWidget(), form->TabScript);
+  EXPECT_EQ(form->TabelaAtual, QStringLiteral("TBVOK_INTERVENCOES"));
+  EXPECT_EQ(log().count(QStringLiteral("Tabela alvo....................: ")), 1);
+  EXPECT_EQ(nota(1).count(QStringLiteral("Manutenção realizada no registro do atestado")),
+            notaAntes.count(QStringLiteral("Manutenção realizada no registro do atestado")) + 1);
+  form.reset();
+}
+
+// The server out of reach: the reading of the tables on the showing fails
+// with one error; the activation its box's closing brings reads nothing (no
+// second box), a later one tries again; the window can be closed.
+TEST_F(CorrecoesTest, ServidorForaDoArUmaCaixaPorLeituraEJanelaQueSeFecha) {
+  QTcpServer sonda;
+  ASSERT_TRUE(sonda.listen(QHostAddress::LocalHost, 0));
+  const quint16 porta = sonda.serverPort();
+  sonda.close();
+  auto fora = std::make_unique<ServerConnection>(std::make_unique<HttpTransport>(5000));
+  fora->setURL(QStringLiteral("http://127.0.0.1:%1/soap").arg(porta));
+  form.reset();
+  modulo = std::make_unique<Tdm>(fora.get());
+  dm = modulo.get();
+  int caixas = 0;
+  auto ativa = [&] {
+    try {
+      QApplication::setActiveWindow(nullptr);
+      QApplication::setActiveWindow(form.get());
+    } catch (const std::exception &) {
+      ++caixas; // the application's handler shows the box
+    }
+  };
+  form = std::make_unique<TfCorrecoesEventuaisTabelasDiversas>();
+  try {
+    form->show();
+  } catch (const std::exception &) {
+    ++caixas;
+  }
+  EXPECT_EQ(caixas, 1);
+  const int pedidos = fora->requestCount();
+  ativa(); // the box closes: nothing is read
+  EXPECT_EQ(caixas, 1);
+  EXPECT_EQ(fora->requestCount(), pedidos);
+  ativa(); // the user comes back to the window later: read again
+  EXPECT_EQ(caixas, 2);
+  ativa();
+  EXPECT_EQ(caixas, 2);
+  form->close();
+  EXPECT_FALSE(form->isVisible());
+  form.reset();
+}
