@@ -425,7 +425,9 @@ void TfCorrecoesEventuaisTabelasDiversas::LeNaAtivacao() {
     FormActivate();
   } catch (...) {
     // The error box is shown by the caller; its closing reads nothing, so a
-    // server out of reach gives one box and a form that can be closed.
+    // server out of reach gives one box and a form that can be closed. The
+    // "Aguarde..." and its hourglass go with the failed reading.
+    MostraMensagem(stMensagens, QString());
     releitura_.PulaAProxima();
     throw;
   }

@@ -812,6 +812,9 @@ TEST_F(CorrecoesTest, ServidorForaDoArUmaCaixaPorLeituraEJanelaQueSeFecha) {
     ++caixas;
   }
   EXPECT_EQ(caixas, 1);
+  // The failed reading leaves neither its "Aguarde..." nor the hourglass.
+  EXPECT_EQ(form->stMensagens->text(), QString());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   const int pedidos = fora->requestCount();
   ativa(); // the box closes: nothing is read
   EXPECT_EQ(caixas, 1);
