@@ -21,7 +21,9 @@
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
+#include <functional>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -71,27 +73,45 @@ qint64 steadyMs() {
       .count();
 }
 
-// The log's bytes to the standard error, whole (not through stdio, whose lock
-// a thread blocked in its write would hold); past logGivesUpAt, as far as the
-// reader takes them by then.
-void writeLog(const char *p, qsizetype n) {
+// What a pipe or terminal that reports room takes in one write without
+// blocking; a file takes any write.
+qsizetype writableChunk(qsizetype n) {
+  static const bool regular = [] {
+    struct stat st {};
+    return ::fstat(STDERR_FILENO, &st) == 0 && S_ISREG(st.st_mode);
+  }();
+  return regular ? n : qMin<qsizetype>(n, PIPE_BUF);
+}
+
+// The log's bytes to the standard error, as far as the reader takes them:
+// each write waits for room first (never blocks the thread inside it), and
+// gives up when `giveUp` says so between waits. False when it gave up.
+bool writeLog(const char *p, qsizetype n, const std::function<bool()> &giveUp) {
   while (n > 0) {
-    qsizetype chunk = n;
-    if (const qint64 until = logGivesUpAt.load(std::memory_order_relaxed)) {
-      pollfd out{STDERR_FILENO, POLLOUT, 0};
-      const qint64 wait = until - steadyMs();
-      if (wait <= 0 || ::poll(&out, 1, int(wait)) <= 0)
-        return;
-      chunk = qMin<qsizetype>(n, PIPE_BUF); // what a writable pipe takes without blocking
+    pollfd out{STDERR_FILENO, POLLOUT, 0};
+    int wait = 100;
+    if (const qint64 until = logGivesUpAt.load(std::memory_order_relaxed))
+      wait = int(qBound(qint64(0), until - steadyMs(), qint64(100)));
+    const int ready = ::poll(&out, 1, wait);
+    if (ready < 0 && errno != EINTR)
+      return false;
+    if (ready <= 0) {
+      const qint64 until = logGivesUpAt.load(std::memory_order_relaxed);
+      if ((until && steadyMs() >= until) || giveUp())
+        return false;
+      continue;
     }
-    const ssize_t w = ::write(STDERR_FILENO, p, size_t(chunk));
-    if (w < 0 && errno == EINTR)
+    if (out.revents & (POLLERR | POLLNVAL))
+      return false;
+    const ssize_t w = ::write(STDERR_FILENO, p, size_t(writableChunk(n)));
+    if (w < 0 && (errno == EINTR || errno == EAGAIN))
       continue;
     if (w <= 0)
-      return;
+      return false;
     p += w;
     n -= w;
   }
+  return true;
 }
 
 // A log line with its local date and time, made once a second (each making
@@ -111,6 +131,85 @@ struct LogStamp {
   }
 };
 
+// The log written by a thread of its own, so that a reader who stops reading
+// never holds up the server: a turn's lines wait here, up to kLogWaiting
+// bytes; past that they are dropped and counted, and the count goes in the
+// log, where they would have been, once the reader takes lines again.
+class LogWriter {
+ public:
+  static constexpr qsizetype kLogWaiting = 256 * 1024;
+  LogWriter() : thread_([this] { run(); }) {}
+  ~LogWriter() { finish(); }
+  void add(QByteArray &&bytes, qint64 lines) {
+    {
+      std::lock_guard g(lock_);
+      if (ended_)
+        return;
+      if (waiting_.size() + bytes.size() > kLogWaiting) {
+        dropped_ += lines;
+        return;
+      }
+      if (dropped_ > 0) {
+        stamp_.append(&waiting_, QStringLiteral("log: %1 lines dropped, its reader was not reading").arg(dropped_));
+        dropped_ = 0;
+      }
+      waiting_.append(bytes);
+    }
+    cv_.notify_one();
+  }
+  // Writes what waits as far as the reader takes it, a reader that takes
+  // nothing for kLastLinesMs left behind; the thread ends.
+  void finish() {
+    {
+      std::lock_guard g(lock_);
+      ending_ = true;
+    }
+    cv_.notify_one();
+    if (thread_.joinable())
+      thread_.join();
+  }
+  // Whether what was added so far is written (or given up), within `ms`.
+  bool drained(int ms) {
+    std::unique_lock g(lock_);
+    return cv_.wait_for(g, std::chrono::milliseconds(ms), [this] { return ended_ || (waiting_.isEmpty() && !writing_); });
+  }
+
+ private:
+  void run() {
+    std::unique_lock g(lock_);
+    for (;;) {
+      cv_.wait(g, [this] { return ending_ || !waiting_.isEmpty(); });
+      if (waiting_.isEmpty() && ending_)
+        break;
+      QByteArray bytes = std::move(waiting_);
+      waiting_ = QByteArray();
+      writing_ = true;
+      g.unlock();
+      const qint64 since = steadyMs();
+      // While the server runs, the reader may take its time; as it ends, a
+      // reader that takes nothing for kLastLinesMs is left behind.
+      const bool whole = writeLog(bytes.constData(), bytes.size(), [this, since] {
+        std::lock_guard l(lock_);
+        return ending_ && steadyMs() - since >= kLastLinesMs;
+      });
+      g.lock();
+      writing_ = false;
+      cv_.notify_all();
+      if (!whole && ending_)
+        break;
+    }
+    ended_ = true;
+    cv_.notify_all();
+  }
+  std::mutex lock_;
+  std::condition_variable cv_;
+  QByteArray waiting_;
+  qint64 dropped_ = 0;
+  bool writing_ = false, ending_ = false, ended_ = false;
+  LogStamp stamp_;
+  std::thread thread_;
+};
+
 // From the first signal on, waits for the server's end; past the deadline
 // writes its log and ends the process itself.
 class StopDeadline {
@@ -127,14 +226,20 @@ class StopDeadline {
     if (watch_.joinable())
       watch_.join();
   }
-  void watch(SoapServer *server) {
+  void watch(SoapServer *server, LogWriter *writer) {
     std::lock_guard g(lock_);
     server_ = server;
+    writer_ = writer;
   }
   // The server wrote its last line: only its members are left to destroy.
   void serverGone() {
     std::lock_guard g(lock_);
     server_ = nullptr;
+  }
+  // The log's writer ends: the deadline writes through it no more.
+  void writerGone() {
+    std::lock_guard g(lock_);
+    writer_ = nullptr;
   }
   // Waits for a signal, then asks the event loop to end and keeps the time.
   void start(QCoreApplication *app) {
@@ -149,16 +254,18 @@ class StopDeadline {
       if (cv_.wait_for(g, std::chrono::milliseconds(kStopDeadlineMs), [this] { return ended_; }))
         return;
       logGivesUpAt.store(steadyMs() + kLastLinesMs, std::memory_order_relaxed);
-      if (server_)
+      if (server_ && writer_)
         server_->writeLogNow(
             QStringLiteral("stop: still ending after %1 ms; the process ends now").arg(kStopDeadlineMs),
-            [](const QStringList &lines) { // the server's thread is in the middle of its own write
+            [this](const QStringList &lines) { // the server's thread is in the middle of handing its own
               LogStamp stamp;
               QByteArray bytes;
               for (const QString &l : lines)
                 stamp.append(&bytes, l);
-              writeLog(bytes.constData(), bytes.size());
+              writer_->add(std::move(bytes), lines.size());
             });
+      if (writer_)
+        writer_->drained(kLastLinesMs);
       ::_exit(0);
     });
   }
@@ -167,6 +274,7 @@ class StopDeadline {
   std::mutex lock_;
   std::condition_variable cv_;
   SoapServer *server_ = nullptr;
+  LogWriter *writer_ = nullptr; // outlives server_, not the watcher: cleared with it
   bool ended_ = false;
   std::thread watch_;
 };
@@ -325,16 +433,30 @@ int main(int argc, char **argv) {
     setrlimit(RLIMIT_NOFILE, &files);
   }
   QByteArray lines; // the log's, until its turn ends: outlives the server, which writes its last lines as it ends
+  qint64 lineCount = 0;
   StopDeadline deadline; // outlives the server, whose end it watches from the signal on
+  LogWriter writer;      // the same; ends (its last lines written) before the deadline does
+  struct WriterEnds {
+    LogWriter &w;
+    StopDeadline &d;
+    ~WriterEnds() {
+      w.finish();
+      d.writerGone();
+    }
+  } writerEnds{writer, deadline};
   try {
     SoapServer server(cfg);
-    deadline.watch(&server);
+    deadline.watch(&server, &writer);
     server.ended = [&deadline] { deadline.serverGone(); };
-    // The lines of one turn go out in one write.
-    server.log = [&lines, stamp = LogStamp()](const QString &line) mutable { stamp.append(&lines, line); };
-    server.logWritten = [&lines] {
-      writeLog(lines.constData(), lines.size());
-      lines.truncate(0);
+    // The lines of one turn go to the writer together.
+    server.log = [&lines, &lineCount, stamp = LogStamp()](const QString &line) mutable {
+      stamp.append(&lines, line);
+      ++lineCount;
+    };
+    server.logWritten = [&lines, &lineCount, &writer] {
+      writer.add(std::move(lines), lineCount);
+      lines = QByteArray();
+      lineCount = 0;
     };
     const QHostAddress addr(p.value(QStringLiteral("listen")));
     const quint16 port = server.listen(addr, quint16(p.value(QStringLiteral("port")).toUInt()));

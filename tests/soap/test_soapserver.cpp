@@ -469,8 +469,10 @@ TEST_F(SoapServerTest, AStopSignalStopsWhatRunsUndoesWritesWholeAndLogsToTheLast
   }
 }
 
-// The log's reader stops reading (a full pipe): the server's thread blocks in
-// its write, and a stop signal still ends the process in time.
+// The log's reader stops reading (a full pipe): serving goes on as with a log
+// file (lookups on new connections answered at once), the lines it cannot
+// take are dropped and counted, the count logged where they were once it
+// reads again, and a stop signal ends the process in time.
 TEST_F(SoapServerTest, AStopSignalEndsTheProcessWhenItsLogIsNoLongerRead) {
   int err[2];
   ASSERT_EQ(::pipe2(err, O_CLOEXEC), 0);
@@ -493,18 +495,52 @@ TEST_F(SoapServerTest, AStopSignalEndsTheProcessWhenItsLogIsNoLongerRead) {
     first += c;
   const auto found = QRegularExpression(QStringLiteral("listening on [^:]+:(\\d+)")).match(QString::fromUtf8(first));
   ASSERT_TRUE(found.hasMatch()) << first.toStdString();
-  askForMissingTables(quint16(found.captured(1).toUInt()), 300);
-  // Its main thread (the one that writes the log) waits in its write: seen
-  // where the system tells what a thread waits in, else given the time.
-  QFile wchan(QStringLiteral("/proc/%1/wchan").arg(pid));
-  (void)QTest::qWaitFor(
-      [&] {
-        const QByteArray waitsIn = wchan.open(QIODevice::ReadOnly) ? wchan.readAll() : QByteArray();
-        wchan.close();
-        return waitsIn.contains("pipe_write");
-      },
-      2000);
+  const quint16 serverPort = quint16(found.captured(1).toUInt());
+  // More lines than the pipe and the writer's queue hold.
+  const int requests = 3000;
+  askForMissingTables(serverPort, requests);
+  // Lookups, each on a connection of its own (accepted by the thread that
+  // hands the log over), answered at once.
+  for (int i = 0; i < 10; ++i) {
+    QElapsedTimer took;
+    took.start();
+    askForMissingTables(serverPort, 1);
+    EXPECT_LT(took.elapsed(), 1000) << i;
+  }
+  // Read again: the lines waiting come, then the count of those dropped,
+  // then the lines after it.
+  ::fcntl(err[0], F_SETFL, O_NONBLOCK);
+  QByteArray later;
+  const QRegularExpression dropped(QStringLiteral("log: (\\d+) lines dropped, its reader was not reading\n"));
+  QElapsedTimer reading;
+  reading.start();
+  while (!dropped.match(QString::fromUtf8(later)).hasMatch() && reading.elapsed() < 10000) {
+    char buf[65536];
+    ssize_t n;
+    while ((n = ::read(err[0], buf, sizeof buf)) > 0)
+      later.append(buf, n);
+    askForMissingTables(serverPort, 1);
+    QThread::msleep(20);
+  }
+  // The lines after it, until the pipe stays empty a while.
+  for (int quiet = 0; quiet < 30; ++quiet) {
+    char buf[65536];
+    ssize_t n;
+    while ((n = ::read(err[0], buf, sizeof buf)) > 0) {
+      later.append(buf, n);
+      quiet = 0;
+    }
+    QThread::msleep(10);
+  }
+  const auto count = dropped.match(QString::fromUtf8(later));
+  ASSERT_TRUE(count.hasMatch());
+  const int lost = count.captured(1).toInt();
+  EXPECT_GT(lost, 0);
+  // Every request has its line but those counted.
+  EXPECT_GE(missingTablesLogged(QString::fromUtf8(later)).size() + lost, requests + 10);
 
+  // Unread again, full, and the stop.
+  askForMissingTables(serverPort, requests);
   QElapsedTimer ending;
   ending.start();
   ::kill(pid, SIGTERM);
@@ -522,7 +558,7 @@ TEST_F(SoapServerTest, AStopSignalEndsTheProcessWhenItsLogIsNoLongerRead) {
   }
   ::close(err[0]);
   ASSERT_TRUE(ended);
-  EXPECT_LT(took, 2000);
+  EXPECT_LT(took, 1500);
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
