@@ -555,14 +555,106 @@ Engine::Engine() = default;
 Engine::~Engine() { close(); }
 
 namespace {
+// A compile watched on this thread (Engine::prepareKept): SQLite's memory
+// passes through the allocator below, which counts what the compile holds
+// and fails its next allocation once it holds more than its limit, or once
+// its statement must stop or yield (looked at every few allocations). SQLite
+// takes a failed allocation as any out of memory: the compile ends, nothing
+// of it is kept, the connection goes on. Its parser looks at no stop of its
+// own between the tokens of one statement, and a short text may grow in the
+// compile past anything its length tells (a column built from the one below
+// it, nest after nest: SQLite copies each reference in, 4^10 copies of it).
+struct CompileWatch {
+  enum Tripped { None, Memory, Stopped, Yielded };
+  bool on = false;
+  qint64 held = 0;  // allocated less freed since the compile began
+  qint64 limit = 0;
+  unsigned calls = 0;
+  Tripped tripped = None;
+  const Engine::Stop *stop = nullptr;
+  const std::atomic<bool> *halted = nullptr;
+  bool allow(qint64 more) {
+    if (tripped != None)
+      return false;
+    if (held + more > limit) {
+      tripped = Memory;
+      return false;
+    }
+    if ((++calls & 63) == 0 && (halted->load(std::memory_order_relaxed) || stop)) {
+      if (halted->load(std::memory_order_relaxed)) {
+        tripped = Stopped;
+        return false;
+      }
+      const auto now = std::chrono::steady_clock::now();
+      if ((stop->gone && stop->gone->load(std::memory_order_relaxed)) || now >= stop->deadline) {
+        tripped = Stopped;
+        return false;
+      }
+      if (now >= stop->yieldAt) {
+        tripped = Yielded;
+        return false;
+      }
+    }
+    return true;
+  }
+};
+thread_local CompileWatch tCompile;
+sqlite3_mem_methods gMemory; // SQLite's own allocator, which the one below passes to
+
+void *watchedMalloc(int n) {
+  CompileWatch &w = tCompile;
+  if (!w.on)
+    return gMemory.xMalloc(n);
+  if (!w.allow(n))
+    return nullptr;
+  void *p = gMemory.xMalloc(n);
+  if (p)
+    w.held += gMemory.xSize(p);
+  return p;
+}
+void watchedFree(void *p) {
+  CompileWatch &w = tCompile;
+  if (w.on && p)
+    w.held -= gMemory.xSize(p);
+  gMemory.xFree(p);
+}
+void *watchedRealloc(void *p, int n) {
+  CompileWatch &w = tCompile;
+  if (!w.on)
+    return gMemory.xRealloc(p, n);
+  const qint64 before = p ? gMemory.xSize(p) : 0;
+  if (!w.allow(n - before))
+    return nullptr;
+  void *q = gMemory.xRealloc(p, n);
+  if (q)
+    w.held += gMemory.xSize(q) - before;
+  return q;
+}
+int memorySize(void *p) { return gMemory.xSize(p); }
+int memoryRoundup(int n) { return gMemory.xRoundup(n); }
+int memoryInit(void *app) { return gMemory.xInit(app); }
+void memoryShutdown(void *app) { gMemory.xShutdown(app); }
+
 // SQLite counts every allocation under one mutex of the whole process unless
 // told not to: connections compiling on several threads at once then queue
 // there, and every other connection's allocations with them. Nothing here
 // reads those counts. Said once, before SQLite starts (later it is refused
-// and the counting stays, which is slower but no less right).
+// and the counting stays, which is slower but no less right; so is the
+// watched allocator, and compiles are then not bounded).
 void configureSqliteOnce() {
   static const bool done = [] {
     sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    if (sqlite3_config(SQLITE_CONFIG_GETMALLOC, &gMemory) == SQLITE_OK) {
+      sqlite3_mem_methods watched = gMemory;
+      watched.xMalloc = watchedMalloc;
+      watched.xFree = watchedFree;
+      watched.xRealloc = watchedRealloc;
+      watched.xSize = memorySize;
+      watched.xRoundup = memoryRoundup;
+      watched.xInit = memoryInit;
+      watched.xShutdown = memoryShutdown;
+      sqlite3_config(SQLITE_CONFIG_MALLOC, &watched);
+    }
     return true;
   }();
   (void)done;
@@ -632,6 +724,16 @@ namespace {
 // Clients repeat a few hundred statement texts; compiling one costs more
 // than answering a lookup by key.
 constexpr qsizetype kMaxKept = 128;
+// What SQLite's compile of a client's statement may hold: a list's query
+// with its joins takes well under a megabyte, a long text a few times its
+// bytes (its literals are copied into the statement). Past it the text is
+// refused with ORA-04031 instead of taking the server's memory: within the
+// 24 MB of a request's share set aside for its answer. (The demo data's
+// largest INSERT ... SELECT, whose row number SQLite copies into a hundred
+// columns and every check of the table, held 136 MB while it compiled: a
+// script's statement is not bounded.)
+constexpr qint64 kCompileFloor = 16 << 20;
+constexpr qint64 kCompilePerByte = 8;
 } // namespace
 
 // A statement in use: reset when the call ends, whatever way it ends, so that
@@ -657,9 +759,34 @@ sqlite3_stmt *Engine::prepareKept(const QString &text) {
   throwIfHalted(); // and SQLite's parser looks at the interrupt the halt sends
   const QByteArray utf8 = text.toUtf8();
   sqlite3_stmt *st = nullptr;
-  if (sqlite3_prepare_v3(db_, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr) !=
-      SQLITE_OK) {
+  // What the compile may hold, and its stop looked at as it goes (see
+  // CompileWatch).
+  // Bounded for a client's statement (one with a stop: the server's); the
+  // schema's and the tools' scripts may take what they take.
+  const CompileWatch outer = tCompile;
+  const Stop *stop = stop_.load(std::memory_order_acquire);
+  const qint64 limit =
+      stop ? kCompileFloor + kCompilePerByte * qint64(utf8.size()) : std::numeric_limits<qint64>::max() / 2;
+  tCompile = CompileWatch{true, 0, limit, 0, CompileWatch::None, stop, &halted_};
+  const int rc = sqlite3_prepare_v3(db_, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+  const CompileWatch done = std::exchange(tCompile, outer);
+  if (rc != SQLITE_OK) {
     sqlite3_finalize(st);
+    switch (done.tripped) {
+    case CompileWatch::Memory:
+      throw OraError(QStringLiteral("ORA-04031"), QStringLiteral("unable to allocate memory for the statement"),
+                     QStringLiteral("its compile grew past %1 MB").arg(done.limit >> 20));
+    case CompileWatch::Yielded:
+      // Long in the making, whatever its text looks like: made where it may
+      // take its time.
+      done.stop->costlyToMake.store(true, std::memory_order_relaxed);
+      done.stop->yielded.store(true, std::memory_order_relaxed);
+      throw cancelled(QStringLiteral("yielded while it was compiled"));
+    case CompileWatch::Stopped:
+      throw cancelled(QStringLiteral("stopped while it was compiled"));
+    case CompileWatch::None:
+      break;
+    }
     return nullptr;
   }
   ++prepared_;

@@ -910,6 +910,65 @@ TEST_F(SqlTest, AStatementAllowedABriefRunYieldsBeforeALongMaking) {
   }
 }
 
+// A short text whose compile grows past its length tells (each level's
+// column the one below it four times: SQLite copies each reference in, 4^D
+// copies) is refused in words once the compile holds more than a client's
+// statement may; and one slow to compile below the marks' line still yields a
+// brief run, marked costly to make, whatever its text looks like.
+TEST_F(SqlTest, ACompileThatGrowsIsBoundedAndASlowOneYieldsABriefRun) {
+  const auto nest = [](int depth) {
+    QString q = QStringLiteral("SELECT 'ab' AS C FROM DUAL");
+    for (int i = 0; i < depth; ++i)
+      q = QStringLiteral("SELECT C || C || C || C AS C FROM (%1)").arg(q);
+    return QStringLiteral("SELECT LENGTH(C) AS N FROM (%1)").arg(q);
+  };
+  const auto later = [](int ms) { return std::chrono::steady_clock::now() + std::chrono::milliseconds(ms); };
+  const struct {
+    int depth;
+    int briefMs;       // the brief run allowed; 0: none
+    const char *code;  // the error, or none: answered
+  } cases[] = {
+      {4, 0, nullptr},
+      {9, 0, "ORA-04031"},
+      {10, 0, "ORA-04031"},
+      {4, 60000, nullptr},      // quick to make: no yield
+      {7, 1, "ORA-01013"},      // 10 marks, a few hundred ms to make: yields
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.depth << " deep, brief run " << c.briefMs << " ms");
+    Engine::Stop stop;
+    if (c.briefMs > 0)
+      stop.yieldAt = later(c.briefMs);
+    const quint64 compiled = db.engine().statementsPrepared();
+    db.engine().setStop(&stop);
+    QString code, text;
+    qint64 n = 0;
+    try {
+      const DataPacket p = db.engine().query(nest(c.depth));
+      n = p.rows.size() == 1 ? p.rows[0][0].toLongLong() : -1;
+    } catch (const OraError &e) {
+      code = e.code;
+      text = e.message();
+    }
+    db.engine().setStop(nullptr);
+    if (!c.code) {
+      EXPECT_TRUE(code.isEmpty()) << text.toStdString();
+      EXPECT_EQ(n, 2 << (2 * c.depth));
+      continue;
+    }
+    EXPECT_EQ(code, QString::fromLatin1(c.code)) << text.toStdString();
+    EXPECT_EQ(db.engine().statementsPrepared(), compiled); // nothing of it kept
+    if (code == u"ORA-04031") {
+      EXPECT_EQ(text, QStringLiteral("ORA-04031: unable to allocate memory for the statement"));
+    }
+    const bool yielded = c.briefMs > 0;
+    EXPECT_EQ(stop.yielded.load(), yielded);
+    EXPECT_EQ(stop.costlyToMake.load(), yielded);
+    // The connection goes on: a lookup after it is answered.
+    EXPECT_EQ(q(QStringLiteral("SELECT NOME FROM TBT WHERE ID = 1")).rows.size(), 1);
+  }
+}
+
 // A write stopped part way, its client gone or its connection halted as the
 // server ends, keeps nothing: a delta is undone whole however short each of
 // its rows' statements, and so is one long statement.
