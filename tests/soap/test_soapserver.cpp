@@ -522,19 +522,27 @@ TEST_F(SoapServerTest, AStopSignalEndsTheProcessWhenItsLogIsNoLongerRead) {
     askForMissingTables(serverPort, 1);
     QThread::msleep(20);
   }
-  // The lines after it, until the pipe stays empty a while.
-  for (int quiet = 0; quiet < 30; ++quiet) {
+  // The lines after it, to one asked for last: every line before it is
+  // there or counted.
+  {
+    QTcpSocket last;
+    last.connectToHost(QHostAddress::LocalHost, serverPort);
+    ASSERT_TRUE(last.waitForConnected(5000));
+    const QByteArray body = getRecords(QStringLiteral("SELECT * FROM VAZORO.TBULTIMA"));
+    last.write(ServerProcess::head(Ambiente::Producao, body) + body);
+    ASSERT_TRUE(last.waitForReadyRead(5000));
+  }
+  while (!later.contains("TBULTIMA") && reading.elapsed() < 20000) {
     char buf[65536];
     ssize_t n;
-    while ((n = ::read(err[0], buf, sizeof buf)) > 0) {
+    while ((n = ::read(err[0], buf, sizeof buf)) > 0)
       later.append(buf, n);
-      quiet = 0;
-    }
     QThread::msleep(10);
   }
-  const auto count = dropped.match(QString::fromUtf8(later));
-  ASSERT_TRUE(count.hasMatch());
-  const int lost = count.captured(1).toInt();
+  ASSERT_TRUE(later.contains("TBULTIMA"));
+  int lost = 0;
+  for (auto m = dropped.globalMatch(QString::fromUtf8(later)); m.hasNext();)
+    lost += m.next().captured(1).toInt();
   EXPECT_GT(lost, 0);
   // Every request has its line but those counted.
   EXPECT_GE(missingTablesLogged(QString::fromUtf8(later)).size() + lost, requests + 10);
