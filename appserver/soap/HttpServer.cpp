@@ -38,9 +38,21 @@ constexpr qint64 kRecentMs = 5000;
 constexpr int kSpareDescriptors = 128;
 // A chunked answer that cannot be finished ends with its error here.
 constexpr char kFaultTrailer[] = "X-Soap-Fault";
-// A chunked body's first share of the memory budget; it doubles as the body
-// outgrows it.
-constexpr qint64 kFirstChunkedShare = 1 << 20;
+// A body's first share of the memory budget, taken at the end of its headers
+// whatever length it claims: a connection that sends nothing holds no more.
+constexpr qint64 kFirstShare = 64 << 10;
+// As the body's bytes arrive its share stays ahead of them by at most this
+// (doubling below it), so it holds what it has received and a little more.
+constexpr qint64 kShareAhead = 1 << 20;
+// A delta's packet in a body: what comes before it is text (see
+// MemoryBudget::estimate).
+constexpr char kPacketMark[] = "<DATAPACKET";
+constexpr qsizetype kPacketMarkSize = sizeof kPacketMark - 1;
+
+// The next share of a body that has reached `upTo` bytes.
+qint64 nextShare(qint64 share, qint64 upTo, qint64 most) {
+  return qMin(most, qMax(upTo, qMin(2 * share, upTo + kShareAhead)));
+}
 // How often a body waiting for room in the memory budget looks again.
 constexpr int kRoomPollMs = 10;
 
@@ -124,6 +136,19 @@ struct HttpServer::Slot {
   std::atomic<bool> used{false}; // a request came on it
   std::atomic<qint64> lastActive{0};
   std::atomic<bool> evicting{false}; // chosen to make room, closing
+  // An answer that could not be handed over (memory ran out on its way):
+  // the connection closes, its client told by the socket's end.
+  std::atomic<bool> abandoned{false};
+  std::mutex fdLock;
+  int fd = -1; // the socket while it is open, under fdLock
+  // From any thread, without allocating: the socket is shut down, which
+  // wakes its connection to close.
+  void abandon() {
+    abandoned.store(true);
+    std::lock_guard g(fdLock);
+    if (fd >= 0)
+      ::shutdown(fd, SHUT_RDWR);
+  }
   // Whether it may be closed to make room: it carries nothing (no request
   // arriving, being answered or written) and was not used in the last few
   // seconds; a connection never used is idle since it was opened.
@@ -156,6 +181,10 @@ class HttpServer::Connection : public QObject {
   Connection(HttpServer *server, Loop *loop, std::shared_ptr<Slot> slot, int fd)
       : server_(server), loop_(loop), slot_(std::move(slot)), id_(slot_->id), fd_(fd), peer_(slot_->peer),
         read_(fd, QSocketNotifier::Read), write_(fd, QSocketNotifier::Write) {
+    {
+      std::lock_guard g(slot_->fdLock);
+      slot_->fd = fd;
+    }
     http_parser_init(&parser_, HTTP_REQUEST);
     parser_.data = this;
     write_.setEnabled(false);
@@ -254,6 +283,8 @@ class HttpServer::Connection : public QObject {
     inValue_ = false;
     noRoom_ = noRoomEver_ = midBody_ = false;
     declared_ = -1;
+    textSeen_ = 0;
+    packetSeen_ = false;
     // The whole head must arrive in time, however slowly it trickles in.
     timer_.start(server_->limits_.headerTimeoutMs);
     return 0;
@@ -295,7 +326,7 @@ class HttpServer::Connection : public QObject {
       return -1;
     }
     // One that could never be taken is told so at once.
-    if (declared && server_->fits && !server_->fits(declared_)) {
+    if (declared && server_->fits && !server_->fits(declared_, 0)) {
       noRoom_ = noRoomEver_ = true;
       return -1;
     }
@@ -304,7 +335,7 @@ class HttpServer::Connection : public QObject {
     const bool chunked = (parser_.flags & F_CHUNKED) != 0;
     if (server_->reserve && server_->budget && ((declared && parser_.content_length > 0) || chunked)) {
       request_.share = std::make_shared<MemoryBudget::Share>(server_->budget);
-      shareFor_ = declared ? qMin(declared_, kFirstChunkedShare) : kFirstChunkedShare;
+      shareFor_ = declared ? qMin(declared_, kFirstShare) : kFirstShare;
       switch (server_->reserve(*request_.share, shareFor_)) {
       case Reserved:
         break;
@@ -346,7 +377,12 @@ class HttpServer::Connection : public QObject {
     // A chunked body takes more of the budget as it grows, or is refused
     // (a declared one grew before its bytes were given: grow).
     if (request_.share && request_.body.size() + qint64(len) > shareFor_) {
-      shareFor_ = qMin(server_->limits_.maxBodyBytes, qMax(2 * shareFor_, request_.body.size() + qint64(len)));
+      const qint64 upTo = request_.body.size() + qint64(len);
+      if (neverFits(upTo)) {
+        noRoom_ = noRoomEver_ = true;
+        return -1;
+      }
+      shareFor_ = nextShare(shareFor_, upTo, server_->limits_.maxBodyBytes);
       const Room room = server_->reserve(*request_.share, shareFor_);
       if (room != Reserved) {
         noRoom_ = true;
@@ -355,6 +391,7 @@ class HttpServer::Connection : public QObject {
       }
     }
     request_.body.append(at, qsizetype(len));
+    seeText();
     return 0;
   }
   int messageComplete() {
@@ -365,6 +402,10 @@ class HttpServer::Connection : public QObject {
   }
 
   void readable() {
+    if (slot_->abandoned.load()) {
+      close();
+      return;
+    }
     if (state_ == Busy || state_ == Writing) {
       watchPeer();
       return;
@@ -399,6 +440,22 @@ class HttpServer::Connection : public QObject {
     feed(buf, n);
   }
 
+  // How much of the body is known to be text (before a delta's packet, if
+  // any): what reading it takes grows with it (MemoryBudget::estimate).
+  void seeText() {
+    if (packetSeen_)
+      return;
+    const qsizetype from = qMax<qsizetype>(0, textSeen_);
+    const qsizetype at = request_.body.indexOf(QByteArrayView(kPacketMark, kPacketMarkSize), from);
+    packetSeen_ = at >= 0;
+    textSeen_ = at >= 0 ? at : qMax<qsizetype>(0, request_.body.size() - kPacketMarkSize + 1);
+  }
+  // Whether a body of `bodyBytes` whose known text is already what it is
+  // could never be taken, however long it waited: refused at once (413).
+  bool neverFits(qint64 bodyBytes) const {
+    return server_->fits && !server_->fits(bodyBytes, textSeen_);
+  }
+
   // A declared body's share of the budget follows what it has sent: before
   // these bytes are given, the share grows to cover them (doubling, up to
   // the declared length). When there is no room yet they wait, unread
@@ -409,7 +466,12 @@ class HttpServer::Connection : public QObject {
     const qint64 upTo = qMin(declared_, request_.body.size() + n);
     if (upTo <= shareFor_)
       return true;
-    shareFor_ = qMin(declared_, qMax(2 * shareFor_, upTo));
+    if (neverFits(declared_)) {
+      noRoomEver_ = true;
+      refuseForRoom();
+      return false;
+    }
+    shareFor_ = nextShare(shareFor_, upTo, declared_);
     switch (server_->reserve(*request_.share, shareFor_)) {
     case Reserved:
       request_.body.reserve(qsizetype(shareFor_));
@@ -492,7 +554,8 @@ class HttpServer::Connection : public QObject {
 
   // Refused as busy, or with 413 when the body could never be taken.
   void refuseForRoom() {
-    const qint64 bytes = declared_ > 0 ? declared_ : shareFor_;
+    const qint64 bytes = declared_ > 0 ? declared_ : qMax(shareFor_, qint64(request_.body.size()));
+    textRefused_ = textSeen_;
     server_->report(QStringLiteral("http %1 refused: %2 in the memory budget for a body of %3 bytes")
                         .arg(peer_.toString(), noRoomEver_ ? QStringLiteral("never room") : QStringLiteral("no room"))
                         .arg(bytes));
@@ -524,6 +587,10 @@ class HttpServer::Connection : public QObject {
   // streamed answer, whose next part may be long in coming, the line end its
   // last chunk still owes; otherwise what is still to be written does.
   void watchPeer() {
+    if (slot_->abandoned.load()) {
+      close();
+      return;
+    }
     char c;
     const ssize_t n = ::recv(fd_, &c, 1, MSG_PEEK | MSG_DONTWAIT);
     if (n > 0) { // the next request: read once this one is answered
@@ -547,6 +614,10 @@ class HttpServer::Connection : public QObject {
     probe_.start(kProbeMs);
   }
   void checkPeer() {
+    if (slot_->abandoned.load()) {
+      close();
+      return;
+    }
     if (state_ != Busy && state_ != Writing) {
       probe_.stop();
       return;
@@ -558,23 +629,34 @@ class HttpServer::Connection : public QObject {
   }
 
   void dispatch() {
-    timer_.stop();
+    // Whatever holds its answer up, the request is answered (503) or its
+    // connection closed in time.
+    if (server_->limits_.answerTimeoutMs > 0)
+      timer_.start(server_->limits_.answerTimeoutMs);
+    else
+      timer_.stop();
     const quint64 id = id_;
     Loop *loop = loop_;
     // Given in this thread while the handler runs, the answer waits for it to
-    // return; from elsewhere it is posted to this thread.
-    Respond respond = [loop, id](HttpResponse r) {
-      if (QThread::currentThread() == &loop->thread && loop->dispatching == id) {
-        loop->answered.push_back(std::move(r));
-        return;
+    // return; from elsewhere it is posted to this thread. An answer that
+    // cannot be handed over (no memory for it on its way) closes the
+    // connection instead of leaving its client waiting.
+    Respond respond = [loop, id, slot = slot_](HttpResponse r) {
+      try {
+        if (QThread::currentThread() == &loop->thread && loop->dispatching == id) {
+          loop->answered.push_back(std::move(r));
+          return;
+        }
+        QMetaObject::invokeMethod(
+            &loop->context,
+            [loop, id, r = std::move(r)]() mutable {
+              if (Connection *c = loop->conns.value(id))
+                c->guarded([&] { c->answer(std::move(r)); });
+            },
+            Qt::QueuedConnection);
+      } catch (const std::bad_alloc &) {
+        slot->abandon();
       }
-      QMetaObject::invokeMethod(
-          &loop->context,
-          [loop, id, r = std::move(r)]() mutable {
-            if (Connection *c = loop->conns.value(id))
-              c->guarded([&] { c->answer(std::move(r)); });
-          },
-          Qt::QueuedConnection);
     };
     const quint64 outer = std::exchange(loop->dispatching, id);
     Loop *const outerLoop = std::exchange(tDispatching, loop);
@@ -607,7 +689,8 @@ class HttpServer::Connection : public QObject {
     request_.body = QByteArray();
     request_.share.reset();
     HttpResponse r =
-        server_->errorResponse ? server_->errorResponse(status, bodyBytes) : HttpResponse{status, {}, {}, {}};
+        server_->errorResponse ? server_->errorResponse(status, bodyBytes, std::exchange(textRefused_, 0))
+                               : HttpResponse{status, {}, {}, {}};
     r.status = status;
     request_.method = "GET";
     setState(Busy);
@@ -894,7 +977,13 @@ class HttpServer::Connection : public QObject {
       server_->report(QStringLiteral("http %1 timed out before the end of the headers").arg(peer_.toString()));
       refuse(408);
       return;
-    case Busy:
+    case Busy: // its answer is overdue: the work for it stops, the client is told
+      if (request_.gone)
+        request_.gone->store(true, std::memory_order_relaxed);
+      server_->report(QStringLiteral("http %1 refused: no answer %2 ms after its request")
+                          .arg(peer_.toString())
+                          .arg(server_->limits_.answerTimeoutMs));
+      refuse(503);
       return;
     default:
       close();
@@ -904,9 +993,11 @@ class HttpServer::Connection : public QObject {
   void closeSocket() {
     read_.setEnabled(false);
     write_.setEnabled(false);
+    std::lock_guard g(slot_->fdLock);
     if (fd_ >= 0)
       ::close(fd_);
     fd_ = -1;
+    slot_->fd = -1;
   }
 
   HttpServer *server_;
@@ -930,6 +1021,9 @@ class HttpServer::Connection : public QObject {
   qint64 declared_ = -1;     // the body's Content-Length, or -1
   qint64 roomUntil_ = 0;     // then it is refused
   qint64 shareFor_ = 0;      // the body's bytes its share of the budget covers
+  qsizetype textSeen_ = 0;   // the body's first bytes, known to be text (seeText)
+  bool packetSeen_ = false;  // a delta's packet found after them
+  qint64 textRefused_ = 0;   // the text of a body refused for room, for its refusal's words
   qint64 bodyWindowStart_ = 0, bodyWindowBytes_ = 0; // the body's rate, see startBodyWindow
   bool keepAlive_ = true, readClosed_ = false, closeAfter_ = false;
   bool streaming_ = false; // a chunked body whose end has not been given yet

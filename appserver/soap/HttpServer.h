@@ -57,6 +57,10 @@ struct HttpLimits {
   // Threads serving the connections (each connection lives in one); 0: one
   // per core.
   int ioThreads = 0;
+  // A request still without its answer this long after it arrived gets 503
+  // and its connection closes, whatever held it up (0: no limit). Longer than
+  // anything the handler itself waits for.
+  int answerTimeoutMs = 0;
 };
 
 struct HttpRequest {
@@ -144,17 +148,20 @@ class HttpServer : public QTcpServer {
   std::function<void(const QString &)> log;
   // The body of a refusal the server makes itself (400, 408, 413, and 503
   // when the memory budget has no room for a body yet), made in the
-  // connection's thread; bodyBytes is the body's length when known (413).
-  std::function<HttpResponse(int status, qint64 bodyBytes)> errorResponse;
-  // Whether a body of this many bytes could ever be taken, the server idle.
-  // One that could not is refused with 413 at once. None: any may.
-  std::function<bool(qint64 bodyBytes)> fits;
+  // connection's thread; bodyBytes is the body's length when known (413),
+  // textBytes how much of it was known to be text.
+  std::function<HttpResponse(int status, qint64 bodyBytes, qint64 textBytes)> errorResponse;
+  // Whether a body of this many bytes, its first textBytes known to be text
+  // (before a delta's packet), could ever be taken, the server idle. One that
+  // could not is refused with 413 at once, from its headers or as soon as
+  // its bytes tell. None: any may.
+  std::function<bool(qint64 bodyBytes, qint64 textBytes)> fits;
   // The memory a body of `bodyBytes` needs, taken into its request's share
   // (in the connection's thread, without waiting). Called as a body grows:
-  // its share follows the bytes it has sent (a first megabyte at the end of
-  // its headers, doubling as it outgrows it, never past its declared
-  // length), so a length claimed and not sent holds nothing. None: bodies
-  // take nothing.
+  // its share follows the bytes it has sent (64 KB at the end of its
+  // headers, then at most a megabyte ahead of what came, never past its
+  // declared length), so a length claimed and not sent holds next to
+  // nothing. None: bodies take nothing.
   enum Room { Reserved, NoRoomYet, NoRoom /* larger than the budget */ };
   std::function<Room(MemoryBudget::Share &share, qint64 bodyBytes)> reserve;
   MemoryBudget *budget = nullptr;

@@ -55,4 +55,7 @@ qint64 MemoryBudget::estimate(const QByteArray &body) {
   return body.size() + kTextFactor * texts + kDeltaFactor * delta + rows * kErrorBytes + (64 << 10);
 }
 
-qint64 MemoryBudget::leastEstimate(qint64 bodyBytes) { return bodyBytes + kDeltaFactor * bodyBytes + (64 << 10); }
+qint64 MemoryBudget::leastEstimate(qint64 bodyBytes, qint64 textBytes) {
+  textBytes = qBound<qint64>(0, textBytes, bodyBytes);
+  return bodyBytes + kTextFactor * textBytes + kDeltaFactor * (bodyBytes - textBytes) + (64 << 10);
+}

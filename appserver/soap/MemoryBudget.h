@@ -8,6 +8,7 @@
 // novamente" instead of running out of memory.
 #include <QByteArray>
 #include <condition_variable>
+#include <utility>
 #include <mutex>
 
 class MemoryBudget {
@@ -25,9 +26,10 @@ class MemoryBudget {
   // aside: the body, what its texts and parameters become as they are read
   // and run, a delta as packed, and an error for each of its rows.
   static qint64 estimate(const QByteArray &body);
-  // The least estimate of any body of that many bytes: what it holds as it
-  // arrives, before its bytes can be looked at.
-  static qint64 leastEstimate(qint64 bodyBytes);
+  // The least estimate of any body of that many bytes whose first textBytes
+  // are known to be text (before a delta's packet): what it holds as it
+  // arrives, before its bytes can be looked at whole.
+  static qint64 leastEstimate(qint64 bodyBytes, qint64 textBytes = 0);
   // What a byte of a request's texts costs at most besides the body itself:
   // measured on the server, a statement whose literal is read, translated,
   // prepared and answered took 13 times its bytes at its peak (the body
@@ -61,6 +63,11 @@ class MemoryBudget {
       return true;
     }
     qint64 bytes() const { return bytes_; }
+    // Gives everything back (a request waiting in a queue holds nothing);
+    // growTo takes it again.
+    void release() {
+      b_->give(std::exchange(bytes_, 0));
+    }
 
    private:
     MemoryBudget *b_;

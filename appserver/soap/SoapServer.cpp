@@ -25,12 +25,21 @@ const QByteArray kXml = QByteArrayLiteral("text/xml; charset=utf-8");
 HttpResponse fault(int status, const QString &text) {
   return HttpResponse{status, kXml, encodeFault(text, QStringLiteral("SOAP-ENV:Client")), {}};
 }
-// Out of memory for now: a server fault the client may try again.
+// Out of memory for now: a server fault the client may try again, with the
+// status the HTTP layer gives it too. Made once: where memory ran out, the
+// answer that says so must not need any.
 const QString kBusy = QStringLiteral("servidor ocupado, tente novamente");
-HttpResponse busy() { return HttpResponse{500, kXml, encodeFault(kBusy), {}}; }
+const HttpResponse &busy() {
+  static const HttpResponse r{503, kXml, encodeFault(kBusy), {}};
+  return r;
+}
 // What a request's answer may hold besides its decoding: a whole answer under
 // the streaming threshold, or a streamed one's batches and unsent output.
 constexpr qint64 kAnswerShare = 24 << 20;
+// A request's statement stops at its deadline and is answered ORA-01013; one
+// still without an answer this much later gets the busy fault and its
+// connection closes (HttpLimits::answerTimeoutMs).
+constexpr int kAnswerGraceMs = 10000;
 // How long a request waits for room in the memory budget.
 constexpr int kBudgetWaitMs = 2000;
 // The part of the memory budget a large request (its body over kHereBody)
@@ -40,6 +49,9 @@ constexpr qint64 kSmallsPart = 16;
 constexpr int kBatchNice = 10;
 // The niceness of the threads making new texts of many expressions.
 constexpr int kMakeNice = 10;
+// New texts waiting for those threads (or being made) at most, a thread's
+// share each; past it one more is refused busy at once.
+constexpr int kMakeQueue = 32;
 // A request body up to this size is decoded in the thread that read it, and
 // a read it asks for runs there for up to this long before it goes to the
 // pool (where it starts again); a read slow to make (a long text) goes
@@ -411,7 +423,8 @@ bool SoapServer::onlyReads(const QString &sql) { return sqlOnlyReads(sql); }
 
 SoapServer::SoapServer(const SoapServerConfig &cfg)
     : cfg_(cfg), http_(HttpLimits{cfg.maxBodyBytes, cfg.headerTimeoutMs, cfg.idleTimeoutMs, cfg.maxConnectionsPerPeer,
-                                  cfg.maxConnections, cfg.minSendRate, cfg.minBodyRate}),
+                                  cfg.maxConnections, cfg.minSendRate, cfg.minBodyRate, 0,
+                                  cfg.queryTimeoutMs + kAnswerGraceMs}),
       budget_(cfg.memoryBudgetBytes) {
   pool_.setMaxThreadCount(qBound(2, QThread::idealThreadCount(), 4));
   pool_.setStackSize(kWorkerStack);
@@ -438,33 +451,32 @@ SoapServer::SoapServer(const SoapServerConfig &cfg)
   }
 
   http_.log = [this](const QString &line) { logLater(logSafe(line, kMaxLogDetail)); };
-  // A body takes the least its decoding may hold as it arrives; the rest of
-  // its share once its bytes are in (soap).
+  // A body takes the least its decoding may hold as it arrives, for what it
+  // has received: the answer's share and the rest once its bytes are in and
+  // it runs (soap), so connections that claim bodies and send nothing hold
+  // next to nothing.
   http_.budget = &budget_;
   http_.budgetWaitMs = kBudgetWaitMs;
   http_.reserve = [this](MemoryBudget::Share &share, qint64 bodyBytes) {
-    const qint64 need = MemoryBudget::leastEstimate(bodyBytes) + kAnswerShare;
     const qint64 keep = keepFor(bodyBytes);
-    if (need > budget_.total() - keep)
+    if (MemoryBudget::leastEstimate(bodyBytes) + kAnswerShare > budget_.total() - keep)
       return HttpServer::NoRoom;
-    return share.growTo(need, 0, keep) ? HttpServer::Reserved : HttpServer::NoRoomYet;
+    return share.growTo(MemoryBudget::leastEstimate(bodyBytes), 0, keep) ? HttpServer::Reserved
+                                                                         : HttpServer::NoRoomYet;
   };
-  http_.fits = [this](qint64 bodyBytes) {
-    return MemoryBudget::leastEstimate(bodyBytes) + kAnswerShare <= budget_.total() - keepFor(bodyBytes);
+  http_.fits = [this](qint64 bodyBytes, qint64 textBytes) {
+    return MemoryBudget::leastEstimate(bodyBytes, textBytes) + kAnswerShare <= budget_.total() - keepFor(bodyBytes);
   };
-  http_.errorResponse = [this](int status, qint64 bodyBytes) {
+  http_.errorResponse = [this](int status, qint64 bodyBytes, qint64 textBytes) {
     switch (status) {
     case 413:
       if (bodyBytes > cfg_.maxBodyBytes || bodyBytes <= 0)
         return fault(413, QStringLiteral("Requisição excede o tamanho máximo de %1 MB").arg(cfg_.maxBodyBytes >> 20));
-      return tooLarge(bodyBytes, MemoryBudget::leastEstimate(bodyBytes));
+      return tooLarge(bodyBytes, MemoryBudget::leastEstimate(bodyBytes, textBytes));
     case 408:
       return fault(408, QStringLiteral("Tempo esgotado esperando a requisição"));
-    case 503: {
-      HttpResponse r = busy();
-      r.status = 503;
-      return r;
-    }
+    case 503:
+      return busy();
     default:
       return fault(status, QStringLiteral("Requisição HTTP inválida"));
     }
@@ -640,12 +652,12 @@ qint64 SoapServer::keepFor(qint64 bodyBytes) const {
 }
 
 void SoapServer::outOfMemory(Lane *lane, const HttpServer::Respond &respond) {
+  // The answer first, made beforehand (one that cannot be handed over closes
+  // its connection: see HttpServer's Respond); then the line, if it can be.
+  respond(busy());
   try {
     logLater(lane->label + QStringLiteral(" out of memory answering a request"));
-    respond(busy());
   } catch (const std::bad_alloc &) {
-    // Not even the fault could be made: the connection closes when it is
-    // dropped or times out.
   }
 }
 
@@ -657,8 +669,7 @@ std::shared_ptr<SoapRequest> SoapServer::decode(Lane *lane, const QByteArray &bo
   try {
     decoded = decodeRequest(body, req.get(), &error);
   } catch (const std::bad_alloc &) {
-    logLater(lane->label + QStringLiteral(" out of memory decoding a request"));
-    respond(busy());
+    outOfMemory(lane, respond);
     return nullptr;
   }
   if (!decoded) {
@@ -697,13 +708,37 @@ void SoapServer::work(Lane *lane, std::shared_ptr<SoapRequest> req, const std::s
         // A new nest of expressions: made on threads that leave the processor
         // to the requests' own (a thread's niceness, on Linux), so the
         // lookups read beside it do not wait for what it costs.
-        makePool_.start([this, lane, req, stop, share, respond] {
+        // Its queue is bounded: a flood of new texts is refused at once
+        // rather than waiting in memory, and one that waits gives its share
+        // back meanwhile, so lookups beside the flood find room.
+        if (makeWaiting_.fetch_add(1, std::memory_order_relaxed) >= kMakeQueue) {
+          makeWaiting_.fetch_sub(1, std::memory_order_relaxed);
+          logLater(lane->label + QStringLiteral(" busy: %1 new texts waiting to be made").arg(kMakeQueue));
+          respond(busy());
+          return;
+        }
+        const qint64 held = share->bytes();
+        share->release();
+        makePool_.start([this, lane, req, stop, share, respond, guarded, held] {
+          makeWaiting_.fetch_sub(1, std::memory_order_relaxed);
           static thread_local const bool lowered = ::setpriority(PRIO_PROCESS, ::gettid(), kMakeNice) == 0;
           (void)lowered;
-          work(lane, req, stop, share, respond, false);
+          guarded([&] {
+            if (!share->growTo(held, kBudgetWaitMs)) {
+              logLater(lane->label + QStringLiteral(" busy: %1 MB asked, %2 of %3 MB in use")
+                                         .arg(held >> 20)
+                                         .arg(budget_.inUse() >> 20)
+                                         .arg(budget_.total() >> 20));
+              respond(busy());
+              return;
+            }
+            work(lane, req, stop, share, respond, false);
+          });
         });
       } else {
-        dbPool_.start([this, lane, req, stop, share, respond] { work(lane, req, stop, share, respond, false); });
+        dbPool_.start([this, lane, req, stop, share, respond, guarded] {
+          guarded([&] { work(lane, req, stop, share, respond, false); });
+        });
       }
     }
     return;
@@ -810,9 +845,9 @@ void SoapServer::file(const QByteArray &rawName, const HttpRequest &req, HttpSer
     try {
       serve();
     } catch (const std::bad_alloc &) {
+      respond(busy());
       try {
         logLater(QStringLiteral("files out of memory"));
-        respond(busy());
       } catch (const std::bad_alloc &) {
       }
     }

@@ -5,6 +5,7 @@
 #include "support/TestDb.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMutex>
 #include <QTemporaryDir>
@@ -15,6 +16,7 @@
 #include <poll.h>
 #include <sqlite3.h>
 #include <sys/socket.h>
+#include <mutex>
 #include <thread>
 #include <unistd.h>
 
@@ -760,11 +762,11 @@ TEST_F(HttpFrontTest, BodiesTakeTheirShareOfTheBudgetAsTheyArrive) {
     const Client::Response r = c.response();
     EXPECT_TRUE(never(r) || busy(r)) << r.status << r.body.toStdString();
   }
-  // Two bodies that claim 30 MB each (114 MB of the budget each, were claims
+  // Two deltas that claim 30 MB each (114 MB of the budget each, were claims
   // held) and send 100 KB: a request of 1 MB goes on beside them.
   Client claim(port, 20), other(port, 20);
-  ASSERT_TRUE(claim.send(head(30 << 20) + QByteArray(100 << 10, ' ')));
-  ASSERT_TRUE(other.send(head(30 << 20) + QByteArray(100 << 10, ' ')));
+  ASSERT_TRUE(claim.send(head(30 << 20) + "<DATAPACKET" + QByteArray(100 << 10, ' ')));
+  ASSERT_TRUE(other.send(head(30 << 20) + "<DATAPACKET" + QByteArray(100 << 10, ' ')));
   QThread::msleep(100);
   {
     Client c(port, 20);
@@ -774,14 +776,14 @@ TEST_F(HttpFrontTest, BodiesTakeTheirShareOfTheBudgetAsTheyArrive) {
     EXPECT_TRUE(r.body.contains("ao lado"));
   }
   EXPECT_TRUE(serving());
-  // One of them sends 8 MB more (its share now 72 MB); the other, sending as
-  // much, waits once its share cannot grow, its bytes unread, and is refused
-  // as busy; a small request meanwhile is answered.
-  ASSERT_TRUE(other.send(QByteArray(8 << 20, ' ')));
+  // One of them sends 20 MB more (its share now about 63 MB); the other,
+  // sending as much, waits once its share cannot grow, its bytes unread, and
+  // is refused as busy; a small request meanwhile is answered.
+  ASSERT_TRUE(other.send(QByteArray(20 << 20, ' ')));
   QThread::msleep(100);
   QElapsedTimer waited;
   waited.start();
-  std::thread sending([&] { claim.send(QByteArray(8 << 20, ' ')); });
+  std::thread sending([&] { claim.send(QByteArray(20 << 20, ' ')); });
   EXPECT_TRUE(serving());
   const Client::Response r = claim.response();
   sending.join();
@@ -791,6 +793,120 @@ TEST_F(HttpFrontTest, BodiesTakeTheirShareOfTheBudgetAsTheyArrive) {
     QThread::msleep(50);
   EXPECT_TRUE(log().contains(QStringLiteral(" no room in the memory budget"))) << log().toStdString();
   EXPECT_TRUE(log().contains(QStringLiteral("never room in the memory budget"))) << log().toStdString();
+}
+
+// Connections that claim bodies and send nothing, or trickle, hold what they
+// sent and a little more, never an answer's share: beside 200 of them
+// lookups are answered and none refused, and so are a 100 KB and a 5 MB
+// request. Bodies that can never fit get 413 whatever runs beside them, as
+// soon as their bytes tell.
+TEST_F(HttpFrontTest, ClaimsThatSendNothingHoldNoAnswersShare) {
+  cfg.memoryBudgetBytes = 256 << 20;
+  cfg.maxBodyBytes = 200 << 20;
+  cfg.idleTimeoutMs = 20000;
+  cfg.maxConnectionsPerPeer = 512;
+  start();
+  auto head = [&](qint64 length) {
+    return "POST " + soapPath().toUtf8() + " HTTP/1.1\r\nHost: x\r\nContent-Length: " + QByteArray::number(length) +
+           "\r\n\r\n";
+  };
+  auto padded = [](const char *value, qsizetype pad) {
+    return getRecords(QStringLiteral("SELECT '%1' AS M FROM DUAL").arg(QLatin1String(value)))
+        .replace("<SOAP-ENV:Body>", "<SOAP-ENV:Body>" + QByteArray(pad, ' '));
+  };
+  std::vector<std::unique_ptr<Client>> claims;
+  for (int i = 0; i < 200; ++i) {
+    claims.push_back(std::make_unique<Client>(port, 20));
+    ASSERT_TRUE(claims.back()->connected()) << i;
+    // Half claim 64 KB, half 150 MB and send the start of an envelope.
+    ASSERT_TRUE(claims.back()->send(i % 2 ? head(64 << 10) : head(150 << 20) + "<SOAP-ENV:Envelope"));
+  }
+  QThread::msleep(200);
+  for (int i = 0; i < 20; ++i) {
+    Client c(port, 10);
+    ASSERT_TRUE(c.send(post(soapPath(), getRecords(QStringLiteral("SELECT %1 AS N FROM DUAL").arg(i)))));
+    const Client::Response r = c.response();
+    EXPECT_EQ(r.status, 200) << i << r.body.left(300).toStdString();
+  }
+  for (const qsizetype size : {qsizetype(100) << 10, qsizetype(5) << 20}) {
+    Client c(port, 20);
+    ASSERT_TRUE(c.send(post(soapPath(), padded("ao lado", size))));
+    const Client::Response r = c.response();
+    EXPECT_EQ(r.status, 200) << size << r.body.left(300).toStdString();
+    EXPECT_TRUE(r.body.contains("ao lado"));
+  }
+  claims.clear();
+  // Six texts of 20 MB at once, each more than reading it could ever take:
+  // 413 for every one, in words, not busy for those that met the others.
+  std::vector<std::thread> sending;
+  std::vector<Client::Response> answers(6);
+  for (int i = 0; i < 6; ++i)
+    sending.emplace_back([&, i] {
+      Client c(port, 30);
+      c.send(post(soapPath(), padded("grande", 20 << 20)));
+      answers[size_t(i)] = c.response();
+    });
+  for (auto &t : sending)
+    t.join();
+  for (const auto &r : answers) {
+    EXPECT_EQ(r.status, 413) << r.body.left(300).toStdString();
+    EXPECT_TRUE(r.body.contains("Requisição grande demais para a memória do servidor: esta tem 20 MB"))
+        << r.body.left(300).toStdString();
+  }
+  EXPECT_TRUE(serving());
+}
+
+// A flood of new texts slow to make: those past the bounded queue of the
+// threads that make them are refused busy at once, in words; the others are
+// answered, and lookups beside them too.
+TEST_F(HttpFrontTest, AFloodOfNewTextsSlowToMakeIsBoundedAndLookupsGoOn) {
+  cfg.idleTimeoutMs = 20000;
+  cfg.maxConnectionsPerPeer = 256;
+  start();
+  // Each a new text of few marks whose compile takes a while: it leaves the
+  // thread that read it (see the engine's compile watch).
+  const auto nest = [](int n) {
+    QString q = QStringLiteral("SELECT 'n%1' AS C FROM DUAL").arg(n);
+    for (int i = 0; i < 6; ++i)
+      q = QStringLiteral("SELECT C || C || C || C AS C FROM (%1)").arg(q);
+    return QStringLiteral("SELECT LENGTH(C) AS N FROM (%1)").arg(q);
+  };
+  const int flood = 96;
+  std::vector<Client::Response> answers(flood);
+  std::vector<qint64> took(flood);
+  std::vector<std::thread> sending;
+  for (int i = 0; i < flood; ++i)
+    sending.emplace_back([&, i] {
+      Client c(port, 60);
+      QElapsedTimer t;
+      t.start();
+      c.send(post(soapPath(), getRecords(nest(i))));
+      answers[size_t(i)] = c.response();
+      took[size_t(i)] = t.elapsed();
+    });
+  int lookups = 0;
+  for (int i = 0; i < 20; ++i)
+    lookups += serving() ? 1 : 0;
+  for (auto &t : sending)
+    t.join();
+  EXPECT_EQ(lookups, 20);
+  int answered = 0, refused = 0;
+  for (int i = 0; i < flood; ++i) {
+    const Client::Response &r = answers[size_t(i)];
+    if (r.status == 200) {
+      ++answered;
+      const QByteArray length = QByteArray::number(QByteArray("n" + QByteArray::number(i)).size() * 4096);
+      EXPECT_TRUE(r.body.contains("c0=\"" + length + "\"")) << r.body.right(300).toStdString();
+    } else {
+      ++refused;
+      EXPECT_EQ(r.status, 503) << r.body.left(300).toStdString();
+      EXPECT_TRUE(r.body.contains("servidor ocupado, tente novamente")) << r.body.left(300).toStdString();
+      EXPECT_LT(took[size_t(i)], 2000); // at once, not after a wait for room
+    }
+  }
+  EXPECT_GT(answered, 0);
+  EXPECT_GT(refused, 0) << answered;
+  EXPECT_TRUE(log().contains(QStringLiteral("new texts waiting to be made"))) << log().toStdString();
 }
 
 // Once its headers are in, a body must keep arriving at the minimum rate
@@ -919,4 +1035,62 @@ TEST_F(HttpFrontTest, AReadStopsWhenItsClientIsKilledWhateverTheConnectionIsDoin
     missed << QStringLiteral("between batches: %1 of %2 stopped").arg(stopped() - before).arg(2 * each);
   EXPECT_TRUE(missed.isEmpty()) << missed.join(u'\n').toStdString() << "\n" << log().toStdString();
   EXPECT_TRUE(serving());
+}
+
+// A request whose answer never comes (its handler held up, or its answer
+// lost where memory ran out) is answered busy, 503, once its deadline has
+// passed, and its connection closes; an answer that comes later goes nowhere,
+// and the server goes on.
+TEST(HttpFrontAnswers, ARequestWithoutItsAnswerIsRefusedAtItsDeadline) {
+  HttpLimits limits;
+  limits.answerTimeoutMs = 300;
+  limits.ioThreads = 2;
+  QThread thread;
+  QObject context;
+  thread.start();
+  context.moveToThread(&thread);
+  HttpServer *http = nullptr;
+  quint16 port = 0;
+  std::mutex lock;
+  std::vector<HttpServer::Respond> held; // never answered, or only late
+  QMetaObject::invokeMethod(
+      &context,
+      [&] {
+        http = new HttpServer(limits);
+        http->errorResponse = [](int status, qint64, qint64) { return HttpResponse{status, "text/plain", "ocupado", {}}; };
+        http->handler = [&](const HttpRequest &req, HttpServer::Respond respond) {
+          if (req.path == "/now")
+            return respond(HttpResponse{200, "text/plain", "agora", {}});
+          std::lock_guard g(lock);
+          held.push_back(std::move(respond));
+        };
+        port = http->listen(QHostAddress::LocalHost, 0) ? http->serverPort() : 0;
+      },
+      Qt::BlockingQueuedConnection);
+  ASSERT_NE(port, 0);
+  const auto get = [](const char *path) { return QByteArray("GET ") + path + " HTTP/1.1\r\nHost: x\r\n\r\n"; };
+  {
+    Client c(port, 5);
+    QElapsedTimer t;
+    t.start();
+    ASSERT_TRUE(c.send(get("/never")));
+    const Client::Response r = c.response();
+    EXPECT_EQ(r.status, 503);
+    EXPECT_EQ(r.body, "ocupado");
+    EXPECT_GE(t.elapsed(), 250);
+    EXPECT_TRUE(c.closedByServer());
+  }
+  // The held answer given now, after the refusal: nothing breaks.
+  {
+    std::lock_guard g(lock);
+    ASSERT_EQ(held.size(), 1u);
+    held.front()(HttpResponse{200, "text/plain", "tarde", {}});
+  }
+  Client c(port, 5);
+  ASSERT_TRUE(c.send(get("/now")));
+  EXPECT_EQ(c.response().body, "agora");
+  QMetaObject::invokeMethod(
+      &context, [&] { delete http; }, Qt::BlockingQueuedConnection);
+  thread.quit();
+  thread.wait();
 }
