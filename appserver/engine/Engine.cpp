@@ -724,16 +724,17 @@ namespace {
 // Clients repeat a few hundred statement texts; compiling one costs more
 // than answering a lookup by key.
 constexpr qsizetype kMaxKept = 128;
-// What SQLite's compile of a client's statement may hold: a list's query
-// with its joins takes well under a megabyte, a long text a few times its
-// bytes (its literals are copied into the statement). Past it the text is
-// refused with ORA-04031 instead of taking the server's memory: within the
-// 24 MB of a request's share set aside for its answer. (The demo data's
-// largest INSERT ... SELECT, whose row number SQLite copies into a hundred
-// columns and every check of the table, held 136 MB while it compiled: a
-// script's statement is not bounded.)
-constexpr qint64 kCompileFloor = 16 << 20;
-constexpr qint64 kCompilePerByte = 8;
+// What SQLite's compile of a client's statement may hold. Measured over the
+// tests' statements: under 4 KB of text, 150 KB at most (a nest of DECODEs
+// 121 KB); a long text up to 134 times its bytes (a UNION of thousands of
+// branches, 16 MB for 120 KB). Past it the text is refused with ORA-04031
+// instead of taking the server's memory and time: for a short text within
+// the 24 MB of its share set aside for its answer. (The demo data's largest
+// INSERT ... SELECT, whose row number SQLite copies into a hundred columns
+// and every check of the table, held 136 MB while it compiled: a script's
+// statement is not bounded.)
+constexpr qint64 kCompileFloor = 4 << 20;
+constexpr qint64 kCompilePerByte = 160;
 } // namespace
 
 // A statement in use: reset when the call ends, whatever way it ends, so that
