@@ -611,6 +611,103 @@ VOKE_BENCH(road_nests) {
               ended && endSecs <= 2);
 }
 
+namespace {
+// A short text whose compile grows 4^depth (each level's column the one below
+// it four times: SQLite copies each reference in); `mark` makes it new, and
+// `marks` pads it with expressions' marks up to that many.
+QString growingStatement(int depth, qint64 mark, int marks = 0) {
+  QString q = QStringLiteral("SELECT 'm%1' AS C FROM DUAL").arg(mark);
+  for (int i = 0; i < depth; ++i)
+    q = QStringLiteral("SELECT C || C || C || C AS C FROM (%1)").arg(q);
+  QString pad;
+  for (int i = depth + 1; i < marks; ++i)
+    pad += QStringLiteral(", %1 AS P%1").arg(i);
+  return QStringLiteral("SELECT LENGTH(C) AS N%1 FROM (%2)").arg(pad, q);
+}
+} // namespace
+
+// Short texts whose compile grows exponentially: refused in words, in time
+// and memory, alone and four at once; a slow compile below the marks' line
+// leaves the connection's thread as one above it does; a flood of new texts
+// slow to make is bounded, lookups beside it keep their pace.
+VOKE_BENCH(road_growing_compiles) {
+  RoadData data("TBCHAVE", kLookupRows, true);
+  ServerProcess server(data.dir(), {QStringLiteral("--max-connections-per-peer"), QStringLiteral("512")});
+  if (!server.startedOrReported())
+    return;
+  const rlimit cap{rlim_t(4) << 30, rlim_t(4) << 30};
+  const bool capped = ::prlimit(pid_t(server.proc.processId()), RLIMIT_AS, &cap, nullptr) == 0;
+  lookupsAtOnce(server, 8, 0.5);
+  const qint64 idleKb = server.statusKb("VmRSS:");
+  server.restartPeak();
+  auto send = [&](const QString &sql, double *ms) {
+    RawClient client(server.port, 120);
+    QByteArray a;
+    QElapsedTimer t;
+    t.start();
+    client.exchange(readRequest(server.port, sql), &a);
+    *ms = t.nsecsElapsed() / 1e6;
+    return a;
+  };
+  bool inWords = true;
+  double slowest = 0;
+  for (const int depth : {9, 10}) {
+    double ms = 0;
+    const QByteArray a = send(growingStatement(depth, depth), &ms);
+    inWords = inWords && a.contains("ORA-04031: unable to allocate memory for the statement");
+    slowest = std::max(slowest, ms);
+    printf("  %d deep alone: %.0f ms, %s\n", depth, ms, a.contains("ORA-04031") ? "ORA-04031" : "not refused");
+  }
+  std::vector<double> four(4);
+  std::vector<QByteArray> fourAnswers(4);
+  std::vector<std::thread> senders;
+  for (int i = 0; i < 4; ++i)
+    senders.emplace_back([&, i] { fourAnswers[size_t(i)] = send(growingStatement(10, 100 + i), &four[size_t(i)]); });
+  for (auto &t : senders)
+    t.join();
+  for (int i = 0; i < 4; ++i) {
+    inWords = inWords && fourAnswers[size_t(i)].contains("ORA-04031");
+    slowest = std::max(slowest, four[size_t(i)]);
+  }
+  printf("  four 10 deep at once: %.0f / %.0f / %.0f / %.0f ms; address space capped at 4 GiB: %s\n", four[0],
+         four[1], four[2], four[3], capped ? "yes" : "no");
+  const double peakMb = (server.statusKb("VmHWM:") - idleKb) / 1024.0;
+  benchReport("slowest growing compile refused (alone, four at once)", slowest, "ms", "<= 2000",
+              inWords && slowest <= 2000);
+  benchReport("server's peak above idle", peakMb, "MB", "<= 324", inWords && peakMb <= 324);
+  // Lookups beside 8 clients sending new 9-deep texts: at 65 marks (above the
+  // line: made on the lowered threads from the start) and at 64 (below it).
+  const auto above = [](qint64 m) { return growingStatement(9, m, 65); };
+  const auto below = [](qint64 m) { return growingStatement(9, m, 64); };
+  const Victims control = lookupsBeside(server, 8, 8, true, 2.0, above);
+  const Victims under = lookupsBeside(server, 8, 8, true, 2.0, below);
+  const bool lookedUp = control.failed == 0 && under.failed == 0;
+  printf("  lookups: %zu beside new texts of 65 marks, %zu beside 64 marks\n", control.us.size(), under.us.size());
+  benchReport("lookup p99 beside 8 clients sending new 9-deep texts of 65 marks", percentile(control.us, 0.99), "us",
+              "-", lookedUp);
+  benchReport("  of 64 marks", percentile(under.us, 0.99), "us", "-", lookedUp);
+  const double ratio = percentile(under.us, 0.99) / percentile(control.us, 0.99);
+  benchReport("ratio lookup p99 below the marks' line / above it", ratio, "x", "<= 1.5", lookedUp && ratio <= 1.5);
+  // A flood of new 5-level DECODEs (85 marks) from 128 clients beside 32
+  // lookup clients; the control is the same 128 sending one known text.
+  const auto decode5 = [](qint64 m) { return nestStatement(0, 5, m); };
+  const Victims alone = lookupsBeside(server, 32, 128, false, 2.0, decode5);
+  server.restartPeak();
+  const qint64 beforeKb = server.statusKb("VmRSS:");
+  const Victims flood = lookupsBeside(server, 32, 128, true, 2.0, decode5);
+  const double floodMb = (server.statusKb("VmHWM:") - beforeKb) / 1024.0;
+  printf("  lookups: %zu beside the known text, %zu beside 128 clients flooding new texts (%lld of theirs answered); "
+         "refused %lld; "
+         "server's peak %.0f MB above\n",
+         alone.us.size(), flood.us.size(), qlonglong(flood.heavy), qlonglong(flood.failed), floodMb);
+  benchReport("lookup p99, 32 clients beside 128 sending a known text", percentile(alone.us, 0.99), "us", "-",
+              alone.failed == 0);
+  benchReport("  beside 128 clients flooding new texts", percentile(flood.us, 0.99), "us", "-", flood.failed == 0);
+  const double floodRatio = percentile(flood.us, 0.99) / percentile(alone.us, 0.99);
+  benchReport("ratio lookup p99 beside the flood / beside the known text", floodRatio, "x", "<= 1.5",
+              flood.failed == 0 && floodRatio <= 1.5);
+}
+
 // A table of 40 columns, 10 of them filled with a character and 30 empty,
 // read whole by the client; and an answer of 200 MB of rows that leave every
 // field out, refused without an abort.

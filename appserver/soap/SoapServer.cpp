@@ -49,8 +49,8 @@ constexpr qint64 kSmallsPart = 16;
 constexpr int kBatchNice = 10;
 // The niceness of the threads making new texts of many expressions.
 constexpr int kMakeNice = 10;
-// New texts waiting for those threads (or being made) at most, a thread's
-// share each; past it one more is refused busy at once.
+// New texts waiting for those threads at most (holding no share meanwhile);
+// past it one more is refused busy at once.
 constexpr int kMakeQueue = 32;
 // A request body up to this size is decoded in the thread that read it, and
 // a read it asks for runs there for up to this long before it goes to the

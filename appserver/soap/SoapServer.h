@@ -133,7 +133,7 @@ class SoapServer {
   // New short texts of many expressions translated, compiled and answered.
   QThreadPool makePool_;
   std::atomic<int> pumpsQueued_{0}; // answers waiting for a thread of batchPool_
-  std::atomic<int> makeWaiting_{0}; // requests queued for, or running on, makePool_
+  std::atomic<int> makeWaiting_{0}; // requests queued for makePool_, not started yet
   MemoryBudget budget_;
   std::mutex logLock_;
   std::timed_mutex logWriting_; // held while log and logWritten run
