@@ -712,7 +712,9 @@ VOKE_BENCH(road_growing_compiles) {
 // read whole by the client; and an answer of 200 MB of rows that leave every
 // field out, refused without an abort.
 VOKE_BENCH(road_sparse_answer) {
-  const int rows = 300000;
+  // VOKE_SPARSE_ROWS reads another count (1,000,000 for the docs' second figure).
+  const int rows = qEnvironmentVariableIsSet("VOKE_SPARSE_ROWS") ? qEnvironmentVariableIntValue("VOKE_SPARSE_ROWS")
+                                                                 : 300000;
   ServerDataDir data;
   {
     Engine e;
@@ -760,7 +762,9 @@ VOKE_BENCH(road_sparse_answer) {
     printf("  %s\n", qPrintable(error));
   printf("  client's peak while loading %.0f MB, its dataset %.0f MB above idle\n",
          (selfKb("VmHWM:") - before) / 1024.0, (selfKb("VmRSS:") - before) / 1024.0);
-  benchReport("300,000 rows of 40 columns, 30 empty, read by the client", read ? secs : 0, "s", "read", read);
+  benchReport(qPrintable(QStringLiteral("%1 rows of 40 columns, 30 empty, read by the client")
+                             .arg(QLocale(QLocale::English).toString(rows))),
+              read ? secs : 0, "s", "read", read);
   ds.Close();
   // 200 MB of "<ROW/>" over 12 fields: refused, the client alive.
   QByteArray xml = "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>";
