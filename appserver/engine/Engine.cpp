@@ -569,6 +569,7 @@ struct CompileWatch {
   bool on = false;
   qint64 held = 0;  // allocated less freed since the compile began
   qint64 limit = 0;
+  qint64 briefLimit = 0;
   unsigned calls = 0;
   Tripped tripped = None;
   const Engine::Stop *stop = nullptr;
@@ -578,6 +579,12 @@ struct CompileWatch {
       return false;
     if (held + more > limit) {
       tripped = Memory;
+      return false;
+    }
+    // On a brief run, a compile past what short texts take yields at once,
+    // not when the run's time is over.
+    if (held + more > briefLimit) {
+      tripped = Yielded;
       return false;
     }
     if ((++calls & 63) == 0 && (halted->load(std::memory_order_relaxed) || stop)) {
@@ -735,6 +742,9 @@ constexpr qsizetype kMaxKept = 128;
 // statement is not bounded.)
 constexpr qint64 kCompileFloor = 4 << 20;
 constexpr qint64 kCompilePerByte = 160;
+// What a compile on a brief run (a connection's own thread) may hold before
+// it yields: over a short text's most.
+constexpr qint64 kBriefCompile = 512 << 10;
 } // namespace
 
 // A statement in use: reset when the call ends, whatever way it ends, so that
@@ -768,7 +778,10 @@ sqlite3_stmt *Engine::prepareKept(const QString &text) {
   const Stop *stop = stop_.load(std::memory_order_acquire);
   const qint64 limit =
       stop ? kCompileFloor + kCompilePerByte * qint64(utf8.size()) : std::numeric_limits<qint64>::max() / 2;
-  tCompile = CompileWatch{true, 0, limit, 0, CompileWatch::None, stop, &halted_};
+  const qint64 briefLimit = stop && stop->yieldAt != std::chrono::steady_clock::time_point::max()
+                               ? kBriefCompile
+                               : std::numeric_limits<qint64>::max();
+  tCompile = CompileWatch{true, 0, limit, briefLimit, 0, CompileWatch::None, stop, &halted_};
   const int rc = sqlite3_prepare_v3(db_, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr);
   const CompileWatch done = std::exchange(tCompile, outer);
   if (rc != SQLITE_OK) {

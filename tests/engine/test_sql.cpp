@@ -933,6 +933,7 @@ TEST_F(SqlTest, ACompileThatGrowsIsBoundedAndASlowOneYieldsABriefRun) {
       {10, 0, "ORA-04031"},
       {4, 60000, nullptr},      // quick to make: no yield
       {7, 1, "ORA-01013"},      // 10 marks, a few hundred ms to make: yields
+      {7, 60000, "ORA-01013"},  // and yields at once, holding more than a short text's compile
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(testing::Message() << c.depth << " deep, brief run " << c.briefMs << " ms");
