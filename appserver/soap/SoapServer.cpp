@@ -450,6 +450,7 @@ SoapServer::SoapServer(const SoapServerConfig &cfg)
     lanes_[i] = std::move(lane);
   }
 
+  (void)busy(); // made now, while there is memory for it
   http_.log = [this](const QString &line) { logLater(logSafe(line, kMaxLogDetail)); };
   // A body takes the least its decoding may hold as it arrives, for what it
   // has received: the answer's share and the rest once its bytes are in and
