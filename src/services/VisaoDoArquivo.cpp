@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QScrollBar>
 
+#include <cmath>
+
 VisaoDoArquivo::VisaoDoArquivo(QWidget *parent) : QAbstractScrollArea(parent) {
   QFont fonte(QStringLiteral("Courier New"));
   fonte.setStyleHint(QFont::Monospace);
@@ -20,7 +22,11 @@ VisaoDoArquivo::VisaoDoArquivo(QWidget *parent) : QAbstractScrollArea(parent) {
 }
 
 int VisaoDoArquivo::AlturaDaLinha() const { return std::max(1, fontMetrics().lineSpacing()); }
-int VisaoDoArquivo::LarguraDoCaractere() const { return std::max(1, fontMetrics().horizontalAdvance(QLatin1Char('M'))); }
+// The advance as the text is laid out, fractions kept: rounded to whole pixels
+// it drifts a column from the drawn text every few dozen characters.
+qreal VisaoDoArquivo::LarguraDoCaractere() const {
+  return std::max<qreal>(1, QFontMetricsF(font()).horizontalAdvance(QLatin1Char('M')));
+}
 int VisaoDoArquivo::LinhasVisiveis() const { return std::max(1, viewport()->height() / AlturaDaLinha()); }
 int VisaoDoArquivo::QuantidadeDeLinhas() const { return linhas_ ? linhas_->Quantidade() : 0; }
 int VisaoDoArquivo::PrimeiraLinhaVisivel() const { return verticalScrollBar()->value(); }
@@ -59,10 +65,10 @@ void VisaoDoArquivo::AtualizaBarras() {
   const int visiveis = LinhasVisiveis();
   verticalScrollBar()->setRange(0, std::max(0, QuantidadeDeLinhas() - visiveis));
   verticalScrollBar()->setPageStep(visiveis);
-  const int largura = (maiorLinha_ + 1) * LarguraDoCaractere();
+  const int largura = int(std::ceil((maiorLinha_ + 1) * LarguraDoCaractere()));
   horizontalScrollBar()->setRange(0, std::max(0, largura - viewport()->width()));
   horizontalScrollBar()->setPageStep(viewport()->width());
-  horizontalScrollBar()->setSingleStep(LarguraDoCaractere());
+  horizontalScrollBar()->setSingleStep(int(std::ceil(LarguraDoCaractere())));
 }
 
 void VisaoDoArquivo::resizeEvent(QResizeEvent *e) {
@@ -70,10 +76,16 @@ void VisaoDoArquivo::resizeEvent(QResizeEvent *e) {
   AtualizaBarras();
 }
 
+QColor VisaoDoArquivo::FundoDaLinha(int linha) const {
+  return palette().color(linha == linha_ ? QPalette::AlternateBase : QPalette::Base);
+}
+
 void VisaoDoArquivo::paintEvent(QPaintEvent *) {
   QPainter p(viewport());
-  const int altura = AlturaDaLinha(), largura = LarguraDoCaractere();
-  const int x0 = 2 - horizontalScrollBar()->value();
+  const int altura = AlturaDaLinha();
+  const qreal largura = LarguraDoCaractere();
+  const qreal x0 = 2 - horizontalScrollBar()->value();
+  const auto x = [&](int coluna) { return x0 + coluna * largura; };
   const int primeira = PrimeiraLinhaVisivel();
   const int ultima = std::min(QuantidadeDeLinhas() - 1, primeira + LinhasVisiveis());
   const int ascendente = fontMetrics().ascent();
@@ -81,16 +93,17 @@ void VisaoDoArquivo::paintEvent(QPaintEvent *) {
   for (int i = primeira; i <= ultima; ++i) {
     const int y = (i - primeira) * altura;
     if (i == linha_)
-      p.fillRect(QRect(0, y, viewport()->width(), altura), palette().color(QPalette::AlternateBase));
+      p.fillRect(QRect(0, y, viewport()->width(), altura), FundoDaLinha(i));
     p.setPen(palette().color(QPalette::Text));
     // Only the visible columns are drawn (the font is fixed-pitch).
     const QString texto = TextoDaLinha(i);
-    const int de = std::max(0, -x0 / largura);
-    const int ate = std::min<int>(int(texto.size()), de + viewport()->width() / largura + 2);
+    const int de = std::max(0, int(-x0 / largura));
+    const int ate = std::min<int>(int(texto.size()), de + int(viewport()->width() / largura) + 2);
     if (ate > de)
-      p.drawText(x0 + de * largura, y + ascendente, texto.mid(de, ate - de));
+      p.drawText(QPointF(x(de), y + ascendente), texto.mid(de, ate - de));
   }
-  // The search's hits over the plain text, red and bold.
+  // The search's hits over the plain text, red and bold, each kept to its
+  // own columns so that it never covers a neighbour.
   if (!marcas_.isEmpty()) {
     QFont negrito = font();
     negrito.setBold(true);
@@ -101,17 +114,20 @@ void VisaoDoArquivo::paintEvent(QPaintEvent *) {
     for (; it != marcas_.cend() && it->linha <= ultima; ++it) {
       const int y = (it->linha - primeira) * altura;
       const QString trecho = TextoDaLinha(it->linha).mid(it->coluna, it->tamanho);
-      p.fillRect(QRect(x0 + it->coluna * largura, y, it->tamanho * largura, altura), palette().color(QPalette::Base));
-      p.drawText(x0 + it->coluna * largura, y + ascendente, trecho);
+      const QRectF celulas(x(it->coluna), y, it->tamanho * largura, altura);
+      p.save();
+      p.setClipRect(celulas);
+      p.fillRect(celulas, FundoDaLinha(it->linha));
+      p.drawText(QPointF(celulas.left(), y + ascendente), trecho);
+      p.restore();
       if (it->linha == sublinhada_.linha && it->coluna == sublinhada_.coluna)
-        p.drawLine(x0 + it->coluna * largura, y + ascendente + 2, x0 + (it->coluna + it->tamanho) * largura,
-                   y + ascendente + 2);
+        p.drawLine(QPointF(celulas.left(), y + ascendente + 2), QPointF(celulas.right(), y + ascendente + 2));
     }
     p.setFont(font());
   }
   if (hasFocus() && linha_ >= primeira && linha_ <= ultima) {
     const int y = (linha_ - primeira) * altura;
-    p.fillRect(QRect(x0 + coluna_ * largura, y, 1, altura), palette().color(QPalette::Text));
+    p.fillRect(QRectF(x(coluna_), y, 1, altura), palette().color(QPalette::Text));
   }
 }
 
@@ -146,7 +162,7 @@ void VisaoDoArquivo::mousePressEvent(QMouseEvent *e) {
     return;
   const QPoint p = e->position().toPoint();
   const int linha = PrimeiraLinhaVisivel() + p.y() / AlturaDaLinha();
-  const int coluna = (p.x() + horizontalScrollBar()->value() - 2 + LarguraDoCaractere() / 2) / LarguraDoCaractere();
+  const int coluna = int((p.x() + horizontalScrollBar()->value() - 2 + LarguraDoCaractere() / 2) / LarguraDoCaractere());
   MoveCursor(linha, coluna);
   emit clicado();
 }

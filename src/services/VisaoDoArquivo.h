@@ -4,6 +4,7 @@
 // fixed-pitch font, no wrap, one caret. A file of a million lines shows at
 // once and takes no second copy of its text.
 #include <QAbstractScrollArea>
+#include <QColor>
 #include <QFont>
 #include <QVector>
 
@@ -57,7 +58,8 @@ class VisaoDoArquivo : public QAbstractScrollArea {
   void MoveCursor(int linha, int coluna);
   int AlturaDaLinha() const;
   int LinhasVisiveis() const;
-  int LarguraDoCaractere() const;
+  qreal LarguraDoCaractere() const;
+  QColor FundoDaLinha(int linha) const;
 
   const LinhasDoArquivo *linhas_ = nullptr;
   int linha_ = 0;

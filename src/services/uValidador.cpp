@@ -569,6 +569,8 @@ void TfValidador::PesquisaNoArquivo(const QString &texto) {
   ListaDePesquisa.clear();
   QVector<VisaoDoArquivo::Marca> marcas;
   const qsizetype passo = std::max<qsizetype>(1, texto.size());
+  // The list opens and closes as the shared text search's does.
+  ListaDePesquisa << AlinhaDireita(QStringLiteral("1"), 10) + QStringLiteral("   Início do texto");
   for (int i = 0; !texto.isEmpty() && i < Linhas.Quantidade(); ++i) {
     const QString linha = TextoParaExibicao(Linhas.Linha(i));
     for (qsizetype p = linha.indexOf(texto, 0, Qt::CaseInsensitive); p >= 0;
@@ -579,6 +581,7 @@ void TfValidador::PesquisaNoArquivo(const QString &texto) {
       ListaDePesquisa << AlinhaDireita(QString::number(i), 10) + QStringLiteral("   ") + linha.trimmed();
     }
   }
+  ListaDePesquisa << AlinhaDireita(QString::number(Linhas.Quantidade() + 1), 10) + QStringLiteral("   Final do texto");
   RichEdit1->DefineMarcas(marcas);
 }
 

@@ -2,8 +2,11 @@
 // the view to the hit's line, the text kept for the next search.
 #include "validador_fixture.h"
 
+#include "services/LeiauteArquivosFabricante.h"
+#include "services/VisaoDoArquivo.h"
 #include "services/uOcorrencias_Validador.h"
 
+#include <QImage>
 #include <QListWidget>
 
 using namespace arquivos;
@@ -23,13 +26,16 @@ TEST_F(ValidadorTest, PesquisaListaMarcaELevaALinha) {
     titulo = o.windowTitle();
     for (int i = 0; i < o.ListBox1->count(); ++i)
       entradas << o.ListBox1->item(i)->text();
-    emit o.ListBox1->itemClicked(o.ListBox1->item(2));
+    emit o.ListBox1->itemClicked(o.ListBox1->item(3));
   });
   form->Pesquisarumexpressoneste1->trigger();
-  EXPECT_EQ(titulo, QStringLiteral("10 ocorrências encontradas"));
-  ASSERT_EQ(entradas.size(), 10);
-  EXPECT_TRUE(entradas.first().startsWith(QStringLiteral("        51   S2FT0101FT0100000050")))
-      << entradas.first().toStdString();
+  // The hits between the list's opening and closing lines (62 lines in the file).
+  EXPECT_EQ(titulo, QStringLiteral("12 ocorrências encontradas"));
+  ASSERT_EQ(entradas.size(), 12);
+  EXPECT_EQ(entradas.first(), QStringLiteral("         1   Início do texto"));
+  EXPECT_TRUE(entradas.at(1).startsWith(QStringLiteral("        51   S2FT0101FT0100000050")))
+      << entradas.at(1).toStdString();
+  EXPECT_EQ(entradas.last(), QStringLiteral("        63   Final do texto"));
   EXPECT_EQ(LinhaEscolhidaNoValidador, 53);
   EXPECT_EQ(form->RichEdit1->PrimeiraLinhaVisivel() <= 53, true);
   EXPECT_EQ(form->RichEdit1->LinhaDoCursor(), 53);
@@ -40,4 +46,42 @@ TEST_F(ValidadorTest, PesquisaListaMarcaELevaALinha) {
   dlg.cancelInput();
   form->Pesquisarumexpressoneste1->trigger();
   EXPECT_EQ(dlg.shown().last().value, QStringLiteral("ft010000005"));
+}
+
+// A hit far along a line is drawn red and bold in its own columns: the plain
+// text beside it keeps its place and shows once, nothing of it under the red.
+TEST(VisaoDoArquivoTest, MarcaFicaNasSuasColunas) {
+  const int coluna = 89;
+  const QByteArray linha = QByteArray(coluna, '.') + "4154" + QByteArray(12, '.');
+  const LinhasDoArquivo linhas(linha + "\r\n");
+  VisaoDoArquivo visao;
+  visao.resize(1200, 80);
+  visao.DefineLinhas(&linhas);
+  visao.DefineMarcas({{0, coluna, 4}});
+  visao.setFocusPolicy(Qt::NoFocus); // no caret
+  visao.show();
+  QApplication::processEvents();
+  const QImage imagem = visao.viewport()->grab().toImage();
+  const QFontMetricsF fm(visao.font());
+  const qreal largura = fm.horizontalAdvance(QLatin1Char('M'));
+  const qreal de = 2 + coluna * largura, ate = de + 4 * largura;
+  // The dots sit at the foot of the line; above them only the hit's digits.
+  const int topo = 1, meio = int(fm.ascent() * 0.6);
+  const QColor fundo = visao.palette().color(QPalette::AlternateBase); // the caret's line
+  int vermelhos = 0, foraDoLugar = 0, restos = 0;
+  for (int y = topo; y < meio; ++y)
+    for (int x = 0; x < imagem.width(); ++x) {
+      const QColor c = imagem.pixelColor(x, y);
+      if (c == fundo || c == visao.palette().color(QPalette::Base))
+        continue;
+      const bool vermelho = c.red() > 150 && c.green() < 100 && c.blue() < 100;
+      if (x < de - 1 || x > ate + 1) {
+        vermelho ? ++foraDoLugar : ++restos;
+      } else if (vermelho) {
+        ++vermelhos;
+      }
+    }
+  EXPECT_GT(vermelhos, 20);
+  EXPECT_EQ(foraDoLugar, 0); // the red over no neighbour
+  EXPECT_EQ(restos, 0);      // no plain digit left beside the red
 }
