@@ -301,6 +301,10 @@ void TfGerente::ExportacaoVURN() {
     break;
   }
   dm->spc()->Close();
+  // A cancelled run said so already and left its year unwritten: the data
+  // are not all there.
+  if (consultaCancelada_)
+    return;
   MostraMensagem(stMensagens, QStringLiteral("Concluído"));
   dlg().ShowMessage(QStringLiteral("Os dados desta consulta estão disponíveis na pasta\n") +
                     QDir::toNativeSeparators(PastaDeConsultasSalvas() + u'/') + u'\n' +

@@ -189,7 +189,9 @@ TEST_F(VurnTest, EscCancelaOAnoEmCursoESegundaExecucaoRetoma) {
   };
   roda(1, true);
   EXPECT_EQ(dialogs.captions().filter(QStringLiteral("Tarefa interrompida")).size(), 1);
-  EXPECT_TRUE(dialogs.texts().contains(QStringLiteral("Consulta cancelada!")));
+  // The cancelled run ends on its own word: it does not say the data are there.
+  EXPECT_EQ(dialogs.lastText(), QStringLiteral("Consulta cancelada!"));
+  EXPECT_TRUE(dialogs.texts().filter(QStringLiteral("Os dados desta consulta")).isEmpty());
   EXPECT_EQ(pedidosDoAno(1983), 11); // up to the prefix whose row was being written
   EXPECT_EQ(QDir(Consultas()).entryList(QDir::Files), QStringList{LotesDoGerente::ArquivoDoExercicio(1982)});
   const QString conteudo1982 = Le(ano(1982));
@@ -198,9 +200,11 @@ TEST_F(VurnTest, EscCancelaOAnoEmCursoESegundaExecucaoRetoma) {
   // The second run skips 1982 and writes 1983 and the empty 1984.
   rec->recusa = nullptr;
   rec->statements.clear();
+  dialogs.clearShown();
   roda(1);
   EXPECT_EQ(pedidosDoAno(1982), 0);
   EXPECT_EQ(pedidosDoAno(1983), 100);
+  EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("Os dados desta consulta estão disponíveis na pasta")));
   EXPECT_EQ(Le(ano(1982)), conteudo1982);
   EXPECT_TRUE(Le(ano(1983)).startsWith(QStringLiteral("1002003004642 ;")));
   EXPECT_EQ(Le(ano(1984)), QString());
@@ -226,7 +230,7 @@ TEST_F(VurnTest, EscTocadoDuranteUmPedidoPerguntaDepoisDele) {
   roda(1, true);
   EXPECT_FALSE(KeyState::isKeyDown(Qt::Key_Escape));
   EXPECT_EQ(dialogs.captions().filter(QStringLiteral("Tarefa interrompida")).size(), 1);
-  EXPECT_TRUE(dialogs.texts().contains(QStringLiteral("Consulta cancelada!")));
+  EXPECT_EQ(dialogs.lastText(), QStringLiteral("Consulta cancelada!"));
   EXPECT_LT(pedidosDoAno(1983), 100);
   EXPECT_EQ(QDir(Consultas()).entryList(QDir::Files), QStringList{LotesDoGerente::ArquivoDoExercicio(1982)});
   EXPECT_EQ(dialogs.remaining(), 0);
