@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QShowEvent>
 #include <QTabWidget>
 #include <QTableView>
@@ -178,13 +179,22 @@ TfCadastroAutorizacaoDeUsoECF::TfCadastroAutorizacaoDeUsoECF(QWidget *owner) : Q
   stMensagens->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   if (auto *janela = qobject_cast<QBoxLayout *>(layout()))
     janela->insertStretch(janela->indexOf(stMensagens), 0);
-  auto *manut = moldura.manutencao;
+  // The record's fields scroll under the record's bar when the screen is too
+  // low for them all: the window keeps within the screen.
+  auto *rolagem = new QScrollArea(TabManutencao);
+  rolagem->setObjectName(QStringLiteral("sbManutencao"));
+  rolagem->setWidgetResizable(true);
+  rolagem->setFrameShape(QFrame::NoFrame);
+  auto *campos = new QWidget(rolagem);
+  auto *manut = new QVBoxLayout(campos);
+  manut->setContentsMargins(0, 0, 0, 0);
   tbRegistro = new QToolBar(TabManutencao);
   tbRegistro->setObjectName(QStringLiteral("tbRegistro"));
   btNovo = AdicionaBotaoDaBarra(tbRegistro, QStringLiteral("btNovo"), QStringLiteral("&Novo "));
   btCancelar = AdicionaBotaoDaBarra(tbRegistro, QStringLiteral("btCancelar"), QStringLiteral("Cancelar"));
   btConfirmar = AdicionaBotaoDaBarra(tbRegistro, QStringLiteral("btConfirmar"), QStringLiteral("&Confirmar"));
-  manut->addWidget(tbRegistro);
+  moldura.manutencao->addWidget(tbRegistro);
+  moldura.manutencao->addWidget(rolagem, 1);
 
   const auto edicao = [](QWidget *pai, const char *nome, bool somenteLeitura = false) {
     auto *e = new QLineEdit(pai);
@@ -300,6 +310,7 @@ TfCadastroAutorizacaoDeUsoECF::TfCadastroAutorizacaoDeUsoECF(QWidget *owner) : Q
   rotulada(resto, QStringLiteral("Status do Recadastramento:"), cbRecadastramento);
   manut->addLayout(resto);
   manut->addStretch(1);
+  rolagem->setWidget(campos);
   PageControl1->setVisible(false);
 
   // Datasets.

@@ -22,6 +22,7 @@
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
+#include <QtTest/QTest>
 
 namespace {
 
@@ -390,6 +391,24 @@ TEST_F(AutorizacoesTest, DuploCliqueAnulaAData) {
   EXPECT_TRUE(campo("DT_CESSACAO")->IsNull());
   EXPECT_EQ(ds()->State(), DataSetState::Edit);
   EXPECT_TRUE(form->btConfirmar->isEnabled());
+}
+
+// A date-time at midnight shows its time in the masked box like any other.
+TEST_F(AutorizacoesTest, MeiaNoiteMostraAHora) {
+  db.engine().execute(QStringLiteral(
+      "UPDATE VAZORO.TBECF SET DT_AUTORIZACAO=TO_DATE('16/12/2026 00:00:00', 'dd/mm/yyyy hh24:mi:ss'), "
+      "DT_CESSACAO=TO_DATE('17/12/2026 09:05:00', 'dd/mm/yyyy hh24:mi:ss') WHERE NR_SERIE_EQUIPAMENTO='FT0100000123'"));
+  editaSerie(QStringLiteral("FT0100000123"));
+  EXPECT_EQ(form->edDataAutorizacao->displayText().trimmed(), QStringLiteral("16/12/2026 00:00:00"));
+  EXPECT_EQ(form->edDataCessacao->displayText().trimmed(), QStringLiteral("17/12/2026 09:05:00"));
+  // Typed over in the box, the midnight given is kept as typed.
+  form->edDataAutorizacao->selectAll();
+  QTest::keyClicks(form->edDataAutorizacao, QStringLiteral("15122026000000"));
+  form->Binder->updateRecord();
+  EXPECT_EQ(campo("DT_AUTORIZACAO")->AsDateTime().date(), QDate(2026, 12, 15));
+  EXPECT_EQ(campo("DT_AUTORIZACAO")->AsDateTime().time(), QTime(0, 0));
+  form->Binder->refresh();
+  EXPECT_EQ(form->edDataAutorizacao->displayText().trimmed(), QStringLiteral("15/12/2026 00:00:00"));
 }
 
 // --- the demo rows ----------------------------------------------------------------------------

@@ -172,6 +172,22 @@ void DataBinder::refresh() {
     refreshOne(b);
 }
 
+namespace {
+// The field's text as its edit shows it. A date-time whose mask has room for
+// the time shows it at midnight too (the field's own text leaves a midnight
+// out, which left the mask's time blank).
+QString TextoNaMascara(const Field &f) {
+  const FieldType t = f.DataType();
+  if (f.IsNull() || f.EditMask.isEmpty() || (t != FieldType::DateTime && t != FieldType::Timestamp))
+    return f.AsString();
+  const QDateTime v = f.AsDateTime();
+  const QString comHora = DateToStr(v.date()) + u' ' + v.time().toString(QStringLiteral("HH:mm:ss"));
+  return MaskStripLiterals(f.EditMask, comHora).size() > MaskStripLiterals(f.EditMask, DateToStr(v.date())).size()
+             ? comHora
+             : f.AsString();
+}
+} // namespace
+
 void DataBinder::refreshOne(Binding &b) {
   if (b.dirty)
     return;
@@ -184,7 +200,7 @@ void DataBinder::refreshOne(Binding &b) {
       le->setInputMask(mask);
     // Unmasked edits show the display format until they are entered.
     const bool raw = !f || !f->EditMask.isEmpty() || le->hasFocus();
-    le->setText(!f ? QString() : raw ? f->AsString() : f->DisplayText());
+    le->setText(!f ? QString() : raw ? TextoNaMascara(*f) : f->DisplayText());
     if (!mask.isEmpty() && (!f || f->IsNull()))
       le->setCursorPosition(0); // an empty mask is typed from its first position
     // A control the form made read-only itself (property "ReadOnly") stays so.
