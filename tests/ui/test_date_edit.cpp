@@ -2,6 +2,7 @@
 // the keys on the box with the focus, then Tab; the text shown and the date
 // kept read back.
 #include "platform/ui/DateEdit.h"
+#include "platform/ui/Digitacao.h"
 #include "platform/ui/ScriptedDialogs.h"
 
 #include <QApplication>
@@ -128,4 +129,41 @@ TEST(DateEdit, DataInteiraETabSegueParaOProximoCampo) {
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
   EXPECT_EQ(QApplication::focusWidget(), j.vizinho);
   EXPECT_TRUE(dialogs.shown().isEmpty());
+}
+
+// A date that does not exist is kept in the box to be mended whichever part
+// it was typed from and whether Tab or Return leaves (Return moving on as Tab
+// does in the program's forms): never replaced by the date before.
+TEST(DateEdit, DataImpossivelFicaParaCorrigirDeQualquerParte) {
+  const struct Caso {
+    int posicao;       // clicked before typing: 1 the day, 4 the month, 8 the year
+    const char *teclas;
+    Qt::Key saida;
+    const char *mostrada;
+  } casos[] = {
+      {1, "31022024", Qt::Key_Tab, "31/02/2024"},   {8, "2023", Qt::Key_Tab, "29/02/2023"},
+      {4, "02", Qt::Key_Tab, "31/02/2025"},         {1, "31022024", Qt::Key_Return, "31/02/2024"},
+      {8, "2023", Qt::Key_Return, "29/02/2023"},    {8, "2023", Qt::Key_Backtab, "29/02/2023"},
+  };
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(std::string(c.teclas) + " " + std::to_string(c.posicao) + " " + std::to_string(c.saida));
+    ScriptedDialogs dialogs;
+    Janela j;
+    EnterPassaAoProximo(&j.janela);
+    const QDate antes = c.posicao == 4 ? QDate(2025, 1, 31) : QDate(2024, 2, 29);
+    j.data->setDate(antes);
+    j.clica(c.posicao);
+    QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(c.teclas));
+    QTest::keyClick(QApplication::focusWidget(), c.saida);
+    EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Data inválida: ") + QString::fromLatin1(c.mostrada)});
+    EXPECT_EQ(QApplication::focusWidget(), j.data);
+    EXPECT_EQ(j.texto->text().toStdString(), std::string(c.mostrada));
+    EXPECT_EQ(j.data->date(), antes);
+    // Mended in the box, the date is kept and the focus goes on.
+    j.clica(1);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("28"));
+    QTest::keyClick(QApplication::focusWidget(), c.saida == Qt::Key_Backtab ? Qt::Key_Tab : c.saida);
+    EXPECT_EQ(j.data->date().day(), 28);
+    EXPECT_EQ(QApplication::focusWidget(), j.vizinho);
+  }
 }

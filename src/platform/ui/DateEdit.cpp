@@ -360,6 +360,18 @@ void DateEdit::focusOutEvent(QFocusEvent *e) {
   QDateTimeEdit::focusOutEvent(e);
 }
 
+bool DateEdit::focusNextPrevChild(bool next) {
+  // Tab while a date is typed, from whichever part (Qt's box hands a Tab on
+  // its last part straight to the next field): the date is kept first, or
+  // refused and left to be mended, as from the first part.
+  if (digitando_) {
+    if (Conclui())
+      QWidget::focusNextPrevChild(next);
+    return true;
+  }
+  return QDateTimeEdit::focusNextPrevChild(next);
+}
+
 void DateEdit::wheelEvent(QWheelEvent *e) {
   if (digitando_ && !Conclui())
     return;

@@ -22,12 +22,16 @@ class DateEdit : public QDateTimeEdit {
 
   // True while a date is being typed and not yet kept.
   bool Digitando() const { return digitando_; }
+  // Before the box is left for the next field: the date typed is kept, or
+  // refused with the message and left in the box to be mended (false).
+  bool ConcluiDigitacao() { return !digitando_ || Conclui(); }
 
  protected:
   void keyPressEvent(QKeyEvent *e) override;
   void focusInEvent(QFocusEvent *e) override;
   void focusOutEvent(QFocusEvent *e) override;
   void wheelEvent(QWheelEvent *e) override;
+  bool focusNextPrevChild(bool next) override;
 
  private:
   // A numeric part of the display format: its letter, where it starts, how

@@ -1,5 +1,7 @@
 #include "platform/ui/Digitacao.h"
 
+#include "platform/ui/DateEdit.h"
+
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
@@ -34,6 +36,9 @@ class AvancoComEnter : public QObject {
     auto *w = static_cast<QWidget *>(o);
     if (!w->isEnabled())
       return false;
+    // A date half typed is kept or refused before the box is left, as by Tab.
+    if (auto *data = qobject_cast<DateEdit *>(w); data && !data->ConcluiDigitacao())
+      return true;
     // The window's own Tab: it skips what Tab skips (focus proxies, controls
     // out of the tab order) and a date edit does not take it for its next
     // section. Handed straight to the window, outside the key trackers: no
