@@ -13,6 +13,7 @@
 #include "registries/uConsultaDetalhada.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -31,6 +32,19 @@ const QString kEmpresa = QStringLiteral(
 
 const QString kSeparador = QStringLiteral(" - ");
 
+// The name line goes with the result it names: entering the search box hides it.
+class EntradaEscondeONome : public QObject {
+ public:
+  EntradaEscondeONome(QLabel *nome, QObject *dono) : QObject(dono), nome_(nome) {}
+  bool eventFilter(QObject *, QEvent *e) override {
+    if (e->type() == QEvent::FocusIn)
+      nome_->setVisible(false);
+    return false;
+  }
+
+ private:
+  QLabel *nome_;
+};
 
 } // namespace
 
@@ -107,6 +121,14 @@ TfConsultaInterventoraDetalhada::TfConsultaInterventoraDetalhada(QWidget *owner)
   ColoreEstadoDeAcesso(dsTecnicos);
 
   connect(btProsseguir, &QPushButton::clicked, this, [this] { btProsseguirClick(); });
+  // Typing a new search hides the result shown, its name line too.
+  auto *entrada = new EntradaEscondeONome(stInterventora, this);
+  cbParametrosConsulta->installEventFilter(entrada);
+  cbParametrosConsulta->lineEdit()->installEventFilter(entrada);
+  connect(cbParametrosConsulta->lineEdit(), &QLineEdit::textEdited, this, [this] {
+    stInterventora->setVisible(false);
+    PageControl1->setVisible(false);
+  });
 }
 
 TfConsultaInterventoraDetalhada::~TfConsultaInterventoraDetalhada() = default;
@@ -172,6 +194,7 @@ void TfConsultaInterventoraDetalhada::btProsseguirClick() {
   DefineTitulosDasColunas(empresa);
   stInterventora->setText(
       empresa->IsEmpty() ? QString() : empresa->FieldByName(QStringLiteral("NM_EMPRESA_INTERVENTORA"))->AsString());
+  stInterventora->setVisible(!empresa->IsEmpty());
   stMensagens->clearMessage();
   if (empresa->IsEmpty()) {
     Dialogs::instance().ShowMessage(QStringLiteral("Dados não encontrados para o parâmetro ") + parametro);

@@ -8,6 +8,7 @@
 #include "platform/ui/StatusLine.h"
 #include "registries/uConsultaInterventoraDetalhada.h"
 
+#include <QApplication>
 #include <QColor>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -19,6 +20,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextEdit>
+#include <QtTest/QTest>
 
 namespace {
 
@@ -122,10 +124,13 @@ TEST_F(ConsultaInterventoraTest, UmaEmpresaComTextoTecnicosLacresEMarcas) {
   estados.sort();
   EXPECT_EQ(estados, (QStringList{QStringLiteral("Gerada"), QStringLiteral("Indefinida")}));
 
-  // Entering the search box hides the result; closing closes the four lists.
+  // Entering the search box hides the result and its name line; closing
+  // closes the four lists.
+  EXPECT_TRUE(form->stInterventora->isVisible());
   QFocusEvent entra(QEvent::FocusIn);
   QCoreApplication::sendEvent(form->cbParametrosConsulta->lineEdit(), &entra);
   EXPECT_FALSE(form->PageControl1->isVisible());
+  EXPECT_FALSE(form->stInterventora->isVisible());
   form->close();
   for (ClientDataSet *ds : {dm->cdsTempo1, dm->cdsTempo2, dm->cdsTempo3, dm->cdsTempo4})
     EXPECT_FALSE(ds->Active());
@@ -151,6 +156,25 @@ TEST_F(ConsultaInterventoraTest, JanelaSemPaginasEGradesComValoresInteiros) {
             << g->objectName().toStdString() << " " << texto.toStdString();
       }
   }
+}
+
+// The focus left in the search box after a result: typing there hides the
+// result and its name line; the next company found shows them again.
+TEST_F(ConsultaInterventoraTest, DigitarNaPesquisaEscondeOResultadoEONome) {
+  form->activateWindow();
+  QApplication::setActiveWindow(form.get());
+  form->cbParametrosConsulta->setFocus();
+  QApplication::processEvents();
+  pesquisa(QStringLiteral("000018"));
+  ASSERT_TRUE(form->cbParametrosConsulta->hasFocus());
+  ASSERT_TRUE(form->PageControl1->isVisible());
+  ASSERT_TRUE(form->stInterventora->isVisible());
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("0"));
+  EXPECT_FALSE(form->PageControl1->isVisible());
+  EXPECT_FALSE(form->stInterventora->isVisible());
+  pesquisa(QStringLiteral("000052"));
+  EXPECT_TRUE(form->stInterventora->isVisible());
+  EXPECT_EQ(form->stInterventora->text(), QStringLiteral("NORTE COMERCIO LTDA"));
 }
 
 TEST_F(ConsultaInterventoraTest, VariasEmpresasViramItensEOEscolhidoEhBuscadoPeloTCR) {
