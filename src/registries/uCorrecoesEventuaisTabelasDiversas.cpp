@@ -220,6 +220,8 @@ TfCorrecoesEventuaisTabelasDiversas::TfCorrecoesEventuaisTabelasDiversas(QWidget
                           QStringLiteral("Próximo registro"), QStringLiteral("Último registro"),
                           QStringLiteral("Alterar"), QStringLiteral("Gravar"), QStringLiteral("Cancelar")});
   tabela->addWidget(DBNavigator1);
+  // Takes the room of the hidden grid, so the keys' captions stay over their boxes.
+  tabela->addStretch(0);
 
   PopupMenu1 = new QMenu(this);
   PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));

@@ -365,6 +365,22 @@ TEST_F(CorrecoesTest, ListaDeTabelasEEscolha) {
   EXPECT_EQ(form->rgTabelas->ItemIndex(), -1);
 }
 
+// Before a search (no grid shown) each key's caption stays right over its box.
+TEST_F(CorrecoesTest, RotulosDasChavesSobreSuasCaixasAntesDaPesquisa) {
+  form->resize(1229, 691);
+  escolhe(QStringLiteral("TBMARCA_ECF_CREDENCIADA"));
+  QApplication::processEvents();
+  ASSERT_FALSE(form->DBGrid1->isVisible());
+  // The caption's text is drawn in the middle of its label: a label grown
+  // taller puts it far above the box.
+  for (const auto &[rotulo, caixa] : {std::pair{form->lbChave1, form->edChave1}, std::pair{form->lbChave2, form->edChave2}}) {
+    ASSERT_TRUE(caixa->isVisible());
+    EXPECT_LE(rotulo->height(), rotulo->sizeHint().height() + 4) << rotulo->text().toStdString();
+    const int vao = caixa->mapTo(form.get(), QPoint()).y() - rotulo->mapTo(form.get(), QPoint(0, rotulo->height())).y();
+    EXPECT_LE(vao, 12) << rotulo->text().toStdString();
+  }
+}
+
 TEST_F(CorrecoesTest, CredenciamentoPelasDuasChavesAlteraSoAquelaLinha) {
   escolhe(QStringLiteral("TBMARCA_ECF_CREDENCIADA"));
   EXPECT_EQ(form->lbChave1->text(), QStringLiteral("CD_TCR_INTERVENTORA"));
