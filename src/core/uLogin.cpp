@@ -71,9 +71,27 @@ namespace {
 void ProcessaMensagens() { QCoreApplication::processEvents(); }
 } // namespace
 
+namespace {
+// The form the user works in. Right after a box or a file dialog closes the
+// window system may not have given any window the focus back yet: then it is
+// the modal form on top. A nameless window (a box, a dialog of the toolkit)
+// stands for the form that showed it.
+QWidget *FormularioAtivo() {
+  QWidget *w = QApplication::activeWindow();
+  if (!w)
+    w = QApplication::activeModalWidget();
+  while (w && w->objectName().isEmpty() && w->parentWidget())
+    w = w->parentWidget()->window();
+  return w;
+}
+} // namespace
+
 QString TextoTrataExcecoes(const QString &mensagemDoServidor, const QString &causa) {
-  QWidget *form = QApplication::activeWindow();
+  QWidget *form = FormularioAtivo();
+  // The form's own control with the focus, or the one it had last.
   QWidget *controle = QApplication::focusWidget();
+  if (form && (!controle || controle->window() != form))
+    controle = form->focusWidget();
   QString texto =
       QStringLiteral("Erro de conexão!\n") + QStringLiteral("Tente novamente. Se persistir o problema contate ") +
       Implantacao::EmailSuporte() + QStringLiteral("\n\n") + QStringLiteral("Form: ") +

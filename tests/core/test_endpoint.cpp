@@ -23,9 +23,11 @@
 
 #include <QApplication>
 #include <QCryptographicHash>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtCore/qtestsupport_core.h>
@@ -437,6 +439,34 @@ TEST_F(EndpointTest, UnhandledExceptionShowsOnlyTheFixedText) {
   // A silent abort says nothing.
   deliverGuarded([]() -> bool { Abort(); });
   EXPECT_EQ(dialogs.shown().size(), 1);
+}
+
+// Right after a file dialog closes no window may have the focus yet, or a
+// nameless box stands in front: the lines still name the form at work and
+// its control.
+TEST_F(EndpointTest, FixedTextNamesTheFormAtWorkWithNoActiveWindow) {
+  QDialog form;
+  form.setObjectName(QStringLiteral("fTeste"));
+  auto *botao = new QPushButton(QStringLiteral("Localizar"), &form);
+  botao->setObjectName(QStringLiteral("BitBtn2"));
+  form.setWindowModality(Qt::ApplicationModal);
+  form.show();
+  QApplication::setActiveWindow(&form);
+  botao->setFocus();
+  QCoreApplication::processEvents();
+  const auto linhas = [] {
+    const QStringList l = TextoTrataExcecoes().split(u'\n');
+    return QStringList{l.value(3), l.value(4)};
+  };
+  const QStringList esperado{QStringLiteral("Form: fTeste"), QStringLiteral("Controle: BitBtn2")};
+  EXPECT_EQ(linhas(), esperado);
+  QApplication::setActiveWindow(nullptr);
+  EXPECT_EQ(linhas(), esperado);
+  QDialog caixa(&form);
+  caixa.setWindowModality(Qt::ApplicationModal);
+  caixa.show();
+  QApplication::setActiveWindow(&caixa);
+  EXPECT_EQ(linhas(), esperado);
 }
 
 TEST_F(EndpointTest, WhatTheProgramFoundWrongGoesBelowTheFixedText) {
