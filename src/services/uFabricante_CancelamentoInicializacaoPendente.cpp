@@ -106,8 +106,12 @@ TfFabricante_CancelamentoInicializacaoPendente::TfFabricante_CancelamentoInicial
       this);
   lay->addWidget(rgMotivo);
   auto *botoes = new QHBoxLayout;
-  btConfirmar = new QPushButton(kBotao, this);
+  // As high from the start as the two lines a clicked row gives it, so that
+  // nothing under the pointer moves when the row is clicked.
+  btConfirmar = new QPushButton(QStringLiteral("Confirmar CANCELAMENTO do ECF\npara o CNPJ"), this);
   btConfirmar->setObjectName(QStringLiteral("btConfirmar"));
+  btConfirmar->setMinimumHeight(btConfirmar->sizeHint().height());
+  btConfirmar->setText(kBotao);
   btConfirmar->setEnabled(false);
   btFechar = new QPushButton(QStringLiteral("Fechar"), this);
   btFechar->setObjectName(QStringLiteral("btFechar"));

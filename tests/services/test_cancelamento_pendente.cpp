@@ -9,6 +9,7 @@
 #include "services/uFabricante_CancelamentoInicializacaoPendente.h"
 
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QTableView>
 #include <QTextEdit>
 
@@ -75,6 +76,20 @@ TEST_F(CancelamentoPendenteTest, SoPendentesDoPrefixoSemAutorizacaoDoMesmoUsuari
   EXPECT_EQ(form->stMensagens->text(),
             QStringLiteral("Clique na coluna correspondente à série do equipamento objeto do cancelamento, selecione "
                            "o motivo do cancelamento e <Confirme ou Cancele> conforme o caso"));
+}
+
+// A row clicked puts its two-line caption on the button: nothing under the
+// pointer moves, the reason group least of all.
+TEST_F(CancelamentoPendenteTest, CliqueNaLinhaNaoMoveOMotivo) {
+  QApplication::processEvents();
+  const QRect motivo = form->rgMotivo->geometry(), botao = form->btConfirmar->geometry();
+  clica(0);
+  QApplication::processEvents();
+  ASSERT_TRUE(form->btConfirmar->text().contains(u'\n'));
+  EXPECT_EQ(form->rgMotivo->geometry(), motivo);
+  EXPECT_EQ(form->btConfirmar->geometry().top(), botao.top());
+  EXPECT_EQ(form->btConfirmar->height(), botao.height());
+  EXPECT_GE(form->btConfirmar->height(), form->btConfirmar->sizeHint().height());
 }
 
 TEST_F(CancelamentoPendenteTest, RecusasAntesDeGravar) {
