@@ -432,7 +432,8 @@ void TfManutencao::SaiMotivo() {
                                  : QStringLiteral("Inscrição do contribuinte usuário do ECF não informada!"));
     return;
   }
-  const QString situacao = Texto("DS_EMPRESA_SITUACAO").trimmed();
+  // The situation the look-up stored in the record: the form shows no box for it.
+  const QString situacao = dm->cdsPendentes->FieldByName(QStringLiteral("DS_EMPRESA_SITUACAO"))->AsString().trimmed();
   // A developer has no register situation: its look-up marks it "-".
   if (situacao != QStringLiteral("ATIVO") && !(desenvolvedora && situacao == QStringLiteral("-"))) {
     MostraAviso(desenvolvedora

@@ -4,6 +4,7 @@
 // without a question.
 #include "manutencao_fixture.h"
 
+#include <QAbstractItemView>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QtTest/QTest>
@@ -143,3 +144,73 @@ TEST_F(TeclasTest, ADateThatDoesNotExistIsRefusedInTheFormsWords) {
                                          QStringLiteral(" não corresponde uma data válida!")});
   EXPECT_EQ(campo("DT_INTERV_TERMINO")->AsString(), QStringLiteral("14/03/2025"));
 }
+
+// An initial sealing (01) for an active taxpayer passes the motive box in
+// whichever order the technician fills the two fields; one with pending
+// register is refused and sent back to its registration.
+struct OrdemDoMotivo {
+  const char *nome, *ie;
+  bool ieAntes, ativo;
+};
+void PrintTo(const OrdemDoMotivo &c, std::ostream *os) { *os << c.nome; }
+
+class MotivoTest : public TeclasTest, public ::testing::WithParamInterface<OrdemDoMotivo> {};
+
+TEST_P(MotivoTest, TheMotiveBoxSeesTheSituationTheLookUpFound) {
+  const OrdemDoMotivo &c = GetParam();
+  abre(1);
+  edit("DT_INTERV_INICIO")->setFocus();
+  navegador("nbInsert")->click();
+  QApplication::processEvents();
+  QLineEdit *ie = edit("CD_EMPRESA_IE");
+  QComboBox *motivo = combo("DbComboMotivo");
+  const auto naLista = [&] {
+    QWidget *foco = QApplication::focusWidget();
+    return foco == motivo || foco == motivo->lineEdit();
+  };
+  // The list opened by Alt+Down, 01 chosen from it; Return leaves the box.
+  const auto escolhe01 = [&] {
+    motivo->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    ASSERT_TRUE(naLista());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(motivo->view()->isVisible());
+    QTest::keyClick(motivo->view(), Qt::Key_Home);
+    QTest::keyClick(motivo->view(), Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_EQ(motivo->currentText().left(2).toInt(), 1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QApplication::processEvents();
+  };
+  dialogs.clearShown();
+  if (c.ieAntes) {
+    ASSERT_EQ(QApplication::focusWidget(), ie); // where a new certificate starts
+    digita(QString::fromLatin1(c.ie), Qt::Key_Return);
+    EXPECT_TRUE(dialogs.wasShown(QStringLiteral("Selecione o Motivo da intervenção.")));
+    EXPECT_TRUE(naLista());
+    escolhe01();
+  } else {
+    escolhe01();
+    entra(ie);
+    digita(QString::fromLatin1(c.ie), Qt::Key_Return);
+    motivo->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QApplication::processEvents();
+  }
+  for (int i = 0; i < 5; ++i)
+    QApplication::processEvents();
+  EXPECT_EQ(dialogs.wasShown(QStringLiteral("lacração inicial para este contribuinte")), !c.ativo)
+      << dialogs.texts().join(u'|').toStdString();
+  if (c.ativo) {
+    EXPECT_NE(QApplication::focusWidget(), ie); // not sent back to the registration
+  }
+  EXPECT_EQ(motivo->currentText().left(2).toInt(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ordens, MotivoTest,
+                         ::testing::Values(OrdemDoMotivo{"FarmaciaInscricaoAntes", "1002003004804", true, true},
+                                           OrdemDoMotivo{"MercadinhoInscricaoAntes", "1002003004642", true, true},
+                                           OrdemDoMotivo{"FarmaciaMotivoAntes", "1002003004804", false, true},
+                                           OrdemDoMotivo{"PendenciasInscricaoAntes", "1002003004987", true, false}),
+                         [](const auto &caso) { return std::string(caso.param.nome); });
