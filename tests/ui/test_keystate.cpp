@@ -246,6 +246,40 @@ TEST(KeyState, OEscQueFechouUmaCaixaNaoFicaPressionado) {
   KeyState::releaseAll();
 }
 
+// Alt+Tab away and back while a job runs: the window manager takes the Tab
+// and the Alt's release, and the platform makes the next press where it made
+// the Alt's. The first Esc pressed into the job's window counts at once.
+TEST(KeyState, OPrimeiroEscDepoisDeAltTabConta) {
+  KeyState::install();
+  const struct {
+    const char *nome;
+    bool outroPrograma; // else another window of the program
+  } casos[] = {{"outra janela do programa", false}, {"outro programa", true}};
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.nome);
+    KeyState::releaseAll();
+    Formulario f;
+    const KeyState::Job trabalho(&f.janela);
+    QTest::keyPress(f.janela.windowHandle(), Qt::Key_Alt, Qt::AltModifier);
+    QWidget outra;
+    if (c.outroPrograma) {
+      QApplication::setActiveWindow(nullptr);
+    } else {
+      outra.show();
+      outra.activateWindow();
+      QApplication::setActiveWindow(&outra);
+    }
+    QApplication::processEvents();
+    f.emFrente();
+    QTest::keyPress(f.janela.windowHandle(), Qt::Key_Escape);
+    EXPECT_TRUE(KeyState::isKeyDown(Qt::Key_Escape));
+    EXPECT_TRUE(KeyState::takePress(Qt::Key_Escape, 5000));
+    QTest::keyRelease(f.janela.windowHandle(), Qt::Key_Escape);
+    EXPECT_FALSE(KeyState::isKeyDown(Qt::Key_Escape));
+  }
+  KeyState::releaseAll();
+}
+
 TEST(KeyState, VirtualKeyCodes) {
   const std::pair<int, int> table[] = {{0x1B, Qt::Key_Escape},  {0x0D, Qt::Key_Return},
                                        {0x11, Qt::Key_Control}, {0x2E, Qt::Key_Delete},

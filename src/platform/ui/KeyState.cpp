@@ -175,6 +175,24 @@ QWidget *JanelaDoEvento(QObject *receptor) {
 }
 } // namespace
 
+// The press seen last, met again on its way: the same event, key and time,
+// and a receiver after the last one on the road from the platform window to
+// the focused widget and up its parents. A new press starts again at a
+// platform window or at the widget it is sent to.
+bool KeyState::sameDelivery(const QKeyEvent *k, const QObject *watched) const {
+  const Sight &s = lastPress_;
+  if (s.event != k || s.key != k->key() || s.timestamp != k->timestamp() || s.modifiers != int(k->modifiers()) ||
+      !s.receiver || watched == s.receiver)
+    return false;
+  const auto *w = qobject_cast<const QWidget *>(watched);
+  if (!w)
+    return false;
+  if (qobject_cast<const QWindow *>(s.receiver))
+    return true;
+  const auto *antes = qobject_cast<const QWidget *>(s.receiver);
+  return antes && w->isAncestorOf(antes);
+}
+
 bool KeyState::eventFilter(QObject *watched, QEvent *event) {
   switch (event->type()) {
   case QEvent::KeyPress: {
@@ -183,16 +201,15 @@ bool KeyState::eventFilter(QObject *watched, QEvent *event) {
     // A key event reaches the filter once per object it passes through (the
     // platform window, the focused widget, its parents): the press is new
     // only at its first sight.
-    if (event == lastPress_ && watched != lastReceiver_) {
+    if (sameDelivery(k, watched)) {
       if (it != keys_.end() && !it->windowed) {
         it->window = JanelaDoEvento(watched);
         it->windowed = it->window != nullptr;
       }
-      lastReceiver_ = watched;
+      lastPress_.receiver = watched;
       break;
     }
-    lastPress_ = event;
-    lastReceiver_ = watched;
+    lastPress_ = {event, k->key(), k->timestamp(), int(k->modifiers()), watched};
     // The repeats of a held key are not presses of their own: a key held
     // since before its press was forgotten stays forgotten.
     if (k->isAutoRepeat())
@@ -208,7 +225,7 @@ bool KeyState::eventFilter(QObject *watched, QEvent *event) {
   }
   case QEvent::KeyRelease: {
     auto *k = static_cast<QKeyEvent *>(event);
-    lastPress_ = nullptr;
+    lastPress_ = Sight();
     if (k->isAutoRepeat())
       break;
     const auto it = keys_.find(k->key());

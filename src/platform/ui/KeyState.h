@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QPointer>
 
+class QKeyEvent;
 class QWidget;
 
 class KeyState : public QObject {
@@ -77,7 +78,16 @@ class KeyState : public QObject {
   QHash<int, Press> keys_;
   QList<JobSpan> jobs_;
   // The press event last seen and where, met again on its way to the parents.
-  const QEvent *lastPress_ = nullptr;
-  const QObject *lastReceiver_ = nullptr;
+  // A later press may be made at the same address (the platform's events live
+  // on the stack), so the key, its time and the way it goes tell them apart.
+  struct Sight {
+    const QEvent *event = nullptr;
+    int key = 0;
+    quint64 timestamp = 0;
+    int modifiers = 0;
+    const QObject *receiver = nullptr;
+  };
+  bool sameDelivery(const QKeyEvent *k, const QObject *watched) const;
+  Sight lastPress_;
   QElapsedTimer clock_;
 };
