@@ -5,6 +5,7 @@
 #include "manutencao_fixture.h"
 
 #include <QAbstractItemView>
+#include <QKeyEvent>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QtTest/QTest>
@@ -143,6 +144,31 @@ TEST_F(TeclasTest, ADateThatDoesNotExistIsRefusedInTheFormsWords) {
   EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Campo ") + campo("DT_INTERV_TERMINO")->DisplayName() +
                                          QStringLiteral(" não corresponde uma data válida!")});
   EXPECT_EQ(campo("DT_INTERV_TERMINO")->AsString(), QStringLiteral("14/03/2025"));
+}
+
+// Keys typed while a new certificate is being made ("Inicializando novo
+// Atestado. Aguarde...") wait for no field: the date box that had the focus
+// is not written in, and once made the form takes keys as before.
+TEST_F(TeclasTest, ANewCertificateTakesNoKeysWhileItIsMade) {
+  abre(1);
+  QLineEdit *inicio = edit("DT_INTERV_INICIO");
+  inicio->setFocus();
+  QApplication::processEvents();
+  ASSERT_EQ(QApplication::focusWidget(), inicio);
+  // Typed right after "+", delivered during the making's waits.
+  for (const QChar ch : QStringLiteral("29022024")) {
+    const int tecla = Qt::Key_0 + ch.digitValue();
+    QCoreApplication::postEvent(inicio, new QKeyEvent(QEvent::KeyPress, tecla, Qt::NoModifier, QString(ch)));
+    QCoreApplication::postEvent(inicio, new QKeyEvent(QEvent::KeyRelease, tecla, Qt::NoModifier, QString(ch)));
+  }
+  navegador("nbInsert")->click();
+  QApplication::processEvents();
+  EXPECT_EQ(inicio->text().remove(QRegularExpression(QStringLiteral("[_/]"))), QString());
+  EXPECT_TRUE(campo("DT_INTERV_INICIO")->IsNull()) << campo("DT_INTERV_INICIO")->AsString().toStdString();
+  entra(inicio);
+  digita(QStringLiteral("14032025"), Qt::Key_Tab);
+  EXPECT_EQ(inicio->displayText(), QStringLiteral("14/03/2025"));
+  EXPECT_EQ(campo("DT_INTERV_INICIO")->AsString(), QStringLiteral("14/03/2025"));
 }
 
 // An initial sealing (01) for an active taxpayer passes the motive box in
