@@ -1,6 +1,12 @@
 #include "platform/ui/ScriptedDialogs.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QtTest/QTest>
+#include <algorithm>
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPushButton>
@@ -166,4 +172,103 @@ TEST(QtDialogs, OFormularioVoltaAtivoDepoisDasCaixas) {
     QApplication::processEvents(QEventLoop::AllEvents, 20);
   EXPECT_EQ(donos, (QList<QWidget *>{&form, &form}));
   EXPECT_EQ(QApplication::activeWindow(), &form);
+}
+
+// Every box opens centred over its window at its final size, wholly on the
+// screen: a short one, one widened for a long line, and one over a window
+// at the screen's right edge.
+TEST(QtDialogs, ACaixaAbreCentradaSobreASuaJanela) {
+  ASSERT_EQ(Dialogs::installed(), nullptr);
+  const QRect tela = QGuiApplication::primaryScreen()->availableGeometry();
+  QWidget form;
+  const struct {
+    const char *nome;
+    QRect janela;
+    int largura; // of the text's line, in pixels
+  } casos[] = {
+      {"300 px", QRect(tela.left() + 40, tela.top() + 30, tela.width() - 80, tela.height() - 60), 300},
+      {"860 px", QRect(tela.left() + 40, tela.top() + 30, tela.width() - 80, tela.height() - 60), 860},
+      {"860 px, janela à direita", QRect(tela.right() - 300, tela.top() + 30, 280, 240), 860},
+  };
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.nome);
+    form.setGeometry(c.janela);
+    form.show();
+    form.activateWindow();
+    QApplication::setActiveWindow(&form);
+    QApplication::processEvents();
+    QString texto;
+    while (QFontMetrics(QApplication::font()).horizontalAdvance(texto) < c.largura)
+      texto += QStringLiteral("Arquivo TDM inválido ");
+    QRect caixa;
+    QTimer::singleShot(0, [&caixa] {
+      auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      caixa = box->frameGeometry();
+      box->defaultButton()->click();
+    });
+    Dialogs::instance().MessageBox(texto, QStringLiteral("Erro"), mbOK, MsgIcon::Error, mbOK, &form);
+    ASSERT_FALSE(caixa.isEmpty());
+    EXPECT_GE(caixa.width(), std::min(c.largura, tela.width() * 3 / 4));
+    EXPECT_TRUE(tela.contains(caixa)) << caixa.x() << ',' << caixa.y() << ' ' << caixa.width() << 'x' << caixa.height();
+    // Centred over the window, or as near as the screen lets it be.
+    const QPoint centro = form.frameGeometry().center();
+    const int x = std::clamp(centro.x() - caixa.width() / 2, tela.left(), tela.right() + 1 - caixa.width());
+    const int y = std::clamp(centro.y() - caixa.height() / 2, tela.top(), tela.bottom() + 1 - caixa.height());
+    EXPECT_NEAR(caixa.x(), x, 1);
+    EXPECT_NEAR(caixa.y(), y, 1);
+  }
+}
+
+// A box shown while a combo box's list is open closes the list first; after
+// OK the list opens again and takes Down and Return as before.
+TEST(QtDialogs, UmaCaixaFechaAListaAbertaEADeixaFuncionando) {
+  ASSERT_EQ(Dialogs::installed(), nullptr);
+  QWidget form;
+  auto *lista = new QComboBox(&form);
+  lista->addItems({QStringLiteral("FT0100000123"), QStringLiteral("FT0100000124"), QStringLiteral("FT0100000125")});
+  lista->setGeometry(10, 10, 200, 24);
+  form.resize(300, 200);
+  form.show();
+  form.activateWindow();
+  QApplication::setActiveWindow(&form);
+  lista->setFocus();
+  QApplication::processEvents();
+  for (int vez = 0; vez < 2; ++vez) {
+    SCOPED_TRACE(vez);
+    lista->setCurrentIndex(0);
+    lista->showPopup();
+    QApplication::processEvents();
+    ASSERT_TRUE(lista->view()->isVisible());
+    bool listaAbertaSobACaixa = true;
+    QTimer::singleShot(0, [&] {
+      listaAbertaSobACaixa = lista->view()->isVisible() || QApplication::activePopupWidget();
+      if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+        box->defaultButton()->click();
+    });
+    Dialogs::instance().MessageBox(QStringLiteral("Selecione o Motivo da intervenção."), QStringLiteral("VOKe"), mbOK,
+                                   MsgIcon::Information, mbOK, &form);
+    EXPECT_FALSE(listaAbertaSobACaixa);
+    EXPECT_FALSE(lista->view()->isVisible());
+    EXPECT_TRUE(lista->isEnabled());
+    // The list works again: opened, Down and Return choose the next one.
+    int escolhido = -1;
+    const auto ligacao = QObject::connect(lista, &QComboBox::activated, [&escolhido](int i) { escolhido = i; });
+    QTest::keyClick(lista, Qt::Key_Down, Qt::AltModifier);
+    QApplication::processEvents();
+    ASSERT_TRUE(lista->view()->isVisible());
+    QTest::keyClick(lista->view(), Qt::Key_Down);
+    QTest::keyClick(lista->view(), Qt::Key_Return);
+    QApplication::processEvents();
+    QObject::disconnect(ligacao);
+    EXPECT_FALSE(lista->view()->isVisible());
+    EXPECT_EQ(escolhido, 1);
+    EXPECT_EQ(lista->currentIndex(), 1);
+    // Closed and opened again, as a form is.
+    form.hide();
+    form.show();
+    form.activateWindow();
+    QApplication::setActiveWindow(&form);
+    QApplication::processEvents();
+  }
 }

@@ -1,6 +1,8 @@
 #include "Dialogs.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -72,9 +74,12 @@ class DevolveAoDono {
   QPointer<QWidget> dono_;
 };
 
+void FechaListasAbertas();
+
 // The chosen path, empty when cancelled. A native dialog (where the window
 // system has one) speaks the system's language by itself.
 QStringList EscolheVarios(QFileDialog &d) {
+  FechaListasAbertas();
   const DevolveAoDono devolve(d.parentWidget());
   d.setProxyModel(new ColunasNoIdiomaDoPrograma(&d));
   if (d.exec() != QDialog::Accepted)
@@ -131,6 +136,56 @@ int LarguraMaximaDaCaixa(const QWidget *caixa) {
   return tela ? tela->availableGeometry().width() * 3 / 4 : 1024;
 }
 
+// A box shown while a list is open (a combo box's, a menu) would leave the
+// list holding the pointer and the keyboard behind the box, and the combo box
+// unable to open it again: the list closes first, as a click elsewhere does.
+void FechaListasAbertas() {
+  for (int i = 0; i < 8; ++i) {
+    QWidget *lista = QApplication::activePopupWidget();
+    if (!lista)
+      return;
+    auto *caixa = qobject_cast<QComboBox *>(lista->parentWidget());
+    if (caixa && caixa->view() && caixa->view()->window() == lista)
+      caixa->hidePopup();
+    if (QApplication::activePopupWidget() == lista)
+      lista->close();
+  }
+}
+
+// Every box opens centred over its window (over the screen without one) and
+// wholly on the screen, at its final size: set before the window system maps
+// it, so the window manager neither places it by itself nor leaves a box that
+// grew after Qt centred it hanging to the right.
+void CentraSobreODono(QWidget *caixa) {
+  const QWidget *dono = caixa->parentWidget() ? caixa->parentWidget()->window() : nullptr;
+  if (dono && !dono->isVisible())
+    dono = nullptr;
+  const QScreen *tela = dono ? dono->screen() : caixa->screen();
+  if (!tela)
+    tela = QGuiApplication::primaryScreen();
+  if (!tela)
+    return;
+  const QRect area = tela->availableGeometry();
+  const QRect sobre = dono ? dono->frameGeometry() : area;
+  // The box gets the frame its window has (none known before it is shown).
+  const QSize moldura = dono ? dono->frameGeometry().size() - dono->size() : QSize();
+  const QSize caixaToda = caixa->size() + moldura.expandedTo(QSize(0, 0));
+  QPoint canto = sobre.center() - QPoint(caixaToda.width() / 2, caixaToda.height() / 2);
+  canto.setX(std::max(area.left(), std::min(canto.x(), area.right() + 1 - caixaToda.width())));
+  canto.setY(std::max(area.top(), std::min(canto.y(), area.bottom() + 1 - caixaToda.height())));
+  caixa->move(canto);
+}
+
+// Once the window manager has framed and activated a new box, it is put back
+// in its place if it was placed elsewhere (seen at the screen's corner, its
+// title bar out of sight).
+void ConfereOLugar(QWidget *caixa, const QEvent *e, bool *conferida) {
+  if (*conferida || e->type() != QEvent::WindowActivate)
+    return;
+  *conferida = true;
+  CentraSobreODono(caixa);
+}
+
 // The message box of the program: its text as written (never read as markup),
 // each of its lines whole while the screen has room (Qt would wrap them at 500
 // pixels), its title whole, and in front of its form.
@@ -144,17 +199,22 @@ class CaixaDeMensagem final : public QMessageBox {
   void showEvent(QShowEvent *e) override {
     QMessageBox::showEvent(e);
     Alarga();
+    if (!e->spontaneous())
+      CentraSobreODono(this);
     activateWindow();
   }
   bool event(QEvent *e) override {
     const bool r = QMessageBox::event(e);
-    if (e->type() == QEvent::LayoutRequest && isVisible())
-      Alarga();
+    if (e->type() == QEvent::LayoutRequest && isVisible() && Alarga())
+      CentraSobreODono(this);
+    ConfereOLugar(this, e, &conferida_);
     return r;
   }
 
  private:
-  void Alarga() {
+  bool conferida_ = false;
+  // True when the box grew.
+  bool Alarga() {
     int largura = std::max(width(), LarguraDoTitulo(windowTitle()));
     if (const auto *rotulo = findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
       const QFontMetrics fm(rotulo->font());
@@ -169,10 +229,11 @@ class CaixaDeMensagem final : public QMessageBox {
     }
     largura = std::min(largura, std::max(LarguraMaximaDaCaixa(this), width()));
     if (largura <= width())
-      return;
+      return false;
     QLayout *l = layout();
     const int altura = l && l->hasHeightForWidth() ? l->totalHeightForWidth(largura) : height();
     setFixedSize(largura, std::max(altura, 1));
+    return true;
   }
 };
 
@@ -182,14 +243,24 @@ class CaixaDeEntrada final : public QInputDialog {
   using QInputDialog::QInputDialog;
 
  protected:
+  bool event(QEvent *e) override {
+    const bool r = QInputDialog::event(e);
+    ConfereOLugar(this, e, &conferida_);
+    return r;
+  }
   void showEvent(QShowEvent *e) override {
     QInputDialog::showEvent(e);
     // The box's layout sets its smallest size: the box is widened, not its minimum.
     const int largura = std::min(LarguraDoTitulo(windowTitle()), LarguraMaximaDaCaixa(this));
     if (width() < largura)
       resize(largura, height());
+    if (!e->spontaneous())
+      CentraSobreODono(this);
     activateWindow();
   }
+
+ private:
+  bool conferida_ = false;
 };
 
 // The Qt face of the service: plain Qt dialogs owned by the form in front.
@@ -197,6 +268,7 @@ class QtDialogs final : public Dialogs {
  public:
   int MessageBox(const QString &text, const QString &caption, int buttons, MsgIcon icon, int defaultButton,
                  QWidget *owner) override {
+    FechaListasAbertas();
     SetaDuranteACaixa seta;
     QWidget *dono = DonoDaCaixa(owner);
     const DevolveAoDono devolve(dono);
@@ -280,6 +352,7 @@ class QtDialogs final : public Dialogs {
   }
 
   bool InputQuery(const QString &caption, const QString &prompt, QString &value, bool password) override {
+    FechaListasAbertas();
     SetaDuranteACaixa seta;
     QWidget *dono = DonoDaCaixa(nullptr);
     const DevolveAoDono devolve(dono);
