@@ -14,6 +14,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FocusClick.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
@@ -112,7 +113,38 @@ bool TfManutencao::TeclaNaLista(QObject *alvo, QKeyEvent *e) {
   return false;
 }
 
+namespace {
+// A list opens under the focus only. The work done on leaving a field runs
+// while the click that left it waits: when that work sent the focus elsewhere
+// (a refusal gives it back to the field left) the click opens no list, and a
+// list open when the focus goes elsewhere closes: left open it stays drawn,
+// deaf to keys and clicks.
+bool ListaSoComFoco(QObject *watched, const QEvent *event) {
+  auto *lista = qobject_cast<QComboBox *>(watched);
+  if (!lista)
+    if (auto *texto = qobject_cast<QLineEdit *>(watched))
+      lista = qobject_cast<QComboBox *>(texto->parentWidget());
+  if (!lista)
+    return false;
+  if (event->type() == QEvent::FocusOut) {
+    // The focus given to another field of the form, not to the list itself.
+    const QWidget *novo = QApplication::focusWidget();
+    if (novo && novo != lista && novo != lista->lineEdit() && novo->window() == lista->window() && lista->view() &&
+        lista->view()->isVisible())
+      lista->hidePopup();
+    return false;
+  }
+  if (event->type() == QEvent::MouseButtonPress && watched == lista) {
+    const QWidget *foco = lista->window()->focusWidget();
+    return foco != lista && foco != lista->lineEdit();
+  }
+  return false;
+}
+} // namespace
+
 bool TfManutencao::eventFilter(QObject *watched, QEvent *event) {
+  if (ListaSoComFoco(watched, event))
+    return true;
   if (event->type() == QEvent::Enter) {
     MostraDica(watched);
     return QDialog::eventFilter(watched, event);

@@ -240,3 +240,55 @@ INSTANTIATE_TEST_SUITE_P(Ordens, MotivoTest,
                                            OrdemDoMotivo{"FarmaciaMotivoAntes", "1002003004804", false, true},
                                            OrdemDoMotivo{"PendenciasInscricaoAntes", "1002003004987", true, false}),
                          [](const auto &caso) { return std::string(caso.param.nome); });
+
+// The ECF list under the mouse: a click on its arrow that leaves a refused
+// registration opens no list behind the refusal (the focus goes back to the
+// registration), and the list opened by a click afterwards takes Down and
+// Return; so again after "Fechar" and the form opened anew.
+TEST_F(TeclasTest, TheEcfListOpensUnderTheFocusOnlyAndKeepsWorking) {
+  const auto clicaNaSeta = [](QComboBox *c) {
+    QTest::mouseClick(c, Qt::LeftButton, Qt::NoModifier, QPoint(c->width() - 6, c->height() / 2));
+    for (int i = 0; i < 5; ++i)
+      QApplication::processEvents();
+  };
+  for (int vez = 0; vez < 2; ++vez) {
+    SCOPED_TRACE(vez);
+    novaManutencao(); // motive 02
+    QLineEdit *ie = edit("CD_EMPRESA_IE");
+    QComboBox *ecf = combo("DbComboNumFab");
+    entra(ie);
+    digita(QStringLiteral("1002003004642"), Qt::Key_Return);
+    ASSERT_GT(ecf->count(), 0);
+
+    // A registration refused on leaving it by the list's arrow.
+    entra(ie);
+    ie->selectAll();
+    QTest::keyClicks(ie, QStringLiteral("1002003004643"));
+    dialogs.clearShown();
+    clicaNaSeta(ecf);
+    EXPECT_TRUE(dialogs.wasShown(QStringLiteral("Inscrição do usuário de ECF inválida!")));
+    EXPECT_FALSE(ecf->view()->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), ie);
+
+    // Put right, and left by the arrow: the list opens and works.
+    ie->selectAll();
+    QTest::keyClicks(ie, QStringLiteral("1002003004642"));
+    clicaNaSeta(ecf);
+    ASSERT_TRUE(ecf->view()->isVisible());
+    const int antes = ecf->view()->currentIndex().row();
+    QTest::keyClick(ecf->view(), Qt::Key_Down);
+    QTest::keyClick(ecf->view(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_FALSE(ecf->view()->isVisible());
+    EXPECT_EQ(ecf->currentText(), ecf->itemText(std::min(antes + 1, ecf->count() - 1)));
+    EXPECT_EQ(edit("CD_ECF_ATO")->text(), QStringLiteral("001/2015")); // the choice filled its act
+
+    // Closed without saving, and opened again.
+    dialogs.onUnexpected = [](const QString &) {};
+    QTest::mouseClick(form->btFechar, Qt::LeftButton);
+    QApplication::processEvents();
+    dialogs.onUnexpected = nullptr;
+    if (form->isVisible())
+      form->hide();
+  }
+}
