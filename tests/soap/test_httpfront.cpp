@@ -155,6 +155,17 @@ QByteArray execute(const QString &sql) {
   return encodeRequest(q);
 }
 
+// A request's head claiming a body of `length` bytes, the body still to come.
+QByteArray claimHead(const QString &path, qint64 length) {
+  return "POST " + path.toUtf8() + " HTTP/1.1\r\nHost: x\r\nContent-Length: " + QByteArray::number(length) +
+         "\r\n\r\n";
+}
+// A lookup of `value` whose envelope is padded to make its body larger.
+QByteArray padded(const char *value, qsizetype pad) {
+  return getRecords(QStringLiteral("SELECT '%1' AS M FROM DUAL").arg(QLatin1String(value)))
+      .replace("<SOAP-ENV:Body>", "<SOAP-ENV:Body>" + QByteArray(pad, ' '));
+}
+
 class HttpFrontTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -727,14 +738,7 @@ TEST_F(HttpFrontTest, BodiesTakeTheirShareOfTheBudgetAsTheyArrive) {
     return r.status == 503 && r.body.contains("servidor ocupado, tente novamente");
   };
   auto never = [](const Client::Response &r) { return r.status == 413 && r.body.contains("pode ter at"); };
-  auto head = [&](qint64 length) {
-    return "POST " + soapPath().toUtf8() + " HTTP/1.1\r\nHost: x\r\nContent-Length: " + QByteArray::number(length) +
-           "\r\n\r\n";
-  };
-  auto padded = [](const char *value, qsizetype pad) {
-    return getRecords(QStringLiteral("SELECT '%1' AS M FROM DUAL").arg(QLatin1String(value)))
-        .replace("<SOAP-ENV:Body>", "<SOAP-ENV:Body>" + QByteArray(pad, ' '));
-  };
+  auto head = [&](qint64 length) { return claimHead(soapPath(), length); };
   {
     // More than the whole budget could hold for it: refused from its headers.
     Client c(port, 5);
@@ -806,14 +810,7 @@ TEST_F(HttpFrontTest, ClaimsThatSendNothingHoldNoAnswersShare) {
   cfg.idleTimeoutMs = 20000;
   cfg.maxConnectionsPerPeer = 512;
   start();
-  auto head = [&](qint64 length) {
-    return "POST " + soapPath().toUtf8() + " HTTP/1.1\r\nHost: x\r\nContent-Length: " + QByteArray::number(length) +
-           "\r\n\r\n";
-  };
-  auto padded = [](const char *value, qsizetype pad) {
-    return getRecords(QStringLiteral("SELECT '%1' AS M FROM DUAL").arg(QLatin1String(value)))
-        .replace("<SOAP-ENV:Body>", "<SOAP-ENV:Body>" + QByteArray(pad, ' '));
-  };
+  auto head = [&](qint64 length) { return claimHead(soapPath(), length); };
   std::vector<std::unique_ptr<Client>> claims;
   for (int i = 0; i < 200; ++i) {
     claims.push_back(std::make_unique<Client>(port, 20));
