@@ -301,6 +301,7 @@ class TfGerente : public QDialog {
   void ExportacaoVURN();
   void GeraConsultaPorExercicio(int digitos);
   bool consultaCancelada_ = false;
+  QList<int> exerciciosComErro_; // of the last run, left unwritten
   void ExportacaoTOVRA();
   void UsuariosPafPorPeriodo();
   void DesenvolvedorasDeUmaLista();

@@ -155,6 +155,36 @@ QString ValorDoErro(const QDate &hoje) {
   return hoje.toString(QStringLiteral("yyyy/MM/dd")) + QStringLiteral(" - Erro detectado com esses parâmetros");
 }
 
+QString ConclusaoDaExportacaoVURN(const QString &pasta, const QList<int> &exerciciosComErro) {
+  const QString disponiveis = QStringLiteral("estão disponíveis na pasta\n") + QDir::toNativeSeparators(pasta) +
+                              QStringLiteral("\nem arquivos nomeados de acordo com o exercício consultado");
+  if (exerciciosComErro.isEmpty())
+    return QStringLiteral("Os dados desta consulta ") + disponiveis;
+  // Runs of three or more years in a row are written "1984 a 1990".
+  QStringList trechos;
+  for (qsizetype i = 0; i < exerciciosComErro.size();) {
+    qsizetype j = i;
+    while (j + 1 < exerciciosComErro.size() && exerciciosComErro[j + 1] == exerciciosComErro[j] + 1)
+      ++j;
+    if (j - i >= 2) {
+      trechos << QStringLiteral("%1 a %2").arg(exerciciosComErro[i]).arg(exerciciosComErro[j]);
+    } else {
+      for (qsizetype k = i; k <= j; ++k)
+        trechos << QString::number(exerciciosComErro[k]);
+    }
+    i = j + 1;
+  }
+  const bool um = exerciciosComErro.size() == 1;
+  return (um ? QStringLiteral("Ocorreu erro na consulta dos dados do exercício ")
+             : QStringLiteral("Ocorreu erro na consulta dos dados dos exercícios ")) +
+         trechos.join(QStringLiteral(", ")) +
+         (um ? QStringLiteral(": o arquivo deste exercício não foi gravado.\n"
+                              "Execute esta consulta novamente para gravá-lo.")
+             : QStringLiteral(": os arquivos destes exercícios não foram gravados.\n"
+                              "Execute esta consulta novamente para gravá-los.")) +
+         QStringLiteral("\n\nOs dados dos demais exercícios ") + disponiveis;
+}
+
 QString ArquivoTOVRA(const QDateTime &agora) {
   return QStringLiteral("Consulta_TOVRA_") + agora.toString(QStringLiteral("yyyyMMdd_hhmmss")) +
          QStringLiteral(".txt");
@@ -306,9 +336,13 @@ void TfGerente::ExportacaoVURN() {
   if (consultaCancelada_)
     return;
   MostraMensagem(stMensagens, QStringLiteral("Concluído"));
-  dlg().ShowMessage(QStringLiteral("Os dados desta consulta estão disponíveis na pasta\n") +
-                    QDir::toNativeSeparators(PastaDeConsultasSalvas() + u'/') + u'\n' +
-                    QStringLiteral("em arquivos nomeados de acordo com o exercício consultado"));
+  // Years whose requests failed have no file: saying the data are there
+  // would hide them, so the message names them first.
+  const QString conclusao = ConclusaoDaExportacaoVURN(PastaDeConsultasSalvas() + u'/', exerciciosComErro_);
+  if (exerciciosComErro_.isEmpty())
+    dlg().ShowMessage(conclusao);
+  else
+    dlg().MessageBox(conclusao, Dialogs::applicationTitle(), mbOK, MsgIcon::Warning, mbOK, this);
 }
 
 void TfGerente::GeraConsultaModulo1() { GeraConsultaPorExercicio(1); }
@@ -318,6 +352,7 @@ void TfGerente::GeraConsultaModulo3() { GeraConsultaPorExercicio(3); }
 void TfGerente::GeraConsultaPorExercicio(int digitos) {
   const QString pasta = PastaDosLotes();
   consultaCancelada_ = false;
+  exerciciosComErro_.clear();
   const auto cancelou = [this] {
     if (!consultaCancelada_ && CancelamentoPedido(kCancelamento, this))
       consultaCancelada_ = true;
@@ -372,6 +407,8 @@ void TfGerente::GeraConsultaPorExercicio(int digitos) {
     // run writes it again.
     if (erros == 0 && !consultaCancelada_)
       arquivo.conclui();
+    else if (erros > 0)
+      exerciciosComErro_ << exercicio;
     if (consultaCancelada_)
       break;
   }

@@ -6,6 +6,7 @@
 // change communications (I.7).
 #include <QDate>
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -29,6 +30,10 @@ QString ArquivoDoExercicio(int exercicio);
 // The key and value a failed request leaves in "ERROS_CONSULTAS_VURN".
 QString ChaveDoErro(int exercicio, const QString &prefixo);
 QString ValorDoErro(const QDate &hoje);
+// The closing message of a run: the data's folder, and before it the years
+// whose file a failed request kept from being written (a new run writes
+// them), in increasing order.
+QString ConclusaoDaExportacaoVURN(const QString &pasta, const QList<int> &exerciciosComErro);
 
 // --- G.5 ---------------------------------------------------------------------------------
 // "Consulta_TOVRA_20250314_101500.txt"

@@ -256,6 +256,81 @@ TEST_F(VurnTest, PrefixoRecusadoAnotaOErroEDescartaSoOAno) {
   EXPECT_EQ(ini->ReadString(QStringLiteral("ERROS_CONSULTAS_VURN"), QStringLiteral("198307")),
             QStringLiteral("1983/06/10 - Erro detectado com esses parâmetros"));
   EXPECT_FALSE(dialogs.texts().contains(QStringLiteral("Consulta cancelada!")));
+  EXPECT_EQ(dialogs.lastText(), LotesDoGerente::ConclusaoDaExportacaoVURN(Consultas(), {1983}));
+}
+
+// The server out of reach for some years: the run ends naming those years
+// and that a new run writes them, never saying the data are all there; the
+// next run, the server back, writes just them and ends on the usual message.
+TEST_F(VurnTest, AnosQueFalharamSaoNomeadosEAProximaExecucaoOsGrava) {
+  relogio.set(QDateTime(QDate(1990, 3, 1), QTime(9, 0)));
+  // A row in every year, so that no year is left with an empty file to ask again.
+  const struct {
+    int ano;
+    const char *quando;
+  } anos[] = {{1984, "02/02/1984 09:00:00"}, {1985, "02/02/1985 09:00:00"}, {1986, "02/02/1986 09:00:00"},
+              {1987, "02/02/1987 09:00:00"}, {1988, "02/02/1988 09:00:00"}, {1989, "02/02/1989 09:00:00"},
+              {1990, "10/01/1990 09:00:00"}};
+  for (const auto &a : anos)
+    autorizacao(a.ano, 900000 + a.ano, "1002003004154", qPrintable(QStringLiteral("AB000000%1").arg(a.ano)),
+                D(a.quando));
+  const QList<int> anosForaDoAr{1983, 1985, 1986, 1987, 1989};
+  rec->recusa = [&](const QString &sql) {
+    for (int a : anosForaDoAr)
+      if (sql.contains(QStringLiteral("EXTRACT(YEAR FROM E.DT_AUTORIZACAO) = %1").arg(a)))
+        return true;
+    return false;
+  };
+  roda(0);
+  const QString pasta = QDir::toNativeSeparators(Consultas());
+  const ScriptedDialogs::Shown &fim = dialogs.shown().last();
+  EXPECT_EQ(fim.text, QStringLiteral("Ocorreu erro na consulta dos dados dos exercícios 1983, 1985 a 1987, 1989: os "
+                                     "arquivos destes exercícios não foram gravados.\nExecute esta consulta "
+                                     "novamente para gravá-los.\n\nOs dados dos demais exercícios estão disponíveis "
+                                     "na pasta\n") +
+                          pasta + QStringLiteral("\nem arquivos nomeados de acordo com o exercício consultado"));
+  EXPECT_EQ(fim.icon, MsgIcon::Warning);
+  EXPECT_TRUE(dialogs.texts().filter(QStringLiteral("Os dados desta consulta")).isEmpty());
+  EXPECT_EQ(QDir(Consultas()).entryList(QDir::Files),
+            (QStringList{LotesDoGerente::ArquivoDoExercicio(1982), LotesDoGerente::ArquivoDoExercicio(1984),
+                         LotesDoGerente::ArquivoDoExercicio(1988), LotesDoGerente::ArquivoDoExercicio(1990)}));
+  // The section keeps one key per failed request, as before.
+  EXPECT_EQ(ini->ReadSection(QStringLiteral("ERROS_CONSULTAS_VURN")).size(), 5 * 10);
+
+  rec->recusa = nullptr;
+  rec->statements.clear();
+  dialogs.clearShown();
+  roda(0);
+  for (int a = LotesDoGerente::kPrimeiroExercicio; a <= 1990; ++a)
+    EXPECT_EQ(pedidosDoAno(a), anosForaDoAr.contains(a) ? 10 : 0) << a;
+  EXPECT_TRUE(Le(ano(1985)).startsWith(QStringLiteral("1002003004154 ;")));
+  EXPECT_TRUE(Le(ano(1989)).startsWith(QStringLiteral("1002003004154 ;")));
+  EXPECT_EQ(dialogs.lastText(), QStringLiteral("Os dados desta consulta estão disponíveis na pasta\n") + pasta +
+                                    QStringLiteral("\nem arquivos nomeados de acordo com o exercício consultado"));
+  EXPECT_EQ(dialogs.shown().last().icon, MsgIcon::Information);
+  EXPECT_EQ(dialogs.remaining(), 0);
+}
+
+TEST(VurnConclusao, UmOuVariosExerciciosComErro) {
+  const QString resto = QStringLiteral("\n\nOs dados dos demais exercícios estão disponíveis na pasta\nP\nem arquivos "
+                                       "nomeados de acordo com o exercício consultado");
+  const struct {
+    QList<int> anos;
+    const char *inicio;
+  } casos[] = {
+      {{1984}, "Ocorreu erro na consulta dos dados do exercício 1984: o arquivo deste exercício não foi gravado.\n"
+               "Execute esta consulta novamente para gravá-lo."},
+      {{1984, 1985}, "Ocorreu erro na consulta dos dados dos exercícios 1984, 1985: os arquivos destes exercícios não "
+                     "foram gravados.\nExecute esta consulta novamente para gravá-los."},
+      {{1984, 1985, 1986, 1987, 1988, 1989, 1990, 2001},
+       "Ocorreu erro na consulta dos dados dos exercícios 1984 a 1990, 2001: os arquivos destes exercícios não foram "
+       "gravados.\nExecute esta consulta novamente para gravá-los."},
+  };
+  for (const auto &c : casos)
+    EXPECT_EQ(LotesDoGerente::ConclusaoDaExportacaoVURN(QStringLiteral("P"), c.anos), QString::fromUtf8(c.inicio) + resto);
+  EXPECT_EQ(LotesDoGerente::ConclusaoDaExportacaoVURN(QStringLiteral("P"), {}),
+            QStringLiteral("Os dados desta consulta estão disponíveis na pasta\nP\nem arquivos nomeados de acordo com "
+                           "o exercício consultado"));
 }
 
 // --- G.5 ---------------------------------------------------------------------------------------
