@@ -582,7 +582,7 @@ void TfCadastroAutorizacaoDeUsoECF::btPesquisarClick() {
   lbNomeUsuario->setText(coluna("NM_CONTRIBUINTE"));
   lbEnderecoUsuario->setText(coluna("DS_ENDERECO") + QStringLiteral(" - ") + coluna("NM_BAIRRO") +
                              QStringLiteral(" - CEP ") + coluna("CD_CEP") + QStringLiteral(" - ") +
-                             coluna("NM_MUNICIPIO") + QStringLiteral(" - Situação") + coluna("DS_SITUACAO"));
+                             coluna("NM_MUNICIPIO") + QStringLiteral(" - Situação ") + coluna("DS_SITUACAO"));
 
   stMensagens->showMessage(QStringLiteral("Pesquisando Autorizações da IE ") + ie);
   ClientDataSet *d = cdsCadastroAutorizacaoDeUso;
@@ -884,6 +884,8 @@ void TfCadastroAutorizacaoDeUsoECF::Grava() {
   QString resultado;
   qint64 ano = 0, numero = 0;
   bool gravou = true;
+  // A new row as the server stored it, read back with its key.
+  QHash<QString, QVariant> gravada;
   if (insercao) {
     // 12. A serial that ever had an authorization is not added again.
     LimpaClientDataSet(cmd);
@@ -924,6 +926,8 @@ void TfCadastroAutorizacaoDeUsoECF::Grava() {
       }
       ano = lido->FieldByName(QStringLiteral("NR_ANO_AUTORIZACAO"))->AsInteger();
       numero = lido->FieldByName(QStringLiteral("NR_PROCESSAMENTO"))->AsInteger();
+      for (const Field *f : lido->Fields())
+        gravada.insert(f->FieldName(), f->Value());
       lido->Close();
     } catch (const std::exception &) {
       logDropped("inclusão da autorização de uso");
@@ -993,6 +997,21 @@ void TfCadastroAutorizacaoDeUsoECF::Grava() {
       logDropped("histórico do acessório");
       resultado += QStringLiteral("Gravação Histórico: Erro");
     }
+  }
+
+  // The record written leaves its insert or edit state showing what is
+  // stored (a new row its key, not the -1 it was sent with), so Cancelar
+  // cannot put back on screen what the database no longer holds. A failed
+  // write keeps the record as typed, to be mended and confirmed again.
+  if (gravou && ano >= 1 && numero >= 1) {
+    // A read-only field was written as it shows.
+    for (Field *f : d->Fields()) {
+      const auto lido = gravada.constFind(f->FieldName());
+      if (lido != gravada.cend() && !f->ReadOnly)
+        f->setValue(*lido);
+    }
+    d->Post();
+    d->MergeChangeLog();
   }
 
   // 15. The result.

@@ -99,7 +99,7 @@ TEST_F(AutorizacoesTest, PesquisaRecusaIEInvalidaOuDesconhecida) {
   EXPECT_FALSE(form->btPesquisar->isEnabled());
   EXPECT_EQ(form->lbNomeUsuario->text(), QStringLiteral("MERCADINHO BOA VISTA LTDA"));
   EXPECT_EQ(form->lbEnderecoUsuario->text(),
-            QStringLiteral("RUA BOA VISTA, 15 - VILA ESPERANÇA - CEP 70010015 - VILA NOVA - SituaçãoATIVO"));
+            QStringLiteral("RUA BOA VISTA, 15 - VILA ESPERANÇA - CEP 70010015 - VILA NOVA - Situação ATIVO"));
   EXPECT_EQ(ds()->RecordCount(), 1);
   EXPECT_EQ(campo("NR_ANO_AUTORIZACAO")->DisplayName(), QStringLiteral("Ano da Autorização"));
   EXPECT_FALSE(campo("FL_CONFIRMADO")->Visible);
@@ -211,14 +211,30 @@ TEST_F(AutorizacoesTest, InclusaoComPAFEHistorico) {
                                  "TO_CHAR(DT_TROCA, 'dd/mm/yyyy hh24:mi') FROM VAZORO.TBHISTORICO_PAF_UAP "
                                  "WHERE NR_ANO_AUTORIZACAO=2025 AND NR_PROCESSAMENTO=2")),
             QStringLiteral("999999/PAF/") + kPAF + QStringLiteral("/14/03/2025 10:15"));
-  // Still in insert state: a second save meets its own serial.
-  EXPECT_EQ(ds()->State(), DataSetState::Insert);
+  // The record shows the row stored, with its key, and is no longer being
+  // inserted: Confirmar and Cancelar rest until the next change.
+  EXPECT_EQ(ds()->State(), DataSetState::Browse);
+  EXPECT_EQ(campo("NR_PROCESSAMENTO")->AsInteger(), 2);
+  EXPECT_EQ(form->edProcessamento->text(), QStringLiteral("2"));
+  EXPECT_EQ(form->edAno->text(), QStringLiteral("2025"));
+  EXPECT_EQ(form->cbRecadastramento->currentText(), QStringLiteral("NÃO RECADASTRADO"));
+  const QModelIndex celula = form->DBGrid1->model()->index(ds()->RecNo() - 1, campo("NR_PROCESSAMENTO")->Index());
+  EXPECT_EQ(celula.data().toString(), QStringLiteral("2"));
+  EXPECT_EQ(ds()->RecordCount(), 2);
+  EXPECT_EQ(ds()->ChangeCount(), 0);
+  EXPECT_FALSE(form->btConfirmar->isEnabled());
+  EXPECT_FALSE(form->btCancelar->isEnabled());
+  EXPECT_TRUE(form->btNovo->isEnabled());
+  // Cancelar takes nothing back off the screen; no second save is sent.
+  rec->statements.clear();
+  form->btCancelar->click();
   form->btConfirmar->click();
-  EXPECT_EQ(dialogs.lastText(), QStringLiteral("Nr de Série já cadastrado!"));
+  EXPECT_TRUE(rec->statements.isEmpty());
+  EXPECT_EQ(campo("NR_PROCESSAMENTO")->AsInteger(), 2);
+  EXPECT_EQ(campo("NR_SERIE_EQUIPAMENTO")->AsString().trimmed(), QStringLiteral("FT0100009999"));
   EXPECT_EQ(historicos(QStringLiteral("NR_ANO_AUTORIZACAO=2025 AND NR_PROCESSAMENTO=2")), 1);
 
   // Searching again shows it.
-  form->btCancelar->click();
   form->edIE->setFocus();
   pesquisa(kIE);
   EXPECT_TRUE(Localiza(ds(), "NR_SERIE_EQUIPAMENTO", QStringLiteral("FT0100009999")));
@@ -257,6 +273,11 @@ TEST_F(AutorizacoesTest, AlteracaoComProblemasPerguntaECadaGravacaoAcrescentaHis
     form->btConfirmar->click();
     EXPECT_EQ(dialogs.lastText(), QStringLiteral("Atualização da autorização: OK\nGravação Histórico: OK"));
     EXPECT_EQ(historicos(QStringLiteral("NR_ANO_AUTORIZACAO=2024 AND NR_PROCESSAMENTO=1")), antes + vez);
+    // Written, the record rests with what was stored; Cancelar undoes nothing.
+    EXPECT_EQ(ds()->State(), DataSetState::Browse);
+    EXPECT_FALSE(form->btConfirmar->isEnabled());
+    form->btCancelar->click();
+    EXPECT_EQ(campo("NM_VOK")->AsInteger(), 7);
   }
   const QStringList updates = Sentencas(QStringLiteral("UPDATE"));
   ASSERT_EQ(updates.size(), 2);
