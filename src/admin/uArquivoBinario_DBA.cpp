@@ -134,6 +134,7 @@ TfArquivoBinario_DBA::TfArquivoBinario_DBA(QWidget *parent) : QDialog(parent) {
   connect(btLocalizarArquivo, &QToolButton::clicked, this, [this] { btLocalizarArquivoClick(); });
   connect(btConfirmar, &QToolButton::clicked, this, [this] { done(QDialog::Accepted); });
   connect(btCancelar, &QToolButton::clicked, this, [this] { done(QDialog::Rejected); });
+  TeclasDosBotoesMF(btConfirmar);
 }
 
 TfArquivoBinario_DBA::~TfArquivoBinario_DBA() {
@@ -153,6 +154,11 @@ void TfArquivoBinario_DBA::changeEvent(QEvent *e) {
     FormActivate();
 }
 
+void TfArquivoBinario_DBA::keyPressEvent(QKeyEvent *e) {
+  if (!ReturnNoFormularioMF(this, e, btConfirmar))
+    QDialog::keyPressEvent(e);
+}
+
 void TfArquivoBinario_DBA::FormShow() {
   MostraMensagem(stMensagens, QStringLiteral("Informe o local do arquivo de Memória Fiscal"));
   // The text stays; the hourglass would stay with it.
@@ -162,7 +168,8 @@ void TfArquivoBinario_DBA::FormShow() {
 void TfArquivoBinario_DBA::FormActivate() { btConfirmar->setEnabled(true); }
 
 void TfArquivoBinario_DBA::btLocalizarArquivoClick() {
-  EscolheArquivoMF(this, OpenDialogBinario, Memo1, stNomeArq, stTamanhoArq);
+  if (!EscolheArquivoMF(this, OpenDialogBinario, Memo1, stNomeArq, stTamanhoArq).isEmpty())
+    btConfirmar->setFocus(Qt::OtherFocusReason);
 }
 
 bool TfArquivoBinario_DBA::FormCloseQuery() {

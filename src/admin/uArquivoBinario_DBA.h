@@ -61,6 +61,7 @@ class TfArquivoBinario_DBA : public QDialog {
  protected:
   void showEvent(QShowEvent *e) override;
   void changeEvent(QEvent *e) override;
+  void keyPressEvent(QKeyEvent *e) override;
 };
 
 extern TfArquivoBinario_DBA *fArquivoBinario_DBA;

@@ -12,10 +12,13 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/StatusLine.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QShowEvent>
 #include <QTextEdit>
@@ -108,6 +111,7 @@ TfArquivoBinario::TfArquivoBinario(QWidget *parent) : QDialog(parent) {
   connect(btLocalizarArquivo, &QToolButton::clicked, this, [this] { btLocalizarArquivoClick(); });
   connect(btConfirmar, &QToolButton::clicked, this, [this] { done(QDialog::Accepted); });
   connect(btCancelar, &QToolButton::clicked, this, [this] { done(QDialog::Rejected); });
+  TeclasDosBotoesMF(btConfirmar);
 }
 
 TfArquivoBinario::~TfArquivoBinario() {
@@ -127,6 +131,11 @@ void TfArquivoBinario::changeEvent(QEvent *e) {
     FormActivate();
 }
 
+void TfArquivoBinario::keyPressEvent(QKeyEvent *e) {
+  if (!ReturnNoFormularioMF(this, e, btConfirmar))
+    QDialog::keyPressEvent(e);
+}
+
 void TfArquivoBinario::FormShow() {
   stMensagens->setText(QStringLiteral("Informe o local do arquivo de Memória Fiscal"));
 }
@@ -134,7 +143,9 @@ void TfArquivoBinario::FormShow() {
 void TfArquivoBinario::FormActivate() { btConfirmar->setEnabled(true); }
 
 void TfArquivoBinario::btLocalizarArquivoClick() {
-  EscolheArquivoMF(this, OpenDialogBinario, Memo1, stNomeArq, stTamanhoArq);
+  // A file chosen, the next step is to confirm it.
+  if (!EscolheArquivoMF(this, OpenDialogBinario, Memo1, stNomeArq, stTamanhoArq).isEmpty())
+    btConfirmar->setFocus(Qt::OtherFocusReason);
 }
 
 void TfArquivoBinario::Limpa() {
@@ -181,6 +192,25 @@ QString EscolheArquivoMF(QWidget *dono, TOpenDialogBinario &dialogo, QTextEdit *
   nome->setText(info.fileName());
   tamanho->setText(QString::number(TamanhoDoArquivo(arquivo)) + QStringLiteral(" bytes"));
   return arquivo;
+}
+
+void TeclasDosBotoesMF(QToolButton *confirmar) {
+  // Set after the caption, whose first mark Qt would take instead.
+  confirmar->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F));
+}
+
+bool ReturnNoFormularioMF(QWidget *form, QKeyEvent *e, QToolButton *confirmar) {
+  if (e->key() != Qt::Key_Return && e->key() != Qt::Key_Enter)
+    return false;
+  if ((e->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+    return false;
+  auto *botao = qobject_cast<QAbstractButton *>(form->focusWidget());
+  if (!botao || !botao->isVisible())
+    botao = confirmar;
+  if (botao->isEnabled())
+    botao->click();
+  e->accept();
+  return true;
 }
 
 void LembraPastaDoArquivoMF(const QString &arquivo) {

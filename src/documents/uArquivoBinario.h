@@ -9,6 +9,7 @@
 
 class ClientDataSet;
 class QGroupBox;
+class QKeyEvent;
 class QLabel;
 class QTextEdit;
 class QToolButton;
@@ -40,6 +41,12 @@ QString ArquivoMFJaGravado(ClientDataSet *cds, const QString &nomeGravado);
 // Runs a closing's checks with the button off, so that a second click cannot
 // start a second close while they run.
 bool ConfirmaComBotaoDesligado(QToolButton *botao, const std::function<bool()> &checagens);
+// The keys of the forms' buttons. "&Con&firmar" and "&Cancelar" both mark a
+// C: the form's toolkit took a caption's last mark, so Alt+F confirms and
+// Alt+C cancels. Return presses the button that has the focus and is
+// Confirmar's everywhere else.
+void TeclasDosBotoesMF(QToolButton *confirmar);
+bool ReturnNoFormularioMF(QWidget *form, QKeyEvent *e, QToolButton *confirmar);
 
 class TfArquivoBinario : public QDialog {
   Q_OBJECT
@@ -71,6 +78,7 @@ class TfArquivoBinario : public QDialog {
  protected:
   void showEvent(QShowEvent *e) override;
   void changeEvent(QEvent *e) override;
+  void keyPressEvent(QKeyEvent *e) override;
 };
 
 extern TfArquivoBinario *fArquivoBinario;

@@ -9,6 +9,7 @@
 #include "platform/ui/ScriptedDialogs.h"
 #include "support/AmbienteDeFormulario.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include <QToolButton>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QtTest/QTest>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -205,4 +207,35 @@ TEST_F(ArquivoBinarioDBATest, GravaCriaOuAtualizaEDetectaDuplicado) {
             ResultadoDoEnvioMF::Falhou);
   EXPECT_EQ(dialogs.lastText(), QStringLiteral("Função aplicável somente a arquivos de Memória Fiscal (.MF)"));
   EXPECT_EQ(dialogs.remaining(), 0);
+}
+
+// The administrator's form from the keyboard: Return in the certificate's
+// box confirms (a refusal keeps the form), Alt+C cancels, Alt+F confirms.
+TEST_F(ArquivoBinarioDBATest, TeclasConfirmamOuCancelam) {
+  escolhe(QStringLiteral("12a"), kSerie17);
+  form->show();
+  QApplication::setActiveWindow(form.get());
+  form->EditAtestado->setFocus();
+  QTest::keyClick(form->EditAtestado, Qt::Key_Return);
+  EXPECT_EQ(dialogs.lastText(), QStringLiteral("Número do Atestado deve conter somente dígitos!"));
+  EXPECT_TRUE(form->isVisible());
+
+  QTest::keyClick(form->EditAtestado, Qt::Key_C, Qt::AltModifier);
+  EXPECT_TRUE(QTest::qWaitFor([this] { return !form->isVisible(); }, 1000));
+  EXPECT_EQ(form->result(), QDialog::Rejected);
+
+  form->EditAtestado->setText(QStringLiteral("7101"));
+  form->show();
+  QApplication::setActiveWindow(form.get());
+  form->EditAtestado->setFocus();
+  QTest::keyClick(form->EditAtestado, Qt::Key_F, Qt::AltModifier);
+  EXPECT_TRUE(QTest::qWaitFor([this] { return !form->isVisible(); }, 1000));
+  EXPECT_EQ(form->result(), QDialog::Accepted);
+
+  form->show();
+  QApplication::setActiveWindow(form.get());
+  form->EditNrFabricacaoECF->setFocus();
+  QTest::keyClick(form->EditNrFabricacaoECF, Qt::Key_Return);
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_EQ(form->result(), QDialog::Accepted);
 }

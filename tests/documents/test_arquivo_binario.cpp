@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QtTest/QTest>
 
 namespace {
 
@@ -218,5 +219,59 @@ TEST_F(ArquivoBinarioTest, GateSendsTheFileAgainUnderTheViewersEcf) {
   EXPECT_FALSE(viewer->ReTransmiteArquivoMF());
   EXPECT_EQ(dialogs.lastText(), QStringLiteral("Procedimento de localização do Arquivo MF, cancelado!\n"
                                                "Impressão/Geração em PDF não permitida!"));
+  EXPECT_EQ(dialogs.remaining(), 0);
+}
+
+// The form from the keyboard: the captions as they are, Alt+F confirms and
+// Alt+C cancels (the caption's last mark, the other marks a C of both), and
+// Return is Confirmar's but on a button that has the focus.
+TEST_F(ArquivoBinarioTest, TeclasConfirmamOuCancelam) {
+  const QString mf = arquivoMF();
+  form->Serie = QStringLiteral("FT0100000123");
+  EXPECT_EQ(form->btConfirmar->text(), QStringLiteral("&Con&firmar    "));
+  EXPECT_EQ(form->btCancelar->text(), QStringLiteral("&Cancelar    "));
+  const struct {
+    const char *nome;
+    QWidget *foco;
+    int tecla;
+    Qt::KeyboardModifiers modificadores;
+    int resultado;
+  } casos[] = {
+      {"Return no memo", form->Memo1, Qt::Key_Return, Qt::NoModifier, QDialog::Accepted},
+      {"Enter do teclado numérico", form->Memo1, Qt::Key_Enter, Qt::KeypadModifier, QDialog::Accepted},
+      {"Return em Confirmar", form->btConfirmar, Qt::Key_Return, Qt::NoModifier, QDialog::Accepted},
+      {"Return em Cancelar", form->btCancelar, Qt::Key_Return, Qt::NoModifier, QDialog::Rejected},
+      {"Alt+F", form->Memo1, Qt::Key_F, Qt::AltModifier, QDialog::Accepted},
+      {"Alt+C", form->Memo1, Qt::Key_C, Qt::AltModifier, QDialog::Rejected},
+  };
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.nome);
+    form->OpenDialogBinario.FileName = mf;
+    form->setResult(-1);
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    c.foco->setFocus();
+    QCoreApplication::processEvents();
+    QTest::keyClick(c.foco, Qt::Key(c.tecla), c.modificadores);
+    // A button's accelerator clicks it a moment later, as a click drawn.
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !form->isVisible(); }, 1000));
+    EXPECT_EQ(form->result(), c.resultado);
+    form->hide();
+  }
+  EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(u'|').toStdString();
+
+  // A file chosen, the focus waits on Confirmar: Return confirms it.
+  form->OpenDialogBinario.FileName.clear();
+  form->setResult(-1);
+  form->show();
+  QApplication::setActiveWindow(form.get());
+  form->btLocalizarArquivo->setFocus();
+  dialogs.file(mf);
+  QTest::keyClick(form->btLocalizarArquivo, Qt::Key_Space);
+  ASSERT_EQ(form->OpenDialogBinario.FileName, mf);
+  EXPECT_EQ(form->focusWidget(), form->btConfirmar);
+  QTest::keyClick(form->focusWidget(), Qt::Key_Return);
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_EQ(form->result(), int(QDialog::Accepted));
   EXPECT_EQ(dialogs.remaining(), 0);
 }
