@@ -104,11 +104,13 @@ void Mostra(StatusLine *s, const QString &t) {
 
 int AmbienteDoLogin() { return fLogin && fLogin->rgConexoes ? fLogin->rgConexoes->ItemIndex() : 0; }
 
+const QString kTitulo = QStringLiteral("Exibição de Formulários");
+
 } // namespace
 
 TfAtestado::TfAtestado(QWidget *parent) : QDialog(parent) {
   setObjectName(QStringLiteral("fAtestado"));
-  setWindowTitle(QStringLiteral("Exibição de Formulários"));
+  setWindowTitle(kTitulo);
   resize(1070, 649);
   setMinimumSize(800, 500);
   CriaComponentes();
@@ -215,6 +217,9 @@ int TfAtestado::exec() {
 }
 
 void TfAtestado::showEvent(QShowEvent *e) {
+  // The pointer's place of an earlier opening is no place on this page.
+  if (!e->spontaneous())
+    setWindowTitle(kTitulo);
   QDialog::showEvent(e);
   // Drawn once the window is up, inside its own event loop.
   QTimer::singleShot(0, this, [this] { FormShow(); });

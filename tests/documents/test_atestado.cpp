@@ -7,9 +7,12 @@
 #include <QTimer>
 
 #include <QAction>
+#include <QApplication>
 #include <QCryptographicHash>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <cmath>
@@ -565,4 +568,26 @@ TEST_F(AtestadoTest, DemoCertificatesShowTheirNotesAndObservations) {
 
   abreIntervencao(903);
   EXPECT_EQ(TextoEm(TextosDoAtestado(RegistroDe(dm->cdsIntervencoes), c), 985, 643), QStringLiteral("( 00001234 )"));
+}
+
+// The caption follows the pointer over the page while the viewer is open;
+// each opening starts from the viewer's own caption.
+TEST_F(AtestadoTest, CaptionStartsAfreshAtEachOpening) {
+  insereAtestado(11);
+  abreIntervencao(11);
+  viewer->dsFonteDados.DataSet = dm->cdsIntervencoes;
+  QStringList aoAbrir, depoisDoMovimento;
+  for (int vez = 0; vez < 2; ++vez) {
+    QTimer::singleShot(0, [&] {
+      aoAbrir << viewer->windowTitle();
+      QMouseEvent movimento(QEvent::MouseMove, QPointF(551, 258), QPointF(551, 258), Qt::NoButton, Qt::NoButton,
+                            Qt::NoModifier);
+      QApplication::sendEvent(viewer->Image1, &movimento);
+      depoisDoMovimento << viewer->windowTitle();
+      viewer->reject();
+    });
+    viewer->exec();
+  }
+  EXPECT_EQ(aoAbrir, QStringList(2, QStringLiteral("Exibição de Formulários")));
+  EXPECT_EQ(depoisDoMovimento, QStringList(2, QStringLiteral("Coluna: 551 - Linha: 258")));
 }
