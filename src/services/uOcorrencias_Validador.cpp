@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 QString TextoPesquisadoNoValidador;
 int LinhaEscolhidaNoValidador = 0;
 
@@ -34,6 +36,7 @@ TfOcorrencias_Validador::TfOcorrencias_Validador(QWidget *owner) : QDialog(owner
   layout->addWidget(stMensagens);
   connect(btCancelar, &QPushButton::clicked, this, &QDialog::reject);
   connect(ListBox1, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
+    EntradaEscolhida = ListBox1->row(item);
     LinhaEscolhidaNoValidador = LinhaDaEntrada(item->text());
     accept();
   });
@@ -44,6 +47,8 @@ int TfOcorrencias_Validador::LinhaDaEntrada(const QString &entrada) {
 }
 
 void TfOcorrencias_Validador::showEvent(QShowEvent *e) {
-  setWindowTitle(QString::number(ListBox1->count()) + QStringLiteral(" ocorrências encontradas"));
+  // The hits only: the first and last entries are the text's start and end.
+  EntradaEscolhida = -1;
+  setWindowTitle(QString::number(std::max(0, ListBox1->count() - 2)) + QStringLiteral(" ocorrências encontradas"));
   QDialog::showEvent(e);
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The hits of the validator's text search: one entry per hit, a click
-// chooses the line.
+// The hits of the validator's text search: one entry per hit under its line
+// in the file, between the start and the end of the text; a click chooses
+// the line.
 #include <QDialog>
 
 class QLabel;
@@ -16,6 +17,9 @@ class TfOcorrencias_Validador : public QDialog {
   QListWidget *ListBox1;
   QPushButton *btCancelar;
   QLabel *stMensagens;
+  // The row of the entry clicked last (-1 before any): the first and the
+  // last are the start and the end of the text, the others its hits.
+  int EntradaEscolhida = -1;
 
   // The number that starts an entry (the text before the first blank, trimmed).
   static int LinhaDaEntrada(const QString &entrada);
@@ -24,6 +28,7 @@ class TfOcorrencias_Validador : public QDialog {
   void showEvent(QShowEvent *e) override;
 };
 
-// The text searched last and the line chosen last, kept for the whole run.
+// The text searched last and the line chosen last (as the list numbers it,
+// from 1), kept for the whole run.
 extern QString TextoPesquisadoNoValidador;
 extern int LinhaEscolhidaNoValidador;

@@ -576,9 +576,9 @@ void TfValidador::PesquisaNoArquivo(const QString &texto) {
     for (qsizetype p = linha.indexOf(texto, 0, Qt::CaseInsensitive); p >= 0;
          p = linha.indexOf(texto, p + passo, Qt::CaseInsensitive)) {
       marcas.push_back({i, int(p), int(texto.size())});
-      // The line as the shared text search numbers it (from 0): the number a
-      // click takes back to the view.
-      ListaDePesquisa << AlinhaDireita(QString::number(i), 10) + QStringLiteral("   ") + linha.trimmed();
+      // The hit under its line's number in the file (from 1), the number
+      // a click takes back to the view.
+      ListaDePesquisa << AlinhaDireita(QString::number(i + 1), 10) + QStringLiteral("   ") + linha.trimmed();
     }
   }
   ListaDePesquisa << AlinhaDireita(QString::number(Linhas.Quantidade() + 1), 10) + QStringLiteral("   Final do texto");
@@ -607,13 +607,17 @@ void TfValidador::btOcorrenciasClick() {
   AtualizaControles();
   if (!escolhida)
     return;
-  // The chosen line's first hit underlined, the line at the top.
-  for (const VisaoDoArquivo::Marca &m : RichEdit1->Marcas())
-    if (m.linha == LinhaEscolhidaNoValidador) {
-      RichEdit1->Sublinha(m);
-      break;
-    }
-  RichEdit1->LinhaNoTopo(LinhaEscolhidaNoValidador);
+  // The chosen line's first hit underlined, the line at the top; the start
+  // and end of the text only move the view.
+  const int indice = LinhaEscolhidaNoValidador - 1;
+  const int entrada = fOcorrencias_Validador->EntradaEscolhida;
+  if (entrada > 0 && entrada < int(ListaDePesquisa.size()) - 1)
+    for (const VisaoDoArquivo::Marca &m : RichEdit1->Marcas())
+      if (m.linha == indice) {
+        RichEdit1->Sublinha(m);
+        break;
+      }
+  RichEdit1->LinhaNoTopo(std::min(indice, Linhas.Quantidade() - 1));
 }
 
 void TfValidador::AbreVisualizador() {

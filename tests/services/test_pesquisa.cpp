@@ -17,7 +17,8 @@ TEST_F(ValidadorTest, PesquisaListaMarcaELevaALinha) {
     bytes += QByteArray(S2(("FT01" + QByteArray::number(i).rightJustified(8, '0')))) + "\r\n";
   bytes += S9().b + "\r\n";
   Abre(0, Grava(QStringLiteral("pesquisa.txt"), bytes));
-  // Lines 51 to 60 hold the serials FT0100000050 to FT0100000059.
+  // The file's lines 52 to 61 (the view's 51 to 60, counted from 0) hold the
+  // serials FT0100000050 to FT0100000059.
   TextoPesquisadoNoValidador.clear();
   dlg.input(QStringLiteral("ft010000005"), QStringLiteral("Informe texto a pesquisar: "));
   QString titulo;
@@ -29,19 +30,43 @@ TEST_F(ValidadorTest, PesquisaListaMarcaELevaALinha) {
     emit o.ListBox1->itemClicked(o.ListBox1->item(3));
   });
   form->Pesquisarumexpressoneste1->trigger();
-  // The hits between the list's opening and closing lines (62 lines in the file).
-  EXPECT_EQ(titulo, QStringLiteral("12 ocorrências encontradas"));
+  // The hits, each under its line in the file, between the list's opening
+  // and closing lines (62 lines in the file); the caption counts the hits.
+  EXPECT_EQ(titulo, QStringLiteral("10 ocorrências encontradas"));
   ASSERT_EQ(entradas.size(), 12);
   EXPECT_EQ(entradas.first(), QStringLiteral("         1   Início do texto"));
-  EXPECT_TRUE(entradas.at(1).startsWith(QStringLiteral("        51   S2FT0101FT0100000050")))
-      << entradas.at(1).toStdString();
+  for (int i = 1; i <= 10; ++i)
+    EXPECT_TRUE(entradas.at(i).startsWith(QStringLiteral("%1   S2FT0101FT01000000%2").arg(51 + i, 10).arg(49 + i)))
+        << entradas.at(i).toStdString();
   EXPECT_EQ(entradas.last(), QStringLiteral("        63   Final do texto"));
-  EXPECT_EQ(LinhaEscolhidaNoValidador, 53);
+  // The entry "54" is the file's line 54, the view's 53.
+  EXPECT_EQ(LinhaEscolhidaNoValidador, 54);
   EXPECT_EQ(form->RichEdit1->PrimeiraLinhaVisivel() <= 53, true);
   EXPECT_EQ(form->RichEdit1->LinhaDoCursor(), 53);
   EXPECT_EQ(form->RichEdit1->Sublinhada().linha, 53);
   EXPECT_EQ(form->RichEdit1->Marcas().size(), 10);
   EXPECT_TRUE(form->btOcorrencias->isEnabled());
+
+  // The list again: each entry takes the view to its line; the start and the
+  // end of the text move the view only.
+  const struct {
+    int entrada, cursor, sublinhada;
+  } casos[] = {{0, 0, 53}, {1, 51, 51}, {10, 60, 60}, {11, 61, 60}};
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.entrada);
+    QString tituloDeNovo;
+    aoAbrirModal<TfOcorrencias_Validador>([&](TfOcorrencias_Validador &o) {
+      tituloDeNovo = o.windowTitle();
+      emit o.ListBox1->itemClicked(o.ListBox1->item(c.entrada));
+    });
+    form->btOcorrencias->click();
+    EXPECT_EQ(tituloDeNovo, QStringLiteral("10 ocorrências encontradas"));
+    EXPECT_EQ(form->RichEdit1->LinhaDoCursor(), c.cursor);
+    EXPECT_EQ(form->RichEdit1->Sublinhada().linha, c.sublinhada);
+    if (c.entrada == 0) {
+      EXPECT_EQ(form->RichEdit1->PrimeiraLinhaVisivel(), 0);
+    }
+  }
   // The next search starts from the text searched last.
   dlg.cancelInput();
   form->Pesquisarumexpressoneste1->trigger();
