@@ -194,6 +194,8 @@ class HttpServer::Connection : public QObject {
     QObject::connect(&timer_, &QTimer::timeout, this, [this] { guarded([this] { timedOut(); }); });
     QObject::connect(&probe_, &QTimer::timeout, this, [this] { guarded([this] { checkPeer(); }); });
     QObject::connect(&roomTimer_, &QTimer::timeout, this, [this] { guarded([this] { lookForRoom(); }); });
+    answerEnd_.setSingleShot(true);
+    QObject::connect(&answerEnd_, &QTimer::timeout, this, [this] { guarded([this] { answerOverdue(); }); });
     timer_.start(server_->limits_.idleTimeoutMs);
   }
   // However it ends, its request is gone, and a streamed answer's producer
@@ -223,6 +225,7 @@ class HttpServer::Connection : public QObject {
     setState(Closed);
     probe_.stop();
     timer_.stop();
+    answerEnd_.stop();
     closeSocket();
     if (const auto output = std::exchange(output_, nullptr)) // its producer stops
       output->wake();
@@ -631,6 +634,7 @@ class HttpServer::Connection : public QObject {
   void dispatch() {
     // Whatever holds its answer up, the request is answered (503) or its
     // connection closed in time.
+    askedAt_ = now();
     if (server_->limits_.answerTimeoutMs > 0)
       timer_.start(server_->limits_.answerTimeoutMs);
     else
@@ -745,8 +749,22 @@ class HttpServer::Connection : public QObject {
     setState(Writing);
     if (chunked)
       output_ = r.output;
+    // A body still being made when its request's time is over is cut short:
+    // a producer waiting for a reader that takes nothing is woken by nothing
+    // else, and holds its statement and share meanwhile.
+    if (streaming_ && server_->limits_.answerTimeoutMs > 0)
+      answerEnd_.start(int(qMax<qint64>(0, askedAt_ + server_->limits_.answerTimeoutMs - now())));
     startWindow();
     flush();
+  }
+
+  void answerOverdue() {
+    if (state_ != Writing || !streaming_)
+      return;
+    server_->report(QStringLiteral("http %1 dropped: its answer still being made %2 ms after its request")
+                        .arg(peer_.toString())
+                        .arg(now() - askedAt_));
+    close();
   }
 
   // A body must arrive at the minimum body rate, over each window of the
@@ -1010,6 +1028,8 @@ class HttpServer::Connection : public QObject {
   QTimer timer_;
   QTimer probe_; // a client that sent its last byte: is it still there?
   QTimer roomTimer_; // a body waiting for room in the memory budget
+  QTimer answerEnd_; // a streamed body's last moment (see answerOverdue)
+  qint64 askedAt_ = 0; // when the request in hand went to the handler
   http_parser parser_;
   State state_ = Idle;
   HttpRequest request_;

@@ -62,6 +62,14 @@ class MemoryBudget {
       bytes_ = bytes;
       return true;
     }
+    // Gives back what it holds past `bytes`.
+    void shrinkTo(qint64 bytes) {
+      if (bytes < bytes_) {
+        const qint64 over = bytes_ - bytes;
+        bytes_ = bytes;
+        b_->give(over);
+      }
+    }
     qint64 bytes() const { return bytes_; }
     // Gives everything back (a request waiting in a queue holds nothing);
     // growTo takes it again.

@@ -179,14 +179,18 @@ struct SoapServer::Lane {
 // the connection wakes it as its output drains. A reader slower than the
 // server's minimum rate is dropped, which wakes it to stop. A query that
 // fails after the first batch cannot be a fault (its status line has gone out
-// already): the body ends with the error in a trailer.
+// already): the body ends with the error in a trailer. While it waits for its
+// reader, its share of the memory budget is what it has unsent: readers that
+// take their answers slowly leave the budget to the lookups; it takes its
+// whole share again for its next batch.
 class SoapServer::AnswerStream : public std::enable_shared_from_this<AnswerStream> {
  public:
   AnswerStream(SoapServer *server, Lane *lane, Side *side, std::unique_ptr<AppService::Reading> reading,
                HttpServer::Respond respond, std::shared_ptr<Engine::Stop> stop,
                std::shared_ptr<MemoryBudget::Share> share)
       : server_(server), lane_(lane), side_(side), reading_(std::move(reading)), respond_(std::move(respond)),
-        stop_(std::move(stop)), share_(std::move(share)) {}
+        stop_(std::move(stop)), share_(std::move(share)), full_(share_->bytes()),
+        base_(qMax<qint64>(0, full_ - kAnswerShare)) {}
 
   // The worker's thread, with the first batch: it goes out, and the query
   // goes on as the reader takes it.
@@ -204,6 +208,8 @@ class SoapServer::AnswerStream : public std::enable_shared_from_this<AnswerStrea
 
  private:
   static constexpr qint64 kMaxUnsent = 4 << 20;
+  // A share is given back down to what is unsent in steps of at least this.
+  static constexpr qint64 kSettleStep = 1 << 20;
 
   // Room for one more batch (under lock_).
   bool room() const {
@@ -219,11 +225,33 @@ class SoapServer::AnswerStream : public std::enable_shared_from_this<AnswerStrea
   void wake() {
     {
       std::lock_guard g(lock_);
-      if (running_ || ended_ || !(room() || stopped()))
+      if (running_ || ended_)
         return;
+      if (!(room() || stopped())) {
+        settle();
+        return;
+      }
       running_ = true;
     }
     queuePump();
+  }
+
+  // Under lock_, no pump running: the share holds what waits unsent, once
+  // the batches being written are out of hand (until then, all of it).
+  void settle() {
+    if (writing_ > 0 || !waiting_.empty())
+      return;
+    const qint64 hold = base_ + output_->unsent.load(std::memory_order_relaxed);
+    if (share_->bytes() - hold >= kSettleStep)
+      share_->shrinkTo(hold);
+  }
+
+  // The pump's thread, before a batch is read: the whole share again, leaving
+  // the small requests their part; waiting for it a while when the budget is
+  // full. False when there is no room.
+  bool regrow() {
+    const qint64 keep = server_->budget_.total() / kSmallsPart;
+    return share_->growTo(full_, 0, keep) || share_->growTo(full_, kBudgetWaitMs, keep);
   }
 
   void queuePump() {
@@ -293,8 +321,20 @@ class SoapServer::AnswerStream : public std::enable_shared_from_this<AnswerStrea
         std::lock_guard g(lock_);
         if (!room()) {
           running_ = false; // woken by the connection or the writer
+          settle();
           return;
         }
+      }
+      if (!regrow()) {
+        failed_ = true;
+        server_->logLater(lane_->label + QStringLiteral(" busy: no room for an answer's next batch, %1 of %2 MB in use")
+                                             .arg(server_->budget_.inUse() >> 20)
+                                             .arg(server_->budget_.total() >> 20));
+        reading_->stop(OraError(QStringLiteral("ORA-01013"),
+                                QStringLiteral("user requested cancel of current operation"),
+                                QStringLiteral("no room in memory for its next batch")));
+        end(RowSet());
+        return;
       }
       RowSet rows;
       bool more;
@@ -393,7 +433,9 @@ class SoapServer::AnswerStream : public std::enable_shared_from_this<AnswerStrea
   std::unique_ptr<AppService::Reading> reading_;
   HttpServer::Respond respond_;
   std::shared_ptr<Engine::Stop> stop_;
-  std::shared_ptr<MemoryBudget::Share> share_; // held while batches are written
+  std::shared_ptr<MemoryBudget::Share> share_; // see settle and regrow
+  const qint64 full_; // the share taken for the request
+  const qint64 base_; // what its decoding holds, its answer aside
   std::shared_ptr<StreamOutput> output_ = std::make_shared<StreamOutput>();
   qint64 next_ = 0;     // the pump's own (one pump at a time)
   qint64 rowsSent_ = 0; // the same

@@ -38,6 +38,7 @@ class Client {
   }
   ~Client() { ::close(fd_); }
   bool connected() const { return connected_; }
+  int fd() const { return fd_; }
   bool send(const QByteArray &b) {
     qsizetype done = 0;
     while (done < b.size()) {
@@ -516,6 +517,43 @@ TEST_F(HttpFrontTest, StalledReadersHoldNoThreadAndOthersAreAnswered) {
     QThread::msleep(100);
   EXPECT_EQ(log().count(QStringLiteral("error=ORA-01013")), stalledCount) << log().toStdString();
   EXPECT_TRUE(serving());
+}
+
+// A large answer waiting for a reader that takes nothing holds in the memory
+// budget what it has unsent, not the share it read its batches with: with
+// more such readers than the budget has room for whole shares, every one of
+// them is answered, and so are the lookups beside them.
+TEST_F(HttpFrontTest, AnswersWaitingForTheirReadersHoldWhatTheyHaveUnsent) {
+  cfg.memoryBudgetBytes = 64 << 20; // two whole answers' shares
+  cfg.streamCells = 2000;
+  cfg.idleTimeoutMs = 60000; // no reader is dropped for its pace here
+  cfg.maxConnectionsPerPeer = 64;
+  start();
+  const QString large = QStringLiteral("SELECT A.TABLE_NAME, A.COLUMN_NAME, B.COLUMN_NAME AS C2 "
+                                       "FROM ALL_TAB_COLUMNS A, ALL_TAB_COLUMNS B");
+  std::vector<std::unique_ptr<Client>> stalled;
+  for (int i = 0; i < 5; ++i) {
+    stalled.push_back(std::make_unique<Client>(port));
+    ASSERT_TRUE(stalled.back()->send(post(soapPath(), getRecords(large))));
+    QThread::msleep(50); // each under way before the next
+  }
+  QThread::msleep(300);
+  for (auto &c : stalled) { // each answer begun: none refused
+    ASSERT_TRUE(c->readable(5000));
+    char head[12] = {};
+    ASSERT_EQ(::recv(c->fd(), head, sizeof head, MSG_PEEK), qsizetype(sizeof head));
+    EXPECT_EQ(QByteArray(head, sizeof head), "HTTP/1.1 200");
+  }
+  for (int i = 0; i < 5; ++i) {
+    Client small(port, 10);
+    QElapsedTimer t;
+    t.start();
+    small.send(post(soapPath(), getRecords(QStringLiteral("SELECT %1 AS N FROM DUAL").arg(i))));
+    const Client::Response r = small.response();
+    EXPECT_EQ(r.status, 200) << i << r.body.left(200).toStdString();
+    EXPECT_LT(t.elapsed(), 1000) << i; // not after a wait for room
+  }
+  EXPECT_FALSE(log().contains(QStringLiteral("busy"))) << log().toStdString();
 }
 
 TEST_F(HttpFrontTest, RequestsBeyondTheMemoryBudgetWaitOrAreRefusedAndTheServerLives) {
@@ -1086,6 +1124,74 @@ TEST(HttpFrontAnswers, ARequestWithoutItsAnswerIsRefusedAtItsDeadline) {
   Client c(port, 5);
   ASSERT_TRUE(c.send(get("/now")));
   EXPECT_EQ(c.response().body, "agora");
+  QMetaObject::invokeMethod(
+      &context, [&] { delete http; }, Qt::BlockingQueuedConnection);
+  thread.quit();
+  thread.wait();
+}
+
+// A streamed answer whose body is still being made when its request's time is
+// over (its producer waits for a reader that takes nothing) is cut short: the
+// connection closes and the producer is told, at that deadline, not a send
+// window later. A body given whole in time still goes out after it, at its
+// reader's pace.
+TEST(HttpFrontAnswers, AStreamStillBeingMadeAtItsDeadlineIsCutShort) {
+  HttpLimits limits;
+  limits.answerTimeoutMs = 300;
+  limits.idleTimeoutMs = 20000;
+  limits.ioThreads = 2;
+  QThread thread;
+  QObject context;
+  thread.start();
+  context.moveToThread(&thread);
+  HttpServer *http = nullptr;
+  quint16 port = 0;
+  std::mutex lock;
+  std::vector<HttpServer::Respond> held;
+  auto output = std::make_shared<StreamOutput>();
+  std::atomic<bool> woken{false}; // the producer told its reader is gone
+  QMetaObject::invokeMethod(
+      &context,
+      [&] {
+        http = new HttpServer(limits);
+        http->handler = [&](const HttpRequest &req, HttpServer::Respond respond) {
+          HttpResponse r{200, "text/plain", QByteArray(8 << 20, 'x'), {}};
+          r.chunked = true;
+          if (req.path == "/whole") { // given whole at once, sent slowly
+            respond(std::move(r));
+            return;
+          }
+          r.last = false;
+          r.output = output;
+          output->setWake([&woken, gone = req.gone] {
+            if (gone && gone->load())
+              woken = true;
+          });
+          respond(std::move(r));
+          std::lock_guard g(lock);
+          held.push_back(std::move(respond));
+        };
+        port = http->listen(QHostAddress::LocalHost, 0) ? http->serverPort() : 0;
+      },
+      Qt::BlockingQueuedConnection);
+  ASSERT_NE(port, 0);
+  const auto get = [](const char *path) { return QByteArray("GET ") + path + " HTTP/1.1\r\nHost: x\r\n\r\n"; };
+  {
+    Client c(port, 5);
+    QElapsedTimer t;
+    t.start();
+    ASSERT_TRUE(c.send(get("/stream")));
+    QThread::msleep(1000); // reads nothing meanwhile
+    EXPECT_TRUE(woken.load());
+    EXPECT_TRUE(c.closedByServer());
+    EXPECT_LT(t.elapsed(), 5000);
+  }
+  {
+    Client c(port, 5);
+    ASSERT_TRUE(c.send(get("/whole")));
+    QThread::msleep(1000); // past the deadline before it reads
+    EXPECT_EQ(c.chunkedBody().size(), 8 << 20);
+  }
   QMetaObject::invokeMethod(
       &context, [&] { delete http; }, Qt::BlockingQueuedConnection);
   thread.quit();
