@@ -476,16 +476,21 @@ constexpr qsizetype kBriefText = 4096;
 constexpr qsizetype kBriefTranslation = 4 * kBriefText;
 
 // A short text with more marks of an expression than this ('(' and ','
-// outside literals: a nest of functions, a long IN list) takes longer to
-// translate and compile than many lookups take to answer. A lookup has a few,
-// a list's query with its joins some 20 to 40.
+// inside parentheses, outside literals: a nest of functions, a long IN list)
+// takes longer to translate and compile than many lookups take to answer. A
+// lookup has a few, a list's query with its joins some 20 to 40. Commas
+// outside any parenthesis (the select list, the tables joined) are no mark:
+// a record's read of 140 plain columns is quick to make, and the forms send
+// many such reads at once.
 constexpr qsizetype kBriefMarks = 64;
 
 namespace {
-// Whether a text has more than `most` opening parentheses and commas outside
-// its literals, quoted names and comments: read once, nothing built.
+// Whether a text has more than `most` opening parentheses and commas inside
+// parentheses, outside its literals, quoted names and comments: read once,
+// nothing built. A nest that grows in the compile whatever its marks is told
+// by the compile itself (see CompileWatch).
 bool moreMarksThan(const QString &sql, qsizetype most) {
-  qsizetype marks = 0;
+  qsizetype marks = 0, depth = 0;
   const QChar *p = sql.constData(), *end = p + sql.size();
   while (p < end) {
     const char16_t c = p->unicode();
@@ -503,7 +508,11 @@ bool moreMarksThan(const QString &sql, qsizetype most) {
         ++p;
       p += 2;
     } else {
-      if ((c == u'(' || c == u',') && ++marks > most)
+      if (c == u'(')
+        ++depth;
+      else if (c == u')' && depth > 0)
+        --depth;
+      if ((c == u'(' || (c == u',' && depth > 0)) && ++marks > most)
         return true;
       ++p;
     }
@@ -787,9 +796,12 @@ sqlite3_stmt *Engine::prepareKept(const QString &text) {
   if (rc != SQLITE_OK) {
     sqlite3_finalize(st);
     switch (done.tripped) {
-    case CompileWatch::Memory:
-      throw OraError(QStringLiteral("ORA-04031"), QStringLiteral("unable to allocate memory for the statement"),
-                     QStringLiteral("its compile grew past %1 MB").arg(done.limit >> 20));
+    case CompileWatch::Memory: {
+      OraError e(QStringLiteral("ORA-04031"), QStringLiteral("unable to allocate memory for the statement"),
+                 QStringLiteral("its compile grew past %1 MB").arg(done.limit >> 20));
+      e.detailIsOwn = true;
+      throw e;
+    }
     case CompileWatch::Yielded:
       // Long in the making, whatever its text looks like: made where it may
       // take its time.

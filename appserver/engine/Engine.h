@@ -26,6 +26,9 @@ class OraError : public std::runtime_error {
   QString code;
   QString text;
   QString detail;
+  // The detail is the engine's own words, no value of the client's in it:
+  // the log keeps its numbers.
+  bool detailIsOwn = false;
   QString message() const; // "ORA-00942: table or view does not exist"
 };
 

@@ -367,9 +367,12 @@ class Translator {
   // Every expression's text passes here: one past the bound ends the
   // translation before anything grows from it, and the halt is looked at.
   void watch(const QString &sql) {
-    if (sql.size() > maxOut_)
-      fail("ORA-04031", QStringLiteral("unable to allocate memory for the statement"),
-           QStringLiteral("its translation exceeds %1 characters").arg(maxOut_));
+    if (sql.size() > maxOut_) {
+      OraError e(QStringLiteral("ORA-04031"), QStringLiteral("unable to allocate memory for the statement"),
+                 QStringLiteral("its translation exceeds %1 characters").arg(maxOut_));
+      e.detailIsOwn = true;
+      throw e;
+    }
     if (limits_ && limits_->check && (++nodes_ & 255) == 0)
       limits_->check();
   }

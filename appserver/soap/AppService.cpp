@@ -48,7 +48,7 @@ SoapResponse AppService::faultOf(std::exception_ptr thrown, QString *code, QStri
   } catch (const OraError &e) {
     resp.faultString = e.message();
     *code = e.code;
-    *detail = e.detail;
+    *detail = e.detailIsOwn ? e.detail : withoutLiterals(e.detail);
   } catch (const std::bad_alloc &) { // out of memory: the request fails, the server goes on
     resp.faultString = QStringLiteral("servidor ocupado, tente novamente");
     *code = QStringLiteral("memória");
@@ -78,7 +78,7 @@ void AppService::writeLog(SoapOperation op, const QString &provider, qint64 ms, 
   if (!code.isEmpty())
     line += QStringLiteral(" error=") + code;
   if (!detail.isEmpty()) // SQLite's words and the statement, never its values
-    line += QStringLiteral(" detail: ") + logSafe(withoutLiterals(detail), kMaxLogDetail);
+    line += QStringLiteral(" detail: ") + logSafe(detail, kMaxLogDetail);
   log(line);
 }
 

@@ -55,7 +55,8 @@ class AppService {
 
  private:
   Engine *engine_;
-  // The fault of the exception being handled, with its code and detail for the log.
+  // The fault of the exception being handled, with its code and detail for
+  // the log (the client's values taken out).
   static SoapResponse faultOf(std::exception_ptr e, QString *code, QString *detail);
   void writeLog(SoapOperation op, const QString &provider, qint64 ms, qint64 rows, const QString &code,
                 const QString &detail);

@@ -868,6 +868,12 @@ TEST_F(SqlTest, AStatementAllowedABriefRunYieldsBeforeALongMaking) {
   for (int i = 1; i <= 64; ++i)
     inList += QStringLiteral(", %1").arg(100 + i);
   inList += u')';
+  // A record's read of 141 plain columns: the select list's commas are no
+  // marks, and the read is made where it came.
+  QString wide = QStringLiteral("SELECT ID AS C0");
+  for (int i = 1; i <= 140; ++i)
+    wide += QStringLiteral(", %1 AS C%2").arg(i % 2 ? QStringLiteral("NOME") : QStringLiteral("ID")).arg(i);
+  wide += QStringLiteral(" FROM TBT WHERE ID = 1");
   // The same marks in a literal, a quoted name and comments are not expressions.
   const QString quoted = QStringLiteral("SELECT NOME AS \"A,(B\" FROM TBT /* %1 */ WHERE NOME <> '%1' -- %1\n AND ID = 1")
                              .arg(QStringLiteral(",(").repeated(40));
@@ -886,6 +892,7 @@ TEST_F(SqlTest, AStatementAllowedABriefRunYieldsBeforeALongMaking) {
       {inList, true, true},
       {nest(1), false, false}, // translated before
       {quoted, false, false},
+      {wide, false, false},
   };
   for (const auto &c : cases) {
     Engine::Stop stop;

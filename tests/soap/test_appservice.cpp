@@ -110,6 +110,26 @@ TEST_F(AppServiceTest, TheLogHoldsNoValueAndOneShortLinePerRequest) {
   }
 }
 
+// A text refused for what its compile grew to says in the log how far it
+// was let grow, the number written out (the engine's own words), while the
+// statement's values stay out.
+TEST_F(AppServiceTest, ACompileRefusedForItsMemoryIsLoggedWithItsBound) {
+  QString q = QStringLiteral("SELECT 'cr3sc3' AS C FROM DUAL");
+  for (int i = 0; i < 9; ++i)
+    q = QStringLiteral("SELECT C || C || C || C AS C FROM (%1)").arg(q);
+  q = QStringLiteral("SELECT LENGTH(C) AS N FROM (%1)").arg(q);
+  Engine::Stop stop; // a client's statement: its compile is bounded
+  db.engine().setStop(&stop);
+  const SoapResponse r = call(SoapOperation::GetRecords, q);
+  db.engine().setStop(nullptr);
+  ASSERT_TRUE(r.fault);
+  EXPECT_TRUE(r.faultString.startsWith(QStringLiteral("ORA-04031"))) << r.faultString.toStdString();
+  ASSERT_EQ(log.size(), 1);
+  EXPECT_TRUE(log.first().contains(QStringLiteral("error=ORA-04031 detail: its compile grew past 4 MB")))
+      << log.first().toStdString();
+  EXPECT_FALSE(log.first().contains(QStringLiteral("cr3sc3")));
+}
+
 // A delta's text holding a character XML forbids, raw or as a reference, is
 // that row's error and nothing of the row is stored, as for any failing row;
 // and a text stored with one by other means still comes in an answer any XML
