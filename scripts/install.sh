@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-httpserver-dev qt6-websockets-dev libgl-dev qt6-translations-l10n
+  qt6-base-dev qt6-base-dev-tools qt6-base-private-dev qt6-httpserver-dev qt6-websockets-dev libgl-dev qt6-translations-l10n
   libsqlite3-dev libxlsxwriter-dev zlib1g-dev firebird-dev libfbclient2 libhttp-parser-dev
   firebird3.0-server-core firebird3.0-utils libqt6sql6-ibase
   libgtest-dev libgmock-dev

@@ -1,24 +1,34 @@
-// One QApplication for every test program, on the offscreen platform, with
-// the program's fixed number and date formats, its rule for Esc and its
-// labels' plain texts.
-#include "platform/ui/CampoComMascara.h"
-#include "platform/ui/RegraDoEsc.h"
-#include "platform/ui/TextoSimples.h"
-#include "platform/ui/TrabalhoDaJanela.h"
+// One application object for every test program, on the offscreen platform,
+// with the program's fixed number and date formats and the rules its windows
+// keep: the program's own application object and rules, so that events reach
+// the forms in tests as they do in the program.
+#include "platform/ui/ErrorHandler.h"
+#include "platform/ui/RegrasDasJanelas.h"
 
-#include <QApplication>
 #include <QLocale>
 #include <gtest/gtest.h>
 
 namespace {
-// The program's rule for what the user does to a window whose job runs; an
-// exception out of a handler still reaches the test.
-class AplicacaoDeTeste : public QApplication {
- public:
-  using QApplication::QApplication;
-  bool notify(QObject *receiver, QEvent *event) override {
-    return TrabalhoDaJanela::Entrega(receiver, event, [&] { return QApplication::notify(receiver, event); });
+QString Descreve(std::exception_ptr e) {
+  try {
+    std::rethrow_exception(e);
+  } catch (const std::exception &x) {
+    return QString::fromLocal8Bit(x.what());
+  } catch (...) {
+    return QStringLiteral("(exceção sem mensagem)");
   }
+}
+
+// An exception out of an event handler ends where the program's ends; in a
+// test it is a failure of the test running, unless the test installed a
+// handler of its own for it.
+class FalhaNoTratador : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo &) override {
+    setApplicationExceptionHandler([](std::exception_ptr e) {
+      ADD_FAILURE() << "exceção num tratador de evento: " << Descreve(e).toStdString();
+    });
+  }
+  void OnTestEnd(const ::testing::TestInfo &) override { setApplicationExceptionHandler({}); }
 };
 } // namespace
 
@@ -26,14 +36,10 @@ int main(int argc, char **argv) {
   // Offscreen always; a test program may name its own offscreen screen.
   if (!qEnvironmentVariable("QT_QPA_PLATFORM").startsWith(QLatin1String("offscreen")))
     qputenv("QT_QPA_PLATFORM", "offscreen");
-  AplicacaoDeTeste app(argc, argv);
+  VokeApplication app(argc, argv);
   QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
-  // Esc in the forms as the program has it.
-  RegraDoEsc::instala();
-  // Labels show the program's texts as written.
-  TextoSimples::instala();
-  // A masked field clicked past its typed text is typed from its first blank.
-  CampoComMascara::instala();
+  InstalaRegrasDasJanelas();
   ::testing::InitGoogleTest(&argc, argv);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new FalhaNoTratador);
   return RUN_ALL_TESTS();
 }

@@ -8,12 +8,10 @@
 #include "core/uPrincipal.h"
 #include "core/uSplash.h"
 #include "platform/settings/DeploymentSettings.h"
-#include "platform/ui/CampoComMascara.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
-#include "platform/ui/RegraDoEsc.h"
+#include "platform/ui/RegrasDasJanelas.h"
 #include "platform/ui/SingleInstance.h"
-#include "platform/ui/TextoSimples.h"
 
 #include <QPointer>
 #include <QThread>
@@ -21,9 +19,7 @@
 
 int main(int argc, char **argv) {
   VokeApplication app(argc, argv);
-  RegraDoEsc::instala();
-  TextoSimples::instala();
-  CampoComMascara::instala();
+  InstalaRegrasDasJanelas();
   QCoreApplication::setApplicationName(QStringLiteral("VOKe"));
   // Qt's own windows speak the program's language from the first box on.
   DefineIdiomaDaAplicacao(&app);

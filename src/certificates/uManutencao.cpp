@@ -651,6 +651,9 @@ void TfManutencao::cdsPendentesAfterInsert() {
 
   QLineEdit *ie = Edit(QStringLiteral("CD_EMPRESA_IE"));
   QLineEdit *cnpj = Edit(QStringLiteral("CD_EMPRESA_CNPJ"));
+  // The new certificate is made: what follows asks for its first field.
+  if ((TipoDeUso == 2 && !cnpj->hasFocus()) || (TipoDeUso != 2 && !ie->hasFocus()))
+    MostraMensagem(stMensagens, QString());
   if (TipoDeUso == 2) {
     if (!cnpj->hasFocus()) {
       Dialogs::instance().ShowMessage(QStringLiteral("Informe CNPJ da empresa desenvolvedora de PAF."));

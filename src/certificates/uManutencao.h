@@ -170,6 +170,10 @@ class TfManutencao : public QDialog {
   void EsvaziaListaDeECF();
   void CarregaPendentes();
   bool SaindoPeloFechar() const;
+  // The registration the look-up last asked the server for: leaving it
+  // unchanged for "Fechar" asks nothing again (once out of reach, the server
+  // would make the close wait as long again).
+  QString InscricaoBuscada_;
   void AgendaRegras();
   void DefineTexto(QComboBox *combo, const QString &texto);
   void ArrumaLacresExternos();

@@ -12,7 +12,6 @@
 #include "core/uPrincipal.h"
 #include "core/uPrincipalFormularios.h"
 #include "platform/ui/Dialogs.h"
-#include "platform/ui/FocusClick.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -60,6 +59,7 @@ void TfManutencao::LigaCampos() {
       MostraAviso(QStringLiteral("Limite máximo de caracteres igual 20"));
   });
   connect(Edit(QStringLiteral("CD_EMPRESA_IE")), &QLineEdit::textEdited, this, [this] {
+    InscricaoBuscada_.clear();
     if (isActiveWindow())
       Amarelo(Edit(QStringLiteral("CD_EMPRESA_IE")));
   });
@@ -183,7 +183,7 @@ bool TfManutencao::eventFilter(QObject *watched, QEvent *event) {
     return QDialog::eventFilter(watched, event);
   auto *edit = qobject_cast<QLineEdit *>(watched);
   const QString nome = edit ? edit->objectName() : QString();
-  runExitHandler(event, [&] { ExecutaNoDataSet([&] {
+  ExecutaNoDataSet([&] {
     if (nome == QLatin1String("CD_EMPRESA_IE"))
       BuscaContribuinte();
     else if (nome == QLatin1String("CD_EMPRESA_CNPJ"))
@@ -211,7 +211,7 @@ bool TfManutencao::eventFilter(QObject *watched, QEvent *event) {
         MostraAviso(texto);
       DbComboNumFab->setEnabled(true);
     }
-  }); });
+  });
   return QDialog::eventFilter(watched, event);
 }
 
@@ -219,6 +219,8 @@ void TfManutencao::BuscaContribuinte() {
   ClientDataSet *ds = dm->cdsPendentes;
   QLineEdit *edit = Edit(QStringLiteral("CD_EMPRESA_IE"));
   const QString ie = edit->text().trimmed();
+  if (SaindoPeloFechar() && !ie.isEmpty() && ie == InscricaoBuscada_)
+    return;
   MostraMensagem(stMensagens, QStringLiteral("Buscando dados cadastrais do usuário - IE:") + edit->text());
   LimpaStatus limpa(stMensagens);
   struct Fim {
@@ -245,6 +247,7 @@ void TfManutencao::BuscaContribuinte() {
                    QuotedStr(ie.left(9)) + QStringLiteral("   AND A.IE_FILIAL  = ") + QuotedStr(ie.mid(9, 2)) +
                    QStringLiteral("   AND A.IE_DV      = ") + QuotedStr(ie.right(2));
   Pausa(100);
+  InscricaoBuscada_ = ie;
   t->Open();
   const bool achou = !t->IsEmpty();
   const auto v = [t, achou](const char *n) {
@@ -407,13 +410,10 @@ bool TfManutencao::SaiLacreInterno(QLineEdit *edit) {
 }
 
 void TfManutencao::EscolheECF() {
+  // No second choice while this one's work runs: the form's job refuses
+  // what the user does to it meanwhile. The box is not disabled from inside
+  // its own choice: its list would stay disabled for good.
   ClientDataSet *ds = dm->cdsPendentes;
-  DbComboNumFab->setEnabled(false);
-  struct Reabilita {
-    QComboBox *c;
-    ~Reabilita() { c->setEnabled(true); }
-  } reabilita{DbComboNumFab};
-  QApplication::processEvents();
   const QString serie = DbComboNumFab->currentText();
   PoeEmEdicao(ds);
   ds->FieldByName(QStringLiteral("CD_ECF_NUMFAB"))->setAsString(serie);

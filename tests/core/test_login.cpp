@@ -21,10 +21,12 @@
 #include "platform/ui/StatusLine.h"
 #include "platform/ui/SystemServices.h"
 #include "soap/SoapServer.h"
+#include "support/EventosDoSistema.h"
 #include "support/TestDb.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
@@ -508,4 +510,23 @@ TEST_F(LoginTest, EmpresaCarregaSeusDadosEGuardaOIdentificador) {
   EXPECT_EQ(dialogs.lastText(), QStringLiteral("Senha inicial ainda não foi definida para este usuário!\nSolicite "
                                                "orientações com o seu administrador."));
   EXPECT_EQ(entradas.size(), 1);
+}
+
+// A login typed in one go, faster than the server answers (15 ms a key): the
+// identifier, Return, the password and Return land in order where the focus
+// is after each step's work, and the user logs in.
+TEST_F(LoginTest, UmLoginDigitadoDeUmaVezEntra) {
+  senha(QStringLiteral("TBEMPRESA_INTERVENTORA"), QStringLiteral("CD_IE='1002003004154'"),
+        QStringLiteral("Assistec2025"));
+  TentativasDeLogin = 0;
+  fLogin->labIdentificador->clear();
+  fLogin->labIdentificador->setFocus();
+  EventosDoSistema::DigitaAos(QStringLiteral("1002003004154\rAssistec2025\r"), 15);
+  QElapsedTimer t;
+  t.start();
+  while (entradas.isEmpty() && t.elapsed() < 10000)
+    EventosDoSistema::Espera(20);
+  ASSERT_EQ(entradas.size(), 1) << dialogs.texts().join(u'|').toStdString();
+  EXPECT_EQ(entradas[0].usuario.IdentificadorAcesso.str(), QStringLiteral("1002003004154"));
+  EXPECT_EQ(dialogs.texts(), QStringList());
 }

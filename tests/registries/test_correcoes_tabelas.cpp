@@ -16,6 +16,7 @@
 #include "registries/uVisualDados.h"
 #include "platform/remote/HttpTransport.h"
 #include "support/Modal.h"
+#include "platform/ui/ErrorHandler.h"
 #include "support/RelayLento.h"
 
 #include <QAction>
@@ -813,20 +814,14 @@ TEST_F(CorrecoesTest, ServidorForaDoArUmaCaixaPorLeituraEJanelaQueSeFecha) {
   modulo = std::make_unique<Tdm>(fora.get());
   dm = modulo.get();
   int caixas = 0;
+  // The application's handler shows the box.
+  setApplicationExceptionHandler([&](std::exception_ptr) { ++caixas; });
   auto ativa = [&] {
-    try {
-      QApplication::setActiveWindow(nullptr);
-      QApplication::setActiveWindow(form.get());
-    } catch (const std::exception &) {
-      ++caixas; // the application's handler shows the box
-    }
+    QApplication::setActiveWindow(nullptr);
+    QApplication::setActiveWindow(form.get());
   };
   form = std::make_unique<TfCorrecoesEventuaisTabelasDiversas>();
-  try {
-    form->show();
-  } catch (const std::exception &) {
-    ++caixas;
-  }
+  form->show();
   EXPECT_EQ(caixas, 1);
   // The failed reading leaves neither its "Aguarde..." nor the hourglass.
   EXPECT_EQ(form->stMensagens->text(), QString());

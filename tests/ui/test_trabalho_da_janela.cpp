@@ -1,139 +1,296 @@
-// What the user does to a window while a job started there runs: refused,
-// never run in the middle of the job, whatever event loop the job waits in;
-// keys still reach the key state; the window's activation comes after the job.
+// What the user does to a window while a job started there runs: nothing runs
+// inside the job; what they did meanwhile comes after it as they meant it.
+// The input is queued as the window system queues it, so a wait that holds
+// the user's input back holds it back here too.
 #include "platform/ui/KeyState.h"
+#include "platform/ui/RodaComFoco.h"
 #include "platform/ui/TrabalhoDaJanela.h"
+#include "support/EventosDoSistema.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QEventLoop>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTimer>
-#include <QToolTip>
 #include <QVBoxLayout>
 #include <QtTest/QTest>
-#include <QtTest/qtestspontaneevent.h>
+#include <functional>
 #include <gtest/gtest.h>
-#include <memory>
+
+namespace ev = EventosDoSistema;
 
 namespace {
-// A form whose button runs a job that waits 300 ms in an event loop, as a
-// request to the server does, and that counts its activations.
+// A wait as a request to the server makes: the user's input held back.
+void EsperaDoServidor(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+// A form with two fields and two buttons. Leaving the first field does work
+// that waits for the server (and may refuse to be left); the button runs a
+// job that waits too. `ordem` says what ran, in order.
 class Formulario : public QWidget {
  public:
-  explicit Formulario(QEventLoop::ProcessEventsFlags espera) {
+  Formulario() {
     auto *l = new QVBoxLayout(this);
+    campo = new QLineEdit(this);
+    campo->setObjectName(QStringLiteral("campo"));
+    outroCampo = new QLineEdit(this);
     bt = new QPushButton(QStringLiteral("Executar"), this);
     outro = new QPushButton(QStringLiteral("Outro"), this);
-    l->addWidget(bt);
-    l->addWidget(outro);
-    QObject::connect(bt, &QPushButton::clicked, this, [this, espera] {
-      ++inicios;
-      QEventLoop loop;
-      QTimer::singleShot(300, &loop, &QEventLoop::quit);
-      loop.exec(espera);
-      ++fins;
+    for (QWidget *w : {static_cast<QWidget *>(campo), static_cast<QWidget *>(outroCampo),
+                       static_cast<QWidget *>(bt), static_cast<QWidget *>(outro)})
+      l->addWidget(w);
+    campo->installEventFilter(this);
+    QObject::connect(bt, &QPushButton::clicked, this, [this] {
+      ordem << QStringLiteral("executar");
+      if (trabalho)
+        trabalho();
+      else
+        EsperaDoServidor(300);
       ordem << QStringLiteral("fim do trabalho");
     });
     QObject::connect(outro, &QPushButton::clicked, this, [this] { ordem << QStringLiteral("outro"); });
+    resize(300, 200);
+  }
+  bool eventFilter(QObject *o, QEvent *e) override {
+    if (o == campo && e->type() == QEvent::FocusOut && esperaAoSair > 0) {
+      ordem << QStringLiteral("saída do campo");
+      EsperaDoServidor(esperaAoSair);
+      if (recusaSaida)
+        campo->setFocus();
+    }
+    return QWidget::eventFilter(o, e);
   }
   void changeEvent(QEvent *e) override {
-    if (e->type() == QEvent::ActivationChange && isActiveWindow())
-      ordem << QStringLiteral("ativação");
+    if (e->type() == QEvent::ActivationChange)
+      ordem << (isActiveWindow() ? QStringLiteral("ativação") : QStringLiteral("desativação"));
     QWidget::changeEvent(e);
   }
   void closeEvent(QCloseEvent *e) override {
     ordem << QStringLiteral("fechamento");
     QWidget::closeEvent(e);
   }
+  QLineEdit *campo, *outroCampo;
   QPushButton *bt, *outro;
-  int inicios = 0, fins = 0;
+  int esperaAoSair = 0;
+  bool recusaSaida = false;
+  std::function<void()> trabalho;
   QStringList ordem;
 };
 
-// The window system's close (the title bar's X, Alt+F4).
-bool FechaPeloSistema(QWidget *w) {
-  QCloseEvent e;
-  QSpontaneKeyEvent::setSpontaneous(&e);
-  QApplication::instance()->notify(w, &e);
-  return e.isAccepted();
-}
-} // namespace
-
-TEST(TrabalhoDaJanela, WhatTheUserDoesToTheWindowDuringItsJobIsRefusedAndTheActivationWaits) {
-  struct Case {
-    const char *name;
-    QEventLoop::ProcessEventsFlags espera;
-  };
-  // Whether the job's wait holds the user's events back or not, none runs in it.
-  const Case cases[] = {{"a wait that holds input back", QEventLoop::ExcludeUserInputEvents},
-                        {"a wait that delivers everything", QEventLoop::AllEvents}};
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    Formulario f(c.espera);
+class TrabalhoDaJanelaTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    KeyState::install();
+    KeyState::releaseAll();
     f.show();
     QApplication::setActiveWindow(&f);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
     f.ordem.clear();
-    KeyState::install();
-    KeyState::releaseAll();
-    bool fechou = true, emCurso = false;
-    QString aviso;
-    QTimer::singleShot(100, &f, [&] {
-      emCurso = TrabalhoDaJanela::EmCurso(&f);
-      QTest::mouseClick(f.bt, Qt::LeftButton);    // a second click on the same button
-      QTest::mouseClick(f.outro, Qt::LeftButton); // another button of the window
-      QTest::keyClick(f.bt, Qt::Key_Space);
-      fechou = FechaPeloSistema(&f);
-      aviso = QToolTip::text();
-      // Another window comes to the front and the form is activated again.
-      QApplication::setActiveWindow(nullptr);
-      QApplication::setActiveWindow(&f);
-      QTest::keyPress(f.bt, Qt::Key_Escape);
-    });
-    QTest::mouseClick(f.bt, Qt::LeftButton);
-    EXPECT_TRUE(emCurso);
-    EXPECT_EQ(f.inicios, 1);
-    EXPECT_EQ(f.fins, 1);
-    EXPECT_FALSE(fechou);
-    EXPECT_TRUE(f.isVisible());
-    EXPECT_EQ(aviso, TrabalhoDaJanela::AvisoDeFechamento());
-    // The Esc pressed during the job is the job's to see.
-    EXPECT_TRUE(KeyState::isKeyDown(Qt::Key_Escape));
-    QTest::keyRelease(f.bt, Qt::Key_Escape);
-    // The activation during the job comes once the job is over.
-    EXPECT_EQ(f.ordem, (QStringList{QStringLiteral("fim do trabalho"), QStringLiteral("ativação")}));
-    EXPECT_FALSE(TrabalhoDaJanela::EmCurso(&f));
+  }
+  void TearDown() override {
+    for (QWidget *w : QApplication::topLevelWidgets())
+      if (auto *b = qobject_cast<QMessageBox *>(w))
+        b->close();
+    ev::Espera(20);
+  }
+  Formulario f;
+};
+} // namespace
 
-    // Once the job is over the window is the user's again.
+// A click on a button straight from a field whose leaving work waits for the
+// server: the leaving work runs, then the button's work, once; the button is
+// not left drawn pressed. A field that refuses to be left keeps the focus and
+// the click is not run.
+TEST_F(TrabalhoDaJanelaTest, AClickThatLeavesAFieldRunsAfterTheFieldsWorkUnlessTheFieldKeepsTheFocus) {
+  const struct {
+    const char *nome;
+    bool recusa;
+    QStringList ordem;
+  } casos[] = {
+      {"the field lets go", false,
+       {QStringLiteral("saída do campo"), QStringLiteral("executar"), QStringLiteral("fim do trabalho")}},
+      {"the field refuses", true, {QStringLiteral("saída do campo")}},
+  };
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.nome);
     f.ordem.clear();
-    QTest::mouseClick(f.outro, Qt::LeftButton);
-    EXPECT_TRUE(FechaPeloSistema(&f));
-    EXPECT_EQ(f.ordem, (QStringList{QStringLiteral("outro"), QStringLiteral("fechamento")}));
-    QToolTip::hideText();
+    f.campo->setFocus();
+    f.esperaAoSair = 400;
+    f.recusaSaida = c.recusa;
+    ev::Clica(f.bt);
+    ev::Espera(1200);
+    EXPECT_EQ(f.ordem, c.ordem);
+    EXPECT_FALSE(f.bt->isDown());
+    EXPECT_EQ(QApplication::focusWidget(), c.recusa ? static_cast<QWidget *>(f.campo) : f.bt);
+    // The next click is the user's as usual.
+    f.esperaAoSair = 0;
+    f.ordem.clear();
+    ev::Clica(f.outro);
+    ev::Espera(100);
+    EXPECT_EQ(f.ordem, QStringList{QStringLiteral("outro")});
   }
 }
 
-// A box the job shows is a window of its own: the user answers it.
-TEST(TrabalhoDaJanela, ABoxTheJobShowsTakesTheUsersClicks) {
-  QWidget f;
-  auto *bt = new QPushButton(QStringLiteral("Executar"), &f);
-  bool respondida = false;
-  QObject::connect(bt, &QPushButton::clicked, &f, [&] {
-    QWidget caixa(&f, Qt::Dialog);
-    caixa.setWindowModality(Qt::ApplicationModal);
-    auto *ok = new QPushButton(QStringLiteral("OK"), &caixa);
-    QEventLoop loop;
-    QObject::connect(ok, &QPushButton::clicked, &loop, [&] {
-      respondida = true;
-      loop.quit();
-    });
-    caixa.show();
-    QTimer::singleShot(50, &caixa, [ok] { QTest::mouseClick(ok, Qt::LeftButton); });
-    QTimer::singleShot(2000, &loop, &QEventLoop::quit);
-    loop.exec();
+// During a job: a second click on its button and a click on another button
+// are not run, neither in the job nor after it; the window's activation comes
+// after the job, its deactivation at once.
+TEST_F(TrabalhoDaJanelaTest, ClicksDuringAJobAreRefusedAndTheActivationWaits) {
+  bool emCurso = false;
+  QTimer::singleShot(100, &f, [&] {
+    emCurso = TrabalhoDaJanela::EmCurso(&f);
+    ev::Clica(f.bt);
+    ev::Clica(f.outro);
+    // Another window comes to the front and the form is activated again.
+    QApplication::setActiveWindow(nullptr);
+    QApplication::setActiveWindow(&f);
   });
-  f.show();
-  QTest::mouseClick(bt, Qt::LeftButton);
-  EXPECT_TRUE(respondida);
+  ev::Clica(f.bt);
+  ev::Espera(800);
+  EXPECT_TRUE(emCurso);
+  EXPECT_EQ(f.ordem, (QStringList{QStringLiteral("executar"), QStringLiteral("desativação"),
+                                  QStringLiteral("fim do trabalho"), QStringLiteral("ativação")}));
+  EXPECT_FALSE(TrabalhoDaJanela::EmCurso(&f));
+
+  // Once the job is over the window is the user's again.
+  f.ordem.clear();
+  ev::Clica(f.outro);
+  ev::Espera(100);
+  EXPECT_TRUE(ev::Fecha(&f));
+  // (the closed window loses the focus too)
+  EXPECT_EQ(f.ordem.mid(0, 2), (QStringList{QStringLiteral("outro"), QStringLiteral("fechamento")}));
+}
+
+// Keys typed while a job runs land after it, in order, where the focus is
+// then: typed at 15 ms a key through a job that moves the focus on, and
+// through one whose window sets itself aside (disabled) while it works.
+TEST_F(TrabalhoDaJanelaTest, KeysTypedDuringAJobLandInOrderWhereTheFocusIsWhenItEnds) {
+  const struct {
+    const char *nome;
+    bool desabilita;
+  } casos[] = {{"a job that moves the focus on", false}, {"a window disabled while it works", true}};
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.nome);
+    f.campo->clear();
+    f.outroCampo->clear();
+    f.campo->setFocus();
+    QObject::disconnect(f.campo, &QLineEdit::returnPressed, nullptr, nullptr);
+    QObject::connect(f.campo, &QLineEdit::returnPressed, &f, [this, c] {
+      if (c.desabilita) {
+        // Disabled, the window loses its focus; nothing gives it back.
+        f.outroCampo->setFocus();
+        f.setEnabled(false);
+        EsperaDoServidor(400);
+        f.setEnabled(true);
+      } else {
+        f.outroCampo->setFocus();
+        EsperaDoServidor(400);
+      }
+    });
+    ev::Espera(20);
+    ev::DigitaAos(QStringLiteral("1002\rSenha2025"), 15);
+    ev::Espera(900);
+    EXPECT_EQ(f.campo->text(), QStringLiteral("1002"));
+    EXPECT_EQ(f.outroCampo->text(), QStringLiteral("Senha2025"));
+  }
+}
+
+// An Esc typed during a job that took it as its cancel has done its work and
+// is not typed again after the job; one the job never looked at comes after
+// it like any key.
+TEST_F(TrabalhoDaJanelaTest, AnEscTheJobTookIsNotTypedAgain) {
+  for (const bool olha : {true, false}) {
+    SCOPED_TRACE(olha ? "the job looks at the keyboard" : "the job never looks");
+    int escsNaJanela = 0;
+    bool cancelado = false;
+    struct ContaEsc : QObject {
+      int *n;
+      explicit ContaEsc(int *c) : n(c) {}
+      bool eventFilter(QObject *, QEvent *e) override {
+        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(e)->key() == Qt::Key_Escape)
+          ++*n;
+        return false;
+      }
+    } conta(&escsNaJanela);
+    f.bt->installEventFilter(&conta);
+    f.trabalho = [&] {
+      KeyState::Job job(&f);
+      QTimer::singleShot(60, &f, [] { ev::Tecla(Qt::Key_Escape); });
+      for (int i = 0; i < 20 && !cancelado; ++i) {
+        EsperaDoServidor(20);
+        if (olha) {
+          QCoreApplication::processEvents(); // the keyboard looked at, as the long jobs do
+          cancelado = KeyState::isKeyDown(Qt::Key_Escape) || KeyState::takePress(Qt::Key_Escape, 5000);
+        }
+      }
+    };
+    f.bt->setFocus();
+    ev::Clica(f.bt);
+    ev::Espera(700);
+    f.bt->removeEventFilter(&conta);
+    f.trabalho = nullptr;
+    EXPECT_EQ(cancelado, olha);
+    EXPECT_EQ(escsNaJanela, olha ? 0 : 1);
+  }
+}
+
+// A job started from a menu the window opened is the window's: its close
+// from the window system is refused meanwhile, with a notice the user sees;
+// once the job is over the window closes.
+TEST_F(TrabalhoDaJanelaTest, AJobStartedFromAMenuIsTheJobOfTheWindowThatOpenedIt) {
+  QMenu menu(&f);
+  QAction *acao = menu.addAction(QStringLiteral("G.4 - Exportar"));
+  bool emCursoNaJanela = false, fechou = true;
+  QObject::connect(acao, &QAction::triggered, &f, [&] {
+    f.ordem << QStringLiteral("menu");
+    emCursoNaJanela = TrabalhoDaJanela::EmCurso(&f);
+    fechou = ev::Fecha(&f);
+    EsperaDoServidor(200);
+    f.ordem << QStringLiteral("fim do menu");
+  });
+  menu.popup(f.mapToGlobal(QPoint(10, 10)));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+  ev::Clica(&menu, menu.actionGeometry(acao).center());
+  ev::Espera(500);
+  EXPECT_TRUE(emCursoNaJanela);
+  EXPECT_FALSE(fechou);
+  EXPECT_TRUE(f.isVisible());
+  EXPECT_FALSE(f.ordem.contains(QStringLiteral("fechamento")));
+  EXPECT_TRUE(f.ordem.contains(QStringLiteral("fim do menu")));
+  QMessageBox *aviso = f.findChild<QMessageBox *>(QStringLiteral("AvisoDeFechamento"));
+  ASSERT_NE(aviso, nullptr);
+  EXPECT_TRUE(aviso->isVisible());
+  EXPECT_EQ(aviso->text(), TrabalhoDaJanela::AvisoDeFechamento());
+  aviso->close();
+  ev::Espera(20);
+  EXPECT_TRUE(ev::Fecha(&f));
+}
+
+// The wheel turned over a list or spin box the user is not in changes
+// nothing; in the box with the focus it goes through the items.
+TEST_F(TrabalhoDaJanelaTest, TheWheelChangesOnlyTheBoxWithTheFocus) {
+  RodaComFoco::instala();
+  auto *lista = new QComboBox(&f);
+  lista->addItems({QStringLiteral("01"), QStringLiteral("02"), QStringLiteral("03")});
+  auto *numero = new QSpinBox(&f);
+  f.layout()->addWidget(lista);
+  f.layout()->addWidget(numero);
+  ev::Espera(20);
+  f.campo->setFocus();
+  ev::Roda(lista, -1);
+  ev::Roda(numero, 1);
+  ev::Espera(50);
+  EXPECT_EQ(lista->currentIndex(), 0);
+  EXPECT_EQ(numero->value(), 0);
+  lista->setFocus();
+  ev::Roda(lista, -1);
+  ev::Espera(50);
+  EXPECT_EQ(lista->currentIndex(), 1);
 }

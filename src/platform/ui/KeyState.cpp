@@ -20,8 +20,13 @@ bool KeyState::isKeyDown(int qtKey) {
   if (!self_)
     return false;
   const auto it = self_->keys_.constFind(qtKey);
-  return it != self_->keys_.constEnd() && it->down && self_->counts(*it);
+  const bool down = it != self_->keys_.constEnd() && it->down && self_->counts(*it);
+  if (down)
+    ++self_->tomadas_[qtKey];
+  return down;
 }
+
+quint64 KeyState::vezesTomada(int qtKey) { return self_ ? self_->tomadas_.value(qtKey) : 0; }
 
 bool KeyState::takePress(int qtKey, int withinMs) {
   if (!self_)
@@ -33,6 +38,8 @@ bool KeyState::takePress(int qtKey, int withinMs) {
   it->pending = false;
   if (!it->down)
     self_->keys_.erase(it);
+  if (recente)
+    ++self_->tomadas_[qtKey];
   return recente;
 }
 

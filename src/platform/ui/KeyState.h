@@ -39,6 +39,9 @@ class KeyState : public QObject {
   // Follows a key event that does not reach its receiver (refused during a
   // job of its window) as if it had.
   static void observa(QObject *receiver, QEvent *event);
+  // How many times a job has found the key down or taken its press: an Esc
+  // typed during a job and taken as its cancel is not typed again after it.
+  static quint64 vezesTomada(int qtKey);
 
   // The span of a long job that polls keys between its steps. It starts with
   // no key pressed before it held or pending, and while it lasts only the presses made into
@@ -90,4 +93,5 @@ class KeyState : public QObject {
   bool sameDelivery(const QKeyEvent *k, const QObject *watched) const;
   Sight lastPress_;
   QElapsedTimer clock_;
+  QHash<int, quint64> tomadas_;
 };

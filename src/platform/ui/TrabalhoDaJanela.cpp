@@ -1,22 +1,35 @@
 #include "platform/ui/TrabalhoDaJanela.h"
 
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
 #include "platform/ui/KeyState.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QList>
+#include <QMessageBox>
+#include <QMouseEvent>
 #include <QPointer>
-#include <QToolTip>
 #include <QWidget>
 #include <exception>
+
+// Qt's own road for a key: the shortcut it may stand for first (exported by
+// Qt's GUI library for the test library's keys, which go the same way).
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject *o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString &text, bool autorep, ushort count);
 
 namespace {
 struct Trabalho {
   QPointer<QWidget> janela;
+  const QWidget *chave = nullptr;             // the window, also once it is gone
   bool ativacaoGuardada = false;              // the window was activated during the job
-  const QEvent *ativacaoEntregue = nullptr; // the one given to it at the end
+  const QEvent *ativacaoEntregue = nullptr;   // the one given to it at the end
+  QPointer<QWidget> foco;                     // where the window's focus was last during the job
+  QPointer<QAbstractButton> botaoPressionado; // the button whose press began the job
+  Qt::MouseButton botao = Qt::NoButton;
 };
 // The jobs under way, the innermost last.
 QList<Trabalho> &trabalhos() {
@@ -31,8 +44,43 @@ Trabalho *TrabalhoDe(const QWidget *janela) {
   return nullptr;
 }
 
+// What the user did to a window during its job and is given after it: the
+// release of a press the window took, and keys.
+struct Adiada {
+  const QWidget *janela = nullptr; // the window whose job it waits for
+  QEvent::Type tipo = QEvent::None;
+  QPointer<QWidget> receptor; // a release: the widget that took the press
+  // A key.
+  int tecla = 0;
+  Qt::KeyboardModifiers modificadores;
+  QString texto;
+  bool repeticao = false;
+  quint16 contagem = 1;
+  quint32 codigo = 0, virtual_ = 0, modificadoresNativos = 0;
+  quint64 momento = 0;
+  quint64 escVistos = 0; // how often a job had taken the Esc when this key came
+  // A release.
+  QPointF global;
+  Qt::MouseButton botao = Qt::NoButton;
+  Qt::MouseButtons botoes;
+};
+QList<Adiada> &adiadas() {
+  static QList<Adiada> lista;
+  return lista;
+}
+
+// The mouse buttons whose press a window took (the release completes the
+// click, after the job if one runs) or refused (the release goes too).
+Qt::MouseButtons pressoesEntregues;
+Qt::MouseButtons pressoesRecusadas;
+
+// The input given again after a job: the user's, though sent by the program.
+const QEvent *reentregue = nullptr;
+
+bool Espontaneo(const QEvent *e) { return e->spontaneous() || e == reentregue; }
+
 // What the user does to a window. A shortcut is the user's whatever sent it
-// (the shortcut map sends it on a key).
+// (the shortcut map sends it on a key); a drop is always the user's.
 bool DoUsuario(const QEvent *e) {
   switch (e->type()) {
   case QEvent::MouseButtonPress:
@@ -43,13 +91,18 @@ bool DoUsuario(const QEvent *e) {
   case QEvent::Wheel:
   case QEvent::ContextMenu:
   case QEvent::Close:
-    return e->spontaneous();
+    return Espontaneo(e);
   case QEvent::Shortcut:
+  case QEvent::DragEnter:
+  case QEvent::DragMove:
+  case QEvent::Drop:
     return true;
   default:
     return false;
   }
 }
+
+bool EhPopup(const QWidget *w) { return w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip; }
 
 // The window a user's event goes into: the widget's; for a shortcut (sent to
 // an action as well), the active window. Events to the platform's windows
@@ -62,26 +115,188 @@ QWidget *JanelaDoEvento(QObject *receptor, const QEvent *e) {
   return nullptr;
 }
 
+// The window whose job an event of `janela` makes: a menu, list or other
+// popup works for the window that opened it.
+QWidget *DonaDe(QWidget *janela) {
+  while (janela && EhPopup(janela)) {
+    QWidget *pai = janela->parentWidget();
+    if (!pai) {
+      QWidget *ativa = QApplication::activeWindow();
+      return ativa && !EhPopup(ativa) ? ativa : nullptr;
+    }
+    janela = pai->window();
+  }
+  return janela;
+}
+
+// The widget a press gives the focus to, as the application's own delivery
+// chooses it: the first one up from the widget pressed that takes the focus
+// by a click, unless one on the way has it already.
+QWidget *AlvoDoClique(QWidget *w, QPoint pos) {
+  const auto tomaClique = [](QWidget *x) {
+    QWidget *f = x;
+    while (f->focusProxy())
+      f = f->focusProxy();
+    return (x->focusPolicy() & Qt::ClickFocus) == Qt::ClickFocus &&
+           (f == x || (f->focusPolicy() & Qt::ClickFocus) == Qt::ClickFocus);
+  };
+  while (w) {
+    if (w->isEnabled() && w->rect().contains(pos) && tomaClique(w))
+      return w;
+    if (w->isWindow())
+      return nullptr;
+    QWidget *f = w->focusProxy() ? w->focusProxy() : w;
+    if (f->hasFocus())
+      return nullptr;
+    pos += w->pos();
+    w = w->parentWidget();
+  }
+  return nullptr;
+}
+
+QWidget *FocoFinal(QWidget *w) {
+  while (w && w->focusProxy())
+    w = w->focusProxy();
+  return w;
+}
+
+void AvisaFechamentoRecusado(QWidget *janela) {
+  // A box of its own, not in the way of the job: it is seen, and answered
+  // when the user likes.
+  static QPointer<QMessageBox> aviso;
+  if (aviso) {
+    aviso->raise();
+    aviso->activateWindow();
+    return;
+  }
+  aviso = new QMessageBox(QMessageBox::Information, Dialogs::applicationTitle(), TrabalhoDaJanela::AvisoDeFechamento(),
+                          QMessageBox::Ok, janela);
+  aviso->setObjectName(QStringLiteral("AvisoDeFechamento"));
+  aviso->setAttribute(Qt::WA_DeleteOnClose);
+  aviso->setWindowModality(Qt::NonModal);
+  aviso->show();
+}
+
 bool Recusa(QObject *receptor, QEvent *e, QWidget *janela) {
   switch (e->type()) {
-  case QEvent::KeyPress:
-  case QEvent::KeyRelease:
-    KeyState::observa(receptor, e);
-    e->accept();
-    return true;
   case QEvent::Close:
     e->ignore();
-    QToolTip::showText(janela->mapToGlobal(janela->rect().center()), TrabalhoDaJanela::AvisoDeFechamento(), janela);
+    AvisaFechamentoRecusado(janela);
+    return true;
+  case QEvent::MouseButtonPress:
+  case QEvent::MouseButtonDblClick:
+    pressoesRecusadas |= static_cast<QMouseEvent *>(e)->button();
+    e->accept();
+    return true;
+  case QEvent::DragEnter:
+  case QEvent::DragMove:
+  case QEvent::Drop:
+    e->ignore();
     return true;
   default:
+    (void)receptor;
     e->accept();
     return true;
   }
 }
 
+// A key or a release kept for the end of the window's job.
+void Adia(QObject *receptor, QEvent *e, const QWidget *janela) {
+  Adiada a;
+  a.janela = janela;
+  a.tipo = e->type();
+  if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
+    KeyState::observa(receptor, e);
+    const auto *k = static_cast<const QKeyEvent *>(e);
+    a.tecla = k->key();
+    a.modificadores = k->modifiers();
+    a.texto = k->text();
+    a.repeticao = k->isAutoRepeat();
+    a.contagem = k->count();
+    a.codigo = k->nativeScanCode();
+    a.virtual_ = k->nativeVirtualKey();
+    a.modificadoresNativos = k->nativeModifiers();
+    a.momento = k->timestamp();
+    a.escVistos = KeyState::vezesTomada(Qt::Key_Escape);
+  } else {
+    const auto *m = static_cast<const QMouseEvent *>(e);
+    a.receptor = static_cast<QWidget *>(receptor);
+    a.global = m->globalPosition();
+    a.botao = m->button();
+    a.botoes = m->buttons();
+    a.modificadores = m->modifiers();
+  }
+  adiadas().append(a);
+  e->accept();
+}
+
+// Gives one kept input, as the user made it, to where it goes now: a release
+// to the widget that took its press, a key to the focus.
+void Reentrega(const Adiada &a, bool &escTomado) {
+  if (a.tipo == QEvent::MouseButtonRelease) {
+    QWidget *w = a.receptor;
+    if (!w)
+      return;
+    QMouseEvent soltura(QEvent::MouseButtonRelease, w->mapFromGlobal(a.global), w->window()->mapFromGlobal(a.global),
+                        a.global, a.botao, a.botoes, a.modificadores);
+    reentregue = &soltura;
+    QCoreApplication::sendEvent(w, &soltura);
+    reentregue = nullptr;
+    return;
+  }
+  // An Esc the job took as its cancel has done its work.
+  if (a.tecla == Qt::Key_Escape) {
+    if (a.tipo == QEvent::KeyPress)
+      escTomado = KeyState::vezesTomada(Qt::Key_Escape) > a.escVistos;
+    if (escTomado)
+      return;
+  }
+  QObject *alvo = QApplication::focusWidget();
+  if (!alvo)
+    alvo = QApplication::activeWindow();
+  if (!alvo)
+    return;
+  if (a.tipo == QEvent::KeyPress &&
+      qt_sendShortcutOverrideEvent(alvo, ulong(a.momento), a.tecla, a.modificadores, a.texto, a.repeticao, a.contagem))
+    return;
+  QKeyEvent tecla(a.tipo, a.tecla, a.modificadores, a.codigo, a.virtual_, a.modificadoresNativos, a.texto, a.repeticao,
+                  a.contagem);
+  tecla.setTimestamp(a.momento);
+  reentregue = &tecla;
+  QCoreApplication::sendEvent(alvo, &tecla);
+  reentregue = nullptr;
+}
+
+// What the window's job kept, in order. An input that starts a new job of
+// the window leaves the rest to that job's end.
+void ReentregaAdiadas(const QWidget *janela) {
+  bool escTomado = false;
+  for (;;) {
+    for (const Trabalho &t : trabalhos())
+      if (t.chave == janela)
+        return;
+    qsizetype i = 0;
+    while (i < adiadas().size() && adiadas()[i].janela != janela)
+      ++i;
+    if (i == adiadas().size())
+      return;
+    const Adiada a = adiadas().takeAt(i);
+    try {
+      Reentrega(a, escTomado);
+    } catch (...) {
+      // The rest is dropped with the failure: typed on, it would land on
+      // whatever the failure's box left.
+      for (qsizetype j = adiadas().size() - 1; j >= 0; --j)
+        if (adiadas()[j].janela == janela)
+          adiadas().removeAt(j);
+      throw;
+    }
+  }
+}
+
 // The end of a job: what the user did while it waited and was held back
-// comes now, still refused; an activation it kept is given to the window;
-// then the window is the user's again.
+// comes now, still kept or refused; an activation it kept is given to the
+// window; then the window is the user's again and what was kept is given.
 struct FimDoTrabalho {
   QElapsedTimer relogio;
   FimDoTrabalho() { relogio.start(); }
@@ -89,12 +304,18 @@ struct FimDoTrabalho {
   FimDoTrabalho &operator=(const FimDoTrabalho &) = delete;
   ~FimDoTrabalho() {
     const bool falhou = std::uncaught_exceptions() > 0;
-    if (!falhou && relogio.elapsed() >= 50)
-      QCoreApplication::processEvents();
+    if (!falhou && relogio.elapsed() >= 50) {
+      try {
+        QCoreApplication::processEvents();
+      } catch (...) {
+        handleApplicationException(std::current_exception());
+      }
+    }
     // Jobs end innermost first: this one is the last.
     const qsizetype este = trabalhos().size() - 1;
-    const QPointer<QWidget> janela = trabalhos()[este].janela;
-    if (trabalhos()[este].ativacaoGuardada && janela && janela->isVisible() && janela->isActiveWindow()) {
+    const Trabalho t = trabalhos()[este];
+    const QPointer<QWidget> janela = t.janela;
+    if (t.ativacaoGuardada && janela && janela->isVisible() && janela->isActiveWindow()) {
       if (falhou) {
         // Not inside the failure's way out: once it has been told.
         QMetaObject::invokeMethod(
@@ -119,8 +340,73 @@ struct FimDoTrabalho {
       }
     }
     trabalhos().removeLast();
+    // A window that set itself aside while it worked has its focus back
+    // where it was, for the keys typed meanwhile.
+    if (janela && janela->isVisible() && janela->isActiveWindow() && !QApplication::focusWidget() && t.foco &&
+        t.foco->window() == janela && t.foco->isVisible() && t.foco->isEnabled())
+      t.foco->setFocus(Qt::OtherFocusReason);
+    // The release of the press that began the job was taken by a box the job
+    // showed (the window was blocked when it came): the button is not left
+    // drawn pressed.
+    if (t.botaoPressionado && t.botaoPressionado->isDown() && !(QGuiApplication::mouseButtons() & t.botao)) {
+      bool soltura = false;
+      for (const Adiada &a : adiadas())
+        soltura = soltura || (a.janela == t.chave && a.tipo == QEvent::MouseButtonRelease && a.botao == t.botao);
+      if (!soltura) {
+        t.botaoPressionado->setDown(false);
+        pressoesEntregues &= ~t.botao;
+      }
+    }
+    if (falhou) {
+      for (qsizetype j = adiadas().size() - 1; j >= 0; --j)
+        if (adiadas()[j].janela == t.chave)
+          adiadas().removeAt(j);
+      return;
+    }
+    try {
+      ReentregaAdiadas(t.chave);
+    } catch (...) {
+      handleApplicationException(std::current_exception());
+    }
   }
 };
+
+// The press that begins a job. When it gives the focus to its widget, the
+// field left does its leaving work first; the press is the widget's only if
+// the focus got there (the field may refuse, or a box take it).
+bool EntregaPressao(QWidget *w, QMouseEvent *e, const std::function<bool()> &entrega) {
+  const Qt::MouseButton botao = e->button();
+  pressoesEntregues |= botao;
+  pressoesRecusadas &= ~botao;
+  trabalhos().last().botaoPressionado = qobject_cast<QAbstractButton *>(w);
+  trabalhos().last().botao = botao;
+  if (QWidget *alvo = AlvoDoClique(w, e->position().toPoint())) {
+    QWidget *final = FocoFinal(alvo);
+    if (QApplication::focusWidget() != final) {
+      const QPointer<QWidget> pressionado = w;
+      alvo->setFocus(Qt::MouseFocusReason);
+      if (!pressionado || QApplication::focusWidget() != final || !pressionado->isVisible() ||
+          !pressionado->isEnabled()) {
+        // Not the widget's: neither is its release, if it came meanwhile.
+        trabalhos().last().botaoPressionado = nullptr;
+        pressoesEntregues &= ~botao;
+        bool soltou = false;
+        const QWidget *chave = trabalhos().last().chave;
+        for (qsizetype j = adiadas().size() - 1; j >= 0; --j)
+          if (adiadas()[j].janela == chave && adiadas()[j].tipo == QEvent::MouseButtonRelease &&
+              adiadas()[j].botao == botao) {
+            adiadas().removeAt(j);
+            soltou = true;
+          }
+        if (!soltou)
+          pressoesRecusadas |= botao;
+        e->accept();
+        return true;
+      }
+    }
+  }
+  return entrega();
+}
 } // namespace
 
 namespace TrabalhoDaJanela {
@@ -137,24 +423,75 @@ bool Entrega(QObject *receiver, QEvent *event, const std::function<bool()> &entr
       static_cast<QWidget *>(receiver)->isWindow()) {
     // The window's reading on activation is a job of its own; the window
     // activated again during a job gets its activation when the job ends.
+    // Its deactivation is its own at once.
     janela = static_cast<QWidget *>(receiver);
     if (Trabalho *t = TrabalhoDe(janela)) {
-      if (t->ativacaoEntregue == event)
+      if (t->ativacaoEntregue == event || !janela->isActiveWindow())
         return entrega();
       t->ativacaoGuardada = !t->ativacaoEntregue;
       return true;
     }
   } else {
+    if (event->type() == QEvent::FocusIn && receiver->isWidgetType())
+      if (Trabalho *t = TrabalhoDe(static_cast<QWidget *>(receiver)->window()))
+        t->foco = static_cast<QWidget *>(receiver);
+    if (event->type() == QEvent::ShortcutOverride && Espontaneo(event) && receiver->isWidgetType()) {
+      // A key typed into a window at work is kept for its end: it stands
+      // for no shortcut now.
+      QWidget *propria = static_cast<QWidget *>(receiver)->window();
+      if (!EhPopup(propria) && TrabalhoDe(propria)) {
+        event->accept();
+        return true;
+      }
+    }
     if (!DoUsuario(event))
       return entrega();
-    janela = JanelaDoEvento(receiver, event);
+    QWidget *propria = JanelaDoEvento(receiver, event);
+    if (!propria)
+      return entrega();
+    const bool popup = EhPopup(propria);
+    janela = popup ? DonaDe(propria) : propria;
+    const auto tipo = event->type();
+    if (tipo == QEvent::MouseButtonRelease) {
+      const Qt::MouseButton botao = static_cast<QMouseEvent *>(event)->button();
+      if (pressoesRecusadas & botao) {
+        pressoesRecusadas &= ~botao;
+        event->accept();
+        return true;
+      }
+      if (!popup && TrabalhoDe(janela) && (pressoesEntregues & botao)) {
+        pressoesEntregues &= ~botao;
+        Adia(receiver, event, janela);
+        return true;
+      }
+      pressoesEntregues &= ~botao;
+    }
     if (!janela)
       return entrega();
-    if (TrabalhoDe(janela))
+    if (TrabalhoDe(janela)) {
+      // Menus and lists keep every event of their own.
+      if (popup)
+        return entrega();
+      if (tipo == QEvent::KeyPress || tipo == QEvent::KeyRelease) {
+        Adia(receiver, event, janela);
+        return true;
+      }
       return Recusa(receiver, event, janela);
+    }
   }
-  trabalhos().append(Trabalho{janela});
+  Trabalho novo;
+  novo.janela = janela;
+  novo.chave = janela;
+  novo.foco = janela->focusWidget();
+  trabalhos().append(novo);
   const FimDoTrabalho fim;
+  if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) &&
+      receiver->isWidgetType() && !EhPopup(static_cast<QWidget *>(receiver)->window()))
+    return EntregaPressao(static_cast<QWidget *>(receiver), static_cast<QMouseEvent *>(event), entrega);
+  if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+    pressoesEntregues |= static_cast<QMouseEvent *>(event)->button();
+    pressoesRecusadas &= ~static_cast<QMouseEvent *>(event)->button();
+  }
   return entrega();
 }
 

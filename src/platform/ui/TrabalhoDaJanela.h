@@ -1,12 +1,21 @@
 #pragma once
-// A job the user starts in a window (a click, a key, the window's close)
-// runs until its handler returns, waits for the server included. Meanwhile
-// what the user does to that same window is refused, never run in the middle
-// of the job: clicks, keys and wheel turns are dropped (keys still reach the
-// key state, so an Esc the job watches for stops it), and the window's close
-// is refused with a notice. The window's activation meanwhile is kept for
-// the end of the job, so a list read on activation never runs inside it.
-// Boxes and forms the job opens are windows of their own and take input.
+// A job the user starts in a window (a click, a key, the window's close, a
+// choice in a menu or list the window opened) runs until its handler
+// returns, waits for the server included. Nothing the user does runs inside
+// it; what they did meanwhile comes after it as they meant it:
+// - the release of a press made before the job, or that started it, completes
+//   its click once the job is over;
+// - keys typed meanwhile go on in order, once it is over, to where the focus
+//   is then (an Esc the job took as its cancel is not given again);
+// - other presses, double clicks, the wheel and shortcuts made into the
+//   window meanwhile are dropped, never run later;
+// - the window's close is refused with a notice the user sees.
+// A click whose press sent the focus to its widget runs only when the focus
+// got there: the field left may refuse to be left and keep it.
+// The window's activation meanwhile is kept for the end of the job, so a list
+// read on activation never runs inside it. Menus, lists and other popups
+// keep every event of their own, and their jobs are their window's. Boxes and
+// forms the job opens are windows of their own and take input.
 #include <QString>
 #include <functional>
 

@@ -1,0 +1,18 @@
+#pragma once
+// The rules every window of the program keeps, installed on the application
+// once at start, by the program and by the tests alike.
+#include "platform/ui/CampoComMascara.h"
+#include "platform/ui/RegraDoEsc.h"
+#include "platform/ui/RodaComFoco.h"
+#include "platform/ui/TextoSimples.h"
+
+inline void InstalaRegrasDasJanelas() {
+  // Esc in the forms as the program has it.
+  RegraDoEsc::instala();
+  // Labels show the program's texts as written.
+  TextoSimples::instala();
+  // A masked field clicked past its typed text is typed from its first blank.
+  CampoComMascara::instala();
+  // The wheel changes only the box the user is in.
+  RodaComFoco::instala();
+}

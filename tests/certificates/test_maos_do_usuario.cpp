@@ -1,0 +1,131 @@
+// The certificate form under a person's hands: real clicks and keys queued as
+// the window system queues them, the server's answers held back by a slow
+// link, clicks made straight from a field whose leaving work asks the server.
+#include "manutencao_fixture.h"
+
+#include "platform/remote/HttpTransport.h"
+#include "support/EventosDoSistema.h"
+#include "support/RelayLento.h"
+
+#include <QAbstractItemView>
+#include <QElapsedTimer>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+
+namespace ev = EventosDoSistema;
+
+namespace {
+// The arrow of a list box, where a person clicks to open it.
+QPoint SetaDe(QComboBox *c) {
+  QStyleOptionComboBox op;
+  op.initFrom(c);
+  op.editable = c->isEditable();
+  return c->style()->subControlRect(QStyle::CC_ComboBox, &op, QStyle::SC_ComboBoxArrow, c).center();
+}
+} // namespace
+
+class MaosDoUsuarioTest : public ManutencaoTest {
+ protected:
+  void novo() {
+    abre(1);
+    edit("DT_INTERV_INICIO")->setFocus();
+    navegador("nbInsert")->click();
+    dialogs.clearShown();
+    dialogs.onUnexpected = [](const QString &) {};
+  }
+  void escolheMotivo(int indice) {
+    QComboBox *m = combo("DbComboMotivo");
+    m->setCurrentIndex(indice);
+    emit m->activated(indice);
+  }
+  // Opens the list with a click on its arrow and clicks its item `i`.
+  QString escolheDaLista(QComboBox *lista, int i) {
+    ev::Clica(lista, SetaDe(lista));
+    ev::Espera(600);
+    QAbstractItemView *vista = lista->view();
+    if (!vista->isVisible())
+      return QStringLiteral("<a lista não abriu>");
+    if (!vista->isEnabled())
+      return QStringLiteral("<a lista abriu desabilitada>");
+    const QModelIndex item = lista->model()->index(i, 0);
+    vista->scrollTo(item);
+    ev::Espera(50);
+    const QString texto = item.data().toString();
+    ev::Clica(vista->viewport(), vista->visualRect(item).center());
+    ev::Espera(600);
+    return texto;
+  }
+};
+
+// Three ECFs chosen from the list in a row with real clicks, then again in a
+// second certificate: each choice is taken, and the list keeps opening.
+TEST_F(MaosDoUsuarioTest, TheEcfListTakesEveryChoiceAndOpensAgain) {
+  for (const int certificado : {1, 2}) {
+    SCOPED_TRACE(certificado);
+    novo();
+    escolheMotivo(0);
+    edit("CD_EMPRESA_IE")->setText(QStringLiteral("1002003004804"));
+    form->BuscaContribuinte();
+    QComboBox *ecf = combo("DbComboNumFab");
+    ASSERT_GE(ecf->count(), 3) << dialogs.texts().join(u'|').toStdString();
+    ecf->setFocus();
+    ev::Espera(20);
+    for (int i = 0; i < 3; ++i) {
+      SCOPED_TRACE(i);
+      const QString escolhido = escolheDaLista(ecf, i);
+      EXPECT_EQ(campo("CD_ECF_NUMFAB")->AsString(), escolhido);
+      EXPECT_EQ(ecf->currentText(), escolhido);
+      EXPECT_TRUE(ecf->isEnabled());
+      EXPECT_FALSE(ecf->view()->isVisible());
+    }
+    navegador("nbCancel")->click();
+    ev::Espera(50);
+  }
+}
+
+// On a slow link (each answer held up to 150 ms), the registration typed and
+// "Validar" clicked straight from it: the registration's look-up runs, then
+// "Validar", once, and the button is not left drawn pressed.
+TEST_F(MaosDoUsuarioTest, ValidarClickedStraightFromATypedRegistrationRunsAfterItsLookUp) {
+  RelayLento relay(db.httpUrl(), 150);
+  delete form;
+  auto lenta = std::make_unique<ServerConnection>(std::make_unique<HttpTransport>(20000));
+  lenta->setURL(relay.url());
+  modulo = std::make_unique<Tdm>(lenta.get());
+  dm = modulo.get();
+  abreTabela(dm->cdsInterventoras, "SELECT * FROM VAZORO.TBEMPRESA_INTERVENTORA WHERE CD_TCR='000018'");
+  abreTabela(
+      dm->cdsTecnicos,
+      "SELECT * FROM VAZORO.TBTECNICO_INTERVENTOR WHERE CD_CPF='12345678909' AND CD_TCR_INTERVENTORA='000018'");
+  form = new TfManutencao;
+  novo();
+  escolheMotivo(1);
+  QLineEdit *ie = edit("CD_EMPRESA_IE");
+  ie->setFocus();
+  ev::Espera(20);
+  ev::Digita(QStringLiteral("1002003004642"));
+  ev::Espera(100);
+  ASSERT_EQ(ie->text(), QStringLiteral("1002003004642"));
+  auto *validar = form->findChild<QPushButton *>(QStringLiteral("btValidarAtestado"));
+  QStringList ordem;
+  const auto ligacao = QObject::connect(validar, &QPushButton::clicked, [&] {
+    ordem << (campo("NM_EMPRESA")->AsString().isEmpty() ? QStringLiteral("validar sem a busca")
+                                                        : QStringLiteral("validar"));
+  });
+  ev::Clica(validar);
+  QElapsedTimer t;
+  t.start();
+  while (ordem.isEmpty() && t.elapsed() < 8000)
+    ev::Espera(50);
+  ev::Espera(300);
+  QObject::disconnect(ligacao);
+  EXPECT_EQ(campo("NM_EMPRESA")->AsString(), QStringLiteral("MERCADINHO BOA VISTA LTDA"));
+  EXPECT_EQ(ordem, QStringList{QStringLiteral("validar")});
+  EXPECT_FALSE(validar->isDown());
+  // The fixture's own road back for its end.
+  form->hide();
+  delete form;
+  modulo = std::make_unique<Tdm>(conn.get());
+  dm = modulo.get();
+  form = new TfManutencao;
+}
