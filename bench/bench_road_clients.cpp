@@ -19,9 +19,11 @@
 #include <mutex>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -1098,4 +1100,246 @@ VOKE_BENCH(road_hostile_bodies) {
   row += "/>";
   burst("16 x 64 MB deltas at once", deltaRequest(server.port, 38, (64 << 20) / row.size(), row), 16);
   burst("8 x 256 MB deltas at once", deltaRequest(server.port, 38, ((256 << 20) - 4096) / row.size(), row), 8);
+}
+
+namespace {
+// Lookups by key on a keep-alive connection of their own, one every `gapMs`,
+// until `stop`: each one's time, and those refused or unanswered.
+struct Paced {
+  std::vector<double> us;
+  qint64 failed = 0;
+};
+Paced pacedLookups(quint16 port, int gapMs, const std::atomic<bool> &stop) {
+  Paced out;
+  RawClient client(port, 10);
+  QByteArray answer;
+  for (int i = 0; !stop; ++i) {
+    QElapsedTimer t;
+    t.start();
+    if (client.exchange(lookupRequest(port, (i * 7919) % kLookupRows), &answer))
+      out.us.push_back(t.nsecsElapsed() / 1e3);
+    else
+      ++out.failed;
+    QThread::msleep(gapMs);
+  }
+  return out;
+}
+
+// Asks for `request`'s answer on a connection of its own and reads it at
+// `bytesPerSec` (0: reads nothing) until `stop` or the server closes it: the
+// ms from the request to that close (-1: still open), and the bytes read.
+struct Reader {
+  double closedAfterMs = -1;
+  qint64 bytes = 0;
+  int status = 0;
+};
+Reader readSlowly(quint16 port, const QByteArray &request, qint64 bytesPerSec, const std::atomic<bool> &stop) {
+  Reader out;
+  const int fd = connectTo(port, 1);
+  if (fd < 0 || !sendAll(fd, request)) {
+    if (fd >= 0)
+      ::close(fd);
+    return out;
+  }
+  QElapsedTimer t;
+  t.start();
+  char buf[2048];
+  if (bytesPerSec == 0) { // the status looked at, nothing taken
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 5000) > 0 && ::recv(fd, buf, 12, MSG_PEEK) == 12)
+      out.status = QByteArray(buf + 9, 3).toInt();
+    while (!stop)
+      QThread::msleep(50);
+  }
+  while (!stop) {
+    const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+      out.closedAfterMs = t.nsecsElapsed() / 1e6;
+      break;
+    }
+    if (n > 0) {
+      if (out.bytes == 0 && n >= 12)
+        out.status = QByteArray(buf + 9, 3).toInt();
+      out.bytes += n;
+    }
+    QThread::usleep(useconds_t(1e6 * double(sizeof buf) / double(bytesPerSec)));
+  }
+  ::close(fd);
+  return out;
+}
+} // namespace
+
+// Readers that take large answers slowly, or not at all: what an answer
+// waiting for its reader holds in the memory budget is what it has unsent,
+// so lookups and small requests beside 48 of them are answered; an answer
+// whose reader takes nothing ends, and its share goes back, by its query's
+// deadline (--query-timeout) + 10 s.
+VOKE_BENCH(road_slow_readers) {
+  RoadData data("TBCHAVE", kLookupRows, true);
+  {
+    Engine e;
+    e.open(data.database(Ambiente::Producao));
+    QString cols = QStringLiteral("ID NUMBER(10) NOT NULL");
+    for (int c = 1; c < 20; ++c)
+      cols += QStringLiteral(", C%1 %2").arg(c).arg(c % 3 == 1 ? QStringLiteral("VARCHAR2(20)")
+                                                   : c % 3 == 2 ? QStringLiteral("NUMBER(15,2)")
+                                                                : QStringLiteral("NUMBER(10)"));
+    e.execute(QStringLiteral("CREATE TABLE VAZORO.TBLENTA (%1)").arg(cols));
+    for (int i = 0; i < 40; ++i) // 400,000 rows of the key table's
+      e.execute(QStringLiteral("INSERT INTO VAZORO.TBLENTA SELECT * FROM VAZORO.TBCHAVE"));
+  }
+  ServerProcess server(data.dir(), {QStringLiteral("--max-connections-per-peer"), QStringLiteral("256"),
+                                    QStringLiteral("--query-timeout"), QStringLiteral("5")});
+  if (!server.startedOrReported())
+    return;
+  const QByteArray large = queryRequest(QStringLiteral("SELECT * FROM VAZORO.TBLENTA"));
+  const QByteArray hundredKb = textRequest(100 << 10);
+  lookupsAtOnce(server, 4, 0.3);
+  for (const qint64 rate : {qint64(20 * 1024), qint64(0)}) {
+    std::atomic<bool> stop{false};
+    std::vector<Reader> readers(48);
+    std::vector<std::thread> threads;
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < 48; ++i)
+      threads.emplace_back([&, i] { readers[size_t(i)] = readSlowly(server.port, large, rate, stop); });
+    QThread::msleep(2000); // the answers under way
+    std::atomic<bool> lookupsDone{false};
+    Paced lookups;
+    std::thread looker([&] { lookups = pacedLookups(server.port, 100, lookupsDone); });
+    int bigRefused = 0;
+    double bigMs = 0;
+    for (int i = 0; i < 3; ++i) {
+      RawClient c(server.port, 20);
+      QByteArray a;
+      QElapsedTimer b;
+      b.start();
+      bigRefused += c.exchange(hundredKb, &a) ? 0 : 1;
+      bigMs = std::max(bigMs, b.nsecsElapsed() / 1e6);
+      QThread::msleep(1000);
+    }
+    // Never-reading readers: until the server has cut their answers (5 s +
+    // 10 s, and a margin), as its log says; slow ones: a few seconds more of
+    // their reading.
+    const auto cut = [&] {
+      QFile f(server.log.fileName());
+      return f.open(QIODevice::ReadOnly) ? int(f.readAll().count("its answer still being made")) : 0;
+    };
+    const int cutBefore = cut();
+    double allCutMs = -1;
+    qint64 lookedAt = 0;
+    server.drainUntil([&] {
+      if (rate > 0)
+        return t.elapsed() > 8000;
+      if (t.elapsed() - lookedAt >= 100) {
+        lookedAt = t.elapsed();
+        if (cut() - cutBefore >= 48)
+          allCutMs = double(lookedAt);
+      }
+      return t.elapsed() > 25000 || allCutMs >= 0;
+    });
+    lookupsDone = true;
+    looker.join();
+    stop = true;
+    for (auto &th : threads)
+      th.join();
+    const bool answered = lookups.failed == 0 && bigRefused == 0;
+    if (rate > 0) {
+      int reading = 0;
+      for (const Reader &r : readers)
+        reading += r.status == 200 ? 1 : 0;
+      printf("  48 readers at 20 KB/s (%d of them answered 200): %zu lookups, %lld refused; 100 KB requests: %d "
+             "refused, slowest %.0f ms\n",
+             reading, lookups.us.size(), qlonglong(lookups.failed), bigRefused, bigMs);
+      benchReport("lookup p99 beside 48 readers at 20 KB/s", percentile(lookups.us, 0.99) / 1e3, "ms", "< 1000",
+                  answered && reading == 48 && percentile(lookups.us, 0.99) < 1e6);
+    } else {
+      int streamed = 0;
+      for (const Reader &r : readers)
+        streamed += r.status == 200 ? 1 : 0;
+      printf("  48 readers that read nothing, --query-timeout 5 (%d of them answered 200): %zu lookups, %lld refused; "
+             "100 KB requests: %d refused, slowest %.0f ms\n",
+             streamed, lookups.us.size(), qlonglong(lookups.failed), bigRefused, bigMs);
+      benchReport("lookup p99 beside 48 readers that read nothing", percentile(lookups.us, 0.99) / 1e3, "ms",
+                  "< 1000", answered && percentile(lookups.us, 0.99) < 1e6);
+      benchReport("all 48 answers cut, from their requests", allCutMs / 1e3, "s", "<= 15.5",
+                  allCutMs >= 0 && allCutMs <= 15500);
+    }
+  }
+}
+
+namespace {
+// The certificate record's read as the forms send it: every column of the
+// record by name, keyed by a literal; `key` makes the text new.
+QString recordRead(const QStringList &columns, qint64 key) {
+  return QStringLiteral("SELECT %1 FROM VAZORO.TBVOK_INTERVENCOES WHERE ID_ATESTADO = %2")
+      .arg(columns.join(QStringLiteral(", ")))
+      .arg(key);
+}
+} // namespace
+
+// Ordinary wide reads arriving together on a cold server, beside 12 processes
+// that spin: 100 different reads of a record's 141 columns at once, twice,
+// none refused; the queue of costly new texts stays bounded (see
+// road_growing_compiles).
+VOKE_BENCH(road_wide_reads) {
+  RoadData data("TBCHAVE", kLookupRows, true);
+  QStringList columns;
+  {
+    Engine e;
+    e.open(data.database(Ambiente::Producao));
+    const DataPacket p = e.query(QStringLiteral("SELECT COLUMN_NAME FROM ALL_TAB_COLUMNS WHERE TABLE_NAME = "
+                                                "'TBVOK_INTERVENCOES' ORDER BY COLUMN_ID"));
+    for (const auto &row : p.rows)
+      columns << row[0].toString();
+  }
+  while (columns.size() < 141) // the record's width, whatever the schema holds
+    columns << QStringLiteral("ID_ATESTADO AS K%1").arg(columns.size());
+  std::vector<pid_t> spinners;
+  for (int i = 0; i < 12; ++i) {
+    const pid_t pid = ::fork();
+    if (pid == 0)
+      for (;;) {
+      }
+    if (pid > 0)
+      spinners.push_back(pid);
+  }
+  ServerProcess server(data.dir(), {QStringLiteral("--max-connections-per-peer"), QStringLiteral("256")});
+  bool ok = server.startedOrReported();
+  for (int round = 0; ok && round < 2; ++round) {
+    std::vector<QByteArray> answers(100);
+    std::vector<double> ms(100);
+    std::vector<std::thread> threads;
+    std::atomic<bool> go{false};
+    for (int i = 0; i < 100; ++i)
+      threads.emplace_back([&, i] {
+        const QByteArray request = readRequest(server.port, recordRead(columns, 1000 * round + i + 1));
+        RawClient client(server.port, 30);
+        client.fd = connectTo(server.port, 30);
+        while (!go)
+          std::this_thread::yield();
+        QElapsedTimer t;
+        t.start();
+        client.exchange(request, &answers[size_t(i)]);
+        ms[size_t(i)] = t.nsecsElapsed() / 1e6;
+      });
+    go = true;
+    for (auto &th : threads)
+      th.join();
+    int refused = 0, answered = 0;
+    for (const QByteArray &a : answers) {
+      refused += a.startsWith("HTTP/1.1 503") ? 1 : 0;
+      answered += a.startsWith("HTTP/1.1 200") ? 1 : 0;
+    }
+    printf("  round %d: %d answered, %d refused, slowest %.0f ms, median %.0f ms (%lld columns, %lld characters)\n",
+           round + 1, answered, refused, *std::max_element(ms.begin(), ms.end()), percentile(ms, 0.5),
+           qlonglong(columns.size()), qlonglong(recordRead(columns, 1).size()));
+    benchReport(round == 0 ? "100 new wide reads at once beside 12 spinning processes: refused"
+                           : "  again, other texts: refused",
+                refused, "", "0", refused == 0 && answered == 100);
+  }
+  for (const pid_t pid : spinners) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+  }
 }

@@ -195,6 +195,7 @@ class HttpServer::Connection : public QObject {
     QObject::connect(&probe_, &QTimer::timeout, this, [this] { guarded([this] { checkPeer(); }); });
     QObject::connect(&roomTimer_, &QTimer::timeout, this, [this] { guarded([this] { lookForRoom(); }); });
     answerEnd_.setSingleShot(true);
+    answerEnd_.setTimerType(Qt::PreciseTimer); // a coarse one may fire a twentieth early
     QObject::connect(&answerEnd_, &QTimer::timeout, this, [this] { guarded([this] { answerOverdue(); }); });
     timer_.start(server_->limits_.idleTimeoutMs);
   }
