@@ -4,11 +4,12 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/widgets/DataSetModel.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ModalForm.h"
 #include "platform/ui/StatusLine.h"
 
 #include <QApplication>
+#include <QItemSelectionModel>
 #include <QPushButton>
-#include <QScreen>
 #include <QShowEvent>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -55,8 +56,7 @@ void TfDefineInterventora::showEvent(QShowEvent *e) {
 
 void TfDefineInterventora::FormShow() {
   // Centred on the desktop rather than on the login window.
-  if (const QScreen *tela = QGuiApplication::primaryScreen())
-    move(tela->availableGeometry().center() - rect().center());
+  CentraJanela(this);
   if (ClientDataSet *ds = dsEmpresas->dataSet(); ds && ds->Active()) {
     for (const char *nome : {"SN_ACESSO", "CD_TCR"})
       if (Field *f = ds->FindField(QString::fromLatin1(nome)))
@@ -72,7 +72,19 @@ void TfDefineInterventora::FormShow() {
   EntraNaGrade();
 }
 
-void TfDefineInterventora::EntraNaGrade() { btOK->setEnabled(true); }
+void TfDefineInterventora::EntraNaGrade() {
+  btOK->setEnabled(true);
+  // The grid stands on the row OK takes, shown chosen, however the window
+  // came back (a showing after an Esc, its activation).
+  ClientDataSet *ds = dsEmpresas->dataSet();
+  if (!ds || !ds->Active() || ds->IsEmpty())
+    return;
+  const int linha = ds->RecNo() - 1;
+  if (DBGrid1->currentIndex().row() != linha)
+    DBGrid1->setCurrentIndex(dsEmpresas->index(linha, 0));
+  if (!DBGrid1->selectionModel()->isRowSelected(linha, QModelIndex()))
+    DBGrid1->selectRow(linha);
+}
 
 bool TfDefineInterventora::eventFilter(QObject *watched, QEvent *event) {
   if (watched == DBGrid1 && event->type() == QEvent::FocusIn)

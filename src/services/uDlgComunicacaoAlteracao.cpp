@@ -10,6 +10,7 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/remote/ServerConnection.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ModalForm.h"
 #include "platform/ui/StatusLine.h"
 
 #include <QApplication>
@@ -21,7 +22,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -266,8 +266,7 @@ void TfDlgComunicacaoAlteracao::showEvent(QShowEvent *e) {
   QDialog::showEvent(e);
   if (e->spontaneous())
     return;
-  if (QScreen *tela = screen())
-    move(tela->availableGeometry().center() - rect().center());
+  CentraJanela(this);
   AplicaTipo();
 }
 

@@ -2,12 +2,11 @@
 
 #include "core/uControles.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ModalForm.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QScreen>
 #include <QShortcut>
 #include <QShowEvent>
 #include <QTextEdit>
@@ -74,8 +73,7 @@ void TfRetornaConcordoNaoConcordo::showEvent(QShowEvent *e) {
   // Every showing asks afresh.
   rgConcordancia->setItemIndex(-1);
   AtualizaBotao();
-  if (const QScreen *tela = screen() ? screen() : QGuiApplication::primaryScreen())
-    move(tela->availableGeometry().center() - rect().center());
+  CentraJanela(this);
 }
 
 bool TfRetornaConcordoNaoConcordo::EscolhaFeita() {

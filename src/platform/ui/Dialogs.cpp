@@ -1,5 +1,7 @@
 #include "Dialogs.h"
 
+#include "ModalForm.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
@@ -155,26 +157,9 @@ void FechaListasAbertas() {
 // Every box opens centred over its window (over the screen without one) and
 // wholly on the screen, at its final size: set before the window system maps
 // it, so the window manager neither places it by itself nor leaves a box that
-// grew after Qt centred it hanging to the right.
-void CentraSobreODono(QWidget *caixa) {
-  const QWidget *dono = caixa->parentWidget() ? caixa->parentWidget()->window() : nullptr;
-  if (dono && !dono->isVisible())
-    dono = nullptr;
-  const QScreen *tela = dono ? dono->screen() : caixa->screen();
-  if (!tela)
-    tela = QGuiApplication::primaryScreen();
-  if (!tela)
-    return;
-  const QRect area = tela->availableGeometry();
-  const QRect sobre = dono ? dono->frameGeometry() : area;
-  // The box gets the frame its window has (none known before it is shown).
-  const QSize moldura = dono ? dono->frameGeometry().size() - dono->size() : QSize();
-  const QSize caixaToda = caixa->size() + moldura.expandedTo(QSize(0, 0));
-  QPoint canto = sobre.center() - QPoint(caixaToda.width() / 2, caixaToda.height() / 2);
-  canto.setX(std::max(area.left(), std::min(canto.x(), area.right() + 1 - caixaToda.width())));
-  canto.setY(std::max(area.top(), std::min(canto.y(), area.bottom() + 1 - caixaToda.height())));
-  caixa->move(canto);
-}
+// grew after Qt centred it hanging to the right. The frame is counted once,
+// framed yet or not (CentraJanela).
+void CentraSobreODono(QWidget *caixa) { CentraJanela(caixa, caixa->parentWidget()); }
 
 // Once the window manager has framed and activated a new box, it is put back
 // in its place if it was placed elsewhere (seen at the screen's corner, its

@@ -4,12 +4,37 @@
 // modally and free it afterwards, also when an exception leaves the modal
 // loop.
 #include <QDialog>
+#include <QMargins>
 #include <functional>
 
 // The routine that rescales a form before it shows; the start-up code may
 // install its own. Without one, rescaleWidgets for the screen height is used.
 void setFormRescaler(std::function<void(QWidget *)> rescaler);
 void rescaleForm(QWidget *form);
+
+// Where a window's own area (the frame left out) goes so that the window,
+// frame included, is centred over `sobre` (an owner's frame, or the screen's
+// area) and lies wholly within `area`. Qt places a window by its own area
+// until the window manager has framed it and by its frame afterwards, so a
+// position reckoned with the frame and handed to move() landed one title bar
+// lower at every showing after the first; reckoned here once and set as the
+// window's own area, it lands in the same place framed or not.
+QPoint LugarCentrado(const QRect &sobre, const QSize &tamanho, const QMargins &moldura, const QRect &area);
+
+// The frame the window manager gives `janela`: its own once framed, else the
+// one it gives other windows (its owner's, another shown window's), else none.
+QMargins MolduraDaJanela(const QWidget *janela, const QWidget *dono = nullptr);
+
+// Centres `janela` over the window `dono` (when shown) or on its screen, as
+// LugarCentrado says, whether it is framed yet or not.
+void CentraJanela(QWidget *janela, const QWidget *dono = nullptr);
+
+namespace LugarDasJanelas {
+// Installs the rule on the application once: every dialog that no code
+// placed opens centred over its owner's window (over the screen without one)
+// by CentraJanela, at every showing, instead of by Qt's own reckoning.
+void instala();
+} // namespace LugarDasJanelas
 
 // Resizes `form` to `share` (0..1] of the available screen, or of
 // `relativeTo` when given, and centres it there. A share of 0 keeps the size.
