@@ -6,8 +6,12 @@
 #include "core/uFormularioSerieECF.h"
 #include "core/uSelecionaData.h"
 #include "core/uSelecionaDatasDeEnvioFabricante.h"
+#include "support/PontoDoCaractere.h"
 
+#include <QApplication>
 #include <QDateTimeEdit>
+#include <QLineEdit>
+#include <QtTest/QTest>
 #include <QListWidget>
 #include <QTableView>
 
@@ -72,6 +76,40 @@ TEST_F(ConsultasEnviadosTest, IntervaloDeNoMaximo31Dias) {
   EXPECT_FALSE(senhaVisivel);
   EXPECT_FALSE(lerSenhaVisivel);
   EXPECT_EQ(rec->containing(QStringLiteral("BETWEEN  TO_DATE('02/01/2024', 'dd/mm/yyyy')")).size(), 1);
+}
+
+// An impossible end date typed and OK clicked without leaving the box: the
+// date is named and left to be mended, and the interval is not checked on
+// the date before; mended, OK runs the query.
+TEST_F(ConsultasEnviadosTest, DataImpossivelNoIntervaloFicaParaCorrigir) {
+  const auto digita = [](QDateTimeEdit *data, const QString &teclas) {
+    auto *texto = data->findChild<QLineEdit *>();
+    QTest::mouseClick(texto, Qt::LeftButton, {}, PontoDoCaractere(texto, 1));
+    QTest::keyClicks(QApplication::focusWidget(), teclas);
+  };
+  aoAbrirModal<TfSelecionaData>([&](TfSelecionaData &d) {
+    QApplication::setActiveWindow(&d);
+    digita(d.DateTimePicker1, QStringLiteral("01022024"));
+    digita(d.DateTimePicker2, QStringLiteral("31022024"));
+    // Clicked as the window system delivers it: to the window, which moves the focus.
+    const auto ok = [&d] {
+      QTest::mouseClick(d.windowHandle(), Qt::LeftButton, {}, d.btOK->mapTo(&d, d.btOK->rect().center()));
+    };
+    ok();
+    QApplication::processEvents();
+    EXPECT_EQ(dlg.texts(), QStringList{QStringLiteral("Data inválida: 31/02/2024")});
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), d.DateTimePicker2);
+    EXPECT_EQ(d.DateTimePicker2->findChild<QLineEdit *>()->text(), QStringLiteral("31/02/2024"));
+    digita(d.DateTimePicker2, QStringLiteral("29"));
+    ok();
+  });
+  NaConsulta();
+  form->PesquisaPorIntervaloClick();
+  EXPECT_FALSE(dlg.wasShown(QStringLiteral("Intervalo deverá no máximo de 31 dias!")));
+  EXPECT_EQ(rec->containing(QStringLiteral("BETWEEN  TO_DATE('01/02/2024', 'dd/mm/yyyy')   AND  TO_DATE('29/02/2024'"))
+                .size(),
+            1);
 }
 
 TEST_F(ConsultasEnviadosTest, PorNumeroDeQualquerFabricanteComAspas) {

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -34,6 +35,13 @@ struct Janela {
   }
   void clica(int posicao) { QTest::mouseClick(texto, Qt::LeftButton, {}, PontoDoCaractere(texto, posicao)); }
 };
+
+// A click as the window system delivers it: to the window, which hands it on
+// (and moves the focus) itself.
+void ClicaPelaJanela(QWidget *w) {
+  QWidget *janela = w->window();
+  QTest::mouseClick(janela->windowHandle(), Qt::LeftButton, {}, w->mapTo(janela, w->rect().center()));
+}
 
 } // namespace
 
@@ -106,15 +114,85 @@ TEST(DateEdit, DataRecusadaSeCorrigeNaCaixa) {
   QTest::keyClick(j.data, Qt::Key_Tab);
   EXPECT_EQ(j.data->date(), QDate(2026, 4, 30));
 
-  // Left with a click elsewhere while half typed: the date before stays, and the box says so.
+  // A click on another field while half typed: named and kept to be mended, as by Tab.
   j.clica(1);
   QTest::keyClicks(j.data, QStringLiteral("3102"));
-  QTest::mouseClick(j.vizinho, Qt::LeftButton);
-  j.vizinho->setFocus(Qt::MouseFocusReason);
+  ClicaPelaJanela(j.vizinho);
+  QApplication::processEvents();
+  EXPECT_EQ(QApplication::focusWidget(), j.data);
+  EXPECT_EQ(j.data->date(), QDate(2026, 4, 30));
+  EXPECT_EQ(j.texto->text(), QStringLiteral("31/02/2026"));
+  EXPECT_EQ(dialogs.lastText(), QStringLiteral("Data inválida: 31/02/2026"));
+
+  // Left some other way (the program moves the focus): the date before stays, and the box says so.
+  j.vizinho->setFocus(Qt::OtherFocusReason);
   QApplication::processEvents();
   EXPECT_EQ(j.data->date(), QDate(2026, 4, 30));
   EXPECT_EQ(j.texto->text(), QStringLiteral("30/04/2026"));
   EXPECT_EQ(dialogs.lastText(), QStringLiteral("Data inválida: 31/02/2026\nA data anterior foi mantida."));
+}
+
+// A click on a button while the box holds a date that cannot be kept names
+// it and leaves it to be mended, as Tab does: the focus stays in the box and
+// the button's work does not run on the date before. Once mended, the click
+// runs.
+TEST(DateEdit, CliqueNumBotaoComDataImpossivelNaoRoda) {
+  ScriptedDialogs dialogs;
+  Janela j;
+  auto *ok = new QPushButton(QStringLiteral("OK"), &j.janela);
+  j.janela.layout()->addWidget(ok);
+  QApplication::processEvents();
+  int rodou = 0;
+  QObject::connect(ok, &QPushButton::clicked, ok, [&] { ++rodou; });
+  const QDate antes = j.data->date();
+  j.clica(1);
+  QTest::keyClicks(j.data, QStringLiteral("31022024"));
+  ClicaPelaJanela(ok);
+  QApplication::processEvents();
+  EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Data inválida: 31/02/2024")});
+  EXPECT_EQ(rodou, 0);
+  EXPECT_EQ(QApplication::focusWidget(), j.data);
+  EXPECT_EQ(j.texto->text(), QStringLiteral("31/02/2024"));
+  EXPECT_EQ(j.data->date(), antes);
+
+  j.clica(1);
+  QTest::keyClicks(j.data, QStringLiteral("28"));
+  ClicaPelaJanela(ok);
+  QApplication::processEvents();
+  EXPECT_EQ(rodou, 1);
+  EXPECT_EQ(j.data->date(), QDate(2024, 2, 28));
+  EXPECT_EQ(dialogs.shown().size(), 1);
+}
+
+// The box takes no more digits than its mask: typed from past the text's end
+// the date starts at the day, and digits typed on after the last part is full
+// start it again there. Nothing is refused while typing.
+TEST(DateEdit, DigitosAlemDaMascaraRecomecamNoDia) {
+  const struct Caso {
+    int posicao; // clicked before typing; 10: right of the text's end
+    const char *teclas;
+    const char *mostrada;
+    QDate guardada;
+  } casos[] = {
+      {10, "20052024", "20/05/2024", QDate(2024, 5, 20)},
+      {1, "3102202428022024", "28/02/2024", QDate(2024, 2, 28)},
+      {8, "20052024", "20/24/2005", QDate(2024, 2, 29)},
+      {8, "200520052005", "20/05/2005", QDate(2005, 5, 20)},
+  };
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(std::string(c.teclas) + " " + std::to_string(c.posicao));
+    ScriptedDialogs dialogs;
+    Janela j;
+    j.data->setDate(QDate(2024, 2, 29));
+    j.clica(c.posicao);
+    for (const QChar t : QString::fromLatin1(c.teclas)) {
+      QTest::keyClick(QApplication::focusWidget(), t.toLatin1());
+      EXPECT_LE(j.texto->text().size(), 10) << j.texto->text().toStdString();
+    }
+    EXPECT_EQ(j.texto->text().toStdString(), std::string(c.mostrada));
+    EXPECT_EQ(j.data->date(), c.guardada);
+    EXPECT_TRUE(dialogs.shown().isEmpty()) << dialogs.lastText().toStdString();
+  }
 }
 
 // A date typed whole is kept at its last digit; Tab then goes on to the next

@@ -2,11 +2,14 @@
 
 #include "Dialogs.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QHash>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QWindow>
 #include <QPointer>
 #include <QTimer>
 #include <QWheelEvent>
@@ -78,6 +81,16 @@ int DateEdit::ParteNaPosicao(int posicao) const {
   return int(partes_.size()) - 1;
 }
 
+int DateEdit::ParteDoCursor() const {
+  const QLineEdit *e = lineEdit();
+  if (e->hasSelectedText())
+    return ParteNaPosicao(e->selectionStart());
+  // Past the text's end no part is under the cursor: the date is typed from its start.
+  if (e->cursorPosition() >= e->text().size())
+    return 0;
+  return ParteNaPosicao(e->cursorPosition());
+}
+
 void DateEdit::Comeca() {
   const QDateTime agora = dateTime();
   for (Parte &p : partes_) {
@@ -106,9 +119,11 @@ void DateEdit::Comeca() {
     p.texto = QString::number(valor).rightJustified(p.tamanho, u'0');
   }
   QLineEdit *e = lineEdit();
-  atual_ = ParteNaPosicao(e->hasSelectedText() ? e->selectionStart() : e->cursorPosition());
+  atual_ = ParteDoCursor();
   digitados_ = 0;
   digitando_ = true;
+  // A click elsewhere is looked at before it moves the focus (eventFilter).
+  QCoreApplication::instance()->installEventFilter(this);
   // Qt's box reads its text at every change, and its validator cuts it to a
   // date that exists; they see the text again only once the date is whole.
   e->blockSignals(true);
@@ -117,6 +132,7 @@ void DateEdit::Comeca() {
 }
 
 void DateEdit::Solta() {
+  QCoreApplication::instance()->removeEventFilter(this);
   QLineEdit *e = lineEdit();
   e->blockSignals(false);
   if (validador_ && !e->validator())
@@ -233,8 +249,7 @@ void DateEdit::keyPressEvent(QKeyEvent *e) {
     Comeca();
   } else if (digitando_ && lineEdit()->cursorPosition() != cursor_) {
     // A click moved the cursor: the part under it is typed afresh.
-    QLineEdit *l = lineEdit();
-    atual_ = ParteNaPosicao(l->hasSelectedText() ? l->selectionStart() : l->cursorPosition());
+    atual_ = ParteDoCursor();
     digitados_ = 0;
   }
   if (!digitando_) {
@@ -243,6 +258,12 @@ void DateEdit::keyPressEvent(QKeyEvent *e) {
   }
   e->accept();
   if (digito) {
+    // The last part is full and the date waits to be mended: the digits
+    // typed on are a new date, from its first part.
+    if (digitados_ >= partes_[atual_].tamanho) {
+      atual_ = 0;
+      digitados_ = 0;
+    }
     Parte &p = partes_[atual_];
     if (digitados_ == 0)
       p.texto.clear();
@@ -370,6 +391,39 @@ bool DateEdit::focusNextPrevChild(bool next) {
     return true;
   }
   return QDateTimeEdit::focusNextPrevChild(next);
+}
+
+bool DateEdit::CliqueQueSai(const QPoint &global) const {
+  const QWidget *janela = window();
+  const QWidget *alvo = janela->childAt(janela->mapFromGlobal(global));
+  if (!alvo || alvo == this || isAncestorOf(alvo))
+    return false;
+  // The widget that the press would give the focus to, or a button it would press.
+  for (const QWidget *w = alvo; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+    if (!w->isEnabled())
+      return false;
+    if ((w->focusPolicy() & Qt::ClickFocus) || qobject_cast<const QAbstractButton *>(w))
+      return true;
+  }
+  return false;
+}
+
+bool DateEdit::eventFilter(QObject *alvo, QEvent *e) {
+  // A press on another field or a button of this window while the date typed
+  // cannot be kept: the date is named and left to be mended, as Tab leaves it,
+  // and the press goes no further (the button's work does not run on the date
+  // before). Seen on its way to the window, before it moves the focus.
+  if (digitando_ && (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick) &&
+      alvo->isWindowType() && alvo == window()->windowHandle() && isVisible()) {
+    const auto *clique = static_cast<const QMouseEvent *>(e);
+    const QDateTime digitada = Digitada();
+    const bool fica = digitada.isValid() && digitada >= minimumDateTime() && digitada <= maximumDateTime();
+    if (!fica && CliqueQueSai(clique->globalPosition().toPoint())) {
+      Conclui();
+      return true;
+    }
+  }
+  return QDateTimeEdit::eventFilter(alvo, e);
 }
 
 void DateEdit::wheelEvent(QWheelEvent *e) {

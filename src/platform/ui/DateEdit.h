@@ -7,8 +7,11 @@
 // only once typed whole: no part is cut to fit the others while they are
 // typed (Qt's box cut 29 to 28 as soon as the month 02 arrived, before the
 // year). A date that does not exist, or a part left short, is refused with a
-// message when the box is left (Tab, Enter, a click elsewhere), never changed
-// silently; Esc drops what was typed.
+// message when the box is left (Tab, Enter, a click on another field or a
+// button, which then does not run) and stays in the box to be mended, never
+// changed silently; Esc drops what was typed. Typed from past the text's end,
+// or on after the last part is full, the date starts again at the first part:
+// the box never takes more digits than its mask.
 #include <QDateTimeEdit>
 #include <QVector>
 
@@ -32,6 +35,8 @@ class DateEdit : public QDateTimeEdit {
   void focusOutEvent(QFocusEvent *e) override;
   void wheelEvent(QWheelEvent *e) override;
   bool focusNextPrevChild(bool next) override;
+  // While a date is typed: a click that would leave the box.
+  bool eventFilter(QObject *alvo, QEvent *e) override;
 
  private:
   // A numeric part of the display format: its letter, where it starts, how
@@ -46,6 +51,10 @@ class DateEdit : public QDateTimeEdit {
   // digits (a month's name), and the box then types as Qt's does.
   void LeFormato();
   int ParteNaPosicao(int posicao) const;
+  // The part typed from the cursor (or the selection) of the box.
+  int ParteDoCursor() const;
+  // True when a press on the window at `global` goes to another field or a button.
+  bool CliqueQueSai(const QPoint &global) const;
   void Comeca();
   void Mostra();
   void Avanca();
