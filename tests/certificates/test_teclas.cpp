@@ -146,6 +146,35 @@ TEST_F(TeclasTest, ADateThatDoesNotExistIsRefusedInTheFormsWords) {
   EXPECT_EQ(campo("DT_INTERV_TERMINO")->AsString(), QStringLiteral("14/03/2025"));
 }
 
+// A date that does not exist stays in its box as typed, the focus with it,
+// after the form's words: left again unmended it is said again; mended in the
+// box it is kept and the focus goes on. The binder's date before is kept
+// meanwhile.
+TEST_F(TeclasTest, ADateThatDoesNotExistStaysInItsBoxToBeMended) {
+  novaManutencao();
+  QLineEdit *inicio = edit("DT_INTERV_INICIO");
+  const QString antes = campo("DT_INTERV_INICIO")->AsString();
+  const QString recusa = QStringLiteral("Campo ") + campo("DT_INTERV_INICIO")->DisplayName() +
+                         QStringLiteral(" não corresponde uma data válida!");
+  entra(inicio);
+  digita(QStringLiteral("31042024"), Qt::Key_Tab);
+  EXPECT_EQ(dialogs.texts(), QStringList{recusa});
+  EXPECT_EQ(QApplication::focusWidget(), inicio);
+  EXPECT_EQ(inicio->displayText(), QStringLiteral("31/04/2024"));
+  EXPECT_EQ(campo("DT_INTERV_INICIO")->AsString(), antes);
+
+  QTest::keyClick(inicio, Qt::Key_Tab);
+  QApplication::processEvents();
+  EXPECT_EQ(dialogs.texts(), (QStringList{recusa, recusa}));
+  EXPECT_EQ(QApplication::focusWidget(), inicio);
+  EXPECT_EQ(inicio->displayText(), QStringLiteral("31/04/2024"));
+
+  digita(QStringLiteral("30042024"), Qt::Key_Tab);
+  EXPECT_EQ(campo("DT_INTERV_INICIO")->AsString(), QStringLiteral("30/04/2024"));
+  EXPECT_NE(QApplication::focusWidget(), inicio);
+  EXPECT_EQ(dialogs.texts().size(), 2);
+}
+
 // Keys typed while a new certificate is being made ("Inicializando novo
 // Atestado. Aguarde...") wait for no field: the date box that had the focus
 // is not written in, and once made the form takes keys as before.
