@@ -34,6 +34,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -333,6 +334,40 @@ TEST_F(LoginTest, TecnicoDeDuasEmpresasEscolheNaJanela) {
   EXPECT_EQ(dialogs.texts(),
             QStringList{QStringLiteral("Empresa interventora não definida para o Técnico CPF: 12345678909")});
   EXPECT_TRUE(fLogin->labSenha->isHidden());
+
+  // Left with Esc on its second row, the window opens again standing on
+  // its first row, current and chosen, which Return takes.
+  for (int vez = 0; vez < 2; ++vez) {
+    int linha = -2, registro = -2, depoisDaSeta = -2;
+    bool escolhida = false;
+    quandoAbrirEscolha([&, vez](TfDefineInterventora *j) {
+      linha = j->DBGrid1->currentIndex().row();
+      registro = j->dsEmpresas->dataSet()->RecNo();
+      escolhida = j->DBGrid1->selectionModel()->isRowSelected(0, QModelIndex());
+      // Keys as the window system hands them over, to the focus.
+      const auto tecla = [j](int key) { QTest::keyClick(j->windowHandle(), Qt::Key(key)); };
+      tecla(Qt::Key_Down);
+      depoisDaSeta = j->dsEmpresas->dataSet()->RecNo();
+      if (vez == 0) {
+        tecla(Qt::Key_Escape);
+      } else {
+        tecla(Qt::Key_Up);
+        tecla(Qt::Key_Return);
+      }
+      EXPECT_FALSE(j->isVisible());
+    });
+    if (vez == 1)
+      dialogs.yes(QStringLiteral("Confirma ASSISTEC"));
+    fLogin->labIdentificador->setFocus();
+    TentativasDeLogin = 0;
+    confirma();
+    EXPECT_EQ(linha, 0) << vez;
+    EXPECT_EQ(registro, 1) << vez;
+    EXPECT_TRUE(escolhida) << vez;
+    EXPECT_EQ(depoisDaSeta, 2) << vez;
+  }
+  EXPECT_EQ(UsuarioLogado.TCRInterventora.str(), QStringLiteral("000018"));
+  EXPECT_EQ(dialogs.remaining(), 0);
 }
 
 TEST_F(LoginTest, SenhaInicialSubstituidaGravaALinhaDoUsuario) {
