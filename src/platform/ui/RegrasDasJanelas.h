@@ -2,6 +2,7 @@
 // The rules every window of the program keeps, installed on the application
 // once at start, by the program and by the tests alike.
 #include "platform/ui/CampoComMascara.h"
+#include "platform/ui/ModalForm.h"
 #include "platform/ui/RegraDoEsc.h"
 #include "platform/ui/RodaComFoco.h"
 #include "platform/ui/TextoSimples.h"
@@ -15,4 +16,6 @@ inline void InstalaRegrasDasJanelas() {
   CampoComMascara::instala();
   // The wheel changes only the box the user is in.
   RodaComFoco::instala();
+  // Dialogs open centred, one title bar neither above nor below.
+  LugarDasJanelas::instala();
 }
