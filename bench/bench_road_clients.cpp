@@ -6,6 +6,7 @@
 #include "common/PacketCodec.h"
 #include "common/Soap.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "platform/remote/HttpTransport.h"
 #include "platform/remote/ServerConnection.h"
 #include "soap/SoapServer.h"
 
@@ -409,6 +410,7 @@ struct Victims {
   std::vector<double> us; // each lookup's time
   qint64 failed = 0;
   qint64 heavy = 0; // statements the others had answered meanwhile
+  qint64 faults = 0; // and refused with a fault
 };
 
 // `victims` clients look rows up by key for `secs` while `heavy` others send
@@ -421,7 +423,7 @@ Victims lookupsBeside(ServerProcess &server, int victims, int heavy, bool fresh,
     requests.push_back(lookupRequest(server.port, (k * 7919) % kLookupRows));
   const QByteArray same = readRequest(server.port, text(0));
   std::atomic<bool> stop{false};
-  std::atomic<qint64> marks{1}, heavyDone{0}, failed{0};
+  std::atomic<qint64> marks{1}, heavyDone{0}, heavyFaults{0}, failed{0};
   std::mutex lock;
   Victims out;
   std::vector<std::thread> threads;
@@ -433,6 +435,8 @@ Victims lookupsBeside(ServerProcess &server, int victims, int heavy, bool fresh,
         const QByteArray req = fresh ? readRequest(server.port, text(marks++)) : same;
         if (client.exchange(req, &answer))
           ++heavyDone;
+        else if (answer.startsWith("HTTP/1.1 500"))
+          ++heavyFaults;
       }
     });
   QThread::msleep(300); // the long statements under way
@@ -458,6 +462,7 @@ Victims lookupsBeside(ServerProcess &server, int victims, int heavy, bool fresh,
   for (auto &th : lookers)
     th.join();
   out.heavy = heavyDone;
+  out.faults = heavyFaults;
   stop = true;
   for (auto &th : threads)
     th.join();
@@ -621,9 +626,9 @@ QString growingStatement(int depth, qint64 mark, int marks = 0) {
   QString q = QStringLiteral("SELECT 'm%1' AS C FROM DUAL").arg(mark);
   for (int i = 0; i < depth; ++i)
     q = QStringLiteral("SELECT C || C || C || C AS C FROM (%1)").arg(q);
-  QString pad;
+  QString pad; // a mark each: the select list's own commas are none
   for (int i = depth + 1; i < marks; ++i)
-    pad += QStringLiteral(", %1 AS P%1").arg(i);
+    pad += QStringLiteral(", (%1) AS P%1").arg(i);
   return QStringLiteral("SELECT LENGTH(C) AS N%1 FROM (%2)").arg(pad, q);
 }
 } // namespace
@@ -690,6 +695,18 @@ VOKE_BENCH(road_growing_compiles) {
   benchReport("  of 64 marks", percentile(under.us, 0.99), "us", "-", lookedUp);
   const double ratio = percentile(under.us, 0.99) / percentile(control.us, 0.99);
   benchReport("ratio lookup p99 below the marks' line / above it", ratio, "x", "<= 1.5", lookedUp && ratio <= 1.5);
+  // Lookups beside 4 clients sending new 9-deep texts, each refused in words
+  // (ORA-04031), against the same lookups alone.
+  const auto nine = [](qint64 m) { return growingStatement(9, m); };
+  const Victims quiet = lookupsBeside(server, 8, 0, true, 2.0, nine);
+  const Victims attacked = lookupsBeside(server, 8, 4, true, 2.0, nine);
+  const bool bothAnswered = quiet.failed == 0 && attacked.failed == 0;
+  printf("  lookups: %zu alone, %zu beside 4 clients sending new 9-deep texts (%lld of theirs refused in words)\n",
+         quiet.us.size(), attacked.us.size(), qlonglong(attacked.faults));
+  benchReport("lookup p99 alone", percentile(quiet.us, 0.99), "us", "-", bothAnswered);
+  benchReport("  beside 4 clients sending new 9-deep texts", percentile(attacked.us, 0.99), "us", "-", bothAnswered);
+  const double attackRatio = percentile(attacked.us, 0.99) / percentile(quiet.us, 0.99);
+  benchReport("ratio lookup p99 beside them / alone", attackRatio, "x", "<= 1.5", bothAnswered && attackRatio <= 1.5);
   // A flood of new 5-level DECODEs (85 marks) from 128 clients beside 32
   // lookup clients; the control is the same 128 sending one known text.
   const auto decode5 = [](qint64 m) { return nestStatement(0, 5, m); };
@@ -768,6 +785,27 @@ VOKE_BENCH(road_sparse_answer) {
                              .arg(QLocale(QLocale::English).toString(rows))),
               read ? secs : 0, "s", "read", read);
   ds.Close();
+  // The same answer through the transport alone (`HttpTransport::call`, its
+  // `SoapResponse` holding the packet): the road of a caller that is no
+  // dataset, measured apart from the dataset's.
+  {
+    HttpTransport transport;
+    transport.setUrl(server.url());
+    SoapRequest req;
+    req.provider = QStringLiteral("dspConsulta");
+    req.commandText = QStringLiteral("SELECT * FROM VAZORO.TBESPARSA");
+    const qint64 rssBefore = selfKb("VmRSS:");
+    restartPeak();
+    t.restart();
+    const SoapResponse resp = transport.call(req);
+    const double roadSecs = t.nsecsElapsed() / 1e9;
+    const bool whole = !resp.fault && resp.packet.rows.size() == rows;
+    if (resp.fault)
+      printf("  %s\n", qPrintable(resp.faultString));
+    printf("  the transport's road: the client's peak %.0f MB above idle\n", (selfKb("VmHWM:") - rssBefore) / 1024.0);
+    benchReport("  the same through HttpTransport alone (its SoapResponse)", whole ? roadSecs : 0, "s", "read",
+                whole);
+  }
   // 200 MB of "<ROW/>" over 12 fields: refused, the client alive.
   QByteArray xml = "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>";
   for (int f = 0; f < 12; ++f)

@@ -752,8 +752,10 @@ constexpr qsizetype kMaxKept = 128;
 constexpr qint64 kCompileFloor = 4 << 20;
 constexpr qint64 kCompilePerByte = 160;
 // What a compile on a brief run (a connection's own thread) may hold before
-// it yields: over a short text's most.
-constexpr qint64 kBriefCompile = 512 << 10;
+// it yields: over a short text's most (150 KB), and no more, as a compile
+// that grows spends that thread's time until it yields: 0.7 ms a text at
+// 512 KB, 0.4 ms at 256 KB (a 141-column read compiles in under 128 KB).
+constexpr qint64 kBriefCompile = 256 << 10;
 } // namespace
 
 // A statement in use: reset when the call ends, whatever way it ends, so that
