@@ -12,11 +12,16 @@
 #include "platform/settings/IniFile.h"
 #include "platform/ui/Clock.h"
 #include "platform/ui/KeyState.h"
+#include "platform/ui/TrabalhoDaJanela.h"
+#include "support/EventosDoSistema.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
+#include <QMessageBox>
+#include <QtTest/QTest>
 #include <QTemporaryDir>
 #include <QToolBar>
 
@@ -177,6 +182,48 @@ TEST_F(VurnTest, PerguntasAntesDeAtualizarEFalhaDaContagem) {
   UsuarioLogado.IdentificadorAcesso = QStringLiteral("76543214");
   gerente->FormActivate();
   EXPECT_FALSE(gerente->RadioGroupModuloConsultaVURN->isVisibleTo(gerente.get()));
+}
+
+// G.4 chosen from the console's menu with real clicks, and the console's X
+// clicked while the run asks the server: the run is the console's job, so the
+// close is refused with its notice and the run ends and says so over the
+// console; once it is over the console closes.
+TEST_F(VurnTest, DoMenuAExportacaoEDoConsoleQueNaoFechaAntesDoFim) {
+  gerente->RadioGroupModuloConsultaVURN->setItemIndex(0);
+  dialogs.yes(QStringLiteral("Exportação de dados ECF"));
+  gerente->show();
+  QApplication::setActiveWindow(gerente.get());
+  QAction *item = gerente->findChild<QAction *>(QStringLiteral("G.4"));
+  ASSERT_NE(item, nullptr);
+  QMenu *menu = nullptr;
+  for (QObject *o : item->associatedObjects())
+    if (auto *m = qobject_cast<QMenu *>(o))
+      menu = m;
+  ASSERT_NE(menu, nullptr);
+  bool fechou = true, tentou = false;
+  rec->recusa = [&](const QString &sql) {
+    if (!tentou && sql.contains(QStringLiteral("= 1983"))) {
+      tentou = true;
+      fechou = EventosDoSistema::Fecha(gerente.get());
+    }
+    return false;
+  };
+  menu->popup(gerente->mapToGlobal(QPoint(20, 20)));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+  EventosDoSistema::Clica(menu, menu->actionGeometry(item).center());
+  EventosDoSistema::Espera(300);
+  EXPECT_TRUE(tentou);
+  EXPECT_FALSE(fechou);
+  EXPECT_TRUE(gerente->isVisible());
+  EXPECT_EQ(pedidosDoAno(1983), 10);
+  EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("Os dados desta consulta estão disponíveis na pasta")));
+  auto *aviso = gerente->findChild<QMessageBox *>(QStringLiteral("AvisoDeFechamento"));
+  ASSERT_NE(aviso, nullptr);
+  EXPECT_EQ(aviso->text(), TrabalhoDaJanela::AvisoDeFechamento());
+  aviso->close();
+  EventosDoSistema::Espera(20);
+  EXPECT_TRUE(EventosDoSistema::Fecha(gerente.get()));
+  EXPECT_FALSE(gerente->isVisible());
 }
 
 TEST_F(VurnTest, EscCancelaOAnoEmCursoESegundaExecucaoRetoma) {
