@@ -45,8 +45,10 @@ bool SemMoldura(const QWidget *w) {
 }
 
 // The frame the window manager has given a window; none before it framed it.
+// A maximized window's frame is not another window's: its borders are gone.
 QMargins MolduraConhecida(const QWidget *w) {
-  if (!w || !w->isWindow() || !w->testAttribute(Qt::WA_WState_Created) || SemMoldura(w))
+  if (!w || !w->isWindow() || !w->testAttribute(Qt::WA_WState_Created) || SemMoldura(w) || w->isMaximized() ||
+      w->isFullScreen())
     return {};
   const QRect f = w->frameGeometry();
   const QRect g = w->geometry();
@@ -74,7 +76,8 @@ QMargins MolduraDaJanela(const QWidget *janela, const QWidget *dono) {
 }
 
 void CentraJanela(QWidget *janela, const QWidget *dono) {
-  if (!janela || !janela->isWindow())
+  // A maximized window fills its screen: placing it would undo that.
+  if (!janela || !janela->isWindow() || (janela->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
     return;
   if (dono)
     dono = dono->window();
