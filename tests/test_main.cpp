@@ -9,23 +9,13 @@
 #include <gtest/gtest.h>
 
 namespace {
-QString Descreve(std::exception_ptr e) {
-  try {
-    std::rethrow_exception(e);
-  } catch (const std::exception &x) {
-    return QString::fromLocal8Bit(x.what());
-  } catch (...) {
-    return QStringLiteral("(exceção sem mensagem)");
-  }
-}
-
 // An exception out of an event handler ends where the program's ends; in a
 // test it is a failure of the test running, unless the test installed a
 // handler of its own for it.
 class FalhaNoTratador : public ::testing::EmptyTestEventListener {
   void OnTestStart(const ::testing::TestInfo &) override {
     setApplicationExceptionHandler([](std::exception_ptr e) {
-      ADD_FAILURE() << "exceção num tratador de evento: " << Descreve(e).toStdString();
+      ADD_FAILURE() << "exceção num tratador de evento: " << describeException(e).toStdString();
     });
   }
   void OnTestEnd(const ::testing::TestInfo &) override { setApplicationExceptionHandler({}); }

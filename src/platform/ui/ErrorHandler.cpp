@@ -11,7 +11,10 @@ ExceptionHandler &handlerSlot() {
 }
 bool g_inHandler = false;
 
-QString describe(std::exception_ptr e) {
+QString describe(std::exception_ptr e) { return describeException(e); }
+} // namespace
+
+QString describeException(std::exception_ptr e) {
   try {
     std::rethrow_exception(e);
   } catch (const std::exception &x) {
@@ -20,7 +23,6 @@ QString describe(std::exception_ptr e) {
     return QStringLiteral("(exceção sem mensagem)");
   }
 }
-} // namespace
 
 void logDropped(const char *what, std::exception_ptr e) {
   qWarning().noquote() << what << "-" << (e ? describe(e) : QStringLiteral("(sem exceção)"));

@@ -14,6 +14,9 @@ void setApplicationExceptionHandler(ExceptionHandler handler);
 // is logged, never rethrown into the event loop.
 void handleApplicationException(std::exception_ptr e);
 
+// The text of an exception: its message, or a note that it has none.
+QString describeException(std::exception_ptr e);
+
 // Logs an error that a catch handles without telling the user (a fallback
 // value, a step that may fail): what was being done and the exception's text.
 // Call it inside the catch; the current exception is the default.
