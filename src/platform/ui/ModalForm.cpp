@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QShowEvent>
+#include <QWindow>
 #include <algorithm>
 
 namespace {
@@ -45,14 +46,15 @@ bool SemMoldura(const QWidget *w) {
 }
 
 // The frame the window manager has given a window; none before it framed it.
-// A maximized window's frame is not another window's: its borders are gone.
+// Asked of the window system: the widget's own frame geometry is refreshed
+// only when the window moves, and a window placed by its own area is not
+// moved by its framing. A maximized window's frame is not another window's:
+// its borders are gone.
 QMargins MolduraConhecida(const QWidget *w) {
-  if (!w || !w->isWindow() || !w->testAttribute(Qt::WA_WState_Created) || SemMoldura(w) || w->isMaximized() ||
-      w->isFullScreen())
+  if (!w || !w->isWindow() || SemMoldura(w) || w->isMaximized() || w->isFullScreen())
     return {};
-  const QRect f = w->frameGeometry();
-  const QRect g = w->geometry();
-  return QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
+  const QWindow *janela = w->windowHandle();
+  return janela && janela->handle() ? janela->frameMargins() : QMargins();
 }
 
 } // namespace
@@ -89,8 +91,8 @@ void CentraJanela(QWidget *janela, const QWidget *dono) {
   if (!tela)
     return;
   const QRect area = tela->availableGeometry();
-  const QPoint canto =
-      LugarCentrado(dono ? dono->frameGeometry() : area, janela->size(), MolduraDaJanela(janela, dono), area);
+  const QRect sobre = dono ? dono->geometry().marginsAdded(MolduraDaJanela(dono)) : area;
+  const QPoint canto = LugarCentrado(sobre, janela->size(), MolduraDaJanela(janela, dono), area);
   // The window's own area, never its frame: Qt and the window manager take
   // it as given whether the frame is there yet or not. Placing is not sizing:
   // a dialog never sized by the program is still fitted to its contents at
