@@ -48,13 +48,17 @@ bool SemMoldura(const QWidget *w) {
 // The frame the window manager has given a window; none before it framed it.
 // Asked of the window system: the widget's own frame geometry is refreshed
 // only when the window moves, and a window placed by its own area is not
-// moved by its framing. A maximized window's frame is not another window's:
-// its borders are gone.
-QMargins MolduraConhecida(const QWidget *w) {
-  if (!w || !w->isWindow() || SemMoldura(w) || w->isMaximized() || w->isFullScreen())
+// moved by its framing.
+QMargins MolduraDoSistema(const QWidget *w) {
+  if (!w || !w->isWindow() || SemMoldura(w))
     return {};
   const QWindow *janela = w->windowHandle();
   return janela && janela->handle() ? janela->frameMargins() : QMargins();
+}
+
+// A frame another window gets too: a maximized window's borders are gone.
+QMargins MolduraConhecida(const QWidget *w) {
+  return w && !w->isMaximized() && !w->isFullScreen() ? MolduraDoSistema(w) : QMargins();
 }
 
 } // namespace
@@ -91,7 +95,13 @@ void CentraJanela(QWidget *janela, const QWidget *dono) {
   if (!tela)
     return;
   const QRect area = tela->availableGeometry();
-  const QRect sobre = dono ? dono->geometry().marginsAdded(MolduraDaJanela(dono)) : area;
+  QMargins doDono;
+  if (dono) {
+    doDono = MolduraDoSistema(dono);
+    if (doDono.isNull())
+      doDono = MolduraDaJanela(dono);
+  }
+  const QRect sobre = dono ? dono->geometry().marginsAdded(doDono) : area;
   const QPoint canto = LugarCentrado(sobre, janela->size(), MolduraDaJanela(janela, dono), area);
   // The window's own area, never its frame: Qt and the window manager take
   // it as given whether the frame is there yet or not. Placing is not sizing:
