@@ -329,13 +329,13 @@ TEST_F(VurnTest, AnosQueFalharamSaoNomeadosEAProximaExecucaoOsGrava) {
     return false;
   };
   roda(0);
-  const QString pasta = QDir::toNativeSeparators(Consultas());
+  const QString pastaDasConsultas = QDir::toNativeSeparators(Consultas());
   const ScriptedDialogs::Shown &fim = dialogs.shown().last();
   EXPECT_EQ(fim.text, QStringLiteral("Ocorreu erro na consulta dos dados dos exercícios 1983, 1985 a 1987, 1989: os "
                                      "arquivos destes exercícios não foram gravados.\nExecute esta consulta "
                                      "novamente para gravá-los.\n\nOs dados dos demais exercícios estão disponíveis "
                                      "na pasta\n") +
-                          pasta + QStringLiteral("\nem arquivos nomeados de acordo com o exercício consultado"));
+                          pastaDasConsultas + QStringLiteral("\nem arquivos nomeados de acordo com o exercício consultado"));
   EXPECT_EQ(fim.icon, MsgIcon::Warning);
   EXPECT_TRUE(dialogs.texts().filter(QStringLiteral("Os dados desta consulta")).isEmpty());
   EXPECT_EQ(QDir(Consultas()).entryList(QDir::Files),
@@ -352,7 +352,7 @@ TEST_F(VurnTest, AnosQueFalharamSaoNomeadosEAProximaExecucaoOsGrava) {
     EXPECT_EQ(pedidosDoAno(a), anosForaDoAr.contains(a) ? 10 : 0) << a;
   EXPECT_TRUE(Le(ano(1985)).startsWith(QStringLiteral("1002003004154 ;")));
   EXPECT_TRUE(Le(ano(1989)).startsWith(QStringLiteral("1002003004154 ;")));
-  EXPECT_EQ(dialogs.lastText(), QStringLiteral("Os dados desta consulta estão disponíveis na pasta\n") + pasta +
+  EXPECT_EQ(dialogs.lastText(), QStringLiteral("Os dados desta consulta estão disponíveis na pasta\n") + pastaDasConsultas +
                                     QStringLiteral("\nem arquivos nomeados de acordo com o exercício consultado"));
   EXPECT_EQ(dialogs.shown().last().icon, MsgIcon::Information);
   EXPECT_EQ(dialogs.remaining(), 0);

@@ -2,28 +2,9 @@
 // runs first, and then the button's own.
 #include "manutencao_fixture.h"
 
-#include <QMouseEvent>
-#include <QtTest/qtestspontaneevent.h>
+#include "support/EventosDoSistema.h"
 
-namespace {
-
-// A real click as the window system delivers it: the release is already
-// queued when the press arrives, so anything that lets events run while the
-// press moves the focus meets the release before the button has the press.
-void CliqueComSolturaNaFila(QAbstractButton *b) {
-  const QPointF centro = QRectF(b->rect()).center();
-  const QPointF global = b->mapToGlobal(centro);
-  auto *soltura = new QMouseEvent(QEvent::MouseButtonRelease, centro, global, Qt::LeftButton, Qt::NoButton,
-                                  Qt::NoModifier);
-  QSpontaneKeyEvent::setSpontaneous(soltura);
-  QCoreApplication::postEvent(b, soltura);
-  QMouseEvent pressao(QEvent::MouseButtonPress, centro, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-  QSpontaneKeyEvent::setSpontaneous(&pressao);
-  QApplication::instance()->notify(b, &pressao);
-  QApplication::processEvents();
-}
-
-} // namespace
+namespace ev = EventosDoSistema;
 
 TEST_F(ManutencaoTest, AClickThatTakesTheFocusFromTheRegistrationRunsItsButton) {
   const struct {
@@ -53,7 +34,9 @@ TEST_F(ManutencaoTest, AClickThatTakesTheFocusFromTheRegistrationRunsItsButton) 
     ASSERT_TRUE(botao->isEnabled());
     int cliques = 0;
     const auto ligacao = QObject::connect(botao, &QPushButton::clicked, [&cliques] { ++cliques; });
-    CliqueComSolturaNaFila(botao);
+    // A real click: the release is on its way while the press moves the focus.
+    ev::Clica(botao);
+    ev::Espera(300);
     QObject::disconnect(ligacao);
     EXPECT_EQ(cliques, 1);
     EXPECT_FALSE(botao->isDown());

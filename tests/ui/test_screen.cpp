@@ -117,8 +117,9 @@ TEST(LugarDasJanelas, CentraAJanelaComAMolduraContadaUmaVez) {
     // The frame lies on the screen.
     const QRect todo(p - QPoint(c.moldura.left(), c.moldura.top()),
                      c.tamanho + QSize(c.moldura.left() + c.moldura.right(), c.moldura.top() + c.moldura.bottom()));
-    if (todo.height() <= area.height())
+    if (todo.height() <= area.height()) {
       EXPECT_TRUE(area.contains(todo)) << todo.x() << ',' << todo.y();
+    }
   }
 }
 
