@@ -11,6 +11,8 @@
 #include <QElapsedTimer>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QTcpServer>
+#include "platform/ui/ErrorHandler.h"
 
 namespace ev = EventosDoSistema;
 
@@ -122,6 +124,59 @@ TEST_F(MaosDoUsuarioTest, ValidarClickedStraightFromATypedRegistrationRunsAfterI
   EXPECT_EQ(campo("NM_EMPRESA")->AsString(), QStringLiteral("MERCADINHO BOA VISTA LTDA"));
   EXPECT_EQ(ordem, QStringList{QStringLiteral("validar")});
   EXPECT_FALSE(validar->isDown());
+  // The fixture's own road back for its end.
+  form->hide();
+  delete form;
+  modulo = std::make_unique<Tdm>(conn.get());
+  dm = modulo.get();
+  form = new TfManutencao;
+}
+
+// The server out of reach: the registration's look-up fails with its box;
+// "Fechar" clicked next, with the focus back in the registration, asks the
+// server nothing again (it would wait as long again) and goes on to its
+// question.
+TEST_F(MaosDoUsuarioTest, FecharAfterAFailedLookUpAsksTheServerNothingAgain) {
+  delete form;
+  auto http = std::make_unique<ServerConnection>(std::make_unique<HttpTransport>(5000));
+  http->setURL(db.httpUrl());
+  modulo = std::make_unique<Tdm>(http.get());
+  dm = modulo.get();
+  abreTabela(dm->cdsInterventoras, "SELECT * FROM VAZORO.TBEMPRESA_INTERVENTORA WHERE CD_TCR='000018'");
+  abreTabela(
+      dm->cdsTecnicos,
+      "SELECT * FROM VAZORO.TBTECNICO_INTERVENTOR WHERE CD_CPF='12345678909' AND CD_TCR_INTERVENTORA='000018'");
+  form = new TfManutencao;
+  novo();
+  escolheMotivo(1);
+  QLineEdit *ie = edit("CD_EMPRESA_IE");
+  ie->setFocus();
+  ev::Espera(20);
+  ev::Digita(QStringLiteral("1002003004642"));
+  ev::Espera(50);
+  // From here on the server is out of reach.
+  QTcpServer sonda;
+  ASSERT_TRUE(sonda.listen(QHostAddress::LocalHost, 0));
+  const quint16 porta = sonda.serverPort();
+  sonda.close();
+  http->setURL(QStringLiteral("http://127.0.0.1:%1/soap").arg(porta));
+  int falhas = 0;
+  setApplicationExceptionHandler([&](std::exception_ptr) { ++falhas; });
+  const int antes = http->requestCount();
+  ev::Tecla(Qt::Key_Tab);
+  ev::Espera(300);
+  const int pedidos = http->requestCount();
+  EXPECT_GT(pedidos, antes) << "the look-up asked the server";
+  ie->setFocus(); // the failure's box gives the focus back to the registration
+  ev::Espera(20);
+  dialogs.no(QStringLiteral("Você está fechando esta sessão sem salvar o registro atual"));
+  ev::Clica(form->findChild<QPushButton *>(QStringLiteral("btFechar")));
+  ev::Espera(300);
+  EXPECT_EQ(http->requestCount(), pedidos);
+  EXPECT_EQ(dialogs.texts().filter(QStringLiteral("Você está fechando esta sessão")).size(), 1)
+      << dialogs.texts().join(u'|').toStdString();
+  setApplicationExceptionHandler({});
+  (void)falhas;
   // The fixture's own road back for its end.
   form->hide();
   delete form;
