@@ -604,38 +604,11 @@ void TfManutencao::LigaEventosDoDataSet() {
   ds->BeforeEdit = nullptr;
 }
 
-namespace {
-// While a new certificate is being made its fields are not open to keys: the
-// waits of its making let the keys through, and one typed into the box that
-// has the focus would land among the values being written ("__/29/0220" in a
-// date). A box shown meanwhile is another window and takes its keys.
-class CamposFechadosAsTeclas final : public QObject {
- public:
-  explicit CamposFechadosAsTeclas(QWidget *formulario) : formulario_(formulario) {
-    QCoreApplication::instance()->installEventFilter(this);
-  }
-  ~CamposFechadosAsTeclas() override { QCoreApplication::instance()->removeEventFilter(this); }
-  CamposFechadosAsTeclas(const CamposFechadosAsTeclas &) = delete;
-  CamposFechadosAsTeclas &operator=(const CamposFechadosAsTeclas &) = delete;
-
- protected:
-  bool eventFilter(QObject *alvo, QEvent *e) override {
-    if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease)
-      return false;
-    if (auto *w = qobject_cast<QWidget *>(alvo))
-      return w->window() == formulario_;
-    return alvo == formulario_->windowHandle();
-  }
-
- private:
-  QWidget *formulario_;
-};
-} // namespace
-
 void TfManutencao::cdsPendentesAfterInsert() {
   if (FechandoManutencao)
     return;
-  const CamposFechadosAsTeclas fechados(this);
+  // Keys typed meanwhile wait for the end of the job that made it (the
+  // window's job guard) and then land whole where the focus is.
   ClientDataSet *ds = dm->cdsPendentes;
   MostraMensagem(stMensagens, QStringLiteral("Inicializando novo Atestado. Aguarde..."));
   LimpaStatus limpa(stMensagens);

@@ -4,6 +4,8 @@
 // without a question.
 #include "manutencao_fixture.h"
 
+#include "support/EventosDoSistema.h"
+
 #include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QRegularExpression>
@@ -175,29 +177,22 @@ TEST_F(TeclasTest, ADateThatDoesNotExistStaysInItsBoxToBeMended) {
   EXPECT_EQ(dialogs.texts().size(), 2);
 }
 
-// Keys typed while a new certificate is being made ("Inicializando novo
-// Atestado. Aguarde...") wait for no field: the date box that had the focus
-// is not written in, and once made the form takes keys as before.
-TEST_F(TeclasTest, ANewCertificateTakesNoKeysWhileItIsMade) {
+// Keys typed right after "+", while the new certificate is being made
+// ("Inicializando novo Atestado. Aguarde..."), land whole once it is made,
+// where the focus then is (the registration), and none in the date box that
+// had the focus.
+TEST_F(TeclasTest, KeysTypedWhileANewCertificateIsMadeLandWholeAfterIt) {
   abre(1);
   QLineEdit *inicio = edit("DT_INTERV_INICIO");
   inicio->setFocus();
-  QApplication::processEvents();
+  EventosDoSistema::Espera(20);
   ASSERT_EQ(QApplication::focusWidget(), inicio);
-  // Typed right after "+", delivered during the making's waits.
-  for (const QChar ch : QStringLiteral("29022024")) {
-    const int tecla = Qt::Key_0 + ch.digitValue();
-    QCoreApplication::postEvent(inicio, new QKeyEvent(QEvent::KeyPress, tecla, Qt::NoModifier, QString(ch)));
-    QCoreApplication::postEvent(inicio, new QKeyEvent(QEvent::KeyRelease, tecla, Qt::NoModifier, QString(ch)));
-  }
-  navegador("nbInsert")->click();
-  QApplication::processEvents();
+  EventosDoSistema::Clica(navegador("nbInsert"));
+  EventosDoSistema::Digita(QStringLiteral("1002003004642"));
+  EventosDoSistema::Espera(300);
   EXPECT_EQ(inicio->text().remove(QRegularExpression(QStringLiteral("[_/]"))), QString());
   EXPECT_TRUE(campo("DT_INTERV_INICIO")->IsNull()) << campo("DT_INTERV_INICIO")->AsString().toStdString();
-  entra(inicio);
-  digita(QStringLiteral("14032025"), Qt::Key_Tab);
-  EXPECT_EQ(inicio->displayText(), QStringLiteral("14/03/2025"));
-  EXPECT_EQ(campo("DT_INTERV_INICIO")->AsString(), QStringLiteral("14/03/2025"));
+  EXPECT_EQ(edit("CD_EMPRESA_IE")->text(), QStringLiteral("1002003004642"));
 }
 
 // An initial sealing (01) for an active taxpayer passes the motive box in
