@@ -15,6 +15,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
 #include "platform/ui/KeyState.h"
+#include "platform/ui/ModalForm.h"
 #include "platform/ui/StatusLine.h"
 #include "platform/ui/SystemServices.h"
 #include "services/VisaoDoArquivo.h"
@@ -405,7 +406,7 @@ void TfValidador::showEvent(QShowEvent *e) {
     if (QScreen *tela = screen()) {
       const QRect r = tela->geometry();
       resize(r.width() * 8 / 10, r.height() * 8 / 10);
-      move(r.center() - rect().center());
+      CentraJanela(this);
     }
     PageControl1->setCurrentWidget(tsRegistroInicial);
     Validado = true;
