@@ -6,6 +6,7 @@
 #include "platform/ui/ScriptedDialogs.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -162,6 +163,25 @@ TEST(DateEdit, CliqueNumBotaoComDataImpossivelNaoRoda) {
   EXPECT_EQ(rodou, 1);
   EXPECT_EQ(j.data->date(), QDate(2024, 2, 28));
   EXPECT_EQ(dialogs.shown().size(), 1);
+}
+
+// Given the focus back by the program once a box of its own closed (the box
+// took the keyboard meanwhile), a date half typed waits as it was.
+TEST(DateEdit, DataPelaMetadeEsperaAVoltaDoFoco) {
+  ScriptedDialogs dialogs;
+  Janela j;
+  j.clica(1);
+  QTest::keyClicks(j.data, QStringLiteral("3102"));
+  QFocusEvent sai(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+  QCoreApplication::sendEvent(j.data, &sai);
+  QFocusEvent volta(QEvent::FocusIn, Qt::OtherFocusReason);
+  QCoreApplication::sendEvent(j.data, &volta);
+  EXPECT_TRUE(j.data->Digitando());
+  EXPECT_EQ(j.texto->text(), QStringLiteral("31/02/2026"));
+  QTest::keyClicks(j.data, QStringLiteral("2024"));
+  EXPECT_EQ(j.texto->text(), QStringLiteral("31/02/2024"));
+  EXPECT_EQ(j.data->date(), QDate(2026, 12, 15));
+  EXPECT_TRUE(dialogs.shown().isEmpty());
 }
 
 // The box takes no more digits than its mask: typed from past the text's end

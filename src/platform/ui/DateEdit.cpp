@@ -345,10 +345,13 @@ void DateEdit::keyPressEvent(QKeyEvent *e) {
 }
 
 void DateEdit::focusInEvent(QFocusEvent *e) {
-  // Back from another window with a date half typed: it waits as it was.
-  if (digitando_ && e->reason() == Qt::ActiveWindowFocusReason) {
+  // Back with a date half typed, from another window or given back by the
+  // program once a box closed: it waits as it was (Qt's box would show its
+  // kept date again).
+  if (digitando_) {
     QCoreApplication::sendEvent(lineEdit(), e);
     QWidget::focusInEvent(e);
+    Mostra();
     return;
   }
   QDateTimeEdit::focusInEvent(e);
