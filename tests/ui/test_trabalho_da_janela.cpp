@@ -294,3 +294,22 @@ TEST_F(TrabalhoDaJanelaTest, TheWheelChangesOnlyTheBoxWithTheFocus) {
   ev::Espera(50);
   EXPECT_EQ(lista->currentIndex(), 1);
 }
+
+// A click on a window the window system has not made active yet (a box just
+// shown): the press gives the focus in that window and the click runs.
+TEST_F(TrabalhoDaJanelaTest, AClickOnAWindowNotYetActiveRuns) {
+  QWidget caixa(&f, Qt::Dialog);
+  auto *campoDaCaixa = new QLineEdit(&caixa);
+  auto *ok = new QPushButton(QStringLiteral("OK"), &caixa);
+  ok->move(0, 40);
+  caixa.resize(200, 100);
+  caixa.show();
+  campoDaCaixa->setFocus();
+  QApplication::setActiveWindow(&f);
+  ASSERT_FALSE(caixa.isActiveWindow());
+  int cliques = 0;
+  QObject::connect(ok, &QPushButton::clicked, [&cliques] { ++cliques; });
+  QTest::mouseClick(ok, Qt::LeftButton);
+  EXPECT_EQ(cliques, 1);
+  EXPECT_FALSE(ok->isDown());
+}

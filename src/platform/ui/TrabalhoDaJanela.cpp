@@ -381,11 +381,14 @@ bool EntregaPressao(QWidget *w, QMouseEvent *e, const std::function<bool()> &ent
   trabalhos().last().botaoPressionado = qobject_cast<QAbstractButton *>(w);
   trabalhos().last().botao = botao;
   if (QWidget *alvo = AlvoDoClique(w, e->position().toPoint())) {
+    // The window's focus: its window may not be the active one yet (the
+    // window system activates it on its own time).
     QWidget *final = FocoFinal(alvo);
-    if (QApplication::focusWidget() != final) {
+    const QPointer<QWidget> janela = w->window();
+    if (janela->focusWidget() != final) {
       const QPointer<QWidget> pressionado = w;
       alvo->setFocus(Qt::MouseFocusReason);
-      if (!pressionado || QApplication::focusWidget() != final || !pressionado->isVisible() ||
+      if (!pressionado || !janela || janela->focusWidget() != final || !pressionado->isVisible() ||
           !pressionado->isEnabled()) {
         // Not the widget's: neither is its release, if it came meanwhile.
         trabalhos().last().botaoPressionado = nullptr;
