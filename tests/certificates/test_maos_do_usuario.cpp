@@ -43,10 +43,16 @@ class MaosDoUsuarioTest : public ManutencaoTest {
   // Opens the list with a click on its arrow and clicks its item `i`.
   QString escolheDaLista(QComboBox *lista, int i) {
     ev::Clica(lista, SetaDe(lista));
-    ev::Espera(600);
     QAbstractItemView *vista = lista->view();
+    QElapsedTimer t;
+    t.start();
+    while (!vista->isVisible() && t.elapsed() < 3000)
+      ev::Espera(20);
     if (!vista->isVisible())
       return QStringLiteral("<a lista não abriu>");
+    // A list just opened takes no release for a moment (a press held on
+    // the arrow is not a choice): a person's next click comes later.
+    ev::Espera(QApplication::doubleClickInterval() + 200);
     if (!vista->isEnabled())
       return QStringLiteral("<a lista abriu desabilitada>");
     const QModelIndex item = lista->model()->index(i, 0);
@@ -54,7 +60,10 @@ class MaosDoUsuarioTest : public ManutencaoTest {
     ev::Espera(50);
     const QString texto = item.data().toString();
     ev::Clica(vista->viewport(), vista->visualRect(item).center());
-    ev::Espera(600);
+    t.restart();
+    while ((vista->isVisible() || lista->currentText() != texto) && t.elapsed() < 3000)
+      ev::Espera(20);
+    ev::Espera(100);
     return texto;
   }
 };

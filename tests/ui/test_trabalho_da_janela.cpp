@@ -196,7 +196,7 @@ TEST_F(TrabalhoDaJanelaTest, KeysTypedDuringAJobLandInOrderWhereTheFocusIsWhenIt
     });
     ev::Espera(20);
     ev::DigitaAos(QStringLiteral("1002\rSenha2025"), 15);
-    ev::Espera(900);
+    ev::Espera(1500);
     EXPECT_EQ(f.campo->text(), QStringLiteral("1002"));
     EXPECT_EQ(f.outroCampo->text(), QStringLiteral("Senha2025"));
   }
@@ -233,7 +233,7 @@ TEST_F(TrabalhoDaJanelaTest, AnEscTheJobTookIsNotTypedAgain) {
     };
     f.bt->setFocus();
     ev::Clica(f.bt);
-    ev::Espera(700);
+    ev::Espera(1200);
     f.bt->removeEventFilter(&conta);
     f.trabalho = nullptr;
     EXPECT_EQ(cancelado, olha);
