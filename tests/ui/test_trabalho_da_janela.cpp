@@ -2,6 +2,7 @@
 // inside the job; what they did meanwhile comes after it as they meant it.
 // The input is queued as the window system queues it, so a wait that holds
 // the user's input back holds it back here too.
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/KeyState.h"
 #include "platform/ui/RodaComFoco.h"
 #include "platform/ui/TrabalhoDaJanela.h"
@@ -312,4 +313,25 @@ TEST_F(TrabalhoDaJanelaTest, AClickOnAWindowNotYetActiveRuns) {
   QTest::mouseClick(ok, Qt::LeftButton);
   EXPECT_EQ(cliques, 1);
   EXPECT_FALSE(ok->isDown());
+}
+
+// Keys typed while a job waits, before the job shows a box: they are kept
+// for after the job (the box would block the window, and the window system
+// drops input to a blocked window) and land where the focus is then.
+TEST_F(TrabalhoDaJanelaTest, KeysTypedBeforeTheJobsBoxLandAfterTheJob) {
+  f.outroCampo->clear();
+  f.trabalho = [this] {
+    f.outroCampo->setFocus();
+    QTimer::singleShot(30, &f, [] { ev::Digita(QStringLiteral("123")); });
+    EsperaDoServidor(200);
+    QTimer::singleShot(100, &f, [] {
+      if (QWidget *caixa = QApplication::activeModalWidget())
+        caixa->close();
+    });
+    Dialogs::instance().ShowMessage(QStringLiteral("Trabalho concluído"));
+  };
+  ev::Clica(f.bt);
+  ev::Espera(800);
+  f.trabalho = nullptr;
+  EXPECT_EQ(f.outroCampo->text(), QStringLiteral("123"));
 }

@@ -1,4 +1,5 @@
 #include "ModalForm.h"
+#include "platform/ui/TrabalhoDaJanela.h"
 
 #include "RegraDaAplicacao.h"
 #include "ScreenScale.h"
@@ -166,5 +167,6 @@ int showModal(QDialog *form, const ModalOptions &opt, QWidget *owner) {
   sizeToShare(form, opt.share, opt.ofOwner ? owner : nullptr);
   if (opt.rescale)
     rescaleForm(form);
+  TrabalhoDaJanela::AntesDeUmaCaixa();
   return form->exec();
 }

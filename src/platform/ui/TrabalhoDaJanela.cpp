@@ -420,6 +420,11 @@ QString AvisoDeFechamento() {
 
 bool EmCurso(const QWidget *janela) { return janela && TrabalhoDe(janela); }
 
+void AntesDeUmaCaixa() {
+  if (!trabalhos().isEmpty())
+    QCoreApplication::processEvents();
+}
+
 bool Entrega(QObject *receiver, QEvent *event, const std::function<bool()> &entrega) {
   QWidget *janela = nullptr;
   if (event->type() == QEvent::ActivationChange && receiver->isWidgetType() &&

@@ -29,6 +29,11 @@ namespace TrabalhoDaJanela {
 bool Entrega(QObject *receiver, QEvent *event, const std::function<bool()> &entrega);
 // True while a job the user started in `janela` runs.
 bool EmCurso(const QWidget *janela);
+// Before a box shown during a job blocks its window: what the user did to the
+// window and the job's waits held back is let in and sorted by the rules above
+// (the window system drops input to a blocked window, so keys typed ahead and
+// a close from the title bar would be lost).
+void AntesDeUmaCaixa();
 // What a refused close shows.
 QString AvisoDeFechamento();
 } // namespace TrabalhoDaJanela
