@@ -535,7 +535,10 @@ TEST_F(HttpFrontTest, AnswersWaitingForTheirReadersHoldWhatTheyHaveUnsent) {
   for (int i = 0; i < 5; ++i) {
     stalled.push_back(std::make_unique<Client>(port));
     ASSERT_TRUE(stalled.back()->send(post(soapPath(), getRecords(large))));
-    QThread::msleep(50); // each under way before the next
+    // Each answer begun, and its reader's buffers filled, before the next
+    // (a loaded machine makes the batches slower than any fixed pause).
+    ASSERT_TRUE(stalled.back()->readable(5000));
+    QThread::msleep(150);
   }
   QThread::msleep(300);
   for (auto &c : stalled) { // each answer begun: none refused
@@ -551,7 +554,8 @@ TEST_F(HttpFrontTest, AnswersWaitingForTheirReadersHoldWhatTheyHaveUnsent) {
     small.send(post(soapPath(), getRecords(QStringLiteral("SELECT %1 AS N FROM DUAL").arg(i))));
     const Client::Response r = small.response();
     EXPECT_EQ(r.status, 200) << i << r.body.left(200).toStdString();
-    EXPECT_LT(t.elapsed(), 1000) << i; // not after a wait for room
+    // Not after the wait for room (2 s), with a margin for a loaded machine.
+    EXPECT_LT(t.elapsed(), 1800) << i;
   }
   EXPECT_FALSE(log().contains(QStringLiteral("busy"))) << log().toStdString();
 }
