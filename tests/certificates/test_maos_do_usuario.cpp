@@ -40,6 +40,35 @@ class MaosDoUsuarioTest : public ManutencaoTest {
     m->setCurrentIndex(indice);
     emit m->activated(indice);
   }
+  // The form made anew on the connection `c` (HTTP: its requests wait in an
+  // event loop, as on the real link), a new certificate with motive 02 and
+  // the registration typed into it with real keys, the focus left there.
+  QLineEdit *digitaAInscricaoPor(ServerConnection *c) {
+    delete form;
+    modulo = std::make_unique<Tdm>(c);
+    dm = modulo.get();
+    abreTabela(dm->cdsInterventoras, "SELECT * FROM VAZORO.TBEMPRESA_INTERVENTORA WHERE CD_TCR='000018'");
+    abreTabela(
+        dm->cdsTecnicos,
+        "SELECT * FROM VAZORO.TBTECNICO_INTERVENTOR WHERE CD_CPF='12345678909' AND CD_TCR_INTERVENTORA='000018'");
+    form = new TfManutencao;
+    novo();
+    escolheMotivo(1);
+    QLineEdit *ie = edit("CD_EMPRESA_IE");
+    ie->setFocus();
+    ev::Espera(20);
+    ev::Digita(QStringLiteral("1002003004642"));
+    ev::Espera(100);
+    return ie;
+  }
+  // The fixture's own form and connection back, for its end.
+  void voltaAoFixture() {
+    form->hide();
+    delete form;
+    modulo = std::make_unique<Tdm>(conn.get());
+    dm = modulo.get();
+    form = new TfManutencao;
+  }
   // Opens the list with a click on its arrow and clicks its item `i`.
   QString escolheDaLista(QComboBox *lista, int i) {
     ev::Clica(lista, SetaDe(lista));
@@ -99,23 +128,9 @@ TEST_F(MaosDoUsuarioTest, TheEcfListTakesEveryChoiceAndOpensAgain) {
 // "Validar", once, and the button is not left drawn pressed.
 TEST_F(MaosDoUsuarioTest, ValidarClickedStraightFromATypedRegistrationRunsAfterItsLookUp) {
   RelayLento relay(db.httpUrl(), 150);
-  delete form;
   auto lenta = std::make_unique<ServerConnection>(std::make_unique<HttpTransport>(20000));
   lenta->setURL(relay.url());
-  modulo = std::make_unique<Tdm>(lenta.get());
-  dm = modulo.get();
-  abreTabela(dm->cdsInterventoras, "SELECT * FROM VAZORO.TBEMPRESA_INTERVENTORA WHERE CD_TCR='000018'");
-  abreTabela(
-      dm->cdsTecnicos,
-      "SELECT * FROM VAZORO.TBTECNICO_INTERVENTOR WHERE CD_CPF='12345678909' AND CD_TCR_INTERVENTORA='000018'");
-  form = new TfManutencao;
-  novo();
-  escolheMotivo(1);
-  QLineEdit *ie = edit("CD_EMPRESA_IE");
-  ie->setFocus();
-  ev::Espera(20);
-  ev::Digita(QStringLiteral("1002003004642"));
-  ev::Espera(100);
+  QLineEdit *ie = digitaAInscricaoPor(lenta.get());
   ASSERT_EQ(ie->text(), QStringLiteral("1002003004642"));
   auto *validar = form->findChild<QPushButton *>(QStringLiteral("btValidarAtestado"));
   QStringList ordem;
@@ -133,12 +148,7 @@ TEST_F(MaosDoUsuarioTest, ValidarClickedStraightFromATypedRegistrationRunsAfterI
   EXPECT_EQ(campo("NM_EMPRESA")->AsString(), QStringLiteral("MERCADINHO BOA VISTA LTDA"));
   EXPECT_EQ(ordem, QStringList{QStringLiteral("validar")});
   EXPECT_FALSE(validar->isDown());
-  // The fixture's own road back for its end.
-  form->hide();
-  delete form;
-  modulo = std::make_unique<Tdm>(conn.get());
-  dm = modulo.get();
-  form = new TfManutencao;
+  voltaAoFixture();
 }
 
 // The server out of reach: the registration's look-up fails with its box;
@@ -146,23 +156,9 @@ TEST_F(MaosDoUsuarioTest, ValidarClickedStraightFromATypedRegistrationRunsAfterI
 // server nothing again (it would wait as long again) and goes on to its
 // question.
 TEST_F(MaosDoUsuarioTest, FecharAfterAFailedLookUpAsksTheServerNothingAgain) {
-  delete form;
   auto http = std::make_unique<ServerConnection>(std::make_unique<HttpTransport>(5000));
   http->setURL(db.httpUrl());
-  modulo = std::make_unique<Tdm>(http.get());
-  dm = modulo.get();
-  abreTabela(dm->cdsInterventoras, "SELECT * FROM VAZORO.TBEMPRESA_INTERVENTORA WHERE CD_TCR='000018'");
-  abreTabela(
-      dm->cdsTecnicos,
-      "SELECT * FROM VAZORO.TBTECNICO_INTERVENTOR WHERE CD_CPF='12345678909' AND CD_TCR_INTERVENTORA='000018'");
-  form = new TfManutencao;
-  novo();
-  escolheMotivo(1);
-  QLineEdit *ie = edit("CD_EMPRESA_IE");
-  ie->setFocus();
-  ev::Espera(20);
-  ev::Digita(QStringLiteral("1002003004642"));
-  ev::Espera(50);
+  QLineEdit *ie = digitaAInscricaoPor(http.get());
   // From here on the server is out of reach.
   QTcpServer sonda;
   ASSERT_TRUE(sonda.listen(QHostAddress::LocalHost, 0));
@@ -186,10 +182,5 @@ TEST_F(MaosDoUsuarioTest, FecharAfterAFailedLookUpAsksTheServerNothingAgain) {
       << dialogs.texts().join(u'|').toStdString();
   setApplicationExceptionHandler({});
   (void)falhas;
-  // The fixture's own road back for its end.
-  form->hide();
-  delete form;
-  modulo = std::make_unique<Tdm>(conn.get());
-  dm = modulo.get();
-  form = new TfManutencao;
+  voltaAoFixture();
 }
