@@ -1080,32 +1080,60 @@ TEST_F(HttpFrontTest, AReadStopsWhenItsClientIsKilledWhateverTheConnectionIsDoin
 // lost where memory ran out) is answered busy, 503, once its deadline has
 // passed, and its connection closes; an answer that comes later goes nowhere,
 // and the server goes on.
+namespace {
+// An HTTP front of its own in a thread of its own, as the server runs it; the
+// handler is set by `configura` in that thread. Gone with the object.
+class FrenteNumaLinha {
+ public:
+  FrenteNumaLinha() {
+    thread_.start();
+    context_.moveToThread(&thread_);
+  }
+  ~FrenteNumaLinha() {
+    QMetaObject::invokeMethod(
+        &context_, [this] { delete http_; }, Qt::BlockingQueuedConnection);
+    thread_.quit();
+    thread_.wait();
+  }
+  FrenteNumaLinha(const FrenteNumaLinha &) = delete;
+  FrenteNumaLinha &operator=(const FrenteNumaLinha &) = delete;
+  // The port it listens on, 0 when it could not.
+  quint16 sobe(const HttpLimits &limits, const std::function<void(HttpServer *)> &configura) {
+    quint16 port = 0;
+    QMetaObject::invokeMethod(
+        &context_,
+        [&] {
+          http_ = new HttpServer(limits);
+          configura(http_);
+          port = http_->listen(QHostAddress::LocalHost, 0) ? http_->serverPort() : 0;
+        },
+        Qt::BlockingQueuedConnection);
+    return port;
+  }
+
+ private:
+  QThread thread_;
+  QObject context_;
+  HttpServer *http_ = nullptr;
+};
+} // namespace
+
 TEST(HttpFrontAnswers, ARequestWithoutItsAnswerIsRefusedAtItsDeadline) {
   HttpLimits limits;
   limits.answerTimeoutMs = 300;
   limits.ioThreads = 2;
-  QThread thread;
-  QObject context;
-  thread.start();
-  context.moveToThread(&thread);
-  HttpServer *http = nullptr;
-  quint16 port = 0;
   std::mutex lock;
   std::vector<HttpServer::Respond> held; // never answered, or only late
-  QMetaObject::invokeMethod(
-      &context,
-      [&] {
-        http = new HttpServer(limits);
-        http->errorResponse = [](int status, qint64, qint64) { return HttpResponse{status, "text/plain", "ocupado", {}}; };
-        http->handler = [&](const HttpRequest &req, HttpServer::Respond respond) {
-          if (req.path == "/now")
-            return respond(HttpResponse{200, "text/plain", "agora", {}});
-          std::lock_guard g(lock);
-          held.push_back(std::move(respond));
-        };
-        port = http->listen(QHostAddress::LocalHost, 0) ? http->serverPort() : 0;
-      },
-      Qt::BlockingQueuedConnection);
+  FrenteNumaLinha frente;
+  const quint16 port = frente.sobe(limits, [&](HttpServer *http) {
+    http->errorResponse = [](int status, qint64, qint64) { return HttpResponse{status, "text/plain", "ocupado", {}}; };
+    http->handler = [&](const HttpRequest &req, HttpServer::Respond respond) {
+      if (req.path == "/now")
+        return respond(HttpResponse{200, "text/plain", "agora", {}});
+      std::lock_guard g(lock);
+      held.push_back(std::move(respond));
+    };
+  });
   ASSERT_NE(port, 0);
   const auto get = [](const char *path) { return QByteArray("GET ") + path + " HTTP/1.1\r\nHost: x\r\n\r\n"; };
   {
@@ -1128,10 +1156,6 @@ TEST(HttpFrontAnswers, ARequestWithoutItsAnswerIsRefusedAtItsDeadline) {
   Client c(port, 5);
   ASSERT_TRUE(c.send(get("/now")));
   EXPECT_EQ(c.response().body, "agora");
-  QMetaObject::invokeMethod(
-      &context, [&] { delete http; }, Qt::BlockingQueuedConnection);
-  thread.quit();
-  thread.wait();
 }
 
 // A streamed answer whose body is still being made when its request's time is
@@ -1144,40 +1168,30 @@ TEST(HttpFrontAnswers, AStreamStillBeingMadeAtItsDeadlineIsCutShort) {
   limits.answerTimeoutMs = 300;
   limits.idleTimeoutMs = 20000;
   limits.ioThreads = 2;
-  QThread thread;
-  QObject context;
-  thread.start();
-  context.moveToThread(&thread);
-  HttpServer *http = nullptr;
-  quint16 port = 0;
   std::mutex lock;
   std::vector<HttpServer::Respond> held;
   auto output = std::make_shared<StreamOutput>();
   std::atomic<bool> woken{false}; // the producer told its reader is gone
-  QMetaObject::invokeMethod(
-      &context,
-      [&] {
-        http = new HttpServer(limits);
-        http->handler = [&](const HttpRequest &req, HttpServer::Respond respond) {
-          HttpResponse r{200, "text/plain", QByteArray(8 << 20, 'x'), {}};
-          r.chunked = true;
-          if (req.path == "/whole") { // given whole at once, sent slowly
-            respond(std::move(r));
-            return;
-          }
-          r.last = false;
-          r.output = output;
-          output->setWake([&woken, gone = req.gone] {
-            if (gone && gone->load())
-              woken = true;
-          });
-          respond(std::move(r));
-          std::lock_guard g(lock);
-          held.push_back(std::move(respond));
-        };
-        port = http->listen(QHostAddress::LocalHost, 0) ? http->serverPort() : 0;
-      },
-      Qt::BlockingQueuedConnection);
+  FrenteNumaLinha frente;
+  const quint16 port = frente.sobe(limits, [&](HttpServer *http) {
+    http->handler = [&](const HttpRequest &req, HttpServer::Respond respond) {
+      HttpResponse r{200, "text/plain", QByteArray(8 << 20, 'x'), {}};
+      r.chunked = true;
+      if (req.path == "/whole") { // given whole at once, sent slowly
+        respond(std::move(r));
+        return;
+      }
+      r.last = false;
+      r.output = output;
+      output->setWake([&woken, gone = req.gone] {
+        if (gone && gone->load())
+          woken = true;
+      });
+      respond(std::move(r));
+      std::lock_guard g(lock);
+      held.push_back(std::move(respond));
+    };
+  });
   ASSERT_NE(port, 0);
   const auto get = [](const char *path) { return QByteArray("GET ") + path + " HTTP/1.1\r\nHost: x\r\n\r\n"; };
   {
@@ -1196,8 +1210,4 @@ TEST(HttpFrontAnswers, AStreamStillBeingMadeAtItsDeadlineIsCutShort) {
     QThread::msleep(1000); // past the deadline before it reads
     EXPECT_EQ(c.chunkedBody().size(), 8 << 20);
   }
-  QMetaObject::invokeMethod(
-      &context, [&] { delete http; }, Qt::BlockingQueuedConnection);
-  thread.quit();
-  thread.wait();
 }
