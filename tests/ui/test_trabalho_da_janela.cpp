@@ -12,6 +12,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QEventLoop>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -269,6 +270,10 @@ TEST_F(TrabalhoDaJanelaTest, AJobStartedFromAMenuIsTheJobOfTheWindowThatOpenedIt
   ASSERT_NE(aviso, nullptr);
   EXPECT_TRUE(aviso->isVisible());
   EXPECT_EQ(aviso->text(), TrabalhoDaJanela::AvisoDeFechamento());
+  // Its text whole on one line.
+  const auto *texto = aviso->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+  ASSERT_NE(texto, nullptr);
+  EXPECT_GE(texto->width(), texto->fontMetrics().horizontalAdvance(TrabalhoDaJanela::AvisoDeFechamento()));
   aviso->close();
   ev::Espera(20);
   EXPECT_TRUE(ev::Fecha(&f));

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QList>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -160,10 +161,12 @@ QWidget *FocoFinal(QWidget *w) {
   return w;
 }
 
+// The notice of a refused close, while it is open.
+QPointer<QMessageBox> aviso;
+
 void AvisaFechamentoRecusado(QWidget *janela) {
   // A box of its own, not in the way of the job: it is seen, and answered
   // when the user likes.
-  static QPointer<QMessageBox> aviso;
   if (aviso) {
     aviso->raise();
     aviso->activateWindow();
@@ -172,6 +175,9 @@ void AvisaFechamentoRecusado(QWidget *janela) {
   aviso = new QMessageBox(QMessageBox::Information, Dialogs::applicationTitle(), TrabalhoDaJanela::AvisoDeFechamento(),
                           QMessageBox::Ok, janela);
   aviso->setObjectName(QStringLiteral("AvisoDeFechamento"));
+  // One line, as the program's boxes keep their lines.
+  if (auto *texto = aviso->findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
+    texto->setMinimumWidth(texto->fontMetrics().horizontalAdvance(TrabalhoDaJanela::AvisoDeFechamento()) + 8);
   aviso->setAttribute(Qt::WA_DeleteOnClose);
   aviso->setWindowModality(Qt::NonModal);
   aviso->show();
@@ -340,6 +346,10 @@ struct FimDoTrabalho {
       }
     }
     trabalhos().removeLast();
+    // The notice of a close refused meanwhile stays in front of its window,
+    // whatever boxes the job showed over it.
+    if (aviso && aviso->isVisible() && aviso->parentWidget() == janela)
+      aviso->raise();
     // A window that set itself aside while it worked has its focus back
     // where it was, for the keys typed meanwhile.
     if (janela && janela->isVisible() && janela->isActiveWindow() && !QApplication::focusWidget() && t.foco &&
