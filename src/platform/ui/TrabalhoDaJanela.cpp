@@ -29,7 +29,7 @@ struct Trabalho {
   bool ativacaoGuardada = false;              // the window was activated during the job
   const QEvent *ativacaoEntregue = nullptr;   // the one given to it at the end
   QPointer<QWidget> foco;                     // where the window's focus was last during the job
-  QPointer<QAbstractButton> botaoPressionado; // the button whose press began the job
+  QPointer<QWidget> pressionado;               // the widget whose press began the job
   Qt::MouseButton botao = Qt::NoButton;
 };
 // The jobs under way, the innermost last.
@@ -161,8 +161,10 @@ QWidget *FocoFinal(QWidget *w) {
   return w;
 }
 
-// The notice of a refused close, while it is open.
-QPointer<QMessageBox> aviso;
+// The notice of a refused close, while it is open. Held as a widget: it is
+// looked at also while it is being destroyed (its hiding changes the
+// activation), when it is a message box no longer.
+QPointer<QWidget> aviso;
 
 void AvisaFechamentoRecusado(QWidget *janela) {
   // A box of its own, not in the way of the job: it is seen, and answered
@@ -172,8 +174,9 @@ void AvisaFechamentoRecusado(QWidget *janela) {
     aviso->activateWindow();
     return;
   }
-  aviso = new QMessageBox(QMessageBox::Information, Dialogs::applicationTitle(), TrabalhoDaJanela::AvisoDeFechamento(),
-                          QMessageBox::Ok, janela);
+  auto *caixa = new QMessageBox(QMessageBox::Information, Dialogs::applicationTitle(),
+                                TrabalhoDaJanela::AvisoDeFechamento(), QMessageBox::Ok, janela);
+  aviso = caixa;
   aviso->setObjectName(QStringLiteral("AvisoDeFechamento"));
   // One line, as the program's boxes keep their lines.
   if (auto *texto = aviso->findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
@@ -358,12 +361,13 @@ struct FimDoTrabalho {
     // The release of the press that began the job was taken by a box the job
     // showed (the window was blocked when it came): the button is not left
     // drawn pressed.
-    if (t.botaoPressionado && t.botaoPressionado->isDown() && !(QGuiApplication::mouseButtons() & t.botao)) {
+    auto *botao = qobject_cast<QAbstractButton *>(t.pressionado.data());
+    if (botao && botao->isDown() && !(QGuiApplication::mouseButtons() & t.botao)) {
       bool soltura = false;
       for (const Adiada &a : adiadas())
         soltura = soltura || (a.janela == t.chave && a.tipo == QEvent::MouseButtonRelease && a.botao == t.botao);
       if (!soltura) {
-        t.botaoPressionado->setDown(false);
+        botao->setDown(false);
         pressoesEntregues &= ~t.botao;
       }
     }
@@ -388,7 +392,7 @@ bool EntregaPressao(QWidget *w, QMouseEvent *e, const std::function<bool()> &ent
   const Qt::MouseButton botao = e->button();
   pressoesEntregues |= botao;
   pressoesRecusadas &= ~botao;
-  trabalhos().last().botaoPressionado = qobject_cast<QAbstractButton *>(w);
+  trabalhos().last().pressionado = w;
   trabalhos().last().botao = botao;
   if (QWidget *alvo = AlvoDoClique(w, e->position().toPoint())) {
     // The window's focus: its window may not be the active one yet (the
@@ -401,7 +405,7 @@ bool EntregaPressao(QWidget *w, QMouseEvent *e, const std::function<bool()> &ent
       if (!pressionado || !janela || janela->focusWidget() != final || !pressionado->isVisible() ||
           !pressionado->isEnabled()) {
         // Not the widget's: neither is its release, if it came meanwhile.
-        trabalhos().last().botaoPressionado = nullptr;
+        trabalhos().last().pressionado = nullptr;
         pressoesEntregues &= ~botao;
         bool soltou = false;
         const QWidget *chave = trabalhos().last().chave;
