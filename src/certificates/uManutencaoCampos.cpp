@@ -166,8 +166,14 @@ bool TfManutencao::eventFilter(QObject *watched, QEvent *event) {
   // No list to choose from before a motive says which ECFs count.
   if (event->type() == QEvent::FocusIn && watched == DbComboNumFab && !FechandoManutencao &&
       DbComboNumFab->count() == 0 && DbComboMotivo->currentText().trimmed().isEmpty()) {
-    MostraAviso(QStringLiteral("Selecione motivo da intervenção!"));
-    DevolveFoco(DbComboMotivo);
+    // Said once the box has taken the focus whole: a box shown inside its
+    // focus-in leaves its text's caret blinking after the focus went back.
+    QTimer::singleShot(0, this, [this] {
+      if (!DbComboNumFab->hasFocus())
+        return;
+      MostraAviso(QStringLiteral("Selecione motivo da intervenção!"));
+      DevolveFoco(DbComboMotivo);
+    });
   }
   if (event->type() == QEvent::KeyPress) {
     if (TeclaNaLista(watched, static_cast<QKeyEvent *>(event)))

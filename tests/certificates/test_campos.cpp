@@ -173,7 +173,9 @@ TEST_F(CamposTest, TheEcfBoxAsksForTheMotiveFirstAndForTwentyCharactersAtMost) {
   novo();
   QComboBox *ecf = combo("DbComboNumFab");
   ecf->setFocus();
-  QApplication::processEvents();
+  // Said once the box has the focus whole, then the focus goes back.
+  for (int i = 0; i < 3; ++i)
+    QApplication::processEvents();
   EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Selecione motivo da intervenção!")});
   EXPECT_EQ(QApplication::focusWidget(), combo("DbComboMotivo"));
 
