@@ -83,6 +83,17 @@ bool Fecha(QWidget *janela) {
       janela->window()->windowHandle());
 }
 
+void FechaNaFila(QWidget *janela) { QWindowSystemInterface::handleCloseEvent<Fila>(janela->window()->windowHandle()); }
+
+void DigitaNaJanela(QWidget *janela, const QString &texto) {
+  for (const QChar c : texto) {
+    const Qt::KeyboardModifiers mods = c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier;
+    for (const auto tipo : {QEvent::KeyPress, QEvent::KeyRelease})
+      QWindowSystemInterface::handleKeyEvent<Fila>(janela->window()->windowHandle(), tipo, TeclaDe(c), mods,
+                                                   QString(c));
+  }
+}
+
 void Espera(int ms) {
   QElapsedTimer t;
   t.start();

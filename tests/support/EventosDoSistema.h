@@ -28,6 +28,13 @@ void DigitaAos(const QString &texto, int intervaloMs);
 // The window system's close of `janela` (its title bar's X, Alt+F4), given at
 // once as the window manager's message is; true when the window took it.
 bool Fecha(QWidget *janela);
+// The same close, queued as the window manager's message is: a wait holds it
+// back like the user's other input.
+void FechaNaFila(QWidget *janela);
+// Each character of `texto` (letters and digits) as a key the window system
+// sends to `janela`, whatever window has the keyboard in the program (the
+// window manager gives it to a new window on its own time).
+void DigitaNaJanela(QWidget *janela, const QString &texto);
 // Lets the queued input in (and whatever it starts) until `ms` pass.
 void Espera(int ms);
 } // namespace EventosDoSistema

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDialog>
 #include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,6 +35,8 @@ void EsperaDoServidor(int ms) {
   loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
+QMessageBox *CaixaAberta() { return qobject_cast<QMessageBox *>(QApplication::activeModalWidget()); }
+
 // A form with two fields and two buttons. Leaving the first field does work
 // that waits for the server (and may refuse to be left); the button runs a
 // job that waits too. `ordem` says what ran, in order.
@@ -45,7 +48,7 @@ class Formulario : public QWidget {
     campo->setObjectName(QStringLiteral("campo"));
     outroCampo = new QLineEdit(this);
     bt = new QPushButton(QStringLiteral("Executar"), this);
-    outro = new QPushButton(QStringLiteral("Outro"), this);
+    outro = new QPushButton(QStringLiteral("&Outro"), this);
     for (QWidget *w : {static_cast<QWidget *>(campo), static_cast<QWidget *>(outroCampo),
                        static_cast<QWidget *>(bt), static_cast<QWidget *>(outro)})
       l->addWidget(w);
@@ -320,23 +323,185 @@ TEST_F(TrabalhoDaJanelaTest, AClickOnAWindowNotYetActiveRuns) {
   EXPECT_FALSE(ok->isDown());
 }
 
-// Keys typed while a job waits, before the job shows a box: they are kept
-// for after the job (the box would block the window, and the window system
-// drops input to a blocked window) and land where the focus is then.
-TEST_F(TrabalhoDaJanelaTest, KeysTypedBeforeTheJobsBoxLandAfterTheJob) {
+// Keys typed while a job waits, before the job shows a box: they were typed
+// for a road that no longer holds. They answer neither the box (a Return
+// typed ahead) nor land after it where the focus is then; keys typed into
+// the box once it shows are its own.
+TEST_F(TrabalhoDaJanelaTest, KeysTypedBeforeTheJobsBoxAreGivenNeitherToTheBoxNorAfterIt) {
+  f.outroCampo->clear();
+  QString respostaDaCaixa;
+  bool caixaAbertaAposAsTeclas = false;
+  f.trabalho = [&] {
+    f.outroCampo->setFocus();
+    QTimer::singleShot(30, &f, [] { ev::Digita(QStringLiteral("123\r")); });
+    EsperaDoServidor(200);
+    QTimer::singleShot(300, &f, [&] {
+      caixaAbertaAposAsTeclas = CaixaAberta() != nullptr;
+      ev::Tecla(Qt::Key_Escape); // typed into the box: its "Não"
+    });
+    const int r = Dialogs::instance().MessageBox(QStringLiteral("Confirma inclusão?"), QStringLiteral("Inclusão"),
+                                                 mbYes | mbNo, MsgIcon::Question, mbYes, &f);
+    respostaDaCaixa = r == mrYes ? QStringLiteral("Sim") : QStringLiteral("Não");
+  };
+  ev::Clica(f.bt);
+  ev::Espera(1000);
+  f.trabalho = nullptr;
+  EXPECT_TRUE(caixaAbertaAposAsTeclas);
+  EXPECT_EQ(respostaDaCaixa, QStringLiteral("Não"));
+  EXPECT_EQ(f.outroCampo->text(), QString());
+}
+
+// A key typed on a button during its job is that button's press, like a
+// second click: never run later, on the button or on whatever has the focus
+// when the job ends (the job's button disabled itself, and the focus went on
+// to the next one), and never an answer to the question its job asks. A
+// single Space runs the button once, and its question waits for its answer.
+TEST_F(TrabalhoDaJanelaTest, AKeyTypedOnAButtonDuringItsJobIsNeverRunLater) {
+  const struct {
+    const char *nome;
+    bool pergunta;
+  } casos[] = {{"the job disables its button", false}, {"the job asks a question", true}};
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.nome);
+    f.ordem.clear();
+    int perguntas = 0;
+    bool esperaResposta = false;
+    f.trabalho = [&] {
+      if (c.pergunta) {
+        ++perguntas;
+        QTimer::singleShot(300, &f, [&] {
+          esperaResposta = CaixaAberta() != nullptr;
+          ev::Tecla(Qt::Key_Escape);
+        });
+        Dialogs::instance().MessageBox(QStringLiteral("Confirma as modificações indicadas no script?"),
+                                       QStringLiteral("Confirmação"), mbYes | mbNo, MsgIcon::Question, mbNo, &f);
+      } else {
+        f.bt->setEnabled(false); // the focus goes on to "Outro"
+        EsperaDoServidor(300);
+        f.bt->setEnabled(true);
+      }
+    };
+    f.bt->setFocus();
+    ev::Espera(20);
+    // Space pressed twice quickly.
+    ev::Tecla(Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    ev::Tecla(Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    ev::Espera(900);
+    f.trabalho = nullptr;
+    f.ordem.removeAll(QStringLiteral("ativação")); // the box's comings and goings
+    f.ordem.removeAll(QStringLiteral("desativação"));
+    EXPECT_EQ(f.ordem, (QStringList{QStringLiteral("executar"), QStringLiteral("fim do trabalho")}));
+    if (c.pergunta) {
+      EXPECT_EQ(perguntas, 1);
+      EXPECT_TRUE(esperaResposta);
+      EXPECT_EQ(CaixaAberta(), nullptr);
+    }
+  }
+}
+
+// A button's mnemonic typed during a job (Alt+O for "&Outro") is never run
+// after it, though the keys typed with it land in the field as typed.
+TEST_F(TrabalhoDaJanelaTest, AMnemonicTypedDuringAJobIsNeverRunLater) {
   f.outroCampo->clear();
   f.trabalho = [this] {
     f.outroCampo->setFocus();
-    QTimer::singleShot(30, &f, [] { ev::Digita(QStringLiteral("123")); });
-    EsperaDoServidor(200);
-    QTimer::singleShot(100, &f, [] {
-      if (QWidget *caixa = QApplication::activeModalWidget())
-        caixa->close();
+    QTimer::singleShot(30, &f, [] {
+      ev::Tecla(Qt::Key_O, Qt::AltModifier, QStringLiteral("o"));
+      ev::Digita(QStringLiteral("12"));
     });
-    Dialogs::instance().ShowMessage(QStringLiteral("Trabalho concluído"));
+    EsperaDoServidor(300);
   };
   ev::Clica(f.bt);
   ev::Espera(800);
   f.trabalho = nullptr;
-  EXPECT_EQ(f.outroCampo->text(), QStringLiteral("123"));
+  EXPECT_EQ(f.ordem, (QStringList{QStringLiteral("executar"), QStringLiteral("fim do trabalho")}));
+  EXPECT_EQ(f.outroCampo->text(), QStringLiteral("12"));
+}
+
+// A click on another field during a job is dropped, and so are the keys
+// typed after it: they were meant for that field, never for the one the user
+// left. A click inside the field being typed in keeps them there.
+TEST_F(TrabalhoDaJanelaTest, KeysTypedAfterADroppedClickOnAnotherFieldLandNowhere) {
+  const struct {
+    const char *nome;
+    bool noMesmoCampo;
+    QString campo, outroCampo;
+  } casos[] = {
+      {"a click on the other field", false, QStringLiteral("00000-0"), QString()},
+      {"a click in the field typed in", true, QStringLiteral("00000-099"), QString()},
+  };
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.nome);
+    f.campo->setText(QStringLiteral("00000-0"));
+    f.outroCampo->clear();
+    f.campo->setFocus();
+    f.campo->end(false);
+    QObject::disconnect(f.campo, &QLineEdit::returnPressed, nullptr, nullptr);
+    QObject::connect(f.campo, &QLineEdit::returnPressed, &f, [] { EsperaDoServidor(400); });
+    QTimer::singleShot(100, &f, [&] {
+      ev::Clica(c.noMesmoCampo ? f.campo : f.outroCampo, QPoint(f.campo->width() - 3, f.campo->height() / 2));
+      ev::Digita(QStringLiteral("99"));
+    });
+    ev::Tecla(Qt::Key_Return);
+    ev::Espera(900);
+    EXPECT_EQ(f.campo->text(), c.campo);
+    EXPECT_EQ(f.outroCampo->text(), c.outroCampo);
+  }
+}
+
+// A form the job opens by itself (exec, not through the box service): a close
+// from the title bar held back by the job's wait is refused with its notice,
+// not lost; keys the window system sends to the blocked window once the form
+// is on the screen are the form's (the window manager gives it the keyboard
+// on its own time).
+TEST_F(TrabalhoDaJanelaTest, AFormTheJobOpensItselfTakesTheKeysAndTheHeldCloseIsNoticed) {
+  QString digitado;
+  f.trabalho = [&] {
+    QTimer::singleShot(50, &f, [this] { ev::FechaNaFila(&f); });
+    EsperaDoServidor(200);
+    QDialog formulario(&f);
+    formulario.setWindowTitle(QStringLiteral("Formulário para confirmação do Nr. ECF"));
+    auto *serie = new QLineEdit(&formulario);
+    QTimer::singleShot(100, &f, [this] { ev::DigitaNaJanela(&f, QStringLiteral("FT0100000140")); });
+    QTimer::singleShot(400, &formulario, &QDialog::accept);
+    formulario.exec();
+    digitado = serie->text();
+  };
+  ev::Clica(f.bt);
+  ev::Espera(1000);
+  f.trabalho = nullptr;
+  EXPECT_EQ(digitado, QStringLiteral("FT0100000140"));
+  EXPECT_TRUE(f.isVisible());
+  EXPECT_FALSE(f.ordem.contains(QStringLiteral("fechamento")));
+  QMessageBox *aviso = f.findChild<QMessageBox *>(QStringLiteral("AvisoDeFechamento"));
+  ASSERT_NE(aviso, nullptr);
+  EXPECT_TRUE(aviso->isVisible());
+}
+
+// The notice of a refused close belongs to its window: another window coming
+// to the front and the window activated again during the job bring it in
+// front of the window, and it is in front when the job ends.
+TEST_F(TrabalhoDaJanelaTest, TheNoticeOfARefusedCloseComesInFrontOfItsWindow) {
+  QWidget outraJanela;
+  outraJanela.resize(200, 100);
+  outraJanela.show();
+  QWidget *ativaDuranteOTrabalho = nullptr;
+  f.trabalho = [&] {
+    EXPECT_FALSE(ev::Fecha(&f));
+    QApplication::setActiveWindow(&outraJanela);
+    EsperaDoServidor(100);
+    QApplication::setActiveWindow(&f);
+    QTimer::singleShot(50, &f, [&] { ativaDuranteOTrabalho = QApplication::activeWindow(); });
+    EsperaDoServidor(200);
+    QApplication::setActiveWindow(&f);
+  };
+  ev::Clica(f.bt);
+  ev::Espera(600);
+  f.trabalho = nullptr;
+  QMessageBox *aviso = f.findChild<QMessageBox *>(QStringLiteral("AvisoDeFechamento"));
+  ASSERT_NE(aviso, nullptr);
+  EXPECT_EQ(ativaDuranteOTrabalho, aviso);
+  EXPECT_TRUE(aviso->isVisible());
+  EXPECT_EQ(QApplication::activeWindow(), aviso);
+  aviso->close();
 }

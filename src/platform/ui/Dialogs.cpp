@@ -1,5 +1,4 @@
 #include "Dialogs.h"
-#include "platform/ui/TrabalhoDaJanela.h"
 
 #include "ModalForm.h"
 
@@ -143,10 +142,6 @@ int LarguraMaximaDaCaixa(const QWidget *caixa) {
 // list holding the pointer and the keyboard behind the box, and the combo box
 // unable to open it again: the list closes first, as a click elsewhere does.
 void FechaListasAbertas() {
-  // What the user did to a window at work and its waits held back is sorted
-  // now, by the job's rules: once the box blocks the window it would be lost
-  // (keys typed ahead, a close from the title bar).
-  TrabalhoDaJanela::AntesDeUmaCaixa();
   for (int i = 0; i < 8; ++i) {
     QWidget *lista = QApplication::activePopupWidget();
     if (!lista)

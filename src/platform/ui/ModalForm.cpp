@@ -1,5 +1,4 @@
 #include "ModalForm.h"
-#include "platform/ui/TrabalhoDaJanela.h"
 
 #include "RegraDaAplicacao.h"
 #include "ScreenScale.h"
@@ -167,6 +166,5 @@ int showModal(QDialog *form, const ModalOptions &opt, QWidget *owner) {
   sizeToShare(form, opt.share, opt.ofOwner ? owner : nullptr);
   if (opt.rescale)
     rescaleForm(form);
-  TrabalhoDaJanela::AntesDeUmaCaixa();
   return form->exec();
 }

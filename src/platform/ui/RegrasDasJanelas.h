@@ -6,6 +6,7 @@
 #include "platform/ui/RegraDoEsc.h"
 #include "platform/ui/RodaComFoco.h"
 #include "platform/ui/TextoSimples.h"
+#include "platform/ui/TrabalhoDaJanela.h"
 
 inline void InstalaRegrasDasJanelas() {
   // Esc in the forms as the program has it.
@@ -18,4 +19,6 @@ inline void InstalaRegrasDasJanelas() {
   RodaComFoco::instala();
   // Dialogs open centred, one title bar neither above nor below.
   LugarDasJanelas::instala();
+  // Keys sent to a window a box blocks are the box's once it shows.
+  TrabalhoDaJanela::instala();
 }

@@ -5,17 +5,28 @@
 #include "platform/ui/KeyState.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QList>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QTextEdit>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <exception>
+#include <private/qguiapplication_p.h>
+#include <private/qshortcutmap_p.h>
+#include <qpa/qwindowsysteminterface_p.h>
 
 // Qt's own road for a key: the shortcut it may stand for first (exported by
 // Qt's GUI library for the test library's keys, which go the same way).
@@ -31,6 +42,9 @@ struct Trabalho {
   QPointer<QWidget> foco;                     // where the window's focus was last during the job
   QPointer<QWidget> pressionado;               // the widget whose press began the job
   Qt::MouseButton botao = Qt::NoButton;
+  // A click made meanwhile on another control was dropped: what is typed
+  // after it was meant for that control, not for the field the user left.
+  bool teclasSemDestino = false;
 };
 // The jobs under way, the innermost last.
 QList<Trabalho> &trabalhos() {
@@ -161,10 +175,54 @@ QWidget *FocoFinal(QWidget *w) {
   return w;
 }
 
+// A control that takes what is typed as text: the only place keys typed
+// ahead may land (a button, a box, a list or a check box would act on them).
+bool RecebeTexto(const QWidget *w) {
+  if (const auto *l = qobject_cast<const QLineEdit *>(w))
+    return !l->isReadOnly();
+  if (const auto *n = qobject_cast<const QAbstractSpinBox *>(w))
+    return !n->isReadOnly();
+  if (const auto *c = qobject_cast<const QComboBox *>(w))
+    return c->isEditable();
+  if (const auto *t = qobject_cast<const QTextEdit *>(w))
+    return !t->isReadOnly();
+  if (const auto *t = qobject_cast<const QPlainTextEdit *>(w))
+    return !t->isReadOnly();
+  return false;
+}
+
+// What the user typed and cannot be placed is dropped, with the platform's
+// short beep (once for a burst of keys).
+void Bipa() {
+  static QElapsedTimer ultimo;
+  if (!ultimo.isValid() || ultimo.elapsed() > 300) {
+    QApplication::beep();
+    ultimo.start();
+  }
+}
+
+void DescartaTecla(QObject *receptor, QEvent *e) {
+  KeyState::observa(receptor, e);
+  if (e->type() == QEvent::KeyPress)
+    Bipa();
+  e->accept();
+}
+
 // The notice of a refused close, while it is open. Held as a widget: it is
 // looked at also while it is being destroyed (its hiding changes the
 // activation), when it is a message box no longer.
 QPointer<QWidget> aviso;
+
+// The notice comes in front of its window (and takes the keyboard) once the
+// activations under way are over.
+void TrazAvisoAFrente() {
+  QTimer::singleShot(0, aviso, [] {
+    if (aviso && aviso->isVisible()) {
+      aviso->raise();
+      aviso->activateWindow();
+    }
+  });
+}
 
 void AvisaFechamentoRecusado(QWidget *janela) {
   // A box of its own, not in the way of the job: it is seen, and answered
@@ -193,10 +251,19 @@ bool Recusa(QObject *receptor, QEvent *e, QWidget *janela) {
     AvisaFechamentoRecusado(janela);
     return true;
   case QEvent::MouseButtonPress:
-  case QEvent::MouseButtonDblClick:
-    pressoesRecusadas |= static_cast<QMouseEvent *>(e)->button();
+  case QEvent::MouseButtonDblClick: {
+    auto *m = static_cast<QMouseEvent *>(e);
+    pressoesRecusadas |= m->button();
+    // A click on another control than the one with the focus: the keys typed
+    // after it were meant for that control.
+    if (receptor->isWidgetType())
+      if (QWidget *alvo = AlvoDoClique(static_cast<QWidget *>(receptor), m->position().toPoint()))
+        if (FocoFinal(alvo) != janela->focusWidget())
+          if (Trabalho *t = TrabalhoDe(janela))
+            t->teclasSemDestino = true;
     e->accept();
     return true;
+  }
   case QEvent::DragEnter:
   case QEvent::DragMove:
   case QEvent::Drop:
@@ -260,14 +327,44 @@ void Reentrega(const Adiada &a, bool &escTomado) {
     if (escTomado)
       return;
   }
-  QObject *alvo = QApplication::focusWidget();
+  QWidget *alvo = QApplication::focusWidget();
   if (!alvo)
     alvo = QApplication::activeWindow();
   if (!alvo)
     return;
-  if (a.tipo == QEvent::KeyPress &&
-      qt_sendShortcutOverrideEvent(alvo, ulong(a.momento), a.tecla, a.modificadores, a.texto, a.repeticao, a.contagem))
+  // Typed ahead, a key goes on into a field that takes text. An Esc the job
+  // never took leaves the window as it would have.
+  const bool esc = a.tecla == Qt::Key_Escape;
+  if (!esc && !RecebeTexto(alvo)) {
+    if (a.tipo == QEvent::KeyPress)
+      Bipa();
     return;
+  }
+  if (a.tipo == QEvent::KeyPress) {
+    const bool comSentidoNoCampo =
+        esc || a.tecla == Qt::Key_Return || a.tecla == Qt::Key_Enter || a.tecla == Qt::Key_Tab ||
+        a.tecla == Qt::Key_Backtab;
+    if (comSentidoNoCampo) {
+      // Return confirms, Tab moves on, Esc leaves, as they do there.
+      if (qt_sendShortcutOverrideEvent(alvo, ulong(a.momento), a.tecla, a.modificadores, a.texto, a.repeticao,
+                                       a.contagem))
+        return;
+    } else {
+      // A shortcut or a button's mnemonic typed during a job is never run
+      // later: only a key the field takes as its own goes on.
+      QKeyEvent sobre(QEvent::ShortcutOverride, a.tecla, a.modificadores, a.codigo, a.virtual_,
+                      a.modificadoresNativos, a.texto, a.repeticao, a.contagem);
+      sobre.setTimestamp(a.momento);
+      sobre.ignore();
+      QCoreApplication::sendEvent(alvo, &sobre);
+      const QKeySequence sequencia(QKeyCombination(a.modificadores & ~Qt::KeypadModifier, Qt::Key(a.tecla)));
+      if (!sobre.isAccepted() &&
+          QGuiApplicationPrivate::instance()->shortcutMap.hasShortcutForKeySequence(sequencia)) {
+        Bipa();
+        return;
+      }
+    }
+  }
   QKeyEvent tecla(a.tipo, a.tecla, a.modificadores, a.codigo, a.virtual_, a.modificadoresNativos, a.texto, a.repeticao,
                   a.contagem);
   tecla.setTimestamp(a.momento);
@@ -352,7 +449,7 @@ struct FimDoTrabalho {
     // The notice of a close refused meanwhile stays in front of its window,
     // whatever boxes the job showed over it.
     if (aviso && aviso->isVisible() && aviso->parentWidget() == janela)
-      aviso->raise();
+      TrazAvisoAFrente();
     // A window that set itself aside while it worked has its focus back
     // where it was, for the keys typed meanwhile.
     if (janela && janela->isVisible() && janela->isActiveWindow() && !QApplication::focusWidget() && t.foco &&
@@ -424,6 +521,52 @@ bool EntregaPressao(QWidget *w, QMouseEvent *e, const std::function<bool()> &ent
   }
   return entrega();
 }
+// Before a box or form shown during a job blocks the windows: what the user
+// did and the job's waits held back is let in while the window still takes
+// it, and sorted by the rules (a close from the title bar is refused with its
+// notice; the window system would drop it once the window is blocked). The
+// keys typed before the box were typed for a road that no longer holds: they
+// are given neither to the box nor to whatever has the focus after it.
+void AntesDoBloqueio() {
+  static bool dentro = false;
+  if (dentro)
+    return;
+  dentro = true;
+  try {
+    QCoreApplication::processEvents();
+  } catch (...) {
+    dentro = false;
+    throw;
+  }
+  dentro = false;
+  bool perdidas = false;
+  for (qsizetype j = adiadas().size() - 1; j >= 0; --j)
+    if (adiadas()[j].tipo == QEvent::KeyPress || adiadas()[j].tipo == QEvent::KeyRelease) {
+      perdidas = perdidas || adiadas()[j].tipo == QEvent::KeyPress;
+      adiadas().removeAt(j);
+    }
+  if (perdidas)
+    Bipa();
+}
+
+// Keys the window system sends to a window a modal box or form blocks (the
+// window manager gives the keyboard to a new window on its own time) are the
+// box's once it is on the screen: the user types into what they see. Before
+// it shows they would be typed into nothing the user sees, and are dropped,
+// as the window system's delivery does.
+class KeysToTheBlockingWindow : public QWindowSystemEventHandler {
+ public:
+  bool sendEvent(QWindowSystemInterfacePrivate::WindowSystemEvent *e) override {
+    if (e->type == QWindowSystemInterfacePrivate::Key) {
+      auto *k = static_cast<QWindowSystemInterfacePrivate::KeyEvent *>(e);
+      QWindow *bloqueadora = nullptr;
+      if (k->window && QGuiApplicationPrivate::instance()->isWindowBlocked(k->window, &bloqueadora) && bloqueadora &&
+          bloqueadora->isExposed())
+        k->window = bloqueadora;
+    }
+    return QWindowSystemEventHandler::sendEvent(e);
+  }
+};
 } // namespace
 
 namespace TrabalhoDaJanela {
@@ -434,13 +577,23 @@ QString AvisoDeFechamento() {
 
 bool EmCurso(const QWidget *janela) { return janela && TrabalhoDe(janela); }
 
-void AntesDeUmaCaixa() {
-  if (!trabalhos().isEmpty())
-    QCoreApplication::processEvents();
+void instala() {
+  static KeysToTheBlockingWindow handler;
+  static bool instalado = false;
+  if (!instalado) {
+    QWindowSystemInterfacePrivate::installWindowSystemEventHandler(&handler);
+    instalado = true;
+  }
 }
 
 bool Entrega(QObject *receiver, QEvent *event, const std::function<bool()> &entrega) {
   QWidget *janela = nullptr;
+  if (event->type() == QEvent::Show && !trabalhos().isEmpty() && receiver->isWidgetType()) {
+    const auto *w = static_cast<QWidget *>(receiver);
+    if (w->isWindow() && w->isModal())
+      AntesDoBloqueio();
+    return entrega();
+  }
   if (event->type() == QEvent::ActivationChange && receiver->isWidgetType() &&
       static_cast<QWidget *>(receiver)->isWindow()) {
     // The window's reading on activation is a job of its own; the window
@@ -451,6 +604,10 @@ bool Entrega(QObject *receiver, QEvent *event, const std::function<bool()> &entr
       if (t->ativacaoEntregue == event || !janela->isActiveWindow())
         return entrega();
       t->ativacaoGuardada = !t->ativacaoEntregue;
+      // The notice of a close refused meanwhile belongs to its window: in
+      // front of it whenever the window comes to the front.
+      if (aviso && aviso->isVisible() && aviso->parentWidget() == janela)
+        TrazAvisoAFrente();
       return true;
     }
   } else {
@@ -495,7 +652,10 @@ bool Entrega(QObject *receiver, QEvent *event, const std::function<bool()> &entr
       if (popup)
         return entrega();
       if (tipo == QEvent::KeyPress || tipo == QEvent::KeyRelease) {
-        Adia(receiver, event, janela);
+        if (TrabalhoDe(janela)->teclasSemDestino)
+          DescartaTecla(receiver, event);
+        else
+          Adia(receiver, event, janela);
         return true;
       }
       return Recusa(receiver, event, janela);

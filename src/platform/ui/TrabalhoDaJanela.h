@@ -5,10 +5,14 @@
 // it; what they did meanwhile comes after it as they meant it:
 // - the release of a press made before the job, or that started it, completes
 //   its click once the job is over;
-// - keys typed meanwhile go on in order, once it is over, to where the focus
-//   is then (an Esc the job took as its cancel is not given again);
-// - other presses, double clicks, the wheel and shortcuts made into the
-//   window meanwhile are dropped, never run later;
+// - keys typed meanwhile go on in order, once it is over, into the field that
+//   has the focus then, as typed ahead; they never act elsewhere: a key that
+//   would land on a button, a list or a box, a shortcut or mnemonic, the keys
+//   typed before a box or form the job shows, and those typed after a click
+//   on another control are dropped (an Esc the job took as its cancel is not
+//   given again; one it did not take leaves the window as it would have);
+// - other presses, double clicks and the wheel made into the window meanwhile
+//   are dropped, never run later;
 // - the window's close is refused with a notice the user sees.
 // A click whose press sent the focus to its widget runs only when the focus
 // got there: the field left may refuse to be left and keep it.
@@ -29,11 +33,9 @@ namespace TrabalhoDaJanela {
 bool Entrega(QObject *receiver, QEvent *event, const std::function<bool()> &entrega);
 // True while a job the user started in `janela` runs.
 bool EmCurso(const QWidget *janela);
-// Before a box shown during a job blocks its window: what the user did to the
-// window and the job's waits held back is let in and sorted by the rules above
-// (the window system drops input to a blocked window, so keys typed ahead and
-// a close from the title bar would be lost).
-void AntesDeUmaCaixa();
+// Once at start: keys the window system sends to a window a modal box blocks
+// go to the box once it is on the screen.
+void instala();
 // What a refused close shows.
 QString AvisoDeFechamento();
 } // namespace TrabalhoDaJanela
