@@ -11,6 +11,7 @@
 #include "platform/settings/IniFile.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
+#include "platform/ui/RegraDoEsc.h"
 #include "platform/ui/StatusLine.h"
 
 #include <QApplication>
@@ -133,6 +134,7 @@ TfArquivoBinario_DBA::TfArquivoBinario_DBA(QWidget *parent) : QDialog(parent) {
 
   connect(btLocalizarArquivo, &QToolButton::clicked, this, [this] { btLocalizarArquivoClick(); });
   connect(btConfirmar, &QToolButton::clicked, this, [this] { done(QDialog::Accepted); });
+  RegraDoEsc::respondeAoEsc(btCancelar);
   connect(btCancelar, &QToolButton::clicked, this, [this] { done(QDialog::Rejected); });
   TeclasDosBotoesMF(btConfirmar);
 }

@@ -3,6 +3,7 @@
 #include "core/uControles.h"
 #include "platform/ui/Clock.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/RegraDoEsc.h"
 #include "platform/ui/StatusLine.h"
 
 #include <QHBoxLayout>
@@ -41,6 +42,7 @@ TfRetornaExercicios::TfRetornaExercicios(QWidget *owner) : QDialog(owner) {
       layout, this, QStringLiteral("Selecione o intervalo do ano de transmissão dos atestados e clique em confirmar"));
   stMensagens->setWordWrap(true);
   connect(btConfirmar, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
+  RegraDoEsc::respondeAoEsc(btCancelar);
   connect(btCancelar, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
   connect(btAjuda, &QPushButton::clicked, this, [this] { btAjudaClick(); });
   resize(620, 300);

@@ -14,6 +14,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Digitacao.h"
 #include "platform/ui/ErrorHandler.h"
+#include "platform/ui/RegraDoEsc.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -176,6 +177,7 @@ TfImpedimentos::TfImpedimentos(QWidget *parent) : QDialog(parent) {
   connect(btBuscaMD5, &QPushButton::clicked, this, protegido([this] { btBuscaMD5Click(); }));
   connect(btLimpar, &QPushButton::clicked, this, [this] { btLimparClick(); });
   connect(btConcluir, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
+  RegraDoEsc::respondeAoEsc(btCancelar);
   connect(btCancelar, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
 }
 

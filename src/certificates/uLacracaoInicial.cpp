@@ -10,6 +10,7 @@
 #include "platform/dataset/widgets/DataBinder.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Digitacao.h"
+#include "platform/ui/RegraDoEsc.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -121,6 +122,7 @@ TfLacracaoInicial::TfLacracaoInicial(QWidget *parent) : QDialog(parent) {
           [this] { Protegido([this] { DBComboTipoAcessorioChange(); }); });
   connect(btBuscaMD5, &QPushButton::clicked, this, [this] { Protegido([this] { btBuscaMD5Click(); }); });
   connect(btOk, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
+  RegraDoEsc::respondeAoEsc(btCancelar);
   connect(btCancelar, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
   EnterPassaAoProximo(this);
 }

@@ -11,6 +11,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
 #include "platform/ui/FieldColours.h"
+#include "platform/ui/RegraDoEsc.h"
 #include "platform/ui/StatusLine.h"
 
 #include <QApplication>
@@ -126,6 +127,7 @@ TfMotivosBaixaECF::TfMotivosBaixaECF(QWidget *parent) : QDialog(parent) {
   connect(RadioGroup1, &TRadioGroup::itemIndexChanged, this, [this] { RadioGroup1Click(); });
   connect(btLocalizarTDM, &QPushButton::clicked, this, [this] { btLocalizarTDMClick(); });
   connect(btConfirmar, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
+  RegraDoEsc::respondeAoEsc(btCancelar);
   connect(btCancelar, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
 }
 

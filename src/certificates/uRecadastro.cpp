@@ -10,6 +10,7 @@
 #include "core/uValidaFormato.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Digitacao.h"
+#include "platform/ui/RegraDoEsc.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -144,6 +145,7 @@ TfRecadastro::TfRecadastro(QWidget *parent) : QDialog(parent) {
           }));
   connect(btBuscaMD5, &QPushButton::clicked, this, protegido([this] { btBuscaMD5Click(); }));
   connect(btGravar, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
+  RegraDoEsc::respondeAoEsc(btCancelar);
   connect(btCancelar, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
 }
 

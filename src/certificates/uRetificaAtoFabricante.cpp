@@ -7,6 +7,7 @@
 #include "core/uLogin.h"
 #include "core/uLoginState.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/RegraDoEsc.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -56,6 +57,7 @@ TfRetificaAtoFabricante::TfRetificaAtoFabricante(QWidget *parent) : QDialog(pare
   stMensagens->setText(QStringLiteral("Informe o novo Ato e clique OK"));
   lay->addWidget(stMensagens);
   connect(btOK, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
+  RegraDoEsc::respondeAoEsc(btCancelar);
   connect(btCancelar, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
 }
 

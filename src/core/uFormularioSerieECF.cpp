@@ -4,6 +4,7 @@
 #include "core/uLoginState.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Digitacao.h"
+#include "platform/ui/RegraDoEsc.h"
 #include "platform/ui/StatusLine.h"
 #include "platform/ui/SystemServices.h"
 
@@ -55,6 +56,7 @@ TfFormularioSerieECF::TfFormularioSerieECF(QWidget *parent) : QDialog(parent) {
 
   MaiusculasNaDigitacao(labNrSerieEquipamento);
   connect(btOK, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
+  RegraDoEsc::respondeAoEsc(btCancelar);
   connect(btCancelar, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
 }
 

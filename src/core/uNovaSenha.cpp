@@ -9,6 +9,7 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
+#include "platform/ui/RegraDoEsc.h"
 #include "platform/ui/StatusLine.h"
 
 #include <QApplication>
@@ -68,6 +69,7 @@ TfNovaSenha::TfNovaSenha(QWidget *parent) : QDialog(parent) {
   btCancelar->setObjectName(QStringLiteral("btCancelar"));
   btCancelar->setGeometry(280, 205, 110, 30);
   btCancelar->setAutoDefault(false);
+  RegraDoEsc::respondeAoEsc(btCancelar);
 
   stMensagem = new StatusLine(this);
   stMensagem->setObjectName(QStringLiteral("stMensagem"));

@@ -2,6 +2,7 @@
 
 #include "core/uFunString.h"
 #include "platform/settings/DeploymentSettings.h"
+#include "platform/ui/RegraDoEsc.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -36,6 +37,7 @@ TfSobre::TfSobre(QWidget *parent) : QDialog(parent) {
   OKButton->setObjectName(QStringLiteral("OKButton"));
   OKButton->setDefault(true);
   layout->addWidget(OKButton, 0, Qt::AlignHCenter);
+  RegraDoEsc::respondeAoEsc(OKButton);
   connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
 }
 

@@ -10,6 +10,7 @@
 #include "platform/remote/ServerConnection.h"
 #include "platform/settings/IniFile.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/RegraDoEsc.h"
 #include "platform/ui/StatusLine.h"
 
 #include <QAbstractButton>
@@ -110,6 +111,7 @@ TfArquivoBinario::TfArquivoBinario(QWidget *parent) : QDialog(parent) {
 
   connect(btLocalizarArquivo, &QToolButton::clicked, this, [this] { btLocalizarArquivoClick(); });
   connect(btConfirmar, &QToolButton::clicked, this, [this] { done(QDialog::Accepted); });
+  RegraDoEsc::respondeAoEsc(btCancelar);
   connect(btCancelar, &QToolButton::clicked, this, [this] { done(QDialog::Rejected); });
   TeclasDosBotoesMF(btConfirmar);
 }

@@ -10,6 +10,7 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/remote/ServerConnection.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/RegraDoEsc.h"
 #include "platform/ui/StatusLine.h"
 #include "platform/ui/FieldColours.h"
 
@@ -135,6 +136,7 @@ TfLacracaoInicial_Recuperacao::TfLacracaoInicial_Recuperacao(QWidget *parent) : 
           [this] { Protegido([this] { ComboTipoAcessorioChange(); }); });
   connect(btBuscaMD5, &QPushButton::clicked, this, [this] { Protegido([this] { btBuscaMD5Click(); }); });
   connect(btOk, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
+  RegraDoEsc::respondeAoEsc(btCancelar);
   connect(btCancelar, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
 }
 

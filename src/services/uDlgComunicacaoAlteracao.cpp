@@ -11,6 +11,7 @@
 #include "platform/remote/ServerConnection.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ModalForm.h"
+#include "platform/ui/RegraDoEsc.h"
 #include "platform/ui/StatusLine.h"
 
 #include <QApplication>
@@ -143,6 +144,7 @@ TfDlgComunicacaoAlteracao::TfDlgComunicacaoAlteracao(QWidget *parent) : QDialog(
   });
   connect(btBuscaMD5, &QPushButton::clicked, this, [this] { Protegido([this] { btBuscaMD5Click(); }); });
   connect(btOK, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
+  RegraDoEsc::respondeAoEsc(btCancelar);
   connect(btCancelar, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
   setFixedSize(sizeHint().expandedTo(QSize(720, 0)));
   AplicaTipo();

@@ -2,6 +2,7 @@
 
 #include "core/uControles.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "platform/ui/RegraDoEsc.h"
 #include "platform/ui/StatusLine.h"
 #include "services/LeiauteArquivosFabricante.h"
 #include "services/uValidador.h"
@@ -105,6 +106,7 @@ TfFormulario::TfFormulario(TfValidador *validador) : QDialog(validador), validad
   btTelaAnterior = new QPushButton(QStringLiteral("Tela &anterior"), this);
   btTelaAnterior->setObjectName(QStringLiteral("btTelaAnterior"));
   layout->addWidget(btTelaAnterior, 0, Qt::AlignRight);
+  RegraDoEsc::respondeAoEsc(btTelaAnterior);
   connect(btTelaAnterior, &QPushButton::clicked, this, [this] { accept(); });
 }
 

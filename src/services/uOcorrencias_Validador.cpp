@@ -1,5 +1,7 @@
 #include "services/uOcorrencias_Validador.h"
 
+#include "platform/ui/RegraDoEsc.h"
+
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -34,6 +36,7 @@ TfOcorrencias_Validador::TfOcorrencias_Validador(QWidget *owner) : QDialog(owner
   stMensagens->setObjectName(QStringLiteral("stMensagens"));
   stMensagens->setWordWrap(true);
   layout->addWidget(stMensagens);
+  RegraDoEsc::respondeAoEsc(btCancelar);
   connect(btCancelar, &QPushButton::clicked, this, &QDialog::reject);
   connect(ListBox1, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
     EntradaEscolhida = ListBox1->row(item);

@@ -1,20 +1,29 @@
 // Esc in every form the menus open: it never closes the form nor drops what
 // was typed; where the form names a "Cancelar" for it, it cancels the edit.
+// The small dialogs opened again and again close on Esc at every opening.
+#include "admin/uRetornaExercicios.h"
 #include "app/FormulariosDosMenus.h"
+#include "certificates/uRetificaAtoFabricante.h"
+#include "core/uFormularioSerieECF.h"
+#include "core/uSobre.h"
 #include "core/uLoginState.h"
 #include "core/uPrincipalFormularios.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "registries/uCadastroEmpresasDesenvolvedorasPAF.h"
 #include "registries/uFabricante.h"
+#include "services/uDlgComunicacaoAlteracao.h"
 #include "support/AmbienteDeFormulario.h"
+#include "support/EventosDoSistema.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QtTest/QTest>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -96,6 +105,51 @@ TEST_F(EscDosFormulariosTest, EscCancelaAEdicaoOndeOCancelarResponde) {
   EXPECT_TRUE(form->isVisible());
   EXPECT_EQ(ds->State(), DataSetState::Browse);
   EXPECT_EQ(nome->text(), antes);
+}
+
+TEST_F(EscDosFormulariosTest, EscFechaOsDialogosPequenosEmCadaAbertura) {
+  const struct {
+    const char *nome;
+    std::function<QDialog *()> cria;
+  } casos[] = {
+      {"Comunicação de alteração de PAF/UAP", [] { return new TfDlgComunicacaoAlteracao; }},
+      {"Número de série do ECF", [] { return new TfFormularioSerieECF; }},
+      {"Exercícios", [] { return new TfRetornaExercicios; }},
+      {"Ato de registro", [] { return new TfRetificaAtoFabricante; }},
+      {"Sobre o programa", [] { return new TfSobre; }},
+  };
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.nome);
+    std::unique_ptr<QDialog> dialogo(c.cria());
+    for (int vez = 1; vez <= 3; ++vez) {
+      SCOPED_TRACE(vez);
+      // Esc once the dialog has the keyboard; still open a second later, it
+      // is closed here and the Esc counted as ignored.
+      bool ignorado = false;
+      QTimer esc;
+      esc.setSingleShot(true);
+      QObject::connect(&esc, &QTimer::timeout, [&] {
+        if (QApplication::activeModalWidget() == dialogo.get())
+          EventosDoSistema::Tecla(Qt::Key_Escape);
+      });
+      QTimer limite;
+      limite.setSingleShot(true);
+      QObject::connect(&limite, &QTimer::timeout, [&] {
+        if (dialogo->isVisible()) {
+          ignorado = true;
+          dialogo->done(QDialog::Rejected);
+        }
+      });
+      QTimer::singleShot(0, [&] {
+        dialogo->activateWindow();
+        QApplication::setActiveWindow(dialogo.get());
+        esc.start(50);
+        limite.start(1000);
+      });
+      dialogo->exec();
+      EXPECT_FALSE(ignorado);
+    }
+  }
 }
 
 } // namespace

@@ -4,10 +4,16 @@
 
 #include "services/LeiauteArquivosFabricante.h"
 #include "services/VisaoDoArquivo.h"
+#include "services/uFormulario.h"
 #include "services/uOcorrencias_Validador.h"
+#include "support/EventosDoSistema.h"
 
 #include <QImage>
 #include <QListWidget>
+#include <QPointer>
+#include <QTimer>
+#include <functional>
+#include <memory>
 
 using namespace arquivos;
 
@@ -109,4 +115,95 @@ TEST(VisaoDoArquivoTest, MarcaFicaNasSuasColunas) {
   EXPECT_GT(vermelhos, 20);
   EXPECT_EQ(foraDoLugar, 0); // the red over no neighbour
   EXPECT_EQ(restos, 0);      // no plain digit left beside the red
+}
+
+namespace {
+
+// Runs `acao` once a modal window of class T is in front, from a timer, as a
+// person acts on it; the window is rejected after two seconds if it is
+// still there (`ficou` then says so).
+template <class T>
+void NaJanela(std::function<void(T &)> acao, bool *ficou = nullptr) {
+  auto *timer = new QTimer;
+  timer->setInterval(10);
+  auto passos = std::make_shared<int>(0);
+  auto janela = std::make_shared<QPointer<T>>();
+  QObject::connect(timer, &QTimer::timeout, [timer, acao, passos, janela, ficou] {
+    if (!*janela) {
+      auto *w = qobject_cast<T *>(QApplication::activeModalWidget());
+      if (!w)
+        return;
+      *janela = w;
+      acao(*w);
+      return;
+    }
+    if (!(*janela)->isVisible() || ++*passos > 200) {
+      if ((*janela)->isVisible()) {
+        if (ficou)
+          *ficou = true;
+        (*janela)->reject();
+      }
+      timer->stop();
+      timer->deleteLater();
+    }
+  });
+  timer->start();
+}
+
+} // namespace
+
+// The hit list closes at the first click of a double click on an entry: the
+// second click and the double click are the list's too, never the file
+// view's beneath it (whose double click opens the line's record). Esc closes
+// the list, and the record viewer, as their buttons do.
+TEST_F(ValidadorTest, ListaDePesquisaTomaOSeuDuploCliqueEFechaNoEsc) {
+  QByteArray bytes = S1().b + "\r\n";
+  for (int i = 0; i < 60; ++i)
+    bytes += QByteArray(S2(("FT01" + QByteArray::number(i).rightJustified(8, '0')))) + "\r\n";
+  bytes += S9().b + "\r\n";
+  Abre(0, Grava(QStringLiteral("pesquisa.txt"), bytes));
+  form->resize(1200, 700);
+  TextoPesquisadoNoValidador.clear();
+  dlg.input(QStringLiteral("ft010000005"), QStringLiteral("Informe texto a pesquisar: "));
+  bool visualizador = false;
+  QTimer vigia;
+  vigia.setInterval(5);
+  QObject::connect(&vigia, &QTimer::timeout, [&visualizador] {
+    if (auto *f = qobject_cast<TfFormulario *>(QApplication::activeModalWidget())) {
+      visualizador = true;
+      f->reject();
+    }
+  });
+  vigia.start();
+  bool sobreAVisao = false;
+  NaJanela<TfOcorrencias_Validador>([&](TfOcorrencias_Validador &o) {
+    QListWidget *lista = o.ListBox1;
+    const QPoint ponto = lista->visualItemRect(lista->item(3)).center();
+    const QPoint global = lista->viewport()->mapToGlobal(ponto);
+    const QPoint abaixo = form->mapFromGlobal(global);
+    const QWidget *alvo = form->childAt(abaixo);
+    sobreAVisao = alvo && (alvo == form->RichEdit1 || form->RichEdit1->isAncestorOf(alvo));
+    EventosDoSistema::Clica(lista->viewport(), ponto);
+    EventosDoSistema::Clica(form.get(), abaixo);
+  });
+  form->Pesquisarumexpressoneste1->trigger();
+  EventosDoSistema::Espera(150);
+  vigia.stop();
+  ASSERT_TRUE(sobreAVisao);
+  EXPECT_FALSE(visualizador);
+  // The entry "54" chosen: the file's line 54, the view's 53, and the caret there.
+  EXPECT_EQ(LinhaEscolhidaNoValidador, 54);
+  EXPECT_EQ(form->RichEdit1->LinhaDoCursor(), 53);
+
+  // Esc, as the keyboard gives it, closes the list and the viewer.
+  bool listaFicou = false;
+  NaJanela<TfOcorrencias_Validador>([](TfOcorrencias_Validador &) { EventosDoSistema::Tecla(Qt::Key_Escape); },
+                                    &listaFicou);
+  form->btOcorrencias->click();
+  EXPECT_FALSE(listaFicou);
+  bool visualizadorFicou = false;
+  NaJanela<TfFormulario>([](TfFormulario &) { EventosDoSistema::Tecla(Qt::Key_Escape); }, &visualizadorFicou);
+  form->RichEdit1->SelecionaInicioDaLinha(1);
+  emit form->RichEdit1->duploClique();
+  EXPECT_FALSE(visualizadorFicou);
 }

@@ -5,6 +5,7 @@
 #include "platform/ui/ModalForm.h"
 #include "platform/ui/RegraDoEsc.h"
 #include "platform/ui/RodaComFoco.h"
+#include "platform/ui/SegundoClique.h"
 #include "platform/ui/TextoSimples.h"
 #include "platform/ui/TrabalhoDaJanela.h"
 
@@ -17,6 +18,8 @@ inline void InstalaRegrasDasJanelas() {
   CampoComMascara::instala();
   // The wheel changes only the box the user is in.
   RodaComFoco::instala();
+  // A double click on a window that its first click closes is that window's.
+  SegundoClique::instala();
   // Dialogs open centred, one title bar neither above nor below.
   LugarDasJanelas::instala();
   // Keys sent to a window a box blocks are the box's once it shows.
