@@ -25,6 +25,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Digitacao.h"
 #include "platform/ui/FieldColours.h"
+#include "platform/ui/RegraDoEsc.h"
 #include "platform/ui/StatusLine.h"
 
 #include <QApplication>
@@ -60,29 +61,6 @@ TfManutencao *fManutencao = nullptr;
 namespace {
 
 const char *kSecaoParametros = "PARAMETROS";
-
-// A date that does not exist is said in the form's words (MostraErrosDaDigitacao)
-// and then stays in its box as typed, the focus with it, to be mended: the
-// binder keeps the date before and shows it again as the box is left. Put
-// back as typed, it is written (and refused) again at the next leaving.
-void MantemDatasRecusadas(DataBinder *binder, QWidget *form) {
-  QObject::connect(binder, &DataBinder::valueRefused, form, [form](const QString &nome, const QString &) {
-    if (nome != QLatin1String("DT_INTERV_INICIO") && nome != QLatin1String("DT_INTERV_TERMINO"))
-      return;
-    auto *edit = form->findChild<QLineEdit *>(nome);
-    if (!edit)
-      return;
-    const QString digitado = edit->text();
-    QTimer::singleShot(0, edit, [edit, digitado] {
-      if (!edit->isVisible() || edit->isReadOnly())
-        return;
-      edit->setFocus(Qt::OtherFocusReason);
-      edit->selectAll();
-      edit->insert(digitado);
-      edit->setCursorPosition(0);
-    });
-  });
-}
 
 // The record whose DT_INICIALIZACAO equals `chave` (to the second), if any.
 bool LocalizaInicializacao(ClientDataSet *ds, const QDateTime &chave) {
@@ -225,7 +203,6 @@ void TfManutencao::CriaComponentes() {
 
   dsPendentes = new DataBinder(dm->cdsPendentes, this);
   MostraErrosDaDigitacao(dsPendentes);
-  MantemDatasRecusadas(dsPendentes, this);
 
   PageControl1 = new QTabWidget(this);
   PageControl1->setObjectName(QStringLiteral("PageControl1"));
@@ -553,6 +530,7 @@ void TfManutencao::CriaBarra() {
   connect(btValidarAtestado, &QPushButton::clicked, this, [this] { btValidarAtestadoClick(); });
   connect(btDadosComplementares, &QPushButton::clicked, this, [this] { btDadosComplementaresClick(); });
   connect(btPreVisualizarAtestado, &QPushButton::clicked, this, [this] { btPreVisualizarAtestadoClick(); });
+  RegraDoEsc::sai(btFechar);
   connect(btFechar, &QPushButton::clicked, this, [this] { btFecharClick(); });
   connect(btTodos, &QPushButton::clicked, this, [this] { btTodosClick(); });
 }

@@ -3,21 +3,64 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/widgets/DataBinder.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/RegraDoEsc.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
 
 #include <memory>
 
-QString TextoDoValorRecusado(const Field &campo) {
+namespace {
+
+bool EData(const Field &campo) {
   const FieldType t = campo.DataType();
-  if (t == FieldType::Date || t == FieldType::DateTime || t == FieldType::Timestamp)
+  return t == FieldType::Date || t == FieldType::DateTime || t == FieldType::Timestamp;
+}
+
+} // namespace
+
+QString TextoDoValorRecusado(const Field &campo) {
+  if (EData(campo))
     return QStringLiteral("Campo ") + campo.DisplayName() + QStringLiteral(" não corresponde uma data válida!");
   return QStringLiteral("Valor inválido para o campo ") + campo.DisplayName() + u'!';
 }
 
+namespace {
+
+// The date typed goes back into its box as typed, the focus with it, to be
+// mended: the binder kept the date before and showed it as the box was left.
+// Put back as typed, it is written (and refused) again at the next leaving.
+void MantemNaCaixa(QLineEdit *edit, const QString &digitado) {
+  QPointer<QLineEdit> e(edit);
+  QTimer::singleShot(0, edit, [e, digitado] {
+    if (!e || !e->isVisible() || e->isReadOnly())
+      return;
+    e->setFocus(Qt::OtherFocusReason);
+    e->selectAll();
+    e->insert(digitado);
+    e->setCursorPosition(0);
+  });
+}
+
+} // namespace
+
 void MostraValoresRecusados(DataBinder *binder) {
   QObject::connect(binder, &DataBinder::valueRefused, binder, [binder](const QString &nome, const QString &) {
     ClientDataSet *ds = binder->dataSet();
-    if (Field *f = ds && ds->Active() ? ds->FindField(nome) : nullptr)
-      Dialogs::instance().ShowMessage(TextoDoValorRecusado(*f));
+    Field *f = ds && ds->Active() ? ds->FindField(nome) : nullptr;
+    if (!f)
+      return;
+    // Left for a button that cancels or closes: what was typed is not kept,
+    // and the value before stays without a word.
+    if (RegraDoEsc::botaoQueSai(QApplication::focusWidget()))
+      return;
+    auto *edit = EData(*f) ? qobject_cast<QLineEdit *>(binder->widgetOf(nome)) : nullptr;
+    const QString digitado = edit ? edit->text() : QString();
+    Dialogs::instance().ShowMessage(TextoDoValorRecusado(*f));
+    if (edit)
+      MantemNaCaixa(edit, digitado);
   });
 }
 

@@ -10,7 +10,9 @@ class Field;
 QString TextoDoValorRecusado(const Field &campo);
 
 // The registers: a refused value in the words above (their other binder
-// texts are chosen by each form).
+// texts are chosen by each form). A refused date then goes back into its box
+// as typed, the focus with it, to be mended. Left for a button that cancels
+// or closes (RegraDoEsc::sai), nothing is said: what was typed is not kept.
 void MostraValoresRecusados(DataBinder *binder);
 
 // Forms that show every binder text: a refused value in the words above,

@@ -13,6 +13,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Digitacao.h"
 #include "platform/ui/ErrorHandler.h"
+#include "platform/ui/RegraDoEsc.h"
 #include "platform/ui/StatusLine.h"
 #include "registries/uCadastroComum.h"
 #include "registries/uCadastroMotivoCancelamentoECF.h"
@@ -192,6 +193,7 @@ TfCadastroAutorizacaoDeUsoECF::TfCadastroAutorizacaoDeUsoECF(QWidget *owner) : Q
   tbRegistro->setObjectName(QStringLiteral("tbRegistro"));
   btNovo = AdicionaBotaoDaBarra(tbRegistro, QStringLiteral("btNovo"), QStringLiteral("&Novo "));
   btCancelar = AdicionaBotaoDaBarra(tbRegistro, QStringLiteral("btCancelar"), QStringLiteral("Cancelar"));
+  RegraDoEsc::sai(btCancelar);
   btConfirmar = AdicionaBotaoDaBarra(tbRegistro, QStringLiteral("btConfirmar"), QStringLiteral("&Confirmar"));
   moldura.manutencao->addWidget(tbRegistro);
   moldura.manutencao->addWidget(rolagem, 1);

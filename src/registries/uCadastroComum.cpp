@@ -14,6 +14,7 @@
 #include "platform/settings/DeploymentSettings.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
+#include "platform/ui/RegraDoEsc.h"
 #include "platform/ui/StatusLine.h"
 #include "registries/uGravacaoDeRegistro.h"
 
@@ -45,6 +46,7 @@ MolduraDoCadastro MontaMolduraDoCadastro(QDialog *janela) {
   m.fechar->setObjectName(QStringLiteral("btFecharFormulario"));
   m.fechar->setText(QStringLiteral("&Fechar Formulário"));
   m.fechar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  RegraDoEsc::sai(m.fechar);
   m.barra->addWidget(m.fechar);
   layout->addWidget(m.barra);
   QObject::connect(m.fechar, &QToolButton::clicked, janela, [janela] { janela->close(); });
@@ -217,6 +219,7 @@ BotoesDeManutencao AcrescentaBotoesDeManutencao(QWidget *pai, QBoxLayout *onde) 
   BotoesDeManutencao b;
   b.novo = botao("btNovo", QStringLiteral("Novo "));
   b.cancelar = botao("btCancelar", QStringLiteral("Cancelar"));
+  RegraDoEsc::sai(b.cancelar);
   b.confirmar = botao("btConfirmarDados", QStringLiteral("&Confirmar"));
   b.confirmar->setToolTip(QStringLiteral("Aplicar efetivamente as alterações no banco de dados"));
   return b;
@@ -228,6 +231,7 @@ BotoesDeManutencao AcrescentaBarraDeManutencao(const MolduraDoCadastro &m, QDial
   if (comFechar) {
     b.fechar = new QPushButton(QStringLiteral("&Fechar"), m.abaManutencao);
     b.fechar->setObjectName(QStringLiteral("btFechar"));
+    RegraDoEsc::sai(b.fechar);
     barra->addWidget(b.fechar);
     QObject::connect(b.fechar, &QPushButton::clicked, janela, [janela] { janela->close(); });
   }

@@ -177,6 +177,28 @@ TEST_F(TeclasTest, ADateThatDoesNotExistStaysInItsBoxToBeMended) {
   EXPECT_EQ(dialogs.texts().size(), 2);
 }
 
+// "Fechar" over a date that does not exist is not refused for it: the date
+// is not kept, nothing names it, and the form asks its own question.
+TEST_F(TeclasTest, FecharSobreUmaDataInexistentePerguntaSemARecusar) {
+  novaManutencao();
+  QLineEdit *inicio = edit("DT_INTERV_INICIO");
+  const QString antes = campo("DT_INTERV_INICIO")->AsString();
+  entra(inicio);
+  inicio->selectAll();
+  QTest::keyClick(inicio, Qt::Key_Delete);
+  inicio->home(false);
+  QTest::keyClicks(inicio, QStringLiteral("31042024"));
+  dialogs.no(QStringLiteral("Você está fechando esta sessão sem salvar o registro atual!"));
+  QWidget *janela = form->btFechar->window();
+  QTest::mouseClick(janela->windowHandle(), Qt::LeftButton, {},
+                    form->btFechar->mapTo(janela, form->btFechar->rect().center()));
+  QApplication::processEvents();
+  EXPECT_EQ(dialogs.remaining(), 0);
+  EXPECT_EQ(dialogs.texts().filter(QStringLiteral("não corresponde uma data válida")), QStringList());
+  EXPECT_EQ(campo("DT_INTERV_INICIO")->AsString(), antes);
+  EXPECT_TRUE(form->isVisible());
+}
+
 // Keys typed right after "+", while the new certificate is being made
 // ("Inicializando novo Atestado. Aguarde..."), land whole once it is made,
 // where the focus then is (the registration), and none in the date box that

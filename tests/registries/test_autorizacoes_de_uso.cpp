@@ -414,6 +414,29 @@ TEST_F(AutorizacoesTest, DuploCliqueAnulaAData) {
   EXPECT_TRUE(form->btConfirmar->isEnabled());
 }
 
+// A date that cannot be a date, left by a click on another field: said in the
+// form's words, then back in its box as typed, the focus with it, to be
+// mended; the date before stays in the record meanwhile.
+TEST_F(AutorizacoesTest, DataRecusadaFicaNaCaixaParaSerCorrigida) {
+  editaSerie(QStringLiteral("FT0100000123"));
+  form->PageControl1->setCurrentWidget(form->TabManutencao);
+  QApplication::processEvents();
+  const QString antes = campo("DT_CESSACAO")->AsString();
+  form->edDataCessacao->setFocus(Qt::MouseFocusReason);
+  form->edDataCessacao->selectAll();
+  QTest::keyClick(form->edDataCessacao, Qt::Key_Delete);
+  form->edDataCessacao->home(false);
+  QTest::keyClicks(form->edDataCessacao, QStringLiteral("3102"));
+  const QString digitado = form->edDataCessacao->text();
+  // The focus as a click on "Nr.Atestado" moves it.
+  form->edNrAtestado->setFocus(Qt::MouseFocusReason);
+  QApplication::processEvents();
+  EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Campo Data Cessação não corresponde uma data válida!")});
+  EXPECT_EQ(QApplication::focusWidget(), form->edDataCessacao);
+  EXPECT_EQ(form->edDataCessacao->text(), digitado);
+  EXPECT_EQ(campo("DT_CESSACAO")->AsString(), antes);
+}
+
 // A date-time at midnight shows its time in the masked box like any other.
 TEST_F(AutorizacoesTest, MeiaNoiteMostraAHora) {
   db.engine().execute(QStringLiteral(

@@ -3,6 +3,7 @@
 // kept read back.
 #include "platform/ui/DateEdit.h"
 #include "platform/ui/Digitacao.h"
+#include "platform/ui/RegraDoEsc.h"
 #include "platform/ui/ScriptedDialogs.h"
 
 #include <QApplication>
@@ -163,6 +164,36 @@ TEST(DateEdit, CliqueNumBotaoComDataImpossivelNaoRoda) {
   EXPECT_EQ(rodou, 1);
   EXPECT_EQ(j.data->date(), QDate(2024, 2, 28));
   EXPECT_EQ(dialogs.shown().size(), 1);
+}
+
+// A button that cancels or closes is never refused for a date it will not
+// keep: Esc's button and one marked as leaving work at the first click, the
+// date typed dropped without a word and the date before kept.
+TEST(DateEdit, BotaoQueSaiNaoRecusaADataImpossivel) {
+  const struct {
+    const char *nome;
+    void (*marca)(QAbstractButton *);
+  } casos[] = {{"o do Esc", RegraDoEsc::respondeAoEsc}, {"Fechar", RegraDoEsc::sai}};
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.nome);
+    ScriptedDialogs dialogs;
+    Janela j;
+    auto *sai = new QPushButton(QStringLiteral("Cancelar"), &j.janela);
+    c.marca(sai);
+    j.janela.layout()->addWidget(sai);
+    QApplication::processEvents();
+    int rodou = 0;
+    QObject::connect(sai, &QPushButton::clicked, sai, [&] { ++rodou; });
+    const QDate antes = j.data->date();
+    j.clica(1);
+    QTest::keyClicks(j.data, QStringLiteral("31022024"));
+    ClicaPelaJanela(sai);
+    QApplication::processEvents();
+    EXPECT_EQ(rodou, 1);
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(u'|').toStdString();
+    EXPECT_FALSE(j.data->Digitando());
+    EXPECT_EQ(j.data->date(), antes);
+  }
 }
 
 // Given the focus back by the program once a box of its own closed (the box

@@ -1,6 +1,7 @@
 #include "DateEdit.h"
 
 #include "Dialogs.h"
+#include "RegraDoEsc.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -411,6 +412,14 @@ bool DateEdit::CliqueQueSai(const QPoint &global) const {
   return false;
 }
 
+bool DateEdit::BotaoQueSai(const QPoint &global) const {
+  const QWidget *janela = window();
+  for (const QWidget *w = janela->childAt(janela->mapFromGlobal(global)); w && w != janela; w = w->parentWidget())
+    if (qobject_cast<const QAbstractButton *>(w))
+      return RegraDoEsc::botaoQueSai(w);
+  return false;
+}
+
 bool DateEdit::eventFilter(QObject *alvo, QEvent *e) {
   // A press on another field or a button of this window while the date typed
   // cannot be kept: the date is named and left to be mended, as Tab leaves it,
@@ -421,7 +430,11 @@ bool DateEdit::eventFilter(QObject *alvo, QEvent *e) {
     const auto *clique = static_cast<const QMouseEvent *>(e);
     const QDateTime digitada = Digitada();
     const bool fica = digitada.isValid() && digitada >= minimumDateTime() && digitada <= maximumDateTime();
-    if (!fica && CliqueQueSai(clique->globalPosition().toPoint())) {
+    if (!fica && BotaoQueSai(clique->globalPosition().toPoint())) {
+      // A button that cancels or closes keeps nothing typed: the date is
+      // dropped, with no word, and the button works.
+      Abandona();
+    } else if (!fica && CliqueQueSai(clique->globalPosition().toPoint())) {
       Conclui();
       return true;
     }

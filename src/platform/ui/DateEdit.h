@@ -9,7 +9,8 @@
 // year). A date that does not exist, or a part left short, is refused with a
 // message when the box is left (Tab, Enter, a click on another field or a
 // button, which then does not run) and stays in the box to be mended, never
-// changed silently; Esc drops what was typed. Typed from past the text's end,
+// changed silently; Esc, and a click on a button that cancels or closes
+// (RegraDoEsc::sai), drop what was typed. Typed from past the text's end,
 // or on after the last part is full, the date starts again at the first part:
 // the box never takes more digits than its mask.
 #include <QDateTimeEdit>
@@ -55,6 +56,8 @@ class DateEdit : public QDateTimeEdit {
   int ParteDoCursor() const;
   // True when a press on the window at `global` goes to another field or a button.
   bool CliqueQueSai(const QPoint &global) const;
+  // True when that press goes to a button that cancels or closes (RegraDoEsc::sai).
+  bool BotaoQueSai(const QPoint &global) const;
   void Comeca();
   void Mostra();
   void Avanca();

@@ -10,6 +10,7 @@
 namespace {
 
 constexpr const char *kRespondeAoEsc = "vokeRespondeAoEsc";
+constexpr const char *kSai = "vokeSai";
 
 // Qt's own dialogs (message boxes, file, input and print dialogs) keep their
 // Esc: there it is the answer "Cancelar".
@@ -58,5 +59,12 @@ namespace RegraDoEsc {
 void instala() { InstalaRegraDaAplicacao(g_regra); }
 
 void respondeAoEsc(QAbstractButton *botao) { botao->setProperty(kRespondeAoEsc, true); }
+
+void sai(QAbstractButton *botao) { botao->setProperty(kSai, true); }
+
+bool botaoQueSai(const QObject *objeto) {
+  const auto *b = qobject_cast<const QAbstractButton *>(objeto);
+  return b && b->isEnabled() && (b->property(kSai).toBool() || b->property(kRespondeAoEsc).toBool());
+}
 
 } // namespace RegraDoEsc

@@ -58,6 +58,13 @@ DataBinder::Binding *DataBinder::find(QObject *w) {
   return nullptr;
 }
 
+QWidget *DataBinder::widgetOf(const QString &fieldName) const {
+  for (const Binding &b : bindings_)
+    if (b.widget && b.field.compare(fieldName, Qt::CaseInsensitive) == 0)
+      return b.widget;
+  return nullptr;
+}
+
 void DataBinder::bind(QWidget *w, const QString &fieldName) {
   Binding b;
   b.widget = w;

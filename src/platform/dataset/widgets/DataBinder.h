@@ -40,6 +40,8 @@ class DataBinder : public QObject {
   // For a text field behind a check box ("S"/"N"); Boolean fields need none.
   void setCheckValues(QCheckBox *box, const QString &checked, const QString &unchecked);
   void unbind(QObject *w);
+  // The control bound to the field (the first, when several show it).
+  QWidget *widgetOf(const QString &fieldName) const;
 
   // Typing starts an edit (the data source's AutoEdit).
   bool AutoEdit = true;
