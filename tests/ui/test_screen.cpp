@@ -188,3 +188,32 @@ TEST(LugarDasJanelas, ReabertaAbreNoMesmoLugar) {
   ASSERT_EQ(caixas.size(), 2);
   EXPECT_EQ(caixas[1], caixas[0]);
 }
+
+// A dialog made without an owner (kept for the whole run and shown from any
+// form) opens over the window it is shown from, wherever that was moved.
+TEST(LugarDasJanelas, SemDonoAbreSobreAJanelaDeOndeSeMostra) {
+  const QRect tela = QGuiApplication::primaryScreen()->availableGeometry();
+  QWidget janela;
+  janela.resize(700, 500);
+  janela.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
+  QDialog dialogo;
+  dialogo.resize(300, 140);
+  const QPoint cantos[] = {tela.topLeft() + QPoint(20, 20),
+                           tela.topLeft() + QPoint(tela.width() - 720, tela.height() - 540)};
+  for (const QPoint &canto : cantos) {
+    SCOPED_TRACE(canto.x());
+    janela.move(canto);
+    janela.activateWindow();
+    QApplication::setActiveWindow(&janela);
+    QApplication::processEvents();
+    QRect lugar;
+    QTimer::singleShot(0, &dialogo, [&] {
+      lugar = dialogo.frameGeometry();
+      dialogo.reject();
+    });
+    dialogo.exec();
+    EXPECT_NEAR(lugar.center().x(), janela.frameGeometry().center().x(), 1);
+    EXPECT_NEAR(lugar.center().y(), janela.frameGeometry().center().y(), 1);
+  }
+}

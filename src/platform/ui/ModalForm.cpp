@@ -116,6 +116,18 @@ namespace {
 
 const char *const kCentradaPelaRegra = "vokeCentradaPelaRegra";
 
+// The window a dialog opens over: its owner; a dialog made without one (kept
+// for the whole run and shown from any form) opens over the window it is
+// shown from, the active one, else the modal form in front, as a box does.
+QWidget *Dono(QDialog *dialogo) {
+  if (QWidget *dono = dialogo->parentWidget())
+    return dono;
+  for (QWidget *w : {QApplication::activeWindow(), QApplication::activeModalWidget()})
+    if (w && w != dialogo && w->isVisible())
+      return w;
+  return nullptr;
+}
+
 // A dialog no code placed is centred at every showing, as Qt's own dialogs
 // are, but by CentraJanela: Qt reckons the frame in at the first showing and
 // again at the next, and the window crept down a title bar.
@@ -131,7 +143,7 @@ class Regra : public QObject {
     if (!dialogo || !dialogo->isWindow() || e->spontaneous() || dialogo->testAttribute(Qt::WA_DontShowOnScreen))
       return false;
     if (e->type() == QEvent::Show && !dialogo->testAttribute(Qt::WA_Moved)) {
-      CentraJanela(dialogo, dialogo->parentWidget());
+      CentraJanela(dialogo, Dono(dialogo));
       dialogo->setProperty(kCentradaPelaRegra, true);
     } else if (e->type() == QEvent::Hide && dialogo->property(kCentradaPelaRegra).toBool()) {
       // Centred again at the next showing, unless the program places it meanwhile.

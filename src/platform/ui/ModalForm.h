@@ -31,8 +31,10 @@ void CentraJanela(QWidget *janela, const QWidget *dono = nullptr);
 
 namespace LugarDasJanelas {
 // Installs the rule on the application once: every dialog that no code
-// placed opens centred over its owner's window (over the screen without one)
-// by CentraJanela, at every showing, instead of by Qt's own reckoning.
+// placed opens centred over its owner's window (without one, over the window
+// it is shown from: the active one, else the modal form in front; over the
+// screen when there is none) by CentraJanela, at every showing, instead of by
+// Qt's own reckoning.
 void instala();
 } // namespace LugarDasJanelas
 
