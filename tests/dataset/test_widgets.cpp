@@ -72,6 +72,34 @@ TEST(DataSetModelTest, TenThousandRowsInStepWithTheView) {
   EXPECT_EQ(ds.FieldByName(QStringLiteral("ID"))->AsInteger(), 5 + 3 * 97 + 1);
 }
 
+// A new record dropped (Append or Insert, then Cancel) leaves the dataset on
+// the record it was on before: the view's cell, moved as the new row goes,
+// does not move the dataset.
+TEST(DataSetModelTest, CancelledNewRecordLeavesTheRecordBefore) {
+  ClientDataSet ds;
+  defineList(ds);
+  for (int i = 0; i < 6; ++i)
+    appendRow(ds, {i + 1, QStringLiteral("nome %1").arg(i), i * 1.5, QString()});
+  DataSetModel model(&ds);
+  model.refreshColumns();
+  QTableView view;
+  model.attachView(&view);
+  view.resize(600, 300);
+  view.show();
+  for (const bool noFim : {true, false}) {
+    SCOPED_TRACE(noFim ? "Append" : "Insert");
+    view.setCurrentIndex(model.index(2, 1));
+    ASSERT_EQ(ds.RecNo(), 3);
+    if (noFim)
+      ds.Append();
+    else
+      ds.Insert();
+    ds.Cancel();
+    EXPECT_EQ(ds.RecNo(), 3);
+    EXPECT_EQ(view.currentIndex().row(), 2);
+  }
+}
+
 TEST(DataSetModelTest, HeaderSortTogglesAndStyleHook) {
   ClientDataSet ds;
   defineList(ds);

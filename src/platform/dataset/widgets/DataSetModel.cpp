@@ -4,6 +4,7 @@
 
 #include <QAbstractItemView>
 #include <QItemSelectionModel>
+#include <QScopedValueRollback>
 
 DataSetModel::DataSetModel(ClientDataSet *ds, QObject *parent) : QAbstractTableModel(parent) { setDataSet(ds); }
 
@@ -63,7 +64,10 @@ void DataSetModel::rebuild() {
     endResetModel();
   } else {
     // Same columns: rows come and go without a reset, so the view keeps its
-    // column widths, scroll position and current cell.
+    // column widths, scroll position and current cell. The view moves its
+    // current cell off a row that goes (a new record dropped): that is no
+    // move of the user's, and the dataset stays where it is.
+    const QScopedValueRollback<bool> proprio(syncing_, true);
     if (rows > rows_) {
       beginInsertRows(QModelIndex(), rows_, rows - 1);
       rows_ = rows;
