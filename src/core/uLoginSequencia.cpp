@@ -260,6 +260,8 @@ void TfLogin::btConfirmarClick() {
   // The connection checks: endpoint, server clock, maintenance block, version.
   if (!PreparaSoapConection() || AplicacaoTerminada)
     return;
+  // The checks are over: whatever the press stops at next waits for the user.
+  stMensagens->setText(QStringLiteral("Clique em Confirmar ou Cancelar conforme o caso"));
 
   // The identifier by its length and check digits.
   const QString identificador = labIdentificador->text().trimmed();

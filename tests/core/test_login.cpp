@@ -237,6 +237,8 @@ TEST_F(LoginTest, CnpjEmDoisPerfisEscolheACaracterizacao) {
   EXPECT_FALSE(fLogin->rgSubTipoPerfil->isHidden());
   EXPECT_FALSE(fLogin->Panel3->isHidden());
   EXPECT_TRUE(fLogin->labSenha->isHidden());
+  // The choice waits for the user: the status line no longer tells of the checks.
+  EXPECT_EQ(fLogin->stMensagens->text(), QStringLiteral("Clique em Confirmar ou Cancelar conforme o caso"));
 
   confirma();
   EXPECT_EQ(dialogs.lastText(), QStringLiteral("Nenhum item da caixa <Caracterização do perfil> foi selecioando!"));
