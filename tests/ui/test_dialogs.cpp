@@ -3,6 +3,12 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QTemporaryDir>
+#include <QTreeView>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QtTest/QTest>
@@ -271,4 +277,47 @@ TEST(QtDialogs, UmaCaixaFechaAListaAbertaEADeixaFuncionando) {
     QApplication::setActiveWindow(&form);
     QApplication::processEvents();
   }
+}
+
+// The file dialog's detail columns are as wide as their titles and what they
+// show at every folder read, whatever width they were left at before.
+TEST(QtDialogs, AsColunasDoDialogoDeArquivosMostramSeusTitulosInteiros) {
+  ASSERT_EQ(Dialogs::installed(), nullptr);
+  QTemporaryDir pasta;
+  ASSERT_TRUE(pasta.isValid());
+  ASSERT_TRUE(QDir(pasta.path()).mkdir(QStringLiteral("sub")));
+  for (const QString &nome : {QStringLiteral("a.txt"), QStringLiteral("sub/b.txt")}) {
+    QFile f(pasta.filePath(nome));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(349, 'x'));
+  }
+  QWidget form;
+  form.show();
+  QApplication::setActiveWindow(&form);
+  QStringList estreitas;
+  QTimer::singleShot(0, [&] {
+    auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+    ASSERT_NE(d, nullptr);
+    auto *vista = d->findChild<QTreeView *>();
+    ASSERT_NE(vista, nullptr);
+    QHeaderView *cabecalho = vista->header();
+    // Left narrow (a width kept from before), then another folder is read.
+    for (int c = 1; c < cabecalho->count(); ++c)
+      cabecalho->resizeSection(c, 12);
+    d->setDirectory(pasta.filePath(QStringLiteral("sub")));
+    const bool lida = QTest::qWaitFor([&] { return vista->model()->rowCount(vista->rootIndex()) > 0; }, 3000);
+    QTest::qWait(50);
+    const QModelIndex linha = vista->model()->index(0, 0, vista->rootIndex());
+    for (int c = 1; lida && c < cabecalho->count(); ++c) {
+      const QString texto = linha.siblingAtColumn(c).data().toString();
+      if (cabecalho->sectionSize(c) < cabecalho->sectionSizeHint(c) ||
+          cabecalho->sectionSize(c) < vista->fontMetrics().horizontalAdvance(texto))
+        estreitas << vista->model()->headerData(c, Qt::Horizontal).toString();
+    }
+    if (!lida)
+      estreitas << QStringLiteral("(a pasta não foi lida)");
+    d->reject();
+  });
+  Dialogs::instance().OpenFileName(QStringLiteral("Abrir"), pasta.path(), QStringLiteral("*.txt"));
+  EXPECT_TRUE(estreitas.isEmpty()) << estreitas.join(u',').toStdString();
 }

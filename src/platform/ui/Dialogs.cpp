@@ -23,6 +23,8 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QShowEvent>
+#include <QTreeView>
+#include <QHeaderView>
 #include <algorithm>
 
 namespace {
@@ -84,6 +86,16 @@ QStringList EscolheVarios(QFileDialog &d) {
   FechaListasAbertas();
   const DevolveAoDono devolve(d.parentWidget());
   d.setProxyModel(new ColunasNoIdiomaDoPrograma(&d));
+  // The detail view's columns as wide as their titles and what they show
+  // (Qt's own widths cut "Tamanho" and "Tipo" and the texts under them),
+  // again at every folder read.
+  auto *vista = d.findChild<QTreeView *>();
+  auto *arquivos = d.findChild<QFileSystemModel *>();
+  if (vista && arquivos)
+    QObject::connect(arquivos, &QFileSystemModel::directoryLoaded, vista, [vista] {
+      for (int c = 1; c < vista->header()->count(); ++c)
+        vista->resizeColumnToContents(c);
+    });
   if (d.exec() != QDialog::Accepted)
     return {};
   return d.selectedFiles();
