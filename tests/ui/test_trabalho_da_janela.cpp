@@ -505,3 +505,19 @@ TEST_F(TrabalhoDaJanelaTest, TheNoticeOfARefusedCloseComesInFrontOfItsWindow) {
   EXPECT_EQ(QApplication::activeWindow(), aviso);
   aviso->close();
 }
+
+// A form the user closes gives the keyboard back to the window it was shown
+// over, also when the window manager left no window of the program active
+// (its last activation asked for was of a window closing meanwhile).
+TEST_F(TrabalhoDaJanelaTest, AFormClosedGivesTheKeyboardBackToItsWindow) {
+  QDialog formulario(&f);
+  auto *ok = new QPushButton(QStringLiteral("OK"), &formulario);
+  QObject::connect(ok, &QPushButton::clicked, &formulario, [&] {
+    formulario.accept();
+    QApplication::setActiveWindow(nullptr); // the window manager's focus, gone with the form
+  });
+  QTimer::singleShot(100, &formulario, [&] { ev::Clica(ok); });
+  formulario.exec();
+  ev::Espera(400);
+  EXPECT_EQ(QApplication::activeWindow(), &f);
+}

@@ -549,6 +549,23 @@ void AntesDoBloqueio() {
     Bipa();
 }
 
+// A modal box or form the user closes (a click or key into it) gives the
+// keyboard back to the window it was shown over. The window manager is left
+// to do it, and does, except when the activation it last had asked for was of
+// a window closing meanwhile (a box answered just before its form closes):
+// then no window of the program has the keyboard, and the user's next keys go
+// nowhere.
+void DevolveOTeclado(const QWidget *modal, QWidget *dono) {
+  if (!TrabalhoDe(modal))
+    return;
+  const QPointer<QWidget> janela = dono;
+  QTimer::singleShot(150, janela, [janela] {
+    if (janela && janela->isVisible() && janela->isEnabled() && !QApplication::activeWindow() &&
+        !QApplication::activeModalWidget() && !QApplication::activePopupWidget())
+      janela->activateWindow();
+  });
+}
+
 // Keys the window system sends to a window a modal box or form blocks (the
 // window manager gives the keyboard to a new window on its own time) are the
 // box's once it is on the screen: the user types into what they see. Before
@@ -588,6 +605,12 @@ void instala() {
 
 bool Entrega(QObject *receiver, QEvent *event, const std::function<bool()> &entrega) {
   QWidget *janela = nullptr;
+  if (event->type() == QEvent::Hide && receiver->isWidgetType()) {
+    const auto *w = static_cast<QWidget *>(receiver);
+    if (w->isWindow() && w->isModal() && w->parentWidget())
+      DevolveOTeclado(w, w->parentWidget()->window());
+    return entrega();
+  }
   if (event->type() == QEvent::Show && !trabalhos().isEmpty() && receiver->isWidgetType()) {
     const auto *w = static_cast<QWidget *>(receiver);
     if (w->isWindow() && w->isModal())
