@@ -466,11 +466,12 @@ OraError cancelled(const QString &why) {
 } // namespace
 
 // A text longer than this takes its time to translate and compile, even when
-// its translation is kept (its key is hashed, its statement may be compiled
-// again). A shorter one is translated where it is, kept or not: the
-// translations are kept per connection, and a lookup sent to the pool for
-// want of one would wait there behind the long texts.
-constexpr qsizetype kBriefText = 4096;
+// its translation is kept (its statement may be compiled again); a new one
+// is costly to make, as a text of many expressions is. A shorter one is
+// translated where it is, kept or not: the translations are kept per
+// connection, and a lookup sent to the pool for want of one would wait there
+// behind the long texts.
+constexpr qsizetype kBriefText = Engine::kLongText;
 // And a translation longer than this takes its time to compile, however
 // short the text it came from.
 constexpr qsizetype kBriefTranslation = 4 * kBriefText;
@@ -756,6 +757,20 @@ constexpr qint64 kCompilePerByte = 160;
 // that grows spends that thread's time until it yields: 0.7 ms a text at
 // 512 KB, 0.4 ms at 256 KB (a 141-column read compiles in under 128 KB).
 constexpr qint64 kBriefCompile = 256 << 10;
+// SQLite codes each constant of a statement once, before its loop, and looks
+// for an equal one among those coded so far: its compile grows with the
+// square of its constants (a CASE of 40,000 WHEN branches took 3.4 to 21 s
+// on a loaded machine), and that search allocates nothing, so neither its
+// deadline nor a memory bound is looked at for seconds (and once one fails
+// the compile, the search goes on as long). A translation longer than this
+// is compiled without that factoring: each constant is coded where it is
+// used, and the compile grows with the text (the same CASE read, translated
+// and compiled in 0.6 s, 200,000 branches in 3.2 s).
+constexpr qsizetype kFactoredCompile = 64 << 10;
+// SQLite's own bit for that factoring (SQLITE_FactorOutConst), cleared
+// through its test control (SQLITE_TESTCTRL_OPTIMIZATIONS), which is how its
+// optimizations are turned off for one connection.
+constexpr int kFactorOutConst = 0x00000008;
 } // namespace
 
 // A statement in use: reset when the call ends, whatever way it ends, so that
@@ -793,7 +808,12 @@ sqlite3_stmt *Engine::prepareKept(const QString &text) {
                                ? kBriefCompile
                                : std::numeric_limits<qint64>::max();
   tCompile = CompileWatch{true, 0, limit, briefLimit, 0, CompileWatch::None, stop, &halted_};
+  const bool unfactored = utf8.size() > kFactoredCompile;
+  if (unfactored)
+    sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, db_, kFactorOutConst);
   const int rc = sqlite3_prepare_v3(db_, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+  if (unfactored)
+    sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, db_, 0);
   const CompileWatch done = std::exchange(tCompile, outer);
   if (rc != SQLITE_OK) {
     sqlite3_finalize(st);
@@ -852,8 +872,6 @@ Translation Engine::translateLocked(const QString &sql, const QVector<Param> &pa
   if (!db_)
     throw OraError(QStringLiteral("ORA-03114"), QStringLiteral("not connected to ORACLE"));
   throwIfHalted();
-  if (sql.size() > kBriefText)
-    yieldIfBrief();
   if (schemaChanged_.exchange(false))
     forgetSchema();
   // The text with each bind's name and type: a bind's type decides types too.
@@ -867,11 +885,16 @@ Translation Engine::translateLocked(const QString &sql, const QVector<Param> &pa
   const quint64 generation = dict_->generation();
   const auto it = cache_->constFind(key);
   if (it != cache_->constEnd() && it->generation == generation) {
-    if (it->translation.sql.size() > kBriefTranslation)
+    if (sql.size() > kBriefText || it->translation.sql.size() > kBriefTranslation)
       yieldIfBrief();
     it->used = ++useClock_;
     return it->translation;
   }
+  // A new long text, however flat, is made where new texts of many
+  // expressions are, in their bounded queue: its making grows faster than
+  // its length.
+  if (sql.size() > kBriefText)
+    yieldIfBrief(true);
   // A new text of many expressions is made where it may take its time.
   if (const Stop *stop = stop_.load(std::memory_order_acquire);
       stop && stop->yieldAt != std::chrono::steady_clock::time_point::max() && moreMarksThan(sql, kBriefMarks))

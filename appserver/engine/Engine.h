@@ -49,6 +49,10 @@ class Engine {
   ~Engine();
   Engine(const Engine &) = delete;
   Engine &operator=(const Engine &) = delete;
+  // A statement text longer than this takes its time to translate and
+  // compile, even when its translation is kept: on a brief run (Stop's
+  // yieldAt) it yields before it starts, a new one as costly to make.
+  static constexpr qsizetype kLongText = 4096;
 
   // Opens (creating when absent) the schema file and attaches it as VAZORO.
   void open(const QString &path);

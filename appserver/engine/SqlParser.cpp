@@ -286,9 +286,9 @@ const QSet<QString> &reserved() { return reservedWords(); }
 
 class Parser {
  public:
-  explicit Parser(const QString &sql)
+  explicit Parser(const QString &sql, const std::function<void()> *check = nullptr)
       : sql_(sql), t_(tokenizeSql(sql)), arena_(std::make_shared<std::pmr::monotonic_buffer_resource>(16384)),
-        alloc_(arena_.get()) {}
+        alloc_(arena_.get()), check_(check && *check ? check : nullptr) {}
 
   Statement statement() {
     Statement st;
@@ -363,6 +363,8 @@ class Parser {
   std::vector<Token> t_;
   std::shared_ptr<std::pmr::monotonic_buffer_resource> arena_;
   std::pmr::polymorphic_allocator<Expr> alloc_;
+  const std::function<void()> *check_; // see parseSql
+  unsigned made_ = 0;
   size_t p_ = 0;
 
   const Token &peek(int k = 0) const {
@@ -731,6 +733,8 @@ class Parser {
 
   // ---- expressions -----------------------------------------------------
   ExprP make(Expr::Kind k, const QString &text = QString()) {
+    if (check_ && (++made_ & 1023) == 0)
+      (*check_)();
     auto e = std::allocate_shared<Expr>(alloc_);
     e->kind = k;
     e->text = text;
@@ -1284,7 +1288,7 @@ class Parser {
 };
 } // namespace
 
-Statement parseSql(const QString &sql) {
-  Parser p(sql);
+Statement parseSql(const QString &sql, const std::function<void()> &check) {
+  Parser p(sql, &check);
   return p.statement();
 }

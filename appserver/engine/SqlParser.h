@@ -4,6 +4,7 @@
 // ever mistaken for a keyword. Errors are OraError with Oracle's codes.
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <memory_resource>
 #include <string>
@@ -157,4 +158,6 @@ struct Statement {
 // deeper texts are refused with ORA-00036.
 constexpr int kMaxSqlDepth = 200;
 
-Statement parseSql(const QString &sql);
+// `check`, when given, runs now and then while the text is read, and throws
+// to stop it (a statement's deadline).
+Statement parseSql(const QString &sql, const std::function<void()> &check = {});

@@ -2211,7 +2211,7 @@ Translation translateDdl(const Statement &st, Dictionary &dict, sqlite3 *db, con
 
 Translation translateSql(const QString &sql, Dictionary &dict, const QHash<QString, FieldType> &bindTypes,
                          const TranslateLimits &limits) {
-  const Statement st = parseSql(sql);
+  const Statement st = parseSql(sql, limits.check);
   if (limits.check)
     limits.check();
   Translator t(dict, bindTypes, &limits, sql.size());

@@ -887,7 +887,8 @@ TEST_F(SqlTest, AStatementAllowedABriefRunYieldsBeforeALongMaking) {
   } cases[] = {
       {QStringLiteral("SELECT NOME FROM TBT WHERE ID = 2"), false, false}, // never translated here
       {known, false, false},
-      {longText, true, false}, // translated before, but long
+      {longText, true, false},                                // translated before, but long
+      {longText + QStringLiteral(" AND ID < 9"), true, true}, // long and new
       {nest(2), true, true},
       {inList, true, true},
       {nest(1), false, false}, // translated before
