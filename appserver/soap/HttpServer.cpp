@@ -38,6 +38,20 @@ constexpr qint64 kRecentMs = 5000;
 constexpr int kSpareDescriptors = 128;
 // A chunked answer that cannot be finished ends with its error here.
 constexpr char kFaultTrailer[] = "X-Soap-Fault";
+// The end of a chunked body that could not be finished: the last chunk's line
+// end when it is owed, the last chunk, and the error as a trailer.
+QByteArray faultEnd(const QByteArray &error, bool owedLineEnd) {
+  return (owedLineEnd ? QByteArrayLiteral("\r\n0\r\n") : QByteArrayLiteral("0\r\n")) + kFaultTrailer + ": " +
+         error.toPercentEncoding(" :,.()") + "\r\n\r\n";
+}
+// Over this long before its answer's deadline (or after its answer began,
+// when that was later) a reader must have taken its answer at the minimum
+// send rate, or it is dropped at the deadline: what it holds goes then, not
+// idle windows later.
+constexpr int kLastLookMs = 2000;
+// What a connection holds of the memory budget for its unsent bytes is given
+// back in steps of at least this.
+constexpr qint64 kHeldStep = 1 << 20;
 // A body's first share of the memory budget, taken at the end of its headers
 // whatever length it claims: a connection that sends nothing holds no more.
 constexpr qint64 kFirstShare = 64 << 10;
@@ -196,7 +210,7 @@ class HttpServer::Connection : public QObject {
     QObject::connect(&roomTimer_, &QTimer::timeout, this, [this] { guarded([this] { lookForRoom(); }); });
     answerEnd_.setSingleShot(true);
     answerEnd_.setTimerType(Qt::PreciseTimer); // a coarse one may fire a twentieth early
-    QObject::connect(&answerEnd_, &QTimer::timeout, this, [this] { guarded([this] { answerOverdue(); }); });
+    QObject::connect(&answerEnd_, &QTimer::timeout, this, [this] { guarded([this] { answerDue(); }); });
     timer_.start(server_->limits_.idleTimeoutMs);
   }
   // However it ends, its request is gone, and a streamed answer's producer
@@ -228,6 +242,8 @@ class HttpServer::Connection : public QObject {
     timer_.stop();
     answerEnd_.stop();
     closeSocket();
+    // What it had unsent goes back to the budget.
+    held_.reset();
     if (const auto output = std::exchange(output_, nullptr)) // its producer stops
       output->wake();
     server_->finished(this);
@@ -611,7 +627,7 @@ class HttpServer::Connection : public QObject {
     if (state_ == Busy) {
       rawSend(QByteArrayLiteral("HTTP/1.1 102 Processing\r\n\r\n"));
     } else if (owedLineEnd_ && outPart_ >= out_.size()) {
-      out_ << QByteArrayLiteral("\r\n");
+      put(QByteArrayLiteral("\r\n"));
       owedLineEnd_ = false;
       flush();
     }
@@ -736,36 +752,113 @@ class HttpServer::Connection : public QObject {
     head.append(close ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n");
     // The head and the body's parts go out as they are: a large answer is not copied.
     out_.clear();
-    out_.append(std::move(head));
+    payload_.clear();
+    owedBefore_ = false;
+    cut_ = false;
+    put(std::move(head));
     if (chunked) {
       streaming_ = true;
       owedLineEnd_ = false;
       addChunks(r);
     } else if (request_.method != "HEAD" && !bodyless) {
-      out_ << r.body;
-      out_ << r.more;
+      put(r.body);
+      for (const QByteArray &part : r.more)
+        put(part);
     }
     outPart_ = 0;
     outPos_ = 0;
     setState(Writing);
+    held_ = r.hold;
     if (chunked)
       output_ = r.output;
     // A body still being made when its request's time is over is cut short:
     // a producer waiting for a reader that takes nothing is woken by nothing
     // else, and holds its statement and share meanwhile.
-    if (streaming_ && server_->limits_.answerTimeoutMs > 0)
-      answerEnd_.start(int(qMax<qint64>(0, askedAt_ + server_->limits_.answerTimeoutMs - now())));
+    if (streaming_)
+      watchDeadline();
     startWindow();
     flush();
   }
 
-  void answerOverdue() {
-    if (state_ != Writing || !streaming_)
+  void put(QByteArray bytes, bool payload = false) {
+    out_.append(std::move(bytes));
+    payload_.append(payload);
+  }
+
+  // The answer's deadline is watched: first, a while before it, what its
+  // reader has taken so far is marked (answerDue).
+  void watchDeadline() {
+    if (server_->limits_.answerTimeoutMs <= 0)
       return;
-    server_->report(QStringLiteral("http %1 dropped: its answer still being made %2 ms after its request")
-                        .arg(peer_.toString())
-                        .arg(now() - askedAt_));
+    marked_ = false;
+    answerEnd_.start(int(qMax<qint64>(0, askedAt_ + server_->limits_.answerTimeoutMs - kLastLookMs - now())));
+  }
+  // At its deadline a body still being made is cut short, and a reader that
+  // has taken less than the minimum rate over the last while (kLastLookMs) is
+  // dropped: either holds its share of the budget, the first its statement
+  // too, for nothing. One that reads goes on at its pace.
+  void answerDue() {
+    if (state_ != Writing)
+      return;
+    const qint64 t = now(), due = askedAt_ + server_->limits_.answerTimeoutMs;
+    if (!marked_) {
+      marked_ = true;
+      markSent_ = sentTotal_;
+      markAt_ = t;
+      answerEnd_.start(int(qMax<qint64>(0, due - t)));
+      return;
+    }
+    if (streaming_) {
+      server_->report(QStringLiteral("http %1 dropped: its answer still being made %2 ms after its request")
+                          .arg(peer_.toString())
+                          .arg(t - askedAt_));
+      cutShort();
+      return;
+    }
+    if (outPart_ >= out_.size() || cut_)
+      return;
+    if (t < markAt_ + kLastLookMs) {
+      answerEnd_.start(int(markAt_ + kLastLookMs - t));
+      return;
+    }
+    const qint64 taken = sentTotal_ - markSent_;
+    if (taken * 1000 >= server_->limits_.minSendRate * (t - markAt_))
+      return;
+    server_->report(
+        QStringLiteral("http %1 dropped: its reader took %2 bytes in the %3 ms before its answer's deadline")
+            .arg(peer_.toString())
+            .arg(taken)
+            .arg(t - markAt_));
     close();
+  }
+
+  // A streamed body cut short: what was making it stops, nothing more of it
+  // goes out but the rest of the chunk being sent, and the body ends there
+  // with its fault, so that its reader, however far it got, is told; a
+  // reader that does not take that end within a moment is closed on.
+  void cutShort() {
+    if (request_.gone)
+      request_.gone->store(true, std::memory_order_relaxed);
+    if (const auto output = std::exchange(output_, nullptr)) // its producer stops
+      output->wake();
+    streaming_ = false;
+    if (server_->overdueFault.isEmpty()) {
+      close();
+      return;
+    }
+    cut_ = true;
+    qsizetype at = qMin(out_.size(), outPart_ + (outPos_ > 0 ? 1 : 0));
+    while (at < out_.size() && payload_.at(at)) // the chunk begun goes whole
+      ++at;
+    const bool owed = at == 0 ? owedBefore_ : payload_.at(at - 1);
+    out_.resize(at);
+    payload_.resize(at);
+    put(faultEnd(server_->overdueFault, owed));
+    owedLineEnd_ = false;
+    closeAfter_ = true;
+    probe_.stop();
+    timer_.start(kDrainMs);
+    flush();
   }
 
   // A body must arrive at the minimum body rate, over each window of the
@@ -788,13 +881,16 @@ class HttpServer::Connection : public QObject {
   }
   // What waits in the output, for the producer of a streamed answer; woken
   // when some went out.
-  void publishUnsent(bool sent) {
-    if (!output_)
-      return;
+  qint64 unsentBytes() const {
     qint64 n = 0;
     for (qsizetype i = outPart_; i < out_.size(); ++i)
       n += out_.at(i).size();
-    output_->unsent.store(n - outPos_, std::memory_order_relaxed);
+    return n - outPos_;
+  }
+  void publishUnsent(bool sent) {
+    if (!output_)
+      return;
+    output_->unsent.store(unsentBytes(), std::memory_order_relaxed);
     if (sent) {
       const auto keep = output_; // the wake may end the answer
       keep->wake();
@@ -810,22 +906,23 @@ class HttpServer::Connection : public QObject {
     auto add = [&](const QByteArray &part) {
       if (part.isEmpty())
         return; // an empty chunk would end the body
-      out_ << (owedLineEnd_ ? QByteArrayLiteral("\r\n") : QByteArray()) + QByteArray::number(part.size(), 16) +
-                  "\r\n"
-           << part;
+      put((owedLineEnd_ ? QByteArrayLiteral("\r\n") : QByteArray()) + QByteArray::number(part.size(), 16) + "\r\n");
+      put(part, true);
       owedLineEnd_ = true;
     };
     add(r.body);
     for (const QByteArray &part : r.more)
       add(part);
     if (r.last) {
-      out_ << (std::exchange(owedLineEnd_, false) ? QByteArrayLiteral("\r\n0\r\n\r\n") : QByteArrayLiteral("0\r\n\r\n"));
+      put(std::exchange(owedLineEnd_, false) ? QByteArrayLiteral("\r\n0\r\n\r\n") : QByteArrayLiteral("0\r\n\r\n"));
       streaming_ = false;
     }
   }
 
   // More of a chunked body.
   void more(const HttpResponse &r) {
+    if (r.hold)
+      held_ = r.hold;
     if (r.broken) {
       if (r.body.isEmpty()) {
         close();
@@ -834,8 +931,7 @@ class HttpServer::Connection : public QObject {
       // The body ends where it stands, with the error as a trailer; the
       // connection closes after it, as the body is not a whole answer.
       const bool idle = outPart_ >= out_.size();
-      out_ << (std::exchange(owedLineEnd_, false) ? QByteArrayLiteral("\r\n0\r\n") : QByteArrayLiteral("0\r\n")) +
-                  kFaultTrailer + ": " + r.body.toPercentEncoding(" :,.()") + "\r\n\r\n";
+      put(faultEnd(r.body, std::exchange(owedLineEnd_, false)));
       streaming_ = false;
       closeAfter_ = true;
       if (idle) {
@@ -881,6 +977,10 @@ class HttpServer::Connection : public QObject {
       if (n < 0) {
         if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
           write_.setEnabled(true);
+          if (held_ && held_->bytes() - unsentBytes() >= kHeldStep)
+            held_->shrinkTo(unsentBytes());
+          if (!answerEnd_.isActive() && !cut_) // a reader that takes nothing goes at the deadline
+            watchDeadline();
           publishUnsent(true);
           if (!timer_.isActive()) // a reader that stalls is dropped in time; see timedOut
             startWindow();
@@ -890,6 +990,7 @@ class HttpServer::Connection : public QObject {
         return;
       }
       windowSent_ += n;
+      sentTotal_ += n;
       touch();
       // Past what was sent, part by part.
       qsizetype sent = n;
@@ -905,8 +1006,11 @@ class HttpServer::Connection : public QObject {
     }
     write_.setEnabled(false);
     out_.clear();
+    payload_.clear();
+    owedBefore_ = owedLineEnd_;
     outPart_ = 0;
     outPos_ = 0;
+    held_.reset(); // all of it sent
     touch();
     publishUnsent(true);
     if (!streaming_)
@@ -920,6 +1024,8 @@ class HttpServer::Connection : public QObject {
       return;
     }
     // Ready for the next request on this connection.
+    if (answerEnd_.isActive())
+      answerEnd_.stop();
     setState(Idle);
     http_parser_pause(&parser_, 0);
     timer_.start(server_->limits_.idleTimeoutMs);
@@ -963,6 +1069,10 @@ class HttpServer::Connection : public QObject {
   }
 
   void timedOut() {
+    if (cut_ && state_ == Writing) { // its end was not taken in time
+      close();
+      return;
+    }
     if (state_ == Writing && outPart_ < out_.size()) {
       const qint64 elapsed = qMax<qint64>(1, now() - windowStart_);
       if (windowSent_ * 1000 >= server_->limits_.minSendRate * elapsed) {
@@ -1054,7 +1164,14 @@ class HttpServer::Connection : public QObject {
   std::shared_ptr<StreamOutput> output_;        // a streamed answer's producer watches it
   QByteArray pending_;                          // bytes after a complete request, kept while it is answered
   QList<QByteArray> out_;                       // the head, then the body's parts
+  QList<bool> payload_;                         // for each part of out_: a chunk's bytes, after its size line
+  bool owedBefore_ = false;                     // a line end owed before out_'s first part (see cutShort)
   qsizetype outPart_ = 0, outPos_ = 0;
+  qint64 sentTotal_ = 0;                      // bytes sent on the connection
+  std::shared_ptr<MemoryBudget::Share> held_; // what it has unsent, in the budget (HttpResponse::hold)
+  bool marked_ = false;                       // see answerDue
+  qint64 markSent_ = 0, markAt_ = 0;          // the same
+  bool cut_ = false;                          // a streamed body cut short, ending with its fault
 };
 
 QByteArray HttpRequest::header(const char *name) const {

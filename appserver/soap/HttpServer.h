@@ -127,6 +127,10 @@ struct HttpResponse {
   // so that the producer waits for a slow reader instead of piling its
   // answer up in memory.
   std::shared_ptr<StreamOutput> output = {};
+  // The share of the memory budget that covers the answer's bytes: the
+  // connection holds it until they are sent (giving back what went out) or
+  // it closes, so what waits for a reader that takes nothing is counted.
+  std::shared_ptr<MemoryBudget::Share> hold = {};
 };
 
 class HttpServer : public QTcpServer {
@@ -168,6 +172,9 @@ class HttpServer : public QTcpServer {
   // How long a body whose next share does not fit yet waits for room, its
   // reading stopped, before it is refused.
   int budgetWaitMs = 2000;
+  // The error a streamed answer cut short at its deadline ends with (its
+  // fault trailer, after the chunk being sent); none: it just closes.
+  QByteArray overdueFault;
   int openConnections() const;
   // Stops listening and closes every connection; no handler runs after it.
   void stop();

@@ -40,11 +40,21 @@ constexpr qint64 kAnswerShare = 24 << 20;
 // still without an answer this much later gets the busy fault and its
 // connection closes (HttpLimits::answerTimeoutMs).
 constexpr int kAnswerGraceMs = 10000;
+// What a read answered in the thread that read its request holds for its
+// answer at first (a lookup's is a few KB): one whose rows come to more
+// takes the whole kAnswerShare, leaving the quick reads their part
+// (kAnswersPart), or starts again on the pool, where it waits for that room.
+constexpr qint64 kQuickAnswer = 1 << 20;
 // How long a request waits for room in the memory budget.
 constexpr int kBudgetWaitMs = 2000;
 // The part of the memory budget a large request (its body over kHereBody)
-// leaves to small ones: lookups go on while large bodies fill the rest.
+// and a write leave to the others: lookups go on while large bodies fill
+// the rest.
 constexpr qint64 kSmallsPart = 16;
+// The part a read holding a whole answer's share (kAnswerShare) leaves: many
+// large answers arriving together leave room for the lookups' quick shares,
+// and for the small requests' sixteenth.
+constexpr qint64 kAnswersPart = 8;
 // The niceness of the threads reading large answers' later batches.
 constexpr int kBatchNice = 10;
 // The niceness of the threads making new texts of many expressions.
@@ -52,6 +62,8 @@ constexpr int kMakeNice = 10;
 // New texts waiting for those threads at most (holding no share meanwhile);
 // past it one more is refused busy at once.
 constexpr int kMakeQueue = 32;
+// Set on those threads.
+thread_local bool tMaking = false;
 // A request body up to this size is decoded in the thread that read it, and
 // a read it asks for runs there for up to this long before it goes to the
 // pool (where it starts again); a read slow to make (a long text) goes
@@ -250,7 +262,7 @@ class SoapServer::AnswerStream : public std::enable_shared_from_this<AnswerStrea
   // the small requests their part; waiting for it a while when the budget is
   // full. False when there is no room.
   bool regrow() {
-    const qint64 keep = server_->budget_.total() / kSmallsPart;
+    const qint64 keep = server_->budget_.total() / kAnswersPart;
     return share_->growTo(full_, 0, keep) || share_->growTo(full_, kBudgetWaitMs, keep);
   }
 
@@ -294,7 +306,9 @@ class SoapServer::AnswerStream : public std::enable_shared_from_this<AnswerStrea
         return;
       broken_ = true;
     }
-    respond_(HttpResponse{0, {}, error.toUtf8(), {}, {}, true, true, true});
+    HttpResponse r{0, {}, error.toUtf8(), {}, {}, true, true, true};
+    r.hold = share_; // what is still to send stays in the budget until it goes
+    respond_(std::move(r));
   }
 
   // The batch pool's thread: batch after batch while there is room, in this
@@ -415,6 +429,10 @@ class SoapServer::AnswerStream : public std::enable_shared_from_this<AnswerStrea
       r.chunked = true;
       r.last = it->second.last;
       r.output = output_;
+      // The answer's last bytes stay in the budget until they are sent, or
+      // the connection goes.
+      if (r.last)
+        r.hold = share_;
       // Counted at once, before the server's thread takes it.
       output_->unsent.fetch_add(r.body.size(), std::memory_order_relaxed);
       waiting_.erase(it);
@@ -499,6 +517,12 @@ SoapServer::SoapServer(const SoapServerConfig &cfg)
   // it runs (soap), so connections that claim bodies and send nothing hold
   // next to nothing.
   http_.budget = &budget_;
+  // A streamed answer cut at its deadline ends as one whose statement was
+  // stopped there.
+  http_.overdueFault =
+      OraError(QStringLiteral("ORA-01013"), QStringLiteral("user requested cancel of current operation"))
+          .message()
+          .toUtf8();
   http_.budgetWaitMs = kBudgetWaitMs;
   http_.reserve = [this](MemoryBudget::Share &share, qint64 bodyBytes) {
     const qint64 keep = keepFor(bodyBytes);
@@ -644,11 +668,12 @@ void SoapServer::soap(Ambiente a, const HttpRequest &httpReq, HttpServer::Respon
   auto share = httpReq.share ? httpReq.share : std::make_shared<MemoryBudget::Share>(&budget_);
   // A small request is decoded, and a quick read answered, in the thread that
   // read it: no other thread's turn to wait for, in either direction.
+  // Its answer's share at first only what a quick one holds (see read).
   if (httpReq.body.size() <= kHereBody) {
-    const qint64 need = MemoryBudget::estimate(httpReq.body) + kAnswerShare;
-    if (share->growTo(need, 0)) {
+    const qint64 estimate = MemoryBudget::estimate(httpReq.body);
+    if (share->growTo(estimate + kQuickAnswer, 0)) {
       if (auto req = decode(lane, httpReq.body, respond))
-        work(lane, std::move(req), stop, std::move(share), respond, true);
+        work(lane, std::move(req), stop, std::move(share), estimate, respond, true);
       return;
     }
   }
@@ -672,11 +697,22 @@ void SoapServer::soap(Ambiente a, const HttpRequest &httpReq, HttpServer::Respon
         return;
       }
       if (auto req = decode(lane, body, respond))
-        work(lane, std::move(req), stop, std::move(share), respond, false);
+        work(lane, std::move(req), stop, std::move(share), estimate, respond, false);
     } catch (const std::bad_alloc &) {
       outOfMemory(lane, respond);
     }
   });
+}
+
+bool SoapServer::wholeShare(Lane *lane, MemoryBudget::Share &share, qint64 need, qint64 keep, int waitMs) {
+  if (share.growTo(need, 0, keep) || (waitMs > 0 && share.growTo(need, waitMs, keep)))
+    return true;
+  if (waitMs > 0)
+    logLater(lane->label + QStringLiteral(" busy: %1 MB asked, %2 of %3 MB in use")
+                               .arg(need >> 20)
+                               .arg(budget_.inUse() >> 20)
+                               .arg(budget_.total() >> 20));
+  return false;
 }
 
 // A request that could never be taken, the server idle: 413, with the size a
@@ -724,7 +760,8 @@ std::shared_ptr<SoapRequest> SoapServer::decode(Lane *lane, const QByteArray &bo
 }
 
 void SoapServer::work(Lane *lane, std::shared_ptr<SoapRequest> req, const std::shared_ptr<Engine::Stop> &stop,
-                      std::shared_ptr<MemoryBudget::Share> share, const HttpServer::Respond &respond, bool here) {
+                      std::shared_ptr<MemoryBudget::Share> share, qint64 estimate, const HttpServer::Respond &respond,
+                      bool here) {
   // The server never dies of a request: out of memory, it answers a fault.
   auto guarded = [this, lane, respond](const std::function<void()> &run) {
     try {
@@ -733,57 +770,54 @@ void SoapServer::work(Lane *lane, std::shared_ptr<SoapRequest> req, const std::s
       outOfMemory(lane, respond);
     }
   };
+  const qint64 whole = estimate + kAnswerShare;
   if (req->operation == SoapOperation::GetRecords && onlyReads(req->commandText)) {
     // Read in this thread; in the one that read the request only for a
     // moment: a longer read starts again on the pool, so the requests of
     // that thread's other connections do not wait behind it.
+    // A long text is made on the lowered threads, in their bounded queue,
+    // wherever its body was read: it never holds the pool's.
+    if (!here && !tMaking && req->commandText.size() > Engine::kLongText) {
+      make(lane, req, stop, share, estimate, respond);
+      return;
+    }
+    // Off that thread a read takes its whole answer's share first, leaving
+    // the quick reads theirs.
     if (here)
       stop->yieldAt = std::chrono::steady_clock::now() + std::chrono::microseconds(kHereReadUs);
+    else if (!wholeShare(lane, *share, whole, budget_.total() / kAnswersPart, kBudgetWaitMs)) {
+      respond(busy());
+      return;
+    }
     Side *side = lane->takeReader();
     Outcome done = Outcome::Answered;
-    guarded([&] { done = read(lane, side, *req, stop, share, respond); });
+    guarded([&] { done = read(lane, side, *req, stop, share, whole, respond); });
     if (done != Outcome::Streaming)
       lane->giveBack(side);
     if (done == Outcome::Yielded) {
       stop->yieldAt = std::chrono::steady_clock::time_point::max();
       stop->yielded = false;
       if (stop->costlyToMake.exchange(false, std::memory_order_relaxed)) {
-        // A new nest of expressions: made on threads that leave the processor
-        // to the requests' own (a thread's niceness, on Linux), so the
-        // lookups read beside it do not wait for what it costs.
-        // Its queue is bounded: a flood of new texts is refused at once
-        // rather than waiting in memory, and one that waits gives its share
-        // back meanwhile, so lookups beside the flood find room.
-        if (makeWaiting_.fetch_add(1, std::memory_order_relaxed) >= kMakeQueue) {
-          makeWaiting_.fetch_sub(1, std::memory_order_relaxed);
-          logLater(lane->label + QStringLiteral(" busy: %1 new texts waiting to be made").arg(kMakeQueue));
-          respond(busy());
-          return;
-        }
-        const qint64 held = share->bytes();
-        share->release();
-        makePool_.start([this, lane, req, stop, share, respond, guarded, held] {
-          makeWaiting_.fetch_sub(1, std::memory_order_relaxed);
-          static thread_local const bool lowered = ::setpriority(PRIO_PROCESS, ::gettid(), kMakeNice) == 0;
-          (void)lowered;
-          guarded([&] {
-            if (!share->growTo(held, kBudgetWaitMs)) {
-              logLater(lane->label + QStringLiteral(" busy: %1 MB asked, %2 of %3 MB in use")
-                                         .arg(held >> 20)
-                                         .arg(budget_.inUse() >> 20)
-                                         .arg(budget_.total() >> 20));
-              respond(busy());
-              return;
-            }
-            work(lane, req, stop, share, respond, false);
-          });
-        });
+        make(lane, req, stop, share, estimate, respond);
       } else {
-        dbPool_.start([this, lane, req, stop, share, respond, guarded] {
-          guarded([&] { work(lane, req, stop, share, respond, false); });
+        dbPool_.start([this, lane, req, stop, share, estimate, respond, guarded] {
+          guarded([&] { work(lane, req, stop, share, estimate, respond, false); });
         });
       }
     }
+    return;
+  }
+  // Anything else goes to the writer with its whole answer's share, leaving
+  // the small requests their part; waiting for it on the pool, not here.
+  const qint64 keep = budget_.total() / kSmallsPart;
+  if (!wholeShare(lane, *share, whole, keep, here ? 0 : kBudgetWaitMs)) {
+    if (!here) {
+      respond(busy());
+      return;
+    }
+    dbPool_.start([this, lane, req, stop, share, estimate, respond, guarded] {
+      guarded([&] { work(lane, req, stop, share, estimate, respond, false); });
+    });
     return;
   }
   lane->writer->post([this, lane, req, share, stop, respond, guarded] {
@@ -794,15 +828,45 @@ void SoapServer::work(Lane *lane, std::shared_ptr<SoapRequest> req, const std::s
       Stopping(Engine &engine, const Engine::Stop *s) : e(engine) { e.setStop(s); }
       ~Stopping() { e.setStop(nullptr); }
     } stopping(side->engine, stop.get());
-    guarded([&] { respondWhole(req->operation, side->service->call(*req), side->lastLine, respond); });
+    guarded([&] { respondWhole(req->operation, side->service->call(*req), side->lastLine, share, respond); });
+  });
+}
+
+// A new nest of expressions, or a long text: made on threads that leave the
+// processor to the requests' own (a thread's niceness, on Linux), so the
+// lookups read beside it do not wait for what it costs. Its queue is bounded:
+// a flood of such texts is refused at once rather than waiting in memory, and
+// one that waits gives its share back meanwhile, so lookups beside the flood
+// find room.
+void SoapServer::make(Lane *lane, const std::shared_ptr<SoapRequest> &req, const std::shared_ptr<Engine::Stop> &stop,
+                      const std::shared_ptr<MemoryBudget::Share> &share, qint64 estimate,
+                      const HttpServer::Respond &respond) {
+  if (makeWaiting_.fetch_add(1, std::memory_order_relaxed) >= kMakeQueue) {
+    makeWaiting_.fetch_sub(1, std::memory_order_relaxed);
+    logLater(lane->label + QStringLiteral(" busy: %1 new texts waiting to be made").arg(kMakeQueue));
+    respond(busy());
+    return;
+  }
+  share->release();
+  makePool_.start([this, lane, req, stop, share, estimate, respond] {
+    makeWaiting_.fetch_sub(1, std::memory_order_relaxed);
+    static thread_local const bool lowered = ::setpriority(PRIO_PROCESS, ::gettid(), kMakeNice) == 0;
+    (void)lowered;
+    tMaking = true;
+    try {
+      work(lane, req, stop, share, estimate, respond, false);
+    } catch (const std::bad_alloc &) {
+      outOfMemory(lane, respond);
+    }
   });
 }
 
 SoapServer::Outcome SoapServer::read(Lane *lane, Side *side, const SoapRequest &req,
                                      const std::shared_ptr<Engine::Stop> &stop,
-                                     const std::shared_ptr<MemoryBudget::Share> &share,
+                                     const std::shared_ptr<MemoryBudget::Share> &share, qint64 whole,
                                      const HttpServer::Respond &respond) {
   side->lastLine.clear();
+  const bool brief = stop->yieldAt != std::chrono::steady_clock::time_point::max();
   // From its translation on: a long one yields at once in the thread that
   // read the request, so that thread answers only what is quick.
   side->engine.setStop(stop.get());
@@ -811,7 +875,16 @@ SoapServer::Outcome SoapServer::read(Lane *lane, Side *side, const SoapRequest &
   const bool more =
       reading->next(&first, cfg_.streamCells > 0 ? cfg_.streamCells : std::numeric_limits<qsizetype>::max());
   side->engine.setStop(nullptr);
-  if (stop->yielded.load(std::memory_order_relaxed)) {
+  // A brief run whose answer is more than a quick one holds (its rows, and
+  // their encoding as much again) takes the whole answer's share, leaving the
+  // quick reads theirs; without that room it starts again on the pool, where
+  // it waits for it.
+  const bool yielded =
+      stop->yielded.load(std::memory_order_relaxed) ||
+      (brief &&
+       (more || 2 * (qint64(first.cells.size() * sizeof(RowSet::Cell)) + qint64(first.bytes.size())) > kQuickAnswer) &&
+       !share->growTo(whole, 0, budget_.total() / kAnswersPart));
+  if (yielded) {
     reading.reset();
     side->lastLine.clear(); // it is told when it ends, elsewhere
     return Outcome::Yielded;
@@ -820,7 +893,7 @@ SoapServer::Outcome SoapServer::read(Lane *lane, Side *side, const SoapRequest &
   if (!more) {
     const SoapResponse resp = reading->finish(std::move(first));
     reading.reset();
-    respondWhole(req.operation, resp, side->lastLine, respond);
+    respondWhole(req.operation, resp, side->lastLine, share, respond);
     return Outcome::Answered;
   }
   // Large: sent as it is read, the reading connection with it.
@@ -830,9 +903,11 @@ SoapServer::Outcome SoapServer::read(Lane *lane, Side *side, const SoapRequest &
 }
 
 void SoapServer::respondWhole(SoapOperation op, const SoapResponse &resp, const QString &logLine,
-                              const HttpServer::Respond &respond) {
+                              const std::shared_ptr<MemoryBudget::Share> &share, const HttpServer::Respond &respond) {
   QList<QByteArray> parts = encodeResponseParts(op, resp);
   HttpResponse out{resp.fault ? 500 : 200, kXml, parts.takeFirst(), {}, std::move(parts)};
+  // Its bytes stay in the budget until they are sent, or the connection goes.
+  out.hold = share;
   // The line is queued before the answer goes: the client's next request,
   // answered on another thread, cannot have its line written first. (In the
   // thread that read the request the log's turn still waits for the answer.)

@@ -90,22 +90,32 @@ class SoapServer {
   struct Lane;
   struct Side;
   void soap(Ambiente a, const HttpRequest &req, HttpServer::Respond respond);
-  // The answer in one response (written in parts when large).
+  // The answer in one response (written in parts when large); the share
+  // goes with it, held by the connection until its bytes are sent.
   void respondWhole(SoapOperation op, const SoapResponse &resp, const QString &logLine,
-                    const HttpServer::Respond &respond);
+                    const std::shared_ptr<MemoryBudget::Share> &share, const HttpServer::Respond &respond);
   // The request in a body, or none when it is refused (answered already).
   std::shared_ptr<SoapRequest> decode(Lane *lane, const QByteArray &body, const HttpServer::Respond &respond);
   // Answers a decoded request: a read in the calling thread (`here`: the
   // thread that read the request, for a moment only), anything else on the
   // database's writer.
+  // `estimate` is what decoding it holds (MemoryBudget::estimate), its
+  // answer aside: the share holds that and a quick answer's here, that and a
+  // whole answer's (kAnswerShare) elsewhere.
   void work(Lane *lane, std::shared_ptr<SoapRequest> req, const std::shared_ptr<Engine::Stop> &stop,
-            std::shared_ptr<MemoryBudget::Share> share, const HttpServer::Respond &respond, bool here);
+            std::shared_ptr<MemoryBudget::Share> share, qint64 estimate, const HttpServer::Respond &respond, bool here);
+  // Queues a read to be made on makePool_ (a text costly to make).
+  void make(Lane *lane, const std::shared_ptr<SoapRequest> &req, const std::shared_ptr<Engine::Stop> &stop,
+            const std::shared_ptr<MemoryBudget::Share> &share, qint64 estimate, const HttpServer::Respond &respond);
+  // Grows a share to `need`, leaving `keep` free, waiting up to waitMs;
+  // false (logged when it waited) when there is no room.
+  bool wholeShare(Lane *lane, MemoryBudget::Share &share, qint64 need, qint64 keep, int waitMs);
   // How a read on a reading connection went, in the calling thread: answered;
   // large, its answer going on being read (the connection with it); or
   // stopped at the Stop's yieldAt, nothing answered.
   enum class Outcome { Answered, Streaming, Yielded };
   Outcome read(Lane *lane, Side *side, const SoapRequest &req, const std::shared_ptr<Engine::Stop> &stop,
-               const std::shared_ptr<MemoryBudget::Share> &share, const HttpServer::Respond &respond);
+               const std::shared_ptr<MemoryBudget::Share> &share, qint64 whole, const HttpServer::Respond &respond);
   void file(const QByteArray &name, const HttpRequest &req, HttpServer::Respond respond);
   // The part of the memory budget a request with a body of that size leaves
   // to small requests.

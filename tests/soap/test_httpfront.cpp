@@ -11,12 +11,13 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <arpa/inet.h>
+#include <functional>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sqlite3.h>
 #include <sys/socket.h>
-#include <mutex>
 #include <thread>
 #include <unistd.h>
 
@@ -560,6 +561,57 @@ TEST_F(HttpFrontTest, AnswersWaitingForTheirReadersHoldWhatTheyHaveUnsent) {
   EXPECT_FALSE(log().contains(QStringLiteral("busy"))) << log().toStdString();
 }
 
+// Large answers asked for all at once by small requests, more than the
+// budget holds whole shares for: each takes its answer's whole share only
+// once it shows large, leaving the quick reads their part, so the lookups
+// sent at the same moment are answered at once; the large ones beyond the
+// room wait their turn, or are refused busy.
+TEST_F(HttpFrontTest, LargeAnswersArrivingTogetherLeaveRoomForLookups) {
+  cfg.memoryBudgetBytes = 64 << 20; // two whole answers' shares
+  cfg.streamCells = 2000;
+  cfg.idleTimeoutMs = 60000; // no reader is dropped for its pace here
+  cfg.maxConnectionsPerPeer = 64;
+  {
+    Engine e;
+    e.open(QDir(tmp.path()).filePath(QStringLiteral("producao.db")));
+    e.execute(QStringLiteral("CREATE TABLE VAZORO.TBLONGA (ID NUMBER(10))"));
+    ASSERT_EQ(sqlite3_exec(e.handle(),
+                           "INSERT INTO VAZORO.TBLONGA WITH RECURSIVE c(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM c "
+                           "WHERE x < 1999) SELECT x FROM c",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+  }
+  start();
+  // Its first 2,000 rows at once, then a next batch that takes minutes to
+  // read, its whole share held meanwhile.
+  const QByteArray large =
+      post(soapPath(),
+           getRecords(QStringLiteral("SELECT ID FROM VAZORO.TBLONGA UNION ALL SELECT A.ID FROM VAZORO.TBLONGA A, "
+                                     "VAZORO.TBLONGA B, VAZORO.TBLONGA C WHERE A.ID + B.ID < -C.ID")));
+  std::vector<std::unique_ptr<Client>> stalled;
+  for (int i = 0; i < 8; ++i) {
+    stalled.push_back(std::make_unique<Client>(port));
+    ASSERT_TRUE(stalled.back()->send(large));
+  }
+  for (int i = 0; i < 5; ++i) {
+    Client small(port, 10);
+    QElapsedTimer t;
+    t.start();
+    small.send(post(soapPath(), getRecords(QStringLiteral("SELECT %1 AS N FROM DUAL").arg(i))));
+    const Client::Response r = small.response();
+    EXPECT_EQ(r.status, 200) << i << r.body.left(200).toStdString();
+    // Not after the wait for room (2 s), with a margin for a loaded machine.
+    EXPECT_LT(t.elapsed(), 1800) << i;
+  }
+  for (auto &c : stalled) { // each answered, or refused busy
+    ASSERT_TRUE(c->readable(10000));
+    char head[12] = {};
+    ASSERT_EQ(::recv(c->fd(), head, sizeof head, MSG_PEEK), qsizetype(sizeof head));
+    EXPECT_TRUE(QByteArray(head, sizeof head) == "HTTP/1.1 200" || QByteArray(head, sizeof head) == "HTTP/1.1 503")
+        << head;
+  }
+}
+
 TEST_F(HttpFrontTest, RequestsBeyondTheMemoryBudgetWaitOrAreRefusedAndTheServerLives) {
   cfg.memoryBudgetBytes = 64 << 20; // two requests at a time, with their answers' share
   cfg.maxBodyBytes = 16 << 20;
@@ -897,55 +949,76 @@ TEST_F(HttpFrontTest, ClaimsThatSendNothingHoldNoAnswersShare) {
 
 // A flood of new texts slow to make: those past the bounded queue of the
 // threads that make them are refused busy at once, in words; the others are
-// answered, and lookups beside them too.
+// answered, and lookups beside them too. So are long texts, however flat:
+// they never hold the database pool's threads, unbounded.
 TEST_F(HttpFrontTest, AFloodOfNewTextsSlowToMakeIsBoundedAndLookupsGoOn) {
   cfg.idleTimeoutMs = 20000;
   cfg.maxConnectionsPerPeer = 256;
   start();
-  // Each a new text of few marks whose compile takes a while: it leaves the
-  // thread that read it (see the engine's compile watch).
-  const auto nest = [](int n) {
-    QString q = QStringLiteral("SELECT 'n%1' AS C FROM DUAL").arg(n);
-    for (int i = 0; i < 6; ++i)
-      q = QStringLiteral("SELECT C || C || C || C AS C FROM (%1)").arg(q);
-    return QStringLiteral("SELECT LENGTH(C) AS N FROM (%1)").arg(q);
+  struct Flood {
+    const char *what;
+    std::function<QString(int)> text;
+    std::function<QByteArray(int)> answer; // the answer's first cell
   };
-  const int flood = 96;
-  std::vector<Client::Response> answers(flood);
-  std::vector<qint64> took(flood);
-  std::vector<std::thread> sending;
-  for (int i = 0; i < flood; ++i)
-    sending.emplace_back([&, i] {
-      Client c(port, 60);
-      QElapsedTimer t;
-      t.start();
-      c.send(post(soapPath(), getRecords(nest(i))));
-      answers[size_t(i)] = c.response();
-      took[size_t(i)] = t.elapsed();
-    });
-  int lookups = 0;
-  for (int i = 0; i < 20; ++i)
-    lookups += serving() ? 1 : 0;
-  for (auto &t : sending)
-    t.join();
-  EXPECT_EQ(lookups, 20);
-  int answered = 0, refused = 0;
-  for (int i = 0; i < flood; ++i) {
-    const Client::Response &r = answers[size_t(i)];
-    if (r.status == 200) {
-      ++answered;
-      const QByteArray length = QByteArray::number(QByteArray("n" + QByteArray::number(i)).size() * 4096);
-      EXPECT_TRUE(r.body.contains("c0=\"" + length + "\"")) << r.body.right(300).toStdString();
-    } else {
-      ++refused;
-      EXPECT_EQ(r.status, 503) << r.body.left(300).toStdString();
-      EXPECT_TRUE(r.body.contains("servidor ocupado, tente novamente")) << r.body.left(300).toStdString();
-      EXPECT_LT(took[size_t(i)], 2000); // at once, not after a wait for room
+  const Flood floods[] = {
+      // Each a new text of few marks whose compile takes a while: it leaves
+      // the thread that read it (see the engine's compile watch).
+      {"nests",
+       [](int n) {
+         QString q = QStringLiteral("SELECT 'n%1' AS C FROM DUAL").arg(n);
+         for (int i = 0; i < 6; ++i)
+           q = QStringLiteral("SELECT C || C || C || C AS C FROM (%1)").arg(q);
+         return QStringLiteral("SELECT LENGTH(C) AS N FROM (%1)").arg(q);
+       },
+       [](int n) { return QByteArray::number(QByteArray("n" + QByteArray::number(n)).size() * 4096); }},
+      // A CASE of flat branches: no marks at all, but long.
+      {"long flat texts",
+       [](int n) {
+         QString q = QStringLiteral("SELECT CASE");
+         for (int i = 0; i < 1800; ++i)
+           q += QStringLiteral(" WHEN %1 = %2 THEN %1").arg(i).arg(n + 100000);
+         return q + QStringLiteral(" ELSE %1 END AS N FROM DUAL").arg(n);
+       },
+       [](int n) { return QByteArray::number(n); }},
+  };
+  for (const Flood &f : floods) {
+    const int flood = 96;
+    std::vector<Client::Response> answers(flood);
+    std::vector<qint64> took(flood);
+    std::vector<std::thread> sending;
+    const qsizetype logged = log().count(QStringLiteral("new texts waiting to be made"));
+    for (int i = 0; i < flood; ++i)
+      sending.emplace_back([&, i] {
+        Client c(port, 60);
+        QElapsedTimer t;
+        t.start();
+        c.send(post(soapPath(), getRecords(f.text(i))));
+        answers[size_t(i)] = c.response();
+        took[size_t(i)] = t.elapsed();
+      });
+    int lookups = 0;
+    for (int i = 0; i < 20; ++i)
+      lookups += serving() ? 1 : 0;
+    for (auto &t : sending)
+      t.join();
+    EXPECT_EQ(lookups, 20) << f.what;
+    int answered = 0, refused = 0;
+    for (int i = 0; i < flood; ++i) {
+      const Client::Response &r = answers[size_t(i)];
+      if (r.status == 200) {
+        ++answered;
+        EXPECT_TRUE(r.body.contains("c0=\"" + f.answer(i) + "\"")) << f.what << r.body.right(300).toStdString();
+      } else {
+        ++refused;
+        EXPECT_EQ(r.status, 503) << f.what << r.body.left(300).toStdString();
+        EXPECT_TRUE(r.body.contains("servidor ocupado, tente novamente")) << f.what << r.body.left(300).toStdString();
+        EXPECT_LT(took[size_t(i)], 2000) << f.what; // at once, not after a wait for room
+      }
     }
+    EXPECT_GT(answered, 0) << f.what;
+    EXPECT_GT(refused, 0) << f.what << ": " << answered;
+    EXPECT_GT(log().count(QStringLiteral("new texts waiting to be made")), logged) << f.what << log().toStdString();
   }
-  EXPECT_GT(answered, 0);
-  EXPECT_GT(refused, 0) << answered;
-  EXPECT_TRUE(log().contains(QStringLiteral("new texts waiting to be made"))) << log().toStdString();
 }
 
 // Once its headers are in, a body must keep arriving at the minimum rate
@@ -1209,5 +1282,112 @@ TEST(HttpFrontAnswers, AStreamStillBeingMadeAtItsDeadlineIsCutShort) {
     ASSERT_TRUE(c.send(get("/whole")));
     QThread::msleep(1000); // past the deadline before it reads
     EXPECT_EQ(c.chunkedBody().size(), 8 << 20);
+  }
+}
+
+// What a connection holds for a reader stays in the memory budget until it is
+// sent, or the connection goes: an answer whose reader takes nothing holds
+// its share until it is dropped at its deadline, not idle windows later; one
+// read whole gives its share back as it goes.
+TEST(HttpFrontAnswers, BytesHeldForAReaderStayInTheBudgetUntilSentOrDropped) {
+  HttpLimits limits;
+  limits.answerTimeoutMs = 2500;
+  limits.idleTimeoutMs = 20000; // no reader is dropped for its pace before its deadline
+  limits.ioThreads = 2;
+  MemoryBudget budget(1 << 30);
+  const qint64 size = 32 << 20; // more than the sockets' buffers take
+  FrenteNumaLinha frente;
+  const quint16 port = frente.sobe(limits, [&](HttpServer *http) {
+    http->handler = [&](const HttpRequest &req, HttpServer::Respond respond) {
+      auto share = std::make_shared<MemoryBudget::Share>(&budget);
+      EXPECT_TRUE(share->growTo(size, 0));
+      HttpResponse r{200, "text/plain", QByteArray(size, 'x'), {}};
+      r.chunked = req.path == "/chunked";
+      r.hold = share;
+      respond(std::move(r));
+    };
+  });
+  ASSERT_NE(port, 0);
+  const auto get = [](const char *path) { return QByteArray("GET ") + path + " HTTP/1.1\r\nHost: x\r\n\r\n"; };
+  for (const char *path : {"/whole", "/chunked"}) {
+    {
+      Client c(port, 5);
+      QElapsedTimer t;
+      t.start();
+      ASSERT_TRUE(c.send(get(path)));
+      ASSERT_TRUE(c.readable(2000)) << path;
+      QThread::msleep(500);
+      // The part not taken by the sockets is held.
+      EXPECT_GT(budget.inUse(), 8 << 20) << path;
+      EXPECT_LE(budget.inUse(), size) << path;
+      // Until the connection is dropped at its deadline (nothing read here).
+      while (budget.inUse() > 0 && t.elapsed() < 8000)
+        QThread::msleep(20);
+      EXPECT_EQ(budget.inUse(), 0) << path;
+      EXPECT_GE(t.elapsed(), 2000) << path;
+      EXPECT_LT(t.elapsed(), 4500) << path;
+    }
+    {
+      Client c(port, 5);
+      ASSERT_TRUE(c.send(get(path)));
+      qint64 got = 0;
+      while (got < size && c.readable(2000)) {
+        char buf[65536];
+        const ssize_t n = ::recv(c.fd(), buf, sizeof buf, 0);
+        if (n <= 0)
+          break;
+        got += n;
+      }
+      EXPECT_GT(got, size) << path;
+      for (int i = 0; i < 100 && budget.inUse() > 0; ++i)
+        QThread::msleep(10);
+      EXPECT_EQ(budget.inUse(), 0) << path;
+    }
+  }
+}
+
+// A streamed answer cut short at its deadline ends with its fault whatever
+// its reader had begun to read: the chunk being sent goes whole, the rest is
+// left out, and the body ends with the fault's trailer before the
+// connection closes.
+TEST(HttpFrontAnswers, AStreamCutAtItsDeadlineEndsWithItsFault) {
+  HttpLimits limits;
+  limits.answerTimeoutMs = 1000;
+  limits.idleTimeoutMs = 20000;
+  limits.ioThreads = 2;
+  std::mutex lock;
+  std::vector<HttpServer::Respond> held;
+  auto output = std::make_shared<StreamOutput>();
+  FrenteNumaLinha frente;
+  const quint16 port = frente.sobe(limits, [&](HttpServer *http) {
+    http->overdueFault = "ORA-01013: user requested cancel of current operation";
+    http->handler = [&](const HttpRequest &, HttpServer::Respond respond) {
+      HttpResponse r{200, "text/plain", QByteArray(1 << 20, 'a'), {}};
+      r.chunked = true;
+      r.last = false;
+      r.output = output;
+      respond(std::move(r));
+      for (int i = 0; i < 7; ++i) { // more than the sockets take, still being made
+        HttpResponse more{0, {}, QByteArray(1 << 20, char('b' + i)), {}};
+        more.chunked = true;
+        more.last = false;
+        respond(std::move(more));
+      }
+      std::lock_guard g(lock);
+      held.push_back(std::move(respond));
+    };
+  });
+  ASSERT_NE(port, 0);
+  for (const int startsAt : {0, 900}) { // reading from the start, or just before the cut
+    Client c(port, 5);
+    ASSERT_TRUE(c.send("GET /stream HTTP/1.1\r\nHost: x\r\n\r\n"));
+    QThread::msleep(startsAt);
+    const QByteArray body = c.chunkedBody(); // up to the last chunk: every chunk whole
+    EXPECT_FALSE(body.isEmpty()) << startsAt;
+    EXPECT_EQ(body.size() % (1 << 20), 0) << startsAt;
+    EXPECT_TRUE(c.closedByServer()) << startsAt;
+    EXPECT_TRUE(
+        c.leftover().startsWith("0\r\nX-Soap-Fault: ORA-01013: user requested cancel of current operation\r\n\r\n"))
+        << startsAt << " " << c.leftover().left(200).toStdString();
   }
 }
