@@ -1381,3 +1381,278 @@ VOKE_BENCH(road_wide_reads) {
     ::waitpid(pid, nullptr, 0);
   }
 }
+
+namespace {
+// The key table, and beside it tables of its rows over again (its 20
+// columns, about 50 bytes a row in an answer): TBLENTA of 400,000 and TBMEDIA
+// of 80,000.
+struct LargeData : RoadData {
+  LargeData() : RoadData("TBCHAVE", kLookupRows, true) {
+    Engine e;
+    e.open(database(Ambiente::Producao));
+    QString cols = QStringLiteral("ID NUMBER(10) NOT NULL");
+    for (int c = 1; c < 20; ++c)
+      cols += QStringLiteral(", C%1 %2")
+                  .arg(c)
+                  .arg(c % 3 == 1   ? QStringLiteral("VARCHAR2(20)")
+                       : c % 3 == 2 ? QStringLiteral("NUMBER(15,2)")
+                                    : QStringLiteral("NUMBER(10)"));
+    for (const auto &[table, times] : {std::pair{"TBLENTA", 40}, std::pair{"TBMEDIA", 8}}) {
+      e.execute(QStringLiteral("CREATE TABLE VAZORO.%1 (%2)").arg(QLatin1String(table), cols));
+      for (int i = 0; i < times; ++i)
+        e.execute(QStringLiteral("INSERT INTO VAZORO.%1 SELECT * FROM VAZORO.TBCHAVE").arg(QLatin1String(table)));
+    }
+  }
+};
+} // namespace
+
+// Large answers asked for all at once by small requests (no body to trickle
+// first), beside lookups sent from the same moment and three 100 KB requests:
+// the large answers past the room wait their turn or are refused busy, the
+// lookups and small requests are answered, p99 under 1 s. Three shapes: 48
+// and 200 readers at 20 KB/s, and 500 clients that never read with
+// --query-timeout 15.
+VOKE_BENCH(road_answers_at_once) {
+  LargeData data;
+  const QByteArray large = queryRequest(QStringLiteral("SELECT * FROM VAZORO.TBLENTA"));
+  const QByteArray hundredKb = textRequest(100 << 10);
+  struct Shape {
+    const char *what;
+    int readers;
+    qint64 rate;
+    int queryTimeout;
+    int secs;
+  };
+  for (const Shape &s :
+       {Shape{"48 readers at 20 KB/s", 48, 20 * 1024, 300, 8}, Shape{"200 readers at 20 KB/s", 200, 20 * 1024, 300, 10},
+        Shape{"500 clients that never read, --query-timeout 15", 500, 0, 15, 10}}) {
+    ServerProcess server(data.dir(), {QStringLiteral("--max-connections-per-peer"), QStringLiteral("2048"),
+                                      QStringLiteral("--query-timeout"), QString::number(s.queryTimeout)});
+    if (!server.startedOrReported())
+      return;
+    lookupsAtOnce(server, 4, 0.3);
+    const qint64 idleKb = server.statusKb("VmRSS:");
+    server.restartPeak();
+    std::atomic<bool> stop{false}, lookupsDone{false};
+    std::vector<Reader> readers(size_t(s.readers));
+    std::vector<std::thread> threads;
+    Paced lookups;
+    std::thread looker([&] { lookups = pacedLookups(server.port, 20, lookupsDone); });
+    for (int i = 0; i < s.readers; ++i)
+      threads.emplace_back([&, i] { readers[size_t(i)] = readSlowly(server.port, large, s.rate, stop); });
+    int bigRefused = 0;
+    double bigMs = 0;
+    for (int i = 0; i < 3; ++i) {
+      RawClient c(server.port, 20);
+      QByteArray a;
+      QElapsedTimer b;
+      b.start();
+      bigRefused += c.exchange(hundredKb, &a) ? 0 : 1;
+      bigMs = std::max(bigMs, b.nsecsElapsed() / 1e6);
+      QThread::msleep(1000);
+    }
+    QElapsedTimer t;
+    t.start();
+    server.drainUntil([&] { return t.elapsed() > (s.secs - 3) * 1000; });
+    lookupsDone = true;
+    looker.join();
+    stop = true;
+    for (auto &th : threads)
+      th.join();
+    int ok = 0, busy = 0;
+    for (const Reader &r : readers) {
+      ok += r.status == 200 ? 1 : 0;
+      busy += r.status == 503 ? 1 : 0;
+    }
+    const double peakMb = (server.statusKb("VmHWM:") - idleKb) / 1024.0;
+    printf("  %s: %d answered 200, %d refused busy; %zu lookups, %lld refused or unanswered; 100 KB requests: %d "
+           "refused, slowest %.0f ms; server's peak %.0f MB above idle\n",
+           s.what, ok, busy, lookups.us.size(), qlonglong(lookups.failed), bigRefused, bigMs, peakMb);
+    const double p99 = percentile(lookups.us, 0.99) / 1e3;
+    benchReport(qPrintable(QStringLiteral("lookup p99 beside %1").arg(QLatin1String(s.what))), p99, "ms",
+                "< 1000, none refused", lookups.failed == 0 && bigRefused == 0 && p99 < 1000);
+  }
+}
+
+// Clients that ask for answers of 80,000 rows (about 4 MB, made whole while
+// they wait) and never read: what the server holds for them counts in the
+// budget, so its resident size stays within the budget and 300 MB, and each is
+// let go by its query's deadline + 10 s. Then readers that begin to read
+// just before their streamed answers are cut at that deadline: each answer
+// ends with its fault.
+VOKE_BENCH(road_unread_answers) {
+  LargeData data;
+  ServerProcess server(data.dir(), {QStringLiteral("--max-connections-per-peer"), QStringLiteral("2048"),
+                                    QStringLiteral("--query-timeout"), QStringLiteral("5")});
+  if (!server.startedOrReported())
+    return;
+  lookupsAtOnce(server, 4, 0.3);
+  const qint64 idleKb = server.statusKb("VmRSS:");
+  server.restartPeak();
+  // About 4 MB: made whole while its reader takes nothing.
+  const QByteArray medium = queryRequest(QStringLiteral("SELECT ID, C1, C2, C3 FROM VAZORO.TBMEDIA"));
+  std::atomic<bool> stop{false}, lookupsDone{false};
+  const int clients = 600;
+  std::vector<Reader> readers(clients);
+  std::vector<std::thread> threads;
+  QElapsedTimer t;
+  t.start();
+  for (int i = 0; i < clients; ++i)
+    threads.emplace_back([&, i] { readers[size_t(i)] = readSlowly(server.port, medium, 0, stop); });
+  Paced lookups;
+  std::thread looker([&] { lookups = pacedLookups(server.port, 100, lookupsDone); });
+  qint64 peakKb = 0;
+  server.drainUntil([&] {
+    peakKb = std::max(peakKb, server.statusKb("VmRSS:"));
+    return t.elapsed() > 22000;
+  });
+  lookupsDone = true;
+  looker.join();
+  stop = true;
+  for (auto &th : threads)
+    th.join();
+  peakKb = std::max(peakKb, server.statusKb("VmHWM:"));
+  int ok = 0, busy = 0;
+  for (const Reader &r : readers) {
+    ok += r.status == 200 ? 1 : 0;
+    busy += r.status == 503 ? 1 : 0;
+  }
+  // Each answer's connection dropped (its answer cut, or its reader that
+  // took nothing let go), as the log says: the latest from its request.
+  int dropped = 0;
+  double lastMs = -1;
+  {
+    QFile f(server.log.fileName());
+    if (f.open(QIODevice::ReadOnly))
+      for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.contains(" dropped: ")) {
+          ++dropped;
+          const qsizetype at = line.indexOf(" ms after its request");
+          const qsizetype from = line.lastIndexOf(' ', at - 1) + 1;
+          lastMs = std::max(lastMs, line.mid(from, at - from).toDouble());
+        }
+  }
+  printf("  %d clients reading nothing (%d answered 200, %d refused busy): server's peak %.0f MB (%.0f above idle); "
+         "%d dropped, the last %.1f s after its request; %zu lookups, %lld refused\n",
+         clients, ok, busy, peakKb / 1024.0, (peakKb - idleKb) / 1024.0, dropped, lastMs / 1e3, lookups.us.size(),
+         qlonglong(lookups.failed));
+  benchReport("600 unread answers: server's peak resident size", peakKb / 1024.0, "MB", "<= 1324",
+              peakKb / 1024.0 <= 1024 + 300);
+  benchReport("  all let go, from their requests", lastMs / 1e3, "s", "<= 15.5",
+              dropped >= ok && lastMs >= 0 && lastMs <= 15500);
+
+  // 30 readers of 400,000 rows that begin to read within half a second of
+  // their answers' cut (5 s + 10 s): each body ends with its fault trailer.
+  const QByteArray large = queryRequest(QStringLiteral("SELECT * FROM VAZORO.TBLENTA"));
+  std::vector<int> ended(30); // 1: the trailer, 0: no end, -1: no answer
+  std::vector<std::thread> late;
+  for (int i = 0; i < 30; ++i)
+    late.emplace_back([&, i] {
+      const int fd = connectTo(server.port, 30);
+      if (fd < 0 || !sendAll(fd, large)) {
+        ended[size_t(i)] = -1;
+        if (fd >= 0)
+          ::close(fd);
+        return;
+      }
+      QThread::msleep(14500 + 33 * i); // from half a second before the cut to half a second after
+      QByteArray tail;
+      char buf[65536];
+      for (;;) {
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0)
+          break;
+        tail.append(buf, n);
+        if (tail.size() > 4096)
+          tail.remove(0, tail.size() - 4096);
+      }
+      ::close(fd);
+      ended[size_t(i)] = tail.contains("\r\n0\r\nX-Soap-Fault: ORA-01013") ? 1 : 0;
+    });
+  for (auto &th : late)
+    th.join();
+  const int withFault = int(std::count(ended.begin(), ended.end(), 1));
+  printf("  30 readers beginning within 0.5 s of the cut: %d ended with the fault trailer, %d without, %d unanswered\n",
+         withFault, int(std::count(ended.begin(), ended.end(), 0)), int(std::count(ended.begin(), ended.end(), -1)));
+  benchReport("answers cut as their readers begin: ended with their fault", withFault, "of 30", "30", withFault == 30);
+}
+
+// Long flat texts (a CASE of plain WHEN branches: no marks) beside ordinary
+// reads: eight new 40,000-branch texts at once leave an ordinary read
+// answered within a second; and a text whose making outlasts its deadline
+// (--query-timeout 5) is stopped within 0.5 s of it.
+VOKE_BENCH(road_long_texts) {
+  RoadData data("TBCHAVE", kLookupRows, true);
+  const auto flat = [](int branches, int salt) {
+    QString q = QStringLiteral("SELECT CASE");
+    for (int i = 0; i < branches; ++i)
+      q += QStringLiteral(" WHEN ID = %1 THEN %2").arg(i + salt).arg(i);
+    return q + QStringLiteral(" END AS N FROM VAZORO.TBCHAVE WHERE ID = 1");
+  };
+  {
+    ServerProcess server(data.dir(), {QStringLiteral("--max-connections-per-peer"), QStringLiteral("256")});
+    if (!server.startedOrReported())
+      return;
+    lookupsAtOnce(server, 4, 0.3);
+    const QByteArray ordinary = queryRequest(QStringLiteral("SELECT * FROM VAZORO.TBCHAVE WHERE ID < 2000"));
+    std::vector<double> texts(8);
+    std::vector<std::thread> senders;
+    std::atomic<int> running{8};
+    for (int i = 0; i < 8; ++i)
+      senders.emplace_back([&, i] {
+        RawClient c(server.port, 120);
+        QByteArray a;
+        QElapsedTimer t;
+        t.start();
+        c.exchange(readRequest(server.port, flat(40000, 1000000 * (i + 1))), &a);
+        texts[size_t(i)] = t.nsecsElapsed() / 1e6;
+        --running;
+      });
+    std::vector<double> reads;
+    qint64 failed = 0;
+    {
+      RawClient c(server.port, 20);
+      while (running > 0) {
+        QByteArray a;
+        QElapsedTimer t;
+        t.start();
+        failed += c.exchange(ordinary, &a) ? 0 : 1;
+        reads.push_back(t.nsecsElapsed() / 1e6);
+        QThread::msleep(50);
+      }
+    }
+    for (auto &th : senders)
+      th.join();
+    const double slowest = reads.empty() ? -1 : *std::max_element(reads.begin(), reads.end());
+    printf("  eight 40,000-branch texts: slowest %.2f s; %zu ordinary reads (2,000 rows) beside them, %lld failed, "
+           "slowest %.0f ms, median %.0f ms\n",
+           *std::max_element(texts.begin(), texts.end()) / 1e3, reads.size(), qlonglong(failed), slowest,
+           percentile(reads, 0.5));
+    benchReport("slowest ordinary read beside eight new 40,000-branch texts", slowest, "ms", "<= 1000",
+                failed == 0 && slowest >= 0 && slowest <= 1000);
+  }
+  ServerProcess server(data.dir(), {QStringLiteral("--query-timeout"), QStringLiteral("5")});
+  if (!server.startedOrReported())
+    return;
+  for (const int branches : {80000, 600000}) {
+    // Timed from its last byte sent: its deadline runs from its arrival.
+    const int fd = connectTo(server.port, 60);
+    QByteArray a, pending;
+    QElapsedTimer t;
+    if (fd >= 0 && sendAll(fd, readRequest(server.port, flat(branches, 7)))) {
+      t.start();
+      readMessage(fd, pending, &a);
+    }
+    if (fd >= 0)
+      ::close(fd);
+    const double s = t.isValid() ? t.nsecsElapsed() / 1e9 : -1;
+    const bool stopped = a.contains("ORA-01013");
+    printf("  a %d-branch text, --query-timeout 5: %s after %.2f s\n", branches,
+           stopped                        ? "stopped (ORA-01013)"
+           : a.startsWith("HTTP/1.1 200") ? "answered"
+                                          : "other",
+           s);
+    if (stopped)
+      benchReport("a text still being made at its deadline: stopped after it", s - 5, "s", "<= 0.5", s - 5 <= 0.5);
+  }
+}

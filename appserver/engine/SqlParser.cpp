@@ -80,13 +80,16 @@ void internIdentifier(const QChar *src, int len, Token *t) {
 }
 } // namespace
 
-std::vector<Token> tokenizeSql(const QString &sql) {
+std::vector<Token> tokenizeSql(const QString &sql, const std::function<void()> &check) {
   std::vector<Token> out;
   out.reserve(size_t(sql.size() / 4 + 4));
   const QChar *s = sql.constData();
   const int n = int(sql.size());
   int i = 0;
+  unsigned steps = 0;
   while (i < n) {
+    if (check && (++steps & 8191) == 0)
+      check();
     const QChar c = s[i];
     if (c.unicode() == u' ' || c.unicode() == u'\n' || c.unicode() == u'\t' || c.unicode() == u'\r' || c.isSpace()) {
       ++i;
@@ -287,8 +290,9 @@ const QSet<QString> &reserved() { return reservedWords(); }
 class Parser {
  public:
   explicit Parser(const QString &sql, const std::function<void()> *check = nullptr)
-      : sql_(sql), t_(tokenizeSql(sql)), arena_(std::make_shared<std::pmr::monotonic_buffer_resource>(16384)),
-        alloc_(arena_.get()), check_(check && *check ? check : nullptr) {}
+      : sql_(sql), t_(tokenizeSql(sql, check ? *check : std::function<void()>())),
+        arena_(std::make_shared<std::pmr::monotonic_buffer_resource>(16384)), alloc_(arena_.get()),
+        check_(check && *check ? check : nullptr) {}
 
   Statement statement() {
     Statement st;

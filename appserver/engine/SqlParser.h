@@ -26,7 +26,9 @@ struct Token {
   bool reserved = false; // an Oracle reserved word, never a name
 };
 
-std::vector<Token> tokenizeSql(const QString &sql);
+// `check`, when given, runs now and then while the text is read, and throws
+// to stop it (a statement's deadline).
+std::vector<Token> tokenizeSql(const QString &sql, const std::function<void()> &check = {});
 
 // The text with every literal ('text', numbers) replaced by '?' and comments
 // dropped, for the log: values (an enciphered password, a taxpayer's data)
@@ -158,6 +160,5 @@ struct Statement {
 // deeper texts are refused with ORA-00036.
 constexpr int kMaxSqlDepth = 200;
 
-// `check`, when given, runs now and then while the text is read, and throws
-// to stop it (a statement's deadline).
+// `check` as for tokenizeSql.
 Statement parseSql(const QString &sql, const std::function<void()> &check = {});

@@ -825,10 +825,12 @@ class HttpServer::Connection : public QObject {
     if (taken * 1000 >= server_->limits_.minSendRate * (t - markAt_))
       return;
     server_->report(
-        QStringLiteral("http %1 dropped: its reader took %2 bytes in the %3 ms before its answer's deadline")
+        QStringLiteral("http %1 dropped: its reader took %2 bytes in the %3 ms before its answer's deadline, %4 ms "
+                       "after its request")
             .arg(peer_.toString())
             .arg(taken)
-            .arg(t - markAt_));
+            .arg(t - markAt_)
+            .arg(t - askedAt_));
     close();
   }
 

@@ -64,6 +64,10 @@ constexpr int kMakeNice = 10;
 constexpr int kMakeQueue = 32;
 // Set on those threads.
 thread_local bool tMaking = false;
+// The database pool's priority for a request that comes to it with its body
+// (QThreadPool runs higher first); a read that left the thread that read it
+// has 0.
+constexpr int kNewOnPool = 1;
 // A request body up to this size is decoded in the thread that read it, and
 // a read it asks for runs there for up to this long before it goes to the
 // pool (where it starts again); a read slow to make (a long text) goes
@@ -677,36 +681,52 @@ void SoapServer::soap(Ambiente a, const HttpRequest &httpReq, HttpServer::Respon
       return;
     }
   }
-  dbPool_.start([this, lane, body = httpReq.body, stop, share, respond = std::move(respond)]() mutable {
-    try {
-      const qint64 estimate = MemoryBudget::estimate(body);
-      const qint64 need = estimate + kAnswerShare;
-      if (need > budget_.total() - keepFor(body.size())) { // not even on an idle server
-        logLater(
-            lane->label +
-            QStringLiteral(" too large: %1 MB asked of a %2 MB budget").arg(need >> 20).arg(budget_.total() >> 20));
-        respond(tooLarge(body.size(), estimate));
-        return;
-      }
-      if (!share->growTo(need, kBudgetWaitMs, keepFor(body.size()))) {
-        logLater(lane->label + QStringLiteral(" busy: %1 MB asked, %2 of %3 MB in use")
-                                   .arg(need >> 20)
-                                   .arg(budget_.inUse() >> 20)
-                                   .arg(budget_.total() >> 20));
-        respond(busy());
-        return;
-      }
-      if (auto req = decode(lane, body, respond))
-        work(lane, std::move(req), stop, std::move(share), estimate, respond, false);
-    } catch (const std::bad_alloc &) {
-      outOfMemory(lane, respond);
-    }
-  });
+  // Ahead of the reads that left their connection's thread (many large
+  // answers asked for at once queue there), as it has had no turn yet.
+  dbPool_.start(
+      [this, lane, body = httpReq.body, stop, share, respond = std::move(respond)]() mutable {
+        try {
+          const qint64 estimate = MemoryBudget::estimate(body);
+          const qint64 need = estimate + kAnswerShare;
+          if (need > budget_.total() - keepFor(body.size())) { // not even on an idle server
+            logLater(
+                lane->label +
+                QStringLiteral(" too large: %1 MB asked of a %2 MB budget").arg(need >> 20).arg(budget_.total() >> 20));
+            respond(tooLarge(body.size(), estimate));
+            return;
+          }
+          // Its decoding's share and a quick answer's: a read takes the rest when
+          // its answer shows large, anything else before it goes to the writer.
+          if (!share->growTo(estimate + kQuickAnswer, kBudgetWaitMs, keepFor(body.size()))) {
+            logLater(lane->label + QStringLiteral(" busy: %1 MB asked, %2 of %3 MB in use")
+                                       .arg((estimate + kQuickAnswer) >> 20)
+                                       .arg(budget_.inUse() >> 20)
+                                       .arg(budget_.total() >> 20));
+            respond(busy());
+            return;
+          }
+          if (auto req = decode(lane, body, respond))
+            work(lane, std::move(req), stop, std::move(share), estimate, respond, false);
+        } catch (const std::bad_alloc &) {
+          outOfMemory(lane, respond);
+        }
+      },
+      kNewOnPool);
 }
 
 bool SoapServer::wholeShare(Lane *lane, MemoryBudget::Share &share, qint64 need, qint64 keep, int waitMs) {
-  if (share.growTo(need, 0, keep) || (waitMs > 0 && share.growTo(need, waitMs, keep)))
+  if (share.growTo(need, 0, keep))
     return true;
+  // Half the pool's threads at most wait for room: the others go on with
+  // the requests queued behind, and a read past them is refused at once.
+  if (waitMs > 0 && roomWaiters_.fetch_add(1, std::memory_order_relaxed) < dbPool_.maxThreadCount() / 2) {
+    const bool room = share.growTo(need, waitMs, keep);
+    roomWaiters_.fetch_sub(1, std::memory_order_relaxed);
+    if (room)
+      return true;
+  } else if (waitMs > 0) {
+    roomWaiters_.fetch_sub(1, std::memory_order_relaxed);
+  }
   if (waitMs > 0)
     logLater(lane->label + QStringLiteral(" busy: %1 MB asked, %2 of %3 MB in use")
                                .arg(need >> 20)
@@ -761,7 +781,7 @@ std::shared_ptr<SoapRequest> SoapServer::decode(Lane *lane, const QByteArray &bo
 
 void SoapServer::work(Lane *lane, std::shared_ptr<SoapRequest> req, const std::shared_ptr<Engine::Stop> &stop,
                       std::shared_ptr<MemoryBudget::Share> share, qint64 estimate, const HttpServer::Respond &respond,
-                      bool here) {
+                      bool here, bool large) {
   // The server never dies of a request: out of memory, it answers a fault.
   auto guarded = [this, lane, respond](const std::function<void()> &run) {
     try {
@@ -781,11 +801,13 @@ void SoapServer::work(Lane *lane, std::shared_ptr<SoapRequest> req, const std::s
       make(lane, req, stop, share, estimate, respond);
       return;
     }
-    // Off that thread a read takes its whole answer's share first, leaving
-    // the quick reads theirs.
+    // Off that thread it takes its share again (given back while it waited
+    // for a thread), waiting for it there: a quick answer's, or a whole one's
+    // when its answer was seen large.
     if (here)
       stop->yieldAt = std::chrono::steady_clock::now() + std::chrono::microseconds(kHereReadUs);
-    else if (!wholeShare(lane, *share, whole, budget_.total() / kAnswersPart, kBudgetWaitMs)) {
+    else if (!(large ? wholeShare(lane, *share, whole, budget_.total() / kAnswersPart, kBudgetWaitMs)
+                     : wholeShare(lane, *share, estimate + kQuickAnswer, 0, kBudgetWaitMs))) {
       respond(busy());
       return;
     }
@@ -794,14 +816,18 @@ void SoapServer::work(Lane *lane, std::shared_ptr<SoapRequest> req, const std::s
     guarded([&] { done = read(lane, side, *req, stop, share, whole, respond); });
     if (done != Outcome::Streaming)
       lane->giveBack(side);
-    if (done == Outcome::Yielded) {
+    if (done == Outcome::Yielded || done == Outcome::NoRoom) {
       stop->yieldAt = std::chrono::steady_clock::time_point::max();
       stop->yielded = false;
       if (stop->costlyToMake.exchange(false, std::memory_order_relaxed)) {
         make(lane, req, stop, share, estimate, respond);
       } else {
-        dbPool_.start([this, lane, req, stop, share, estimate, respond, guarded] {
-          guarded([&] { work(lane, req, stop, share, estimate, respond, false); });
+        // It holds no share while it waits for a thread: the pool takes it
+        // again, whole.
+        share->release();
+        const bool seenLarge = done == Outcome::NoRoom;
+        dbPool_.start([this, lane, req, stop, share, estimate, respond, guarded, seenLarge] {
+          guarded([&] { work(lane, req, stop, share, estimate, respond, false, seenLarge); });
         });
       }
     }
@@ -875,19 +901,25 @@ SoapServer::Outcome SoapServer::read(Lane *lane, Side *side, const SoapRequest &
   const bool more =
       reading->next(&first, cfg_.streamCells > 0 ? cfg_.streamCells : std::numeric_limits<qsizetype>::max());
   side->engine.setStop(nullptr);
-  // A brief run whose answer is more than a quick one holds (its rows, and
-  // their encoding as much again) takes the whole answer's share, leaving the
-  // quick reads theirs; without that room it starts again on the pool, where
-  // it waits for it.
-  const bool yielded =
-      stop->yielded.load(std::memory_order_relaxed) ||
-      (brief &&
-       (more || 2 * (qint64(first.cells.size() * sizeof(RowSet::Cell)) + qint64(first.bytes.size())) > kQuickAnswer) &&
-       !share->growTo(whole, 0, budget_.total() / kAnswersPart));
-  if (yielded) {
+  // An answer that is more than a quick one holds (its rows, and their
+  // encoding as much again) takes the whole answer's share, leaving the quick
+  // reads theirs; without that room a brief run starts again on the pool, and
+  // there it waits for it, or is refused busy.
+  const bool yielded = stop->yielded.load(std::memory_order_relaxed);
+  bool room = true;
+  if (!yielded &&
+      (more || 2 * (qint64(first.cells.size() * sizeof(RowSet::Cell)) + qint64(first.bytes.size())) > kQuickAnswer))
+    room = share->growTo(whole, 0, budget_.total() / kAnswersPart) ||
+           (!brief && wholeShare(lane, *share, whole, budget_.total() / kAnswersPart, kBudgetWaitMs));
+  if (yielded || !room) {
     reading.reset();
     side->lastLine.clear(); // it is told when it ends, elsewhere
-    return Outcome::Yielded;
+    if (yielded)
+      return Outcome::Yielded;
+    if (brief)
+      return Outcome::NoRoom;
+    respond(busy());
+    return Outcome::Answered;
   }
   stop->yieldAt = std::chrono::steady_clock::time_point::max(); // its later batches take their time
   if (!more) {

@@ -100,20 +100,24 @@ class SoapServer {
   // thread that read the request, for a moment only), anything else on the
   // database's writer.
   // `estimate` is what decoding it holds (MemoryBudget::estimate), its
-  // answer aside: the share holds that and a quick answer's here, that and a
-  // whole answer's (kAnswerShare) elsewhere.
+  // answer aside: the share holds that and a quick answer's (kQuickAnswer),
+  // and a whole answer's (kAnswerShare) once its answer shows large, as
+  // `large` tells already.
   void work(Lane *lane, std::shared_ptr<SoapRequest> req, const std::shared_ptr<Engine::Stop> &stop,
-            std::shared_ptr<MemoryBudget::Share> share, qint64 estimate, const HttpServer::Respond &respond, bool here);
+            std::shared_ptr<MemoryBudget::Share> share, qint64 estimate, const HttpServer::Respond &respond, bool here,
+            bool large = false);
   // Queues a read to be made on makePool_ (a text costly to make).
   void make(Lane *lane, const std::shared_ptr<SoapRequest> &req, const std::shared_ptr<Engine::Stop> &stop,
             const std::shared_ptr<MemoryBudget::Share> &share, qint64 estimate, const HttpServer::Respond &respond);
-  // Grows a share to `need`, leaving `keep` free, waiting up to waitMs;
-  // false (logged when it waited) when there is no room.
+  // Grows a share to `need`, leaving `keep` free, waiting up to waitMs (when
+  // fewer than half the pool's threads wait already); false (logged when it
+  // may wait) when there is no room.
   bool wholeShare(Lane *lane, MemoryBudget::Share &share, qint64 need, qint64 keep, int waitMs);
   // How a read on a reading connection went, in the calling thread: answered;
-  // large, its answer going on being read (the connection with it); or
-  // stopped at the Stop's yieldAt, nothing answered.
-  enum class Outcome { Answered, Streaming, Yielded };
+  // large, its answer going on being read (the connection with it); stopped
+  // at the Stop's yieldAt, nothing answered; or, on a brief run, its answer
+  // large and no room for it, nothing answered.
+  enum class Outcome { Answered, Streaming, Yielded, NoRoom };
   Outcome read(Lane *lane, Side *side, const SoapRequest &req, const std::shared_ptr<Engine::Stop> &stop,
                const std::shared_ptr<MemoryBudget::Share> &share, qint64 whole, const HttpServer::Respond &respond);
   void file(const QByteArray &name, const HttpRequest &req, HttpServer::Respond respond);
@@ -144,6 +148,7 @@ class SoapServer {
   QThreadPool makePool_;
   std::atomic<int> pumpsQueued_{0}; // answers waiting for a thread of batchPool_
   std::atomic<int> makeWaiting_{0}; // requests queued for makePool_, not started yet
+  std::atomic<int> roomWaiters_{0}; // threads waiting for room in the budget (wholeShare)
   MemoryBudget budget_;
   std::mutex logLock_;
   std::timed_mutex logWriting_; // held while log and logWritten run
