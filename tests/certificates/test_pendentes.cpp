@@ -221,6 +221,39 @@ TEST_F(ManutencaoTest, ClosingWhileInsertingAsksAndYesDropsTheRecordAndKeepsTheP
   EXPECT_EQ(dm->cdsPendentes->RecNo(), 1);
 }
 
+// A new certificate dropped with the navigator's cancel takes its identifier
+// and its ECF list with it: the form shows the record it goes back to, or none.
+TEST_F(ManutencaoTest, ACancelledCertificateLeavesNeitherItsIdentifierNorItsEcfList) {
+  abre(1);
+  for (const bool comOutro : {false, true}) {
+    SCOPED_TRACE(comOutro);
+    QString depois = QStringLiteral("<Atestado não disponível - Clique (+) para incluir>");
+    if (comOutro) {
+      relogioDoServidor(QStringLiteral("2025-03-14 09:00:00"));
+      navegador("nbInsert")->click();
+      preencheCompleto();
+      navegador("nbPost")->click();
+      ASSERT_EQ(dm->cdsPendentes->RecordCount(), 1);
+      depois = QStringLiteral("Identificador desta intervenção: 20250314-090000 - Uso FISCAL");
+    }
+    relogioDoServidor(QStringLiteral("2025-03-14 10:30:00"));
+    edit("DT_INTERV_INICIO")->setFocus();
+    navegador("nbInsert")->click();
+    QComboBox *motivo = combo("DbComboMotivo");
+    motivo->setCurrentIndex(0);
+    emit motivo->activated(0);
+    edit("CD_EMPRESA_IE")->setText(QStringLiteral("1002003004804"));
+    form->BuscaContribuinte();
+    ASSERT_GE(combo("DbComboNumFab")->count(), 3);
+    ASSERT_TRUE(form->GroupBox8->title().startsWith(QStringLiteral("Identificação do equipamento: (Qtde: ")));
+    ASSERT_TRUE(form->stIntervencaoAtiva->text().contains(QStringLiteral("20250314-103000")));
+    navegador("nbCancel")->click();
+    EXPECT_EQ(form->stIntervencaoAtiva->text(), depois);
+    EXPECT_EQ(form->GroupBox8->title(), QStringLiteral("Identificação do equipamento:"));
+    EXPECT_EQ(combo("DbComboNumFab")->count(), 0);
+  }
+}
+
 TEST_F(ManutencaoTest, ADialogOverTheFormLeavesTheEditIntact) {
   abre(1);
   navegador("nbInsert")->click();

@@ -160,12 +160,22 @@ TEST_F(Pendentes, EventsInOrder) {
   ds.BeforeDelete = rec("BeforeDelete");
   ds.AfterDelete = rec("AfterDelete");
   ds.AfterScroll = rec("AfterScroll");
+  ds.BeforeCancel = rec("BeforeCancel");
+  ds.AfterCancel = rec("AfterCancel");
   ds.Append();
   ds.FieldByName(QStringLiteral("ID"))->setAsInteger(6);
   ds.Post();
   ds.Delete();
   EXPECT_EQ(log, (QStringList{"BeforeInsert", "OnNewRecord", "AfterInsert", "AfterScroll", "BeforePost", "AfterPost",
                               "BeforeDelete", "AfterDelete", "AfterScroll"}));
+  // A dropped insert goes back to a record as a scroll does; a dropped edit stays on its own.
+  log.clear();
+  ds.Append();
+  ds.Cancel();
+  ds.Edit();
+  ds.Cancel();
+  EXPECT_EQ(log, (QStringList{"BeforeInsert", "OnNewRecord", "AfterInsert", "AfterScroll", "BeforeCancel",
+                              "AfterCancel", "AfterScroll", "BeforeCancel", "AfterCancel"}));
 }
 
 TEST_F(Pendentes, DeleteHandlerAnsweringNoKeepsTheRow) {

@@ -1404,6 +1404,9 @@ void ClientDataSet::Cancel() {
   d->notifyState();
   d->notifyDataSet();
   d->fire(AfterCancel);
+  // A dropped insert leaves the record it stood on: the current one changed.
+  if (wasInsert)
+    d->fire(AfterScroll);
 }
 
 void ClientDataSet::Delete() {

@@ -146,7 +146,7 @@ class ClientDataSet : public QObject {
   void Insert();
   void Edit();
   void Post();
-  void Cancel();
+  void Cancel(); // BeforeCancel, drop the edit, AfterCancel; AfterScroll when an insert was dropped
   void Delete();
   void CheckBrowseMode(); // posts a pending edit
 
