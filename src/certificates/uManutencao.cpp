@@ -1380,9 +1380,10 @@ void TfManutencao::Atualiza_MudancasComboMotivo(bool Abertura) {
     sbAposBloqueado();
     GeraListaECF(motivo == 1 ? 1 : 2);
   }
+  // An ECF the motive no longer lists is no longer the certificate's: nor is its act.
   if (!ItemDaLista(ItensDe(DbComboNumFab), DbComboNumFab->currentText()) &&
       DbComboNumFab->currentText() != QStringLiteral("<ECF não encontrado>"))
-    DefineTexto(DbComboNumFab, QString());
+    EsqueceECF();
   if (ItemIndex(DbComboMotivo) < 0)
     DefineTexto(DbComboMotivo, QString());
   if (ItemIndex(DBComboServico) < 0)

@@ -72,6 +72,8 @@ class TfManutencao : public QDialog {
   QString GeraATOShomologatorios(const QString &IEInterventora);
   QString GeraFamiliaATOShomologatorios(const QString &Ato, bool TodosAtos);
   bool PreencheDadosECF(const QString &ECF);
+  // No ECF chosen: the box is blanked and what its choice filled from the act is emptied.
+  void EsqueceECF();
   void PesquisaAtestadoAnterior();
   QString DataInicializacao(const QString &ECF, const QString &CNPJ);
   QString JaInicializado(const QString &ECF);

@@ -154,6 +154,33 @@ TEST_F(CamposTest, ChoosingTheEcfFillsItsAct) {
   EXPECT_EQ(form->StaticText6->text(), QStringLiteral("10 - L A C R E S    E X T E R N O S  -  2"));
 }
 
+// PADARIA: an authorized ECF chosen for a maintenance, then the motive
+// changed to an initial sealing, whose list holds only new ECFs: the serial
+// is blanked and so is everything its choice filled from its act.
+TEST_F(CamposTest, AMotiveThatNoLongerListsTheEcfBlanksItsActWithIt) {
+  novo();
+  escolheMotivo(1);
+  edit("CD_EMPRESA_IE")->setText(QStringLiteral("1002003004723"));
+  form->BuscaContribuinte();
+  QComboBox *ecf = combo("DbComboNumFab");
+  ASSERT_GT(ecf->count(), 0);
+  ecf->setCurrentIndex(0);
+  emit ecf->activated(0);
+  const char *doAto[] = {"CD_ECF_ATO", "CD_ECF_TIPO_EQUIP", "CD_ECF_MARCA", "CD_ECF_MODELO", "DS_ECF_MFD"};
+  for (const char *c : doAto)
+    ASSERT_FALSE(edit(c)->text().isEmpty()) << c;
+  const QString antes = ecf->currentText();
+  dialogs.clearShown();
+  escolheMotivo(0);
+  ASSERT_FALSE(TfManutencao::ItensDe(ecf).contains(antes));
+  EXPECT_EQ(ecf->currentText(), QString());
+  EXPECT_EQ(campo("CD_ECF_NUMFAB")->AsString(), QString());
+  for (const char *c : doAto) {
+    EXPECT_EQ(campo(c)->AsString(), QString()) << c;
+    EXPECT_EQ(edit(c)->text(), QString()) << c;
+  }
+}
+
 TEST_F(CamposTest, DeveloperLookUpForPafTests) {
   novo(2);
   escolheMotivo(1);
