@@ -74,6 +74,9 @@ class TfManutencao : public QDialog {
   bool PreencheDadosECF(const QString &ECF);
   // No ECF chosen: the box is blanked and what its choice filled from the act is emptied.
   void EsqueceECF();
+  // An initial sealing of an ECF already authorized for the taxpayer: the refusal is shown and
+  // the box left with no ECF. False when the ECF may be initialised.
+  bool RecusaECFEmUso();
   void PesquisaAtestadoAnterior();
   QString DataInicializacao(const QString &ECF, const QString &CNPJ);
   QString JaInicializado(const QString &ECF);

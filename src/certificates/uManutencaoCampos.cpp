@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -30,6 +31,14 @@ using namespace manutencao;
 
 namespace {
 void Amarelo(QWidget *w) { CorDeFundo(w, kAmarelo); }
+// The focus leaves a field for another one of the form: not when the field's
+// own list opens over it, nor when a box or another window takes the keyboard
+// (the field still has the form's focus, and its leaving work would show its
+// box again under the one that took it).
+bool SaidaDoCampo(const QEvent *e) {
+  const Qt::FocusReason r = static_cast<const QFocusEvent *>(e)->reason();
+  return r != Qt::PopupFocusReason && r != Qt::ActiveWindowFocusReason;
+}
 void DevolveFoco(QWidget *w) {
   QTimer::singleShot(0, w, [w] { w->setFocus(); });
 }
@@ -211,10 +220,9 @@ bool TfManutencao::eventFilter(QObject *watched, QEvent *event) {
         DefineTexto(DbComboNumFab, QStringLiteral("<ECF não encontrado>"));
       }
       SaiMotivo();
-    } else if ((watched == DbComboNumFab || watched == DbComboNumFab->lineEdit()) && !SaindoPeloFechar()) {
-      const QString texto = DataInicializacao(DbComboNumFab->currentText(), Texto("CD_EMPRESA_CNPJ"));
-      if (!texto.isEmpty())
-        MostraAviso(texto);
+    } else if ((watched == DbComboNumFab || watched == DbComboNumFab->lineEdit()) && !SaindoPeloFechar() &&
+               SaidaDoCampo(event)) {
+      RecusaECFEmUso();
       DbComboNumFab->setEnabled(true);
     }
   });
@@ -415,11 +423,25 @@ bool TfManutencao::SaiLacreInterno(QLineEdit *edit) {
   return true;
 }
 
+bool TfManutencao::RecusaECFEmUso() {
+  const QString texto = DataInicializacao(DbComboNumFab->currentText(), Texto("CD_EMPRESA_CNPJ"));
+  if (texto.isEmpty())
+    return false;
+  // Said once: the box is left with no ECF, its list ready for another choice.
+  EsqueceECF();
+  MostraAviso(texto);
+  return true;
+}
+
 void TfManutencao::EscolheECF() {
   // No second choice while this one's work runs: the form's job refuses
   // what the user does to it meanwhile. The box is not disabled from inside
   // its own choice: its list would stay disabled for good.
   ClientDataSet *ds = dm->cdsPendentes;
+  // An ECF that already holds an authorization of this taxpayer is not taken
+  // for an initial sealing.
+  if (RecusaECFEmUso())
+    return;
   const QString serie = DbComboNumFab->currentText();
   PoeEmEdicao(ds);
   ds->FieldByName(QStringLiteral("CD_ECF_NUMFAB"))->setAsString(serie);

@@ -71,6 +71,7 @@ class MaosDoUsuarioTest : public ManutencaoTest {
   }
   // Opens the list with a click on its arrow and clicks its item `i`.
   QString escolheDaLista(QComboBox *lista, int i) {
+    const QString antes = lista->currentText();
     ev::Clica(lista, SetaDe(lista));
     QAbstractItemView *vista = lista->view();
     QElapsedTimer t;
@@ -90,7 +91,9 @@ class MaosDoUsuarioTest : public ManutencaoTest {
     const QString texto = item.data().toString();
     ev::Clica(vista->viewport(), vista->visualRect(item).center());
     t.restart();
-    while ((vista->isVisible() || lista->currentText() != texto) && t.elapsed() < 3000)
+    // Taken, or refused and the box's text changed all the same.
+    while ((vista->isVisible() || (lista->currentText() != texto && lista->currentText() == antes)) &&
+           t.elapsed() < 3000)
       ev::Espera(20);
     ev::Espera(100);
     return texto;
@@ -98,7 +101,9 @@ class MaosDoUsuarioTest : public ManutencaoTest {
 };
 
 // Three ECFs chosen from the list in a row with real clicks, then again in a
-// second certificate: each choice is taken, and the list keeps opening.
+// second certificate: each choice is taken, and the list keeps opening (the
+// list's third, FT0300000002, is refused as already authorized: the first
+// is chosen again in its place).
 TEST_F(MaosDoUsuarioTest, TheEcfListTakesEveryChoiceAndOpensAgain) {
   for (const int certificado : {1, 2}) {
     SCOPED_TRACE(certificado);
@@ -110,7 +115,7 @@ TEST_F(MaosDoUsuarioTest, TheEcfListTakesEveryChoiceAndOpensAgain) {
     ASSERT_GE(ecf->count(), 3) << dialogs.texts().join(u'|').toStdString();
     ecf->setFocus();
     ev::Espera(20);
-    for (int i = 0; i < 3; ++i) {
+    for (const int i : {0, 1, 0}) {
       SCOPED_TRACE(i);
       const QString escolhido = escolheDaLista(ecf, i);
       EXPECT_EQ(campo("CD_ECF_NUMFAB")->AsString(), escolhido);
@@ -121,6 +126,50 @@ TEST_F(MaosDoUsuarioTest, TheEcfListTakesEveryChoiceAndOpensAgain) {
     navegador("nbCancel")->click();
     ev::Espera(50);
   }
+}
+
+// FARMÁCIA, an initial sealing: FT0300000002 already holds an authorization
+// of its CNPJ. Chosen from the list with real clicks after a good choice, it
+// is refused once and the box is left with no ECF (nor its act); the list
+// opens again at the next click on its arrow and takes another choice.
+TEST_F(MaosDoUsuarioTest, AnEcfRefusedAsInUseIsSaidOnceAndTheListTakesAnother) {
+  novo();
+  escolheMotivo(0);
+  edit("CD_EMPRESA_IE")->setText(QStringLiteral("1002003004804"));
+  form->BuscaContribuinte();
+  QComboBox *ecf = combo("DbComboNumFab");
+  const QStringList itens = TfManutencao::ItensDe(ecf);
+  const qsizetype bom = itens.indexOf(QStringLiteral("FT0300000001"));
+  const qsizetype emUso = itens.indexOf(QStringLiteral("FT0300000002"));
+  ASSERT_GE(bom, 0);
+  ASSERT_GE(emUso, 0);
+  ecf->setFocus();
+  ev::Espera(20);
+  dialogs.clearShown();
+  for (const qsizetype i : {bom, emUso, bom}) {
+    SCOPED_TRACE(itens[i].toStdString());
+    dialogs.clearShown();
+    EXPECT_EQ(escolheDaLista(ecf, int(i)), itens[i]);
+    EXPECT_TRUE(ecf->isEnabled());
+    EXPECT_FALSE(ecf->view()->isVisible());
+    if (i == bom) {
+      EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(u'|').toStdString();
+      EXPECT_EQ(ecf->currentText(), itens[i]);
+      EXPECT_EQ(campo("CD_ECF_NUMFAB")->AsString(), itens[i]);
+      EXPECT_EQ(campo("CD_ECF_ATO")->AsString(), QStringLiteral("003/2018"));
+    } else {
+      ASSERT_EQ(dialogs.texts().size(), 1) << dialogs.texts().join(u'|').toStdString();
+      EXPECT_TRUE(dialogs.texts()[0].startsWith(QStringLiteral("ECF nr.FT0300000002 em uso:")));
+      EXPECT_EQ(ecf->currentText(), QString());
+      EXPECT_EQ(campo("CD_ECF_NUMFAB")->AsString(), QString());
+      EXPECT_EQ(campo("CD_ECF_ATO")->AsString(), QString());
+    }
+  }
+  // Left for another field: the ECF taken asks nothing.
+  dialogs.clearShown();
+  ev::Clica(combo("DbComboLocal"));
+  ev::Espera(100);
+  EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(u'|').toStdString();
 }
 
 // On a slow link (each answer held up to 150 ms), the registration typed and
