@@ -85,6 +85,10 @@ bool Fecha(QWidget *janela) {
 
 void FechaNaFila(QWidget *janela) { QWindowSystemInterface::handleCloseEvent<Fila>(janela->window()->windowHandle()); }
 
+void AtivaNaFila(QWidget *janela) {
+  QWindowSystemInterface::handleWindowActivated<Fila>(janela->window()->windowHandle(), Qt::ActiveWindowFocusReason);
+}
+
 void DigitaNaJanela(QWidget *janela, const QString &texto) {
   for (const QChar c : texto) {
     const Qt::KeyboardModifiers mods = c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier;

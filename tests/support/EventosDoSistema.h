@@ -31,6 +31,8 @@ bool Fecha(QWidget *janela);
 // The same close, queued as the window manager's message is: a wait holds it
 // back like the user's other input.
 void FechaNaFila(QWidget *janela);
+// The window manager's activation of `janela`, queued.
+void AtivaNaFila(QWidget *janela);
 // Each character of `texto` (letters and digits) as a key the window system
 // sends to `janela`, whatever window has the keyboard in the program (the
 // window manager gives it to a new window on its own time).

@@ -521,3 +521,18 @@ TEST_F(TrabalhoDaJanelaTest, AFormClosedGivesTheKeyboardBackToItsWindow) {
   ev::Espera(400);
   EXPECT_EQ(QApplication::activeWindow(), &f);
 }
+
+// The window manager giving the keyboard to a window a modal form blocks (a
+// parentless dialog closed over the form): the form asks for it, so a close
+// from the keyboard goes to the form, not to the blocked window.
+TEST_F(TrabalhoDaJanelaTest, TheKeyboardGivenToABlockedWindowGoesToTheFormInFront) {
+  QDialog formulario(&f);
+  QWidget *ativa = nullptr;
+  QTimer::singleShot(100, &formulario, [&] { ev::AtivaNaFila(&f); });
+  QTimer::singleShot(400, &formulario, [&] {
+    ativa = QApplication::activeWindow();
+    formulario.reject();
+  });
+  formulario.exec();
+  EXPECT_EQ(ativa, &formulario);
+}

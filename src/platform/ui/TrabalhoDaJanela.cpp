@@ -571,15 +571,31 @@ void DevolveOTeclado(const QWidget *modal, QWidget *dono) {
 // box's once it is on the screen: the user types into what they see. Before
 // it shows they would be typed into nothing the user sees, and are dropped,
 // as the window system's delivery does.
+// Likewise, the keyboard the window manager gives to a window a modal box or
+// form blocks (a parentless dialog closed, and the window manager chose the
+// window behind the form) is asked for the box: a close from the keyboard
+// (Alt+F4) would go to the blocked window and be dropped.
 class KeysToTheBlockingWindow : public QWindowSystemEventHandler {
  public:
   bool sendEvent(QWindowSystemInterfacePrivate::WindowSystemEvent *e) override {
+    QWindow *bloqueadora = nullptr;
+    const auto bloqueada = [&bloqueadora](QWindow *w) {
+      return w && QGuiApplicationPrivate::instance()->isWindowBlocked(w, &bloqueadora) && bloqueadora &&
+             bloqueadora->isExposed();
+    };
     if (e->type == QWindowSystemInterfacePrivate::Key) {
       auto *k = static_cast<QWindowSystemInterfacePrivate::KeyEvent *>(e);
-      QWindow *bloqueadora = nullptr;
-      if (k->window && QGuiApplicationPrivate::instance()->isWindowBlocked(k->window, &bloqueadora) && bloqueadora &&
-          bloqueadora->isExposed())
+      if (bloqueada(k->window))
         k->window = bloqueadora;
+    } else if (e->type == QWindowSystemInterfacePrivate::ActivatedWindow) {
+      auto *a = static_cast<QWindowSystemInterfacePrivate::ActivatedWindowEvent *>(e);
+      if (bloqueada(a->activated)) {
+        const QPointer<QWindow> caixa = bloqueadora;
+        const bool r = QWindowSystemEventHandler::sendEvent(e);
+        if (caixa)
+          caixa->requestActivate();
+        return r;
+      }
     }
     return QWindowSystemEventHandler::sendEvent(e);
   }
