@@ -1,4 +1,7 @@
 #include "certificates/uFlagDialogos.h"
+#include "platform/ui/ModalForm.h"
+
+#include <QApplication>
 
 #include "certificates/uManutencao.h"
 #include "certificates/uManutencaoInterno.h"
@@ -110,6 +113,14 @@ void TfFlagDialogos::showEvent(QShowEvent *e) {
     dm->spc()->Close();
     TrataExcecoes(std::current_exception());
   }
+  // Which questions show depends on the certificate: the window takes the
+  // size they need and is centred again before the window system maps it, so
+  // each opening stands where its own questions put it, wholly on the screen.
+  if (layout())
+    layout()->activate();
+  adjustSize();
+  QWidget *dono = parentWidget() ? parentWidget()->window() : QApplication::activeWindow();
+  CentraJanela(this, dono && dono != this && dono->isVisible() ? dono : nullptr);
 }
 
 void TfFlagDialogos::FormShow() {

@@ -312,3 +312,24 @@ TEST_F(DadosComplementaresTest, DadosComplementaresOpensTheInitialSealingDialog)
   EXPECT_EQ(lacracao->result(), QDialog::Rejected);
   EXPECT_EQ(form->btDadosComplementares->isEnabled(), habilitado);
 }
+
+// The declarations open where their own questions put them: sized to them and
+// centred over the certificate form, at every opening, however many
+// questions the opening before showed.
+TEST_F(DadosComplementaresTest, DeclarationsOpenCentredAtTheirOwnSizeAtEveryOpening) {
+  novo("003/2018", "FT0300000010", 1);
+  QWidget *certificado = fManutencao;
+  for (const bool comMFD : {false, true, false, true}) {
+    SCOPED_TRACE(comMFD ? "with the MFD questions" : "seals only");
+    campo("QT_LACRES_EXT")->setAsInteger(3);
+    campo("NR_MFD_ANTES")->setAsString(comMFD ? QStringLiteral("MFD300010") : QString());
+    campo("NR_LAC_INT_MFD_REMOVIDA")->setAsString(comMFD ? QStringLiteral("000123") : QString());
+    flag->setParent(certificado, flag->windowFlags());
+    flag->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(flag->size(), flag->sizeHint().expandedTo(flag->minimumSizeHint()));
+    EXPECT_NEAR(flag->geometry().center().y(), certificado->geometry().center().y(), 2);
+    flag->hide();
+    QCoreApplication::processEvents();
+  }
+}
