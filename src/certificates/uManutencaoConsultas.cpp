@@ -405,24 +405,6 @@ QString TfManutencao::GeraFamiliaATOShomologatorios(const QString &Ato, bool Tod
   return lista;
 }
 
-namespace {
-// What the choice of an ECF copies from its act into the record.
-const struct {
-  const char *destino, *origem;
-} kDadosDoAto[] = {{"CD_ECF_CNIE", "CD_CNI"},
-                   {"CD_ECF_ATO", "CD_ATO_HOMOLOGATORIO"},
-                   {"CD_ECF_TIPO_EQUIP", "TP_ATO_HOMOLOGATORIO"},
-                   {"CD_ECF_MARCA", "DS_MARCA_ECF"},
-                   {"CD_ECF_MODELO", "DS_MODELO_ECF"},
-                   {"DS_ECF_VERSAO_SB", "DS_VERSAO_SOFTWARE_BASICO"},
-                   {"DS_DISP_VSB_ANTES", "DS_VERSAO_SOFTWARE_BASICO"},
-                   {"DS_ECF_MFD", "DS_MFD"},
-                   {"DS_ECF_MFD_TIPO", "DS_PROTECAO_SB"},
-                   {"DS_ECF_MFD_PROTECAO", "DS_PROTECAO_MFD"},
-                   {"QT_LACRES_EXT", "QT_LACRES_EXT"},
-                   {"CD_CNI", "CD_CNI"}};
-} // namespace
-
 void TfManutencao::EsqueceECF() {
   ClientDataSet *ds = dm->cdsPendentes;
   PoeEmEdicao(ds);

@@ -139,22 +139,8 @@ bool TfRetificaAtoFabricante::Confirma() {
   }
   ClientDataSet *ds = dm->cdsPendentes;
   PoeEmEdicao(ds);
-  static const struct {
-    const char *destino, *origem;
-  } copia[] = {{"CD_ECF_CNIE", "CD_CNI"},
-               {"CD_ECF_ATO", "CD_ATO_HOMOLOGATORIO"},
-               {"CD_ECF_TIPO_EQUIP", "TP_ATO_HOMOLOGATORIO"},
-               {"CD_ECF_MARCA", "DS_MARCA_ECF"},
-               {"CD_ECF_MODELO", "DS_MODELO_ECF"},
-               {"DS_ECF_VERSAO_SB", "DS_VERSAO_SOFTWARE_BASICO"},
-               {"DS_DISP_VSB_ANTES", "DS_VERSAO_SOFTWARE_BASICO"},
-               {"DS_ECF_MFD", "DS_MFD"},
-               {"DS_ECF_MFD_TIPO", "DS_PROTECAO_SB"},
-               {"DS_ECF_MFD_PROTECAO", "DS_PROTECAO_MFD"},
-               {"QT_LACRES_EXT", "QT_LACRES_EXT"},
-               {"CD_CNI", "CD_CNI"}};
   const bool achou = !t->IsEmpty();
-  for (const auto &c : copia) {
+  for (const auto &c : kDadosDoAto) {
     Field *f = ds->FieldByName(QString::fromLatin1(c.destino));
     if (achou)
       f->setValue(t->FieldByName(QString::fromLatin1(c.origem))->Value());
