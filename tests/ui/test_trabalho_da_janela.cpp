@@ -507,19 +507,24 @@ TEST_F(TrabalhoDaJanelaTest, TheNoticeOfARefusedCloseComesInFrontOfItsWindow) {
 }
 
 // A form the user closes gives the keyboard back to the window it was shown
-// over, also when the window manager left no window of the program active
-// (its last activation asked for was of a window closing meanwhile).
+// over (or from, when it was made without an owner), also when the window
+// manager left no window of the program active (its last activation asked
+// for was of a window closing meanwhile).
 TEST_F(TrabalhoDaJanelaTest, AFormClosedGivesTheKeyboardBackToItsWindow) {
-  QDialog formulario(&f);
-  auto *ok = new QPushButton(QStringLiteral("OK"), &formulario);
-  QObject::connect(ok, &QPushButton::clicked, &formulario, [&] {
-    formulario.accept();
-    QApplication::setActiveWindow(nullptr); // the window manager's focus, gone with the form
-  });
-  QTimer::singleShot(100, &formulario, [&] { ev::Clica(ok); });
-  formulario.exec();
-  ev::Espera(400);
-  EXPECT_EQ(QApplication::activeWindow(), &f);
+  for (const bool comDono : {true, false}) {
+    SCOPED_TRACE(comDono ? "a form of the window" : "a form made without an owner");
+    QDialog formulario(comDono ? &f : nullptr);
+    auto *ok = new QPushButton(QStringLiteral("OK"), &formulario);
+    QObject::connect(ok, &QPushButton::clicked, &formulario, [&] {
+      formulario.accept();
+      QApplication::setActiveWindow(nullptr); // the window manager's focus, gone with the form
+    });
+    QApplication::setActiveWindow(&f);
+    QTimer::singleShot(100, &formulario, [&] { ev::Clica(ok); });
+    formulario.exec();
+    ev::Espera(400);
+    EXPECT_EQ(QApplication::activeWindow(), &f);
+  }
 }
 
 // The window manager giving the keyboard to a window a modal form blocks (a

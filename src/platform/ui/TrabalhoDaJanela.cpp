@@ -549,6 +549,9 @@ void AntesDoBloqueio() {
     Bipa();
 }
 
+// The window a modal window made without an owner was shown from.
+constexpr const char *kMostradaDe = "vokeMostradaDe";
+
 // A modal box or form the user closes (a click or key into it) gives the
 // keyboard back to the window it was shown over. The window manager is left
 // to do it, and does, except when the activation it last had asked for was of
@@ -622,15 +625,27 @@ void instala() {
 bool Entrega(QObject *receiver, QEvent *event, const std::function<bool()> &entrega) {
   QWidget *janela = nullptr;
   if (event->type() == QEvent::Hide && receiver->isWidgetType()) {
-    const auto *w = static_cast<QWidget *>(receiver);
-    if (w->isWindow() && w->isModal() && w->parentWidget())
-      DevolveOTeclado(w, w->parentWidget()->window());
+    auto *w = static_cast<QWidget *>(receiver);
+    if (w->isWindow() && w->isModal()) {
+      // A window made without an owner gives it back to the window it was
+      // shown from.
+      QWidget *dono = w->parentWidget() ? w->parentWidget()->window()
+                                        : qobject_cast<QWidget *>(w->property(kMostradaDe).value<QObject *>());
+      if (dono)
+        DevolveOTeclado(w, dono);
+    }
     return entrega();
   }
-  if (event->type() == QEvent::Show && !trabalhos().isEmpty() && receiver->isWidgetType()) {
-    const auto *w = static_cast<QWidget *>(receiver);
-    if (w->isWindow() && w->isModal())
-      AntesDoBloqueio();
+  if (event->type() == QEvent::Show && receiver->isWidgetType()) {
+    auto *w = static_cast<QWidget *>(receiver);
+    if (w->isWindow() && w->isModal()) {
+      if (!w->parentWidget()) {
+        QWidget *de = QApplication::activeWindow();
+        w->setProperty(kMostradaDe, QVariant::fromValue<QObject *>(de && de != w ? de : nullptr));
+      }
+      if (!trabalhos().isEmpty())
+        AntesDoBloqueio();
+    }
     return entrega();
   }
   if (event->type() == QEvent::ActivationChange && receiver->isWidgetType() &&
