@@ -524,6 +524,12 @@ TEST_F(HttpFrontTest, StalledReadersHoldNoThreadAndOthersAreAnswered) {
 // budget what it has unsent, not the share it read its batches with: with
 // more such readers than the budget has room for whole shares, every one of
 // them is answered, and so are the lookups beside them.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kPausaEntreRespostas = 2500;
+#else
+constexpr int kPausaEntreRespostas = 150;
+#endif
+
 TEST_F(HttpFrontTest, AnswersWaitingForTheirReadersHoldWhatTheyHaveUnsent) {
   cfg.memoryBudgetBytes = 64 << 20; // two whole answers' shares
   cfg.streamCells = 2000;
@@ -537,9 +543,12 @@ TEST_F(HttpFrontTest, AnswersWaitingForTheirReadersHoldWhatTheyHaveUnsent) {
     stalled.push_back(std::make_unique<Client>(port));
     ASSERT_TRUE(stalled.back()->send(post(soapPath(), getRecords(large))));
     // Each answer begun, and its reader's buffers filled, before the next
-    // (a loaded machine makes the batches slower than any fixed pause).
+    // (a loaded machine makes the batches slower than any fixed pause). A
+    // read holds its whole share while it is made: under the sanitizers the
+    // making takes several times longer, and the next answer would find the
+    // room still taken.
     ASSERT_TRUE(stalled.back()->readable(5000));
-    QThread::msleep(150);
+    QThread::msleep(kPausaEntreRespostas);
   }
   QThread::msleep(300);
   for (auto &c : stalled) { // each answer begun: none refused
