@@ -996,6 +996,7 @@ TEST_F(HttpFrontTest, AFloodOfNewTextsSlowToMakeIsBoundedAndLookupsGoOn) {
     std::vector<qint64> took(flood);
     std::vector<std::thread> sending;
     const qsizetype logged = log().count(QStringLiteral("new texts waiting to be made"));
+    const qsizetype waitedForRoom = log().count(QStringLiteral(" MB asked"));
     for (int i = 0; i < flood; ++i)
       sending.emplace_back([&, i] {
         Client c(port, 60);
@@ -1021,12 +1022,21 @@ TEST_F(HttpFrontTest, AFloodOfNewTextsSlowToMakeIsBoundedAndLookupsGoOn) {
         ++refused;
         EXPECT_EQ(r.status, 503) << f.what << r.body.left(300).toStdString();
         EXPECT_TRUE(r.body.contains("servidor ocupado, tente novamente")) << f.what << r.body.left(300).toStdString();
-        EXPECT_LT(took[size_t(i)], 2000) << f.what; // at once, not after a wait for room
+#if !defined(__SANITIZE_ADDRESS__)
+        // At once, not after a wait for room (kept out of the sanitizers'
+        // build: there, on a loaded machine, reaching the queue alone takes
+        // as long; the log below tells the two apart wherever it runs).
+        EXPECT_LT(took[size_t(i)], 2000) << f.what;
+#endif
       }
     }
     EXPECT_GT(answered, 0) << f.what;
     EXPECT_GT(refused, 0) << f.what << ": " << answered;
-    EXPECT_GT(log().count(QStringLiteral("new texts waiting to be made")), logged) << f.what << log().toStdString();
+    // Every refusal is the queue's, none a wait for room in the budget.
+    for (int i = 0; i < 100 && log().count(QStringLiteral("new texts waiting to be made")) - logged < refused; ++i)
+      QThread::msleep(20);
+    EXPECT_EQ(log().count(QStringLiteral("new texts waiting to be made")) - logged, refused) << f.what;
+    EXPECT_EQ(log().count(QStringLiteral(" MB asked")) - waitedForRoom, 0) << f.what << log().toStdString();
   }
 }
 
