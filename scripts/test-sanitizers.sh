@@ -41,4 +41,10 @@ fi
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 cd "$BUILD_DIR"
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$JOBS" "${tests[@]}"
+# The server's front is tested under loads it makes itself (floods, slow
+# readers, a full budget) against deadlines of a few seconds: it runs alone,
+# after the others, so that eight sanitized programs beside it do not stretch
+# those seconds.
+alone='^test_soap$'
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$JOBS" "${tests[@]}" -E "$alone"
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure -R "$alone"

@@ -359,6 +359,9 @@ TEST_F(HttpFrontTest, OnePeersIdleConnectionsNeverLockOthersOut) {
 
 TEST_F(HttpFrontTest, ConnectionsAtWorkOrJustUsedAreNeverClosedToMakeRoom) {
   cfg.maxConnections = 8; // and 4 per peer
+  // None of the four goes for its idleness while the newcomers knock, however
+  // slowly they come on a loaded machine: only the cap could close one.
+  cfg.idleTimeoutMs = 20000;
   start();
   const QByteArray body = getRecords(QStringLiteral("SELECT 'carga' AS M FROM DUAL"));
   // An upload under way: its headers and half its body are in.
@@ -625,6 +628,11 @@ TEST_F(HttpFrontTest, RequestsBeyondTheMemoryBudgetWaitOrAreRefusedAndTheServerL
   cfg.memoryBudgetBytes = 64 << 20; // two requests at a time, with their answers' share
   cfg.maxBodyBytes = 16 << 20;
   cfg.maxConnectionsPerPeer = 16;
+  // The large bodies are sent by a thread that a loaded machine may hold
+  // back longer than the fixture's short windows: no body is refused for
+  // its pace here.
+  cfg.headerTimeoutMs = 20000;
+  cfg.idleTimeoutMs = 20000;
   start();
   // A table whose one column may stay empty.
   server->engine(Ambiente::Producao)->execute(QStringLiteral("CREATE TABLE VAZORO.TBLIVRE (X VARCHAR2(10))"));
@@ -1315,8 +1323,7 @@ TEST(HttpFrontAnswers, BytesHeldForAReaderStayInTheBudgetUntilSentOrDropped) {
   limits.ioThreads = 2;
   MemoryBudget budget(1 << 30);
   const qint64 size = 32 << 20; // more than the sockets' buffers take
-  FrenteNumaLinha frente;
-  const quint16 port = frente.sobe(limits, [&](HttpServer *http) {
+  const auto configura = [&](HttpServer *http) {
     http->handler = [&](const HttpRequest &req, HttpServer::Respond respond) {
       auto share = std::make_shared<MemoryBudget::Share>(&budget);
       EXPECT_TRUE(share->growTo(size, 0));
@@ -1325,8 +1332,17 @@ TEST(HttpFrontAnswers, BytesHeldForAReaderStayInTheBudgetUntilSentOrDropped) {
       r.hold = share;
       respond(std::move(r));
     };
-  });
+  };
+  FrenteNumaLinha frente;
+  const quint16 port = frente.sobe(limits, configura);
   ASSERT_NE(port, 0);
+  // The reader that takes it all, on a front whose deadline a loaded
+  // machine cannot reach before the answer is sent.
+  HttpLimits semPrazo = limits;
+  semPrazo.answerTimeoutMs = 60000;
+  FrenteNumaLinha outra;
+  const quint16 leitor = outra.sobe(semPrazo, configura);
+  ASSERT_NE(leitor, 0);
   const auto get = [](const char *path) { return QByteArray("GET ") + path + " HTTP/1.1\r\nHost: x\r\n\r\n"; };
   for (const char *path : {"/whole", "/chunked"}) {
     {
@@ -1347,10 +1363,10 @@ TEST(HttpFrontAnswers, BytesHeldForAReaderStayInTheBudgetUntilSentOrDropped) {
       EXPECT_LT(t.elapsed(), 4500) << path;
     }
     {
-      Client c(port, 5);
+      Client c(leitor, 5);
       ASSERT_TRUE(c.send(get(path)));
       qint64 got = 0;
-      while (got < size && c.readable(2000)) {
+      while (got < size && c.readable(10000)) {
         char buf[65536];
         const ssize_t n = ::recv(c.fd(), buf, sizeof buf, 0);
         if (n <= 0)
@@ -1358,7 +1374,7 @@ TEST(HttpFrontAnswers, BytesHeldForAReaderStayInTheBudgetUntilSentOrDropped) {
         got += n;
       }
       EXPECT_GT(got, size) << path;
-      for (int i = 0; i < 100 && budget.inUse() > 0; ++i)
+      for (int i = 0; i < 500 && budget.inUse() > 0; ++i)
         QThread::msleep(10);
       EXPECT_EQ(budget.inUse(), 0) << path;
     }
