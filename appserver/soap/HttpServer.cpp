@@ -174,6 +174,10 @@ struct HttpServer::Slot {
   }
   // Going anyway: refused, or chosen to make room.
   bool going() const { return state.load(std::memory_order_relaxed) == Draining || evicting.load(); }
+  // Under the server's mutex_: its place in its peer's list, and whether
+  // its peer counts it as going (see countGoing).
+  std::list<std::shared_ptr<Slot>>::iterator inPeer;
+  bool countedGoing = false;
 };
 
 // An I/O thread: its connections, read, answered and written there. A
@@ -1065,6 +1069,7 @@ class HttpServer::Connection : public QObject {
     }
     ::shutdown(fd_, SHUT_WR);
     setState(Draining);
+    server_->countGoing(*slot_, true);
     pending_.clear();
     read_.setEnabled(true);
     timer_.start(kDrainMs);
@@ -1250,6 +1255,20 @@ int HttpServer::connectionCap() const {
   return int(qMax<rlim_t>(16, qMin<rlim_t>(files.rlim_cur, 1 << 20) - kSpareDescriptors));
 }
 
+void HttpServer::countGoing(Slot &slot, bool going) {
+  std::lock_guard g(mutex_);
+  countGoingLocked(slot, going);
+}
+
+void HttpServer::countGoingLocked(Slot &slot, bool going) {
+  if (slot.countedGoing == going)
+    return;
+  slot.countedGoing = going;
+  const auto peer = byPeer_.find(slot.peer);
+  if (peer != byPeer_.end())
+    peer->live += going ? -1 : 1;
+}
+
 std::shared_ptr<HttpServer::Slot> HttpServer::makeRoom(const std::list<std::shared_ptr<Slot>> *among) {
   const qint64 now = Connection::now();
   std::shared_ptr<Slot> victim;
@@ -1269,6 +1288,7 @@ std::shared_ptr<HttpServer::Slot> HttpServer::makeRoom(const std::list<std::shar
   if (victim) {
     victim->evicting = true;
     ++evicting_;
+    countGoingLocked(*victim, true);
   }
   return victim;
 }
@@ -1294,22 +1314,20 @@ void HttpServer::incomingConnection(qintptr handle) {
         full = true;
     }
     const auto mine = byPeer_.constFind(peer);
-    if (!full && mine != byPeer_.cend()) {
-      int live = 0;
-      for (const auto &c : *mine)
-        live += c->going() ? 0 : 1;
-      if (live >= limits_.maxConnectionsPerPeer) {
-        if (auto v = makeRoom(&*mine))
-          victims.push_back(std::move(v));
-        else
-          full = true;
-      }
+    if (!full && mine != byPeer_.cend() && mine->live >= limits_.maxConnectionsPerPeer) {
+      if (auto v = makeRoom(&mine->all))
+        victims.push_back(std::move(v));
+      else
+        full = true;
     }
     Loop *loop = loops_[nextLoop_++ % loops_.size()].get();
     slot = std::make_shared<Slot>(nextId_++, peer, loop);
     slot->lastActive = Connection::now();
     connections_.insert(slot->id, slot);
-    byPeer_[peer].push_back(slot);
+    Peer &mineNow = byPeer_[peer];
+    mineNow.all.push_back(slot);
+    slot->inPeer = std::prev(mineNow.all.end());
+    ++mineNow.live;
     open = connections_.size();
   }
   // Closed in their own threads, unless they took a request meanwhile.
@@ -1320,9 +1338,13 @@ void HttpServer::incomingConnection(qintptr handle) {
         c->close();
         return;
       }
+      // Still open: it stays, counted as before. One closed meanwhile was
+      // taken out of the counts as it went.
       std::lock_guard g(mutex_);
-      if (v->evicting.exchange(false))
+      if (connections_.contains(v->id) && v->evicting.exchange(false)) {
         --evicting_;
+        countGoingLocked(*v, v->state.load(std::memory_order_relaxed) == Draining);
+      }
     });
   QMetaObject::invokeMethod(&slot->loop->context, [this, slot, fd, full] {
     Connection *c = nullptr;
@@ -1345,13 +1367,16 @@ void HttpServer::incomingConnection(qintptr handle) {
 
 void HttpServer::forget(const Slot &slot) {
   std::lock_guard g(mutex_);
+  if (!connections_.remove(slot.id)) // gone already (the server stopped)
+    return;
   if (slot.evicting.load())
     --evicting_;
-  connections_.remove(slot.id);
   auto it = byPeer_.find(slot.peer);
   if (it != byPeer_.end()) {
-    it->remove_if([&](const std::shared_ptr<Slot> &s) { return s.get() == &slot; });
-    if (it->empty())
+    if (!slot.countedGoing)
+      --it->live;
+    it->all.erase(slot.inPeer);
+    if (it->all.empty())
       byPeer_.erase(it);
   }
 }

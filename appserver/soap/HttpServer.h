@@ -195,6 +195,12 @@ class HttpServer : public QTcpServer {
   void finished(Connection *c);
   // A connection's place in the counts goes.
   void forget(const Slot &slot);
+  // A connection is counted among its peer's going ones (refused, or chosen
+  // to make room), or again among its live ones; each accept reads the
+  // count instead of looking at every connection of the peer. The second
+  // under mutex_.
+  void countGoing(Slot &slot, bool going);
+  void countGoingLocked(Slot &slot, bool going);
   // A connection that could not be made: its socket closed, its place freed.
   void dropSlot(const std::shared_ptr<Slot> &slot, int fd);
   // Chooses the longest idle connection that may go (among `among`, or all)
@@ -211,5 +217,9 @@ class HttpServer : public QTcpServer {
   size_t nextLoop_ = 0;
   qsizetype evicting_ = 0; // chosen to make room, not closed yet
   QHash<quint64, std::shared_ptr<Slot>> connections_;
-  QHash<QHostAddress, std::list<std::shared_ptr<Slot>>> byPeer_; // oldest first
+  struct Peer {
+    std::list<std::shared_ptr<Slot>> all; // oldest first
+    qsizetype live = 0;                     // of them not going
+  };
+  QHash<QHostAddress, Peer> byPeer_;
 };
