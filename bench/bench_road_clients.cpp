@@ -10,6 +10,7 @@
 #include "platform/remote/ServerConnection.h"
 #include "soap/SoapServer.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <arpa/inet.h>
@@ -17,6 +18,7 @@
 #include <csignal>
 #include <ctime>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -158,6 +160,7 @@ struct RawClient {
       ::close(fd);
   }
   bool exchange(const QByteArray &request, QByteArray *answer) {
+    answer->clear();
     if (fd < 0)
       fd = connectTo(port, timeoutSecs);
     if (fd >= 0 && sendAll(fd, request) && readMessage(fd, pending, answer) && answer->startsWith("HTTP/1.1 200"))
@@ -411,6 +414,7 @@ struct Victims {
   qint64 failed = 0;
   qint64 heavy = 0; // statements the others had answered meanwhile
   qint64 faults = 0; // and refused with a fault
+  qint64 busy = 0;   // and refused busy (503)
 };
 
 // `victims` clients look rows up by key for `secs` while `heavy` others send
@@ -423,7 +427,7 @@ Victims lookupsBeside(ServerProcess &server, int victims, int heavy, bool fresh,
     requests.push_back(lookupRequest(server.port, (k * 7919) % kLookupRows));
   const QByteArray same = readRequest(server.port, text(0));
   std::atomic<bool> stop{false};
-  std::atomic<qint64> marks{1}, heavyDone{0}, heavyFaults{0}, failed{0};
+  std::atomic<qint64> marks{1}, heavyDone{0}, heavyFaults{0}, heavyBusy{0}, failed{0};
   std::mutex lock;
   Victims out;
   std::vector<std::thread> threads;
@@ -437,6 +441,8 @@ Victims lookupsBeside(ServerProcess &server, int victims, int heavy, bool fresh,
           ++heavyDone;
         else if (answer.startsWith("HTTP/1.1 500"))
           ++heavyFaults;
+        else if (answer.startsWith("HTTP/1.1 503"))
+          ++heavyBusy;
       }
     });
   QThread::msleep(300); // the long statements under way
@@ -463,6 +469,7 @@ Victims lookupsBeside(ServerProcess &server, int victims, int heavy, bool fresh,
     th.join();
   out.heavy = heavyDone;
   out.faults = heavyFaults;
+  out.busy = heavyBusy;
   stop = true;
   for (auto &th : threads)
     th.join();
@@ -619,6 +626,26 @@ VOKE_BENCH(road_nests) {
 }
 
 namespace {
+// The processor time of each of a process's threads so far, in clock ticks,
+// by thread id: its name and its ticks.
+std::map<QString, QPair<QString, qint64>> threadTicks(qint64 pid) {
+  std::map<QString, QPair<QString, qint64>> out;
+  const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+  for (const QString &tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile stat(tasks + u'/' + tid + QStringLiteral("/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+      continue;
+    const QByteArray line = stat.readAll();
+    const qsizetype open = line.indexOf('('), close = line.lastIndexOf(')');
+    const QList<QByteArray> fields = line.mid(close + 2).split(' '); // from the state on
+    if (open < 0 || close < 0 || fields.size() < 13)
+      continue;
+    out[tid] = {QString::fromUtf8(line.mid(open + 1, close - open - 1)),
+                fields[11].toLongLong() + fields[12].toLongLong()}; // utime + stime
+  }
+  return out;
+}
+
 // A short text whose compile grows 4^depth (each level's column the one below
 // it four times: SQLite copies each reference in); `mark` makes it new, and
 // `marks` pads it with expressions' marks up to that many.
@@ -708,23 +735,121 @@ VOKE_BENCH(road_growing_compiles) {
   const double attackRatio = percentile(attacked.us, 0.99) / percentile(quiet.us, 0.99);
   benchReport("ratio lookup p99 beside them / alone", attackRatio, "x", "<= 1.5", bothAnswered && attackRatio <= 1.5);
   // A flood of new 5-level DECODEs (85 marks) from 128 clients beside 32
-  // lookup clients; the control is the same 128 sending one known text.
+  // lookup clients; the controls are the same 128 sending one known text,
+  // the lookups alone, and the lookups beside 128 threads of this process
+  // that only spin (what the flood's clients may take of the processors
+  // without a request to the server).
   const auto decode5 = [](qint64 m) { return nestStatement(0, 5, m); };
-  const Victims alone = lookupsBeside(server, 32, 128, false, 2.0, decode5);
+  const Victims alone = lookupsBeside(server, 32, 0, false, 2.0, decode5);
+  std::atomic<bool> spinning{true};
+  std::vector<std::thread> spinners;
+  for (int i = 0; i < 128; ++i)
+    spinners.emplace_back([&] {
+      for (volatile qint64 x = 0; spinning.load(std::memory_order_relaxed);)
+        x = x + 1;
+    });
+  const Victims spun = lookupsBeside(server, 32, 0, false, 2.0, decode5);
+  spinning = false;
+  for (auto &t : spinners)
+    t.join();
+  const Victims known = lookupsBeside(server, 32, 128, false, 2.0, decode5);
   server.restartPeak();
   const qint64 beforeKb = server.statusKb("VmRSS:");
+  const auto ticksBefore = threadTicks(server.proc.processId());
+  QElapsedTimer flooding;
+  flooding.start();
   const Victims flood = lookupsBeside(server, 32, 128, true, 2.0, decode5);
+  const double floodSecs = flooding.nsecsElapsed() / 1e9;
+  const auto ticksAfter = threadTicks(server.proc.processId());
   const double floodMb = (server.statusKb("VmHWM:") - beforeKb) / 1024.0;
-  printf("  lookups: %zu beside the known text, %zu beside 128 clients flooding new texts (%lld of theirs answered); "
-         "refused %lld; "
-         "server's peak %.0f MB above\n",
-         alone.us.size(), flood.us.size(), qlonglong(flood.heavy), qlonglong(flood.failed), floodMb);
-  benchReport("lookup p99, 32 clients beside 128 sending a known text", percentile(alone.us, 0.99), "us", "-",
-              alone.failed == 0);
+  // The share of a processor each of the server's threads took meanwhile:
+  // the main thread (it accepts the connections), the busiest I/O thread.
+  const double tick = double(::sysconf(_SC_CLK_TCK));
+  double mainShare = 0, ioShare = 0, allShare = 0;
+  for (const auto &[tid, after] : ticksAfter) {
+    const auto before = ticksBefore.find(tid);
+    const double share =
+        double(after.second - (before == ticksBefore.end() ? 0 : before->second.second)) / tick / floodSecs;
+    allShare += share;
+    if (tid == QString::number(server.proc.processId()))
+      mainShare = share;
+    else if (after.first.startsWith(QStringLiteral("http-")))
+      ioShare = std::max(ioShare, share);
+  }
+  printf("  lookups: %zu alone, %zu beside 128 spinning threads, %zu beside the known text, %zu beside 128 clients "
+         "flooding new texts (%lld of theirs answered, %lld refused busy); refused %lld; server's peak %.0f MB above\n",
+         alone.us.size(), spun.us.size(), known.us.size(), flood.us.size(), qlonglong(flood.heavy),
+         qlonglong(flood.busy), qlonglong(flood.failed), floodMb);
+  printf("  during the flood the server took %.0f %% of a processor: its main thread %.0f %%, its busiest I/O thread "
+         "%.0f %%\n",
+         100 * allShare, 100 * mainShare, 100 * ioShare);
+  const bool aloneOk = alone.failed == 0 && spun.failed == 0;
+  benchReport("lookup p99, 32 clients alone", percentile(alone.us, 0.99), "us", "-", aloneOk);
+  benchReport("  beside 128 threads that only spin", percentile(spun.us, 0.99), "us", "-", aloneOk);
+  benchReport("  beside 128 clients sending a known text", percentile(known.us, 0.99), "us", "-", known.failed == 0);
   benchReport("  beside 128 clients flooding new texts", percentile(flood.us, 0.99), "us", "-", flood.failed == 0);
-  const double floodRatio = percentile(flood.us, 0.99) / percentile(alone.us, 0.99);
+  const double floodRatio = percentile(flood.us, 0.99) / percentile(known.us, 0.99);
   benchReport("ratio lookup p99 beside the flood / beside the known text", floodRatio, "x", "<= 1.5",
               flood.failed == 0 && floodRatio <= 1.5);
+  const double aloneRatio = percentile(flood.us, 0.99) / percentile(alone.us, 0.99);
+  benchReport("ratio lookup p99 beside the flood / alone", aloneRatio, "x", "<= 2",
+              flood.failed == 0 && aloneOk && aloneRatio <= 2);
+}
+
+// Connections opened, asked one request and closed by 8 clients for 2 s,
+// beside 10 and beside 2,000 idle connections of the same address: the
+// server's main thread accepts each, and its time for one must not grow with
+// the connections the address already holds.
+VOKE_BENCH(road_accepts) {
+  RoadData data("TBCHAVE", kLookupRows, true);
+  ServerProcess server(data.dir(), {QStringLiteral("--max-connections-per-peer"), QStringLiteral("4096")});
+  if (!server.startedOrReported())
+    return;
+  rlimit files{};
+  if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < 4096 && files.rlim_max >= 4096) {
+    files.rlim_cur = 4096;
+    ::setrlimit(RLIMIT_NOFILE, &files);
+  }
+  const QByteArray request = lookupRequest(server.port, 4242);
+  const QString mainTid = QString::number(server.proc.processId());
+  const double tick = double(::sysconf(_SC_CLK_TCK));
+  std::vector<double> usEach;
+  bool ok = true;
+  for (const int idle : {10, 2000}) {
+    std::vector<int> held;
+    for (int i = 0; i < idle; ++i)
+      if (const int fd = connectTo(server.port); fd >= 0)
+        held.push_back(fd);
+    QThread::msleep(500); // each taken in by its I/O thread
+    std::atomic<qint64> exchanges{0}, failed{0};
+    const qint64 before = threadTicks(server.proc.processId())[mainTid].second;
+    std::vector<std::thread> clients;
+    for (int c = 0; c < 8; ++c)
+      clients.emplace_back([&] {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 2000) {
+          RawClient once(server.port);
+          QByteArray answer;
+          ++(once.exchange(request, &answer) ? exchanges : failed);
+        }
+      });
+    for (auto &t : clients)
+      t.join();
+    const qint64 after = threadTicks(server.proc.processId())[mainTid].second;
+    for (const int fd : held)
+      ::close(fd);
+    const double us = exchanges > 0 ? double(after - before) / tick * 1e6 / double(exchanges) : 0;
+    printf("  beside %zu idle connections: %lld connections answered (%lld failed), the main thread's time %.1f us "
+           "each\n",
+           held.size(), qlonglong(exchanges), qlonglong(failed), us);
+    ok = ok && failed == 0 && int(held.size()) == idle && exchanges > 0;
+    usEach.push_back(us);
+    QThread::msleep(300); // the idle ones closed
+  }
+  const double ratio = usEach[0] > 0 ? usEach[1] / usEach[0] : 0;
+  benchReport("main thread's time an accepted connection beside 2,000 open / beside 10", ratio, "x", "<= 1.3",
+              ok && ratio <= 1.3);
 }
 
 // A table of 40 columns, 10 of them filled with a character and 30 empty,
