@@ -149,7 +149,6 @@ struct HttpServer::Slot {
   std::atomic<int> state{Idle};
   std::atomic<bool> used{false}; // a request came on it
   std::atomic<qint64> lastActive{0};
-  std::atomic<bool> evicting{false}; // chosen to make room, closing
   // An answer that could not be handed over (memory ran out on its way):
   // the connection closes, its client told by the socket's end.
   std::atomic<bool> abandoned{false};
@@ -167,17 +166,33 @@ struct HttpServer::Slot {
   // arriving, being answered or written) and was not used in the last few
   // seconds; a connection never used is idle since it was opened.
   bool mayGo(qint64 now) const {
-    const int st = state.load(std::memory_order_relaxed);
-    return st == Draining ||
-           (st == Idle && (!used.load(std::memory_order_relaxed) ||
-                           now - lastActive.load(std::memory_order_relaxed) >= kRecentMs));
+    return state.load(std::memory_order_relaxed) == Idle &&
+           (!used.load(std::memory_order_relaxed) || now - lastActive.load(std::memory_order_relaxed) >= kRecentMs);
   }
-  // Going anyway: refused, or chosen to make room.
-  bool going() const { return state.load(std::memory_order_relaxed) == Draining || evicting.load(); }
-  // Under the server's mutex_: its place in its peer's list, and whether
-  // its peer counts it as going (see countGoing).
-  std::list<std::shared_ptr<Slot>>::iterator inPeer;
+  // Whether bytes of a request wait unread on its socket.
+  bool requestWaiting() {
+    char b;
+    if (const int waiting = waitingFd.load(); waiting >= 0)
+      return ::recv(waiting, &b, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+    std::lock_guard g(fdLock);
+    return fd >= 0 && ::recv(fd, &b, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+  }
+  // What follows is under the server's mutex_.
+  std::list<std::shared_ptr<Slot>>::iterator inPeer; // its place in its peer's list
+  // Not counted against the limits: refused (its refusal going out), or
+  // chosen to make room (see countGoing).
   bool countedGoing = false;
+  // Chosen to make room for this newcomer, which waits until it has closed.
+  bool chosen = false;
+  std::weak_ptr<Slot> roomFor;
+  // A newcomer is let in (its connection made in its thread) only once the
+  // connections chosen to make room for it have closed; meanwhile its
+  // socket waits here, unread, and it may not be chosen itself.
+  bool admitted = false;
+  std::vector<std::shared_ptr<Slot>> roomFrom;
+  bool shed = false; // refused and draining, closed early (see shedLocked)
+  // The socket until its connection takes it (or the server stops and closes it).
+  std::atomic<int> waitingFd{-1};
 };
 
 // An I/O thread: its connections, read, answered and written there. A
@@ -235,6 +250,15 @@ class HttpServer::Connection : public QObject {
   }
   // Refuses at once: the server is full.
   void refuseBusy() { refuse(503); }
+  // Whether it may be closed now to make room for a newcomer: idle long
+  // enough (Slot::mayGo) and no byte of a next request waiting unread.
+  bool mayGoForRoom() const {
+    if (!slot_->mayGo(now()) || !pending_.isEmpty())
+      return false;
+    char c;
+    return ::recv(fd_, &c, 1, MSG_PEEK | MSG_DONTWAIT) <= 0;
+  }
+  bool draining() const { return state_ == Draining; }
 
   void close() {
     if (state_ == Closed)
@@ -1219,9 +1243,17 @@ void HttpServer::stop() {
     loop->thread.quit();
     loop->thread.wait();
   }
+  // Newcomers never let in close here.
   std::lock_guard g(mutex_);
+  for (const auto &c : std::as_const(connections_)) {
+    const int fd = c->waitingFd.exchange(-1);
+    if (fd >= 0)
+      ::close(fd);
+    c->roomFrom.clear();
+  }
   connections_.clear();
   byPeer_.clear();
+  live_ = 0;
 }
 
 void HttpServer::afterAnswers(std::function<void()> then) {
@@ -1264,89 +1296,82 @@ void HttpServer::countGoingLocked(Slot &slot, bool going) {
   if (slot.countedGoing == going)
     return;
   slot.countedGoing = going;
+  const qsizetype step = going ? -1 : 1;
+  live_ += step;
   const auto peer = byPeer_.find(slot.peer);
   if (peer != byPeer_.end())
-    peer->live += going ? -1 : 1;
+    peer->live += step;
 }
 
-std::shared_ptr<HttpServer::Slot> HttpServer::makeRoom(const std::list<std::shared_ptr<Slot>> *among) {
+std::shared_ptr<HttpServer::Slot> HttpServer::idlest(const std::list<std::shared_ptr<Slot>> *among,
+                                                    const Slot &newcomer) const {
   const qint64 now = Connection::now();
   std::shared_ptr<Slot> victim;
   auto consider = [&](const std::shared_ptr<Slot> &c) {
-    if (!c->evicting.load() && c->mayGo(now) &&
-        (!victim || c->lastActive.load(std::memory_order_relaxed) < victim->lastActive.load(std::memory_order_relaxed)))
-      victim = c;
+    if (c.get() == &newcomer || c->countedGoing || !c->mayGo(now) ||
+        (victim && c->lastActive.load(std::memory_order_relaxed) >= victim->lastActive.load(std::memory_order_relaxed)))
+      return;
+    // One whose client has begun a request stays (its thread may not have
+    // read it yet).
+    if (c->requestWaiting())
+      return;
+    victim = c;
   };
-  if (among) { // a peer's: its refused ones, going anyway, do not count
+  if (among) {
     for (const auto &c : *among)
-      if (!c->going())
-        consider(c);
+      consider(c);
   } else {
     for (const auto &c : std::as_const(connections_))
       consider(c);
   }
-  if (victim) {
-    victim->evicting = true;
-    ++evicting_;
-    countGoingLocked(*victim, true);
-  }
   return victim;
 }
 
-void HttpServer::incomingConnection(qintptr handle) {
-  const int fd = int(handle);
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-  const int one = 1;
-  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  const QHostAddress peer = peerOf(fd);
-  // Room is made only from connections that carry nothing; when there is
-  // none, the newcomer is told at once, and nobody else is cut off.
-  bool full = false;
-  std::vector<std::shared_ptr<Slot>> victims;
-  std::shared_ptr<Slot> slot;
-  qsizetype open = 0;
-  {
-    std::lock_guard g(mutex_);
-    if (connections_.size() - evicting_ >= connectionCap()) {
-      if (auto v = makeRoom(nullptr))
-        victims.push_back(std::move(v));
-      else
-        full = true;
+bool HttpServer::makeRoomLocked(const std::shared_ptr<Slot> &newcomer, std::vector<std::shared_ptr<Slot>> &chosen) {
+  const int cap = connectionCap();
+  Peer &mine = byPeer_[newcomer->peer];
+  while (live_ > cap || mine.live > limits_.maxConnectionsPerPeer) {
+    // One of its own peer's makes room under both limits at once.
+    const auto v = idlest(mine.live > limits_.maxConnectionsPerPeer ? &mine.all : nullptr, *newcomer);
+    if (!v) {
+      // None may go: the newcomer is refused, and those chosen for it stay.
+      for (const auto &back : std::exchange(newcomer->roomFrom, {})) {
+        back->chosen = false;
+        back->roomFor.reset();
+        countGoingLocked(*back, back->state.load(std::memory_order_relaxed) == Draining);
+      }
+      countGoingLocked(*newcomer, true);
+      return false;
     }
-    const auto mine = byPeer_.constFind(peer);
-    if (!full && mine != byPeer_.cend() && mine->live >= limits_.maxConnectionsPerPeer) {
-      if (auto v = makeRoom(&mine->all))
-        victims.push_back(std::move(v));
-      else
-        full = true;
+    if (!v->admitted) {
+      // A newcomer still waiting for room, never used: it closes at once,
+      // and this one waits in its place for the room being made for it.
+      for (const auto &r : std::exchange(v->roomFrom, {})) {
+        r->roomFor = newcomer;
+        newcomer->roomFrom.push_back(r);
+      }
+      if (const int fd = v->waitingFd.exchange(-1); fd >= 0)
+        ::close(fd);
+      forgetLocked(*v);
+      continue;
     }
-    Loop *loop = loops_[nextLoop_++ % loops_.size()].get();
-    slot = std::make_shared<Slot>(nextId_++, peer, loop);
-    slot->lastActive = Connection::now();
-    connections_.insert(slot->id, slot);
-    Peer &mineNow = byPeer_[peer];
-    mineNow.all.push_back(slot);
-    slot->inPeer = std::prev(mineNow.all.end());
-    ++mineNow.live;
-    open = connections_.size();
+    v->chosen = true;
+    v->roomFor = newcomer;
+    countGoingLocked(*v, true);
+    newcomer->roomFrom.push_back(v);
+    chosen.push_back(v);
   }
-  // Closed in their own threads, unless they took a request meanwhile.
-  for (const auto &v : victims)
-    QMetaObject::invokeMethod(&v->loop->context, [this, v] {
-      Connection *c = v->loop->conns.value(v->id);
-      if (c && v->mayGo(Connection::now())) {
-        c->close();
-        return;
-      }
-      // Still open: it stays, counted as before. One closed meanwhile was
-      // taken out of the counts as it went.
-      std::lock_guard g(mutex_);
-      if (connections_.contains(v->id) && v->evicting.exchange(false)) {
-        --evicting_;
-        countGoingLocked(*v, v->state.load(std::memory_order_relaxed) == Draining);
-      }
-    });
-  QMetaObject::invokeMethod(&slot->loop->context, [this, slot, fd, full] {
+  return true;
+}
+
+void HttpServer::admitLocked(const std::shared_ptr<Slot> &slot, bool refused) {
+  // Posted under the mutex, so that its connection is made before anything
+  // posted for it once it may be chosen.
+  slot->admitted = true;
+  QMetaObject::invokeMethod(&slot->loop->context, [this, slot, refused] {
+    const int fd = slot->waitingFd.exchange(-1);
+    if (fd < 0) // the server stopped
+      return;
     Connection *c = nullptr;
     try {
       c = new Connection(this, slot->loop, slot, fd);
@@ -1358,19 +1383,122 @@ void HttpServer::incomingConnection(qintptr handle) {
         dropSlot(slot, fd);
       return;
     }
-    if (full)
+    if (refused)
       c->guarded([c] { c->refuseBusy(); });
-  });
-  if (full && log)
+  }, Qt::QueuedConnection);
+}
+
+void HttpServer::shedLocked() {
+  if (connections_.size() <= qsizetype(connectionCap()) + kSpareDescriptors / 2)
+    return;
+  std::shared_ptr<Slot> oldest;
+  for (const auto &c : std::as_const(connections_))
+    if (c->state.load(std::memory_order_relaxed) == Draining && !c->shed &&
+        (!oldest || c->lastActive.load(std::memory_order_relaxed) < oldest->lastActive.load(std::memory_order_relaxed)))
+      oldest = c;
+  if (!oldest)
+    return;
+  oldest->shed = true;
+  QMetaObject::invokeMethod(&oldest->loop->context, [oldest] {
+    if (Connection *c = oldest->loop->conns.value(oldest->id); c && c->draining())
+      c->close();
+  }, Qt::QueuedConnection);
+}
+
+void HttpServer::makeRoom(const std::shared_ptr<Slot> &v) {
+  Connection *c = v->loop->conns.value(v->id);
+  std::vector<std::shared_ptr<Slot>> more;
+  bool stays = false;
+  {
+    std::lock_guard g(mutex_);
+    const auto newcomer = v->roomFor.lock();
+    if (!v->chosen || !newcomer) // the newcomer was refused meanwhile: counted back already
+      return;
+    // Gone already, or refused and going (its refusal goes out whole), the
+    // room is made; one that took a request meanwhile stays.
+    stays = c && !c->draining() && !c->mayGoForRoom();
+    if (stays) {
+      v->chosen = false;
+      v->roomFor.reset();
+      countGoingLocked(*v, false);
+      std::erase(newcomer->roomFrom, v);
+      if (!makeRoomLocked(newcomer, more)) {
+        admitLocked(newcomer, true);
+        report(QStringLiteral("http %1 refused: %2 connections open, none idle")
+                   .arg(newcomer->peer.toString())
+                   .arg(connections_.size()));
+        shedLocked();
+      } else if (newcomer->roomFrom.empty()) { // room made meanwhile by one that closed
+        admitLocked(newcomer, false);
+      }
+    }
+  }
+  for (const auto &m : more)
+    QMetaObject::invokeMethod(&m->loop->context, [this, m] { makeRoom(m); }, Qt::QueuedConnection);
+  if (stays)
+    return;
+  if (c && !c->draining())
+    c->close();
+  std::lock_guard g(mutex_);
+  const auto newcomer = std::exchange(v->roomFor, {}).lock();
+  v->chosen = false;
+  if (!newcomer || newcomer->admitted)
+    return;
+  std::erase(newcomer->roomFrom, v);
+  if (newcomer->roomFrom.empty())
+    admitLocked(newcomer, false);
+}
+
+void HttpServer::incomingConnection(qintptr handle) {
+  const int fd = int(handle);
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+  const int one = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  const QHostAddress peer = peerOf(fd);
+  // Counted at once, the newcomer is let in when it leaves its peer and the
+  // server within their limits, or once the longest idle connections that
+  // may go have closed to make room (each in its own thread, where it is
+  // seen to carry nothing; one that took a request meanwhile stays, and
+  // another is looked for). When none may go, it is told at once, and
+  // nobody else is cut off.
+  std::vector<std::shared_ptr<Slot>> chosen;
+  bool refused = false;
+  qsizetype open = 0;
+  {
+    std::lock_guard g(mutex_);
+    Loop *loop = loops_[nextLoop_++ % loops_.size()].get();
+    const auto slot = std::make_shared<Slot>(nextId_++, peer, loop);
+    slot->lastActive = Connection::now();
+    slot->waitingFd = fd;
+    connections_.insert(slot->id, slot);
+    Peer &mine = byPeer_[peer];
+    mine.all.push_back(slot);
+    slot->inPeer = std::prev(mine.all.end());
+    ++mine.live;
+    ++live_;
+    refused = !makeRoomLocked(slot, chosen);
+    if (refused || slot->roomFrom.empty())
+      admitLocked(slot, refused);
+    if (refused)
+      shedLocked();
+    open = connections_.size();
+  }
+  for (const auto &v : chosen)
+    QMetaObject::invokeMethod(&v->loop->context, [this, v] { makeRoom(v); }, Qt::QueuedConnection);
+  if (refused && log)
     log(QStringLiteral("http %1 refused: %2 connections open, none idle").arg(peer.toString()).arg(open));
 }
 
 void HttpServer::forget(const Slot &slot) {
   std::lock_guard g(mutex_);
+  forgetLocked(slot);
+}
+
+void HttpServer::forgetLocked(const Slot &slot) {
   if (!connections_.remove(slot.id)) // gone already (the server stopped)
     return;
-  if (slot.evicting.load())
-    --evicting_;
+  if (!slot.countedGoing)
+    --live_;
   auto it = byPeer_.find(slot.peer);
   if (it != byPeer_.end()) {
     if (!slot.countedGoing)

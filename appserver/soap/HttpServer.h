@@ -11,9 +11,10 @@
 //    Content-Length or chunk by chunk: one that does not fit, after a short
 //    wait, is refused as busy before more of it is read;
 //  - one peer address, and all peers together, hold at most a set number of
-//    connections: a new one past either closes the longest idle connection
-//    that carries nothing and was not used in the last seconds (of that peer,
-//    or of any), and is refused at once with 503 when there is none;
+//    connections: a new one past either is let in once the longest idle
+//    connection that carries nothing and was not used in the last seconds
+//    (of that peer, or of any) has closed to make room, and is refused at
+//    once with 503 when there is none;
 //  - a client that shuts down its sending side still gets its answer;
 //  - a reader slower than the minimum rate is dropped, and a streamed
 //    answer's producer sees what waits unsent (backpressure).
@@ -195,17 +196,36 @@ class HttpServer : public QTcpServer {
   void finished(Connection *c);
   // A connection's place in the counts goes.
   void forget(const Slot &slot);
-  // A connection is counted among its peer's going ones (refused, or chosen
-  // to make room), or again among its live ones; each accept reads the
-  // count instead of looking at every connection of the peer. The second
-  // under mutex_.
+  void forgetLocked(const Slot &slot); // under mutex_
+  // A connection is counted among the going ones (refused, or chosen to
+  // make room), which the limits do not count, or again among the live
+  // ones; each accept reads the counts instead of looking at every
+  // connection. The second under mutex_.
   void countGoing(Slot &slot, bool going);
   void countGoingLocked(Slot &slot, bool going);
   // A connection that could not be made: its socket closed, its place freed.
   void dropSlot(const std::shared_ptr<Slot> &slot, int fd);
-  // Chooses the longest idle connection that may go (among `among`, or all)
-  // and marks it going; none when none may. Under mutex_.
-  std::shared_ptr<Slot> makeRoom(const std::list<std::shared_ptr<Slot>> *among);
+  // The longest idle connection that may go (among `among`, or all) and is
+  // not going already, other than the newcomer; none when none may. Under
+  // mutex_.
+  std::shared_ptr<Slot> idlest(const std::list<std::shared_ptr<Slot>> *among, const Slot &newcomer) const;
+  // While a newcomer, counted, puts its peer or the server over its limit,
+  // chooses connections to make room for it (added to `chosen`, to be
+  // closed in their threads by makeRoom); false when none may go: the
+  // newcomer is counted as refused, and any chosen for it stay. Under mutex_.
+  bool makeRoomLocked(const std::shared_ptr<Slot> &newcomer, std::vector<std::shared_ptr<Slot>> &chosen);
+  // In the thread of a connection chosen to make room: it closes, unless a
+  // request came on it meanwhile (it stays, and the newcomer looks for room
+  // again, or is refused); the newcomer is let in once all chosen for it
+  // have closed.
+  void makeRoom(const std::shared_ptr<Slot> &chosen);
+  // Its connection made in its thread (and refused at once when `refused`).
+  // Under mutex_.
+  void admitLocked(const std::shared_ptr<Slot> &slot, bool refused);
+  // Refused connections wait for their refusal to be read before they
+  // close; past the cap and half the spare descriptors, the one that has
+  // waited longest closes at once. Under mutex_.
+  void shedLocked();
   int connectionCap() const;
   // A line for the log, from any thread.
   void report(const QString &line);
@@ -215,11 +235,11 @@ class HttpServer : public QTcpServer {
   mutable std::mutex mutex_; // what follows, shared by the accepting thread and the loops
   quint64 nextId_ = 1;
   size_t nextLoop_ = 0;
-  qsizetype evicting_ = 0; // chosen to make room, not closed yet
+  qsizetype live_ = 0; // connections counted against the limits (see countGoing)
   QHash<quint64, std::shared_ptr<Slot>> connections_;
   struct Peer {
     std::list<std::shared_ptr<Slot>> all; // oldest first
-    qsizetype live = 0;                     // of them not going
+    qsizetype live = 0;                     // of them counted against the limits
   };
   QHash<QHostAddress, Peer> byPeer_;
 };

@@ -10,6 +10,7 @@
 #include <QMutex>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <functional>
 #include <gtest/gtest.h>
@@ -431,6 +432,167 @@ TEST_F(HttpFrontTest, PastTheServersCapTheLongestIdleConnectionGoesFirst) {
     EXPECT_EQ(c->response().status, 200);
   }
 }
+
+namespace {
+
+// What a connection of one address's crowd came to, as its client sees it.
+struct Member {
+  enum Ending { Open, Refused, Closed, Reset };
+  std::unique_ptr<Client> client;
+  QByteArray got;
+  Ending end = Open;
+  // Reads what has arrived without waiting; once the connection has ended,
+  // its socket is closed as a client would.
+  void look() {
+    if (end != Open || !client)
+      return;
+    char b[4096];
+    for (;;) {
+      const ssize_t n = ::recv(client->fd(), b, sizeof b, MSG_DONTWAIT);
+      if (n > 0) {
+        got.append(b, n);
+        continue;
+      }
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+        return;
+      // The refusal counts when it came, whatever followed it.
+      end = got.startsWith("HTTP/1.1 503") ? Refused : n < 0 ? Reset : Closed;
+      client.reset();
+      return;
+    }
+  }
+  bool open() const { return client && end == Open; }
+};
+
+// The per-address limit, or the server's own, met by one address's
+// connections: the server keeps no more than the limit at any turn, a
+// connection that carries a request is never closed for a newcomer, and
+// every newcomer it cannot keep is told so with a 503, never cut off.
+class ConnectionLimitTest : public HttpFrontTest, public ::testing::WithParamInterface<bool /* the server's */> {};
+
+} // namespace
+
+TEST_P(ConnectionLimitTest, NoMoreConnectionsAreKeptThanTheLimit) {
+  constexpr int kLimit = 10;
+  if (GetParam()) {
+    cfg.maxConnections = kLimit;
+    cfg.maxConnectionsPerPeer = 1000;
+  } else {
+    cfg.maxConnectionsPerPeer = kLimit;
+  }
+  // Nothing goes for its slowness while the crowds come, however slowly on a
+  // loaded machine.
+  cfg.headerTimeoutMs = cfg.idleTimeoutMs = 120000;
+  start();
+  auto open = [&] {
+    int n = 0;
+    QMetaObject::invokeMethod(
+        &context, [&] { n = server->openConnections(); }, Qt::BlockingQueuedConnection);
+    return n;
+  };
+  const QByteArray request = post(soapPath(), getRecords(QStringLiteral("SELECT 'dentro' AS M FROM DUAL")));
+  const qsizetype headBegun = request.indexOf("\r\n") + 2; // the request line only
+  struct Case {
+    const char *name;
+    int newcomers;
+    // The first ten: their requests' heads begun, or never used and sending
+    // their whole requests as the newcomers come.
+    bool idleFirst;
+    // Each newcomer's client gives up on the one before as it comes.
+    bool churn;
+  };
+  const Case cases[] = {
+      {"five more", 5, false, false},
+      {"a burst of 100", 100, false, false},
+      {"a churn of 60", 60, false, true},
+      {"ten idle taking requests as ten come", 10, true, false},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    std::vector<Member> first(kLimit), newcomers(size_t(k.newcomers));
+    for (Member &m : first) {
+      m.client = std::make_unique<Client>(port);
+      ASSERT_TRUE(m.client->connected());
+      if (!k.idleFirst)
+        ASSERT_TRUE(m.client->send(request.left(headBegun)));
+    }
+    // The ten are all in before anyone else comes.
+    QElapsedTimer t;
+    for (t.start(); open() < kLimit && t.elapsed() < 30000;)
+      QThread::msleep(5);
+    ASSERT_EQ(open(), kLimit);
+    if (k.idleFirst) {
+      for (Member &m : first)
+        ASSERT_TRUE(m.client->send(request));
+    }
+    for (size_t i = 0; i < newcomers.size(); ++i) {
+      newcomers[i].client = std::make_unique<Client>(port);
+      ASSERT_TRUE(newcomers[i].client->connected());
+      if (k.churn && i > 0)
+        newcomers[i - 1].client.reset();
+    }
+    // Everyone the server could not keep learns it; the server holds the
+    // connections that stay, and no others.
+    auto stays = [](const std::vector<Member> &crowd) {
+      return int(std::count_if(crowd.begin(), crowd.end(), [](const Member &m) { return m.open(); }));
+    };
+    int kept = 0, held = 0;
+    t.restart();
+    do {
+      QThread::msleep(5);
+      for (Member &m : newcomers)
+        m.look();
+      for (Member &m : first) {
+        if (!k.idleFirst)
+          m.look();
+      }
+      kept = stays(first) + stays(newcomers);
+      held = open();
+    } while ((kept > kLimit || held != kept) && t.elapsed() < 30000);
+    // How each crowd came out: kept, refused, closed, reset.
+    auto tally = [](const std::vector<Member> &crowd) {
+      int n[4] = {};
+      for (const Member &m : crowd)
+        if (m.client || m.end != Member::Open)
+          ++n[m.end];
+      return QStringLiteral("%1 kept, %2 refused, %3 closed, %4 reset").arg(n[0]).arg(n[1]).arg(n[2]).arg(n[3]);
+    };
+    const QString seen = QStringLiteral("the ten: %1; the newcomers: %2; the server holds %3")
+                             .arg(tally(first), tally(newcomers))
+                             .arg(held);
+    EXPECT_LE(kept, kLimit) << seen.toStdString();
+    EXPECT_EQ(held, kept) << seen.toStdString();
+    // The ten carried a request: none was closed for a newcomer, and each is
+    // answered; every newcomer that came to a full house was refused, none
+    // cut off.
+    for (Member &m : first) {
+      EXPECT_TRUE(m.open()) << seen.toStdString();
+      if (!m.open())
+        continue;
+      if (!k.idleFirst) {
+        ASSERT_TRUE(m.client->send(request.mid(headBegun)));
+      }
+      const Client::Response r = m.client->response();
+      EXPECT_EQ(r.status, 200);
+      EXPECT_TRUE(r.body.contains("dentro"));
+    }
+    const auto told = std::count_if(newcomers.begin(), newcomers.end(), [&](const Member &m) {
+      return m.end == Member::Refused || (k.churn && !m.client && m.end == Member::Open); // given up on
+    });
+    EXPECT_EQ(told, k.newcomers) << seen.toStdString();
+    // All gone, the server holds nothing of them.
+    first.clear();
+    newcomers.clear();
+    for (t.restart(); open() > 0 && t.elapsed() < 30000;)
+      QThread::msleep(5);
+    ASSERT_EQ(open(), 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(PerAddressAndInAll, ConnectionLimitTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &p) {
+                           return p.param ? std::string("TheServers") : std::string("AnAddresss");
+                         });
 
 TEST_F(HttpFrontTest, AQueryWhoseClientWentAwayIsStoppedAndOthersGoOn) {
   cfg.idleTimeoutMs = 30000;
