@@ -4,6 +4,7 @@
 #include <QThread>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <charconv>
@@ -1306,25 +1307,29 @@ void HttpServer::countGoingLocked(Slot &slot, bool going) {
 std::shared_ptr<HttpServer::Slot> HttpServer::idlest(const std::list<std::shared_ptr<Slot>> *among,
                                                     const Slot &newcomer) const {
   const qint64 now = Connection::now();
-  std::shared_ptr<Slot> victim;
-  auto consider = [&](const std::shared_ptr<Slot> &c) {
-    if (c.get() == &newcomer || c->countedGoing || !c->mayGo(now) ||
-        (victim && c->lastActive.load(std::memory_order_relaxed) >= victim->lastActive.load(std::memory_order_relaxed)))
-      return;
+  std::vector<const Slot *> begun;
+  for (;;) {
+    std::shared_ptr<Slot> victim;
+    auto consider = [&](const std::shared_ptr<Slot> &c) {
+      if (c.get() != &newcomer && !c->countedGoing && c->mayGo(now) &&
+          (!victim ||
+           c->lastActive.load(std::memory_order_relaxed) < victim->lastActive.load(std::memory_order_relaxed)) &&
+          std::find(begun.begin(), begun.end(), c.get()) == begun.end())
+        victim = c;
+    };
+    if (among) {
+      for (const auto &c : *among)
+        consider(c);
+    } else {
+      for (const auto &c : std::as_const(connections_))
+        consider(c);
+    }
     // One whose client has begun a request stays (its thread may not have
     // read it yet).
-    if (c->requestWaiting())
-      return;
-    victim = c;
-  };
-  if (among) {
-    for (const auto &c : *among)
-      consider(c);
-  } else {
-    for (const auto &c : std::as_const(connections_))
-      consider(c);
+    if (!victim || !victim->requestWaiting())
+      return victim;
+    begun.push_back(victim.get());
   }
-  return victim;
 }
 
 bool HttpServer::makeRoomLocked(const std::shared_ptr<Slot> &newcomer, std::vector<std::shared_ptr<Slot>> &chosen) {
@@ -1344,15 +1349,18 @@ bool HttpServer::makeRoomLocked(const std::shared_ptr<Slot> &newcomer, std::vect
       return false;
     }
     if (!v->admitted) {
-      // A newcomer still waiting for room, never used: it closes at once,
-      // and this one waits in its place for the room being made for it.
+      // A newcomer still waiting for room, never used: it is refused, and
+      // this one waits in its place for the room being made for it.
       for (const auto &r : std::exchange(v->roomFrom, {})) {
         r->roomFor = newcomer;
         newcomer->roomFrom.push_back(r);
       }
-      if (const int fd = v->waitingFd.exchange(-1); fd >= 0)
-        ::close(fd);
-      forgetLocked(*v);
+      countGoingLocked(*v, true);
+      admitLocked(v, true);
+      report(QStringLiteral("http %1 refused: %2 connections open, none idle")
+                 .arg(v->peer.toString())
+                 .arg(connections_.size()));
+      shedLocked();
       continue;
     }
     v->chosen = true;
@@ -1491,10 +1499,6 @@ void HttpServer::incomingConnection(qintptr handle) {
 
 void HttpServer::forget(const Slot &slot) {
   std::lock_guard g(mutex_);
-  forgetLocked(slot);
-}
-
-void HttpServer::forgetLocked(const Slot &slot) {
   if (!connections_.remove(slot.id)) // gone already (the server stopped)
     return;
   if (!slot.countedGoing)

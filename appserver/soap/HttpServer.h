@@ -196,7 +196,6 @@ class HttpServer : public QTcpServer {
   void finished(Connection *c);
   // A connection's place in the counts goes.
   void forget(const Slot &slot);
-  void forgetLocked(const Slot &slot); // under mutex_
   // A connection is counted among the going ones (refused, or chosen to
   // make room), which the limits do not count, or again among the live
   // ones; each accept reads the counts instead of looking at every

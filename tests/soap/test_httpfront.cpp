@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMutex>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
@@ -342,14 +343,16 @@ TEST_F(HttpFrontTest, OnePeersIdleConnectionsNeverLockOthersOut) {
     ASSERT_TRUE(idle.back()->connected());
   }
   EXPECT_TRUE(serving());
-  // Each connection is closed by the thread that serves it, a moment after
-  // the newcomer that took its place was let in.
+  // Each connection making room is closed by the thread that serves it,
+  // before the newcomer that takes its place is let in; a newcomer that
+  // came while none could go yet is refused, and its refusal waits up to
+  // 2 s for its client to read it.
   int closed = 0;
   for (auto &c : idle)
     closed += c->readable(closed < 40 - cfg.maxConnectionsPerPeer ? 2000 : 0) ? 1 : 0;
   EXPECT_GE(closed, 40 - cfg.maxConnectionsPerPeer);
   int open = 0;
-  for (int i = 0; i < 200; ++i, QThread::msleep(10)) {
+  for (int i = 0; i < 3000; ++i, QThread::msleep(10)) {
     QMetaObject::invokeMethod(
         &context, [&] { open = server->openConnections(); }, Qt::BlockingQueuedConnection);
     if (open <= cfg.maxConnectionsPerPeer)
@@ -492,40 +495,66 @@ TEST_P(ConnectionLimitTest, NoMoreConnectionsAreKeptThanTheLimit) {
   };
   const QByteArray request = post(soapPath(), getRecords(QStringLiteral("SELECT 'dentro' AS M FROM DUAL")));
   const qsizetype headBegun = request.indexOf("\r\n") + 2; // the request line only
+  // The first ten: their requests' heads begun; never used, sending their
+  // whole requests as the newcomers come; or never used at all, the first to
+  // make room.
+  enum First { HeadsBegun, RequestsAsTheyCome, NeverUsed };
   struct Case {
     const char *name;
+    First first;
     int newcomers;
-    // The first ten: their requests' heads begun, or never used and sending
-    // their whole requests as the newcomers come.
-    bool idleFirst;
     // Each newcomer's client gives up on the one before as it comes.
     bool churn;
   };
   const Case cases[] = {
-      {"five more", 5, false, false},
-      {"a burst of 100", 100, false, false},
-      {"a churn of 60", 60, false, true},
-      {"ten idle taking requests as ten come", 10, true, false},
+      {"five more", HeadsBegun, 5, false},
+      {"a burst of 100", HeadsBegun, 100, false},
+      {"a churn of 60", HeadsBegun, 60, true},
+      {"ten idle taking requests as ten come", RequestsAsTheyCome, 10, false},
+      {"ten never used, then 60 that never send", NeverUsed, 60, false},
   };
+  QSemaphore holding, go;
   for (const Case &k : cases) {
     SCOPED_TRACE(k.name);
     std::vector<Member> first(kLimit), newcomers(size_t(k.newcomers));
     for (Member &m : first) {
       m.client = std::make_unique<Client>(port);
       ASSERT_TRUE(m.client->connected());
-      if (!k.idleFirst)
+      if (k.first == HeadsBegun) {
         ASSERT_TRUE(m.client->send(request.left(headBegun)));
+      }
     }
     // The ten are all in before anyone else comes.
     QElapsedTimer t;
     for (t.start(); open() < kLimit && t.elapsed() < 30000;)
       QThread::msleep(5);
     ASSERT_EQ(open(), kLimit);
-    if (k.idleFirst) {
+    if (k.first == RequestsAsTheyCome) {
       for (Member &m : first)
         ASSERT_TRUE(m.client->send(request));
     }
-    for (size_t i = 0; i < newcomers.size(); ++i) {
+    // The server's accepting thread is held while the first newcomers
+    // connect (no more than its listening queue takes), so that they come
+    // together, as a burst does to a busy server.
+    const size_t together = qMin<size_t>(newcomers.size(), 40);
+    QMetaObject::invokeMethod(
+        &context,
+        [&] {
+          holding.release();
+          go.acquire();
+        },
+        Qt::QueuedConnection);
+    holding.acquire();
+    {
+      const std::unique_ptr<QSemaphore, void (*)(QSemaphore *)> letGo(&go, [](QSemaphore *s) { s->release(); });
+      for (size_t i = 0; i < together; ++i) {
+        newcomers[i].client = std::make_unique<Client>(port);
+        ASSERT_TRUE(newcomers[i].client->connected());
+        if (k.churn && i > 0)
+          newcomers[i - 1].client.reset();
+      }
+    }
+    for (size_t i = together; i < newcomers.size(); ++i) {
       newcomers[i].client = std::make_unique<Client>(port);
       ASSERT_TRUE(newcomers[i].client->connected());
       if (k.churn && i > 0)
@@ -543,7 +572,7 @@ TEST_P(ConnectionLimitTest, NoMoreConnectionsAreKeptThanTheLimit) {
       for (Member &m : newcomers)
         m.look();
       for (Member &m : first) {
-        if (!k.idleFirst)
+        if (k.first != RequestsAsTheyCome) // their answers are read below
           m.look();
       }
       kept = stays(first) + stays(newcomers);
@@ -562,24 +591,34 @@ TEST_P(ConnectionLimitTest, NoMoreConnectionsAreKeptThanTheLimit) {
                              .arg(held);
     EXPECT_LE(kept, kLimit) << seen.toStdString();
     EXPECT_EQ(held, kept) << seen.toStdString();
-    // The ten carried a request: none was closed for a newcomer, and each is
-    // answered; every newcomer that came to a full house was refused, none
-    // cut off.
-    for (Member &m : first) {
-      EXPECT_TRUE(m.open()) << seen.toStdString();
-      if (!m.open())
-        continue;
-      if (!k.idleFirst) {
-        ASSERT_TRUE(m.client->send(request.mid(headBegun)));
+    if (k.first == NeverUsed) {
+      // Each newcomer was let in as the longest idle made room for it (or
+      // refused while none could go yet): the last ten stay, nobody is
+      // reset.
+      EXPECT_EQ(kept, kLimit) << seen.toStdString();
+      for (const std::vector<Member> *crowd : {&first, &newcomers})
+        for (const Member &m : *crowd)
+          EXPECT_NE(m.end, Member::Reset) << seen.toStdString();
+    } else {
+      // The ten carried a request: none was closed for a newcomer, and each
+      // is answered; every newcomer that came to a full house was refused,
+      // none cut off.
+      for (Member &m : first) {
+        EXPECT_TRUE(m.open()) << seen.toStdString();
+        if (!m.open())
+          continue;
+        if (k.first == HeadsBegun) {
+          ASSERT_TRUE(m.client->send(request.mid(headBegun)));
+        }
+        const Client::Response r = m.client->response();
+        EXPECT_EQ(r.status, 200);
+        EXPECT_TRUE(r.body.contains("dentro"));
       }
-      const Client::Response r = m.client->response();
-      EXPECT_EQ(r.status, 200);
-      EXPECT_TRUE(r.body.contains("dentro"));
+      const auto told = std::count_if(newcomers.begin(), newcomers.end(), [&](const Member &m) {
+        return m.end == Member::Refused || (k.churn && !m.client && m.end == Member::Open); // given up on
+      });
+      EXPECT_EQ(told, k.newcomers) << seen.toStdString();
     }
-    const auto told = std::count_if(newcomers.begin(), newcomers.end(), [&](const Member &m) {
-      return m.end == Member::Refused || (k.churn && !m.client && m.end == Member::Open); // given up on
-    });
-    EXPECT_EQ(told, k.newcomers) << seen.toStdString();
     // All gone, the server holds nothing of them.
     first.clear();
     newcomers.clear();
