@@ -765,10 +765,7 @@ void TfManutencao::CarregaListaVaziaDeECF() {
   if (DbComboNumFab->count() > 0)
     return;
   MostraMensagem(stMensagens, QStringLiteral("Aguarde..."));
-  const QStringList lista = GeraECFcredenciados().split(u'\n', Qt::SkipEmptyParts);
-  const QString texto = DbComboNumFab->currentText();
-  DbComboNumFab->addItems(lista);
-  DbComboNumFab->setEditText(texto);
+  PoeListaDeECF(GeraECFcredenciados().split(u'\n', Qt::SkipEmptyParts));
 }
 
 void TfManutencao::btValidarAtestadoClick() {
@@ -1382,7 +1379,7 @@ void TfManutencao::Atualiza_MudancasComboMotivo(bool Abertura) {
   }
   // An ECF the motive no longer lists is no longer the certificate's: nor is its act.
   if (!ItemDaLista(ItensDe(DbComboNumFab), DbComboNumFab->currentText()) &&
-      DbComboNumFab->currentText() != QStringLiteral("<ECF não encontrado>"))
+      !(DbComboNumFab->count() == 0 && DbComboNumFab->currentText() == kEcfNaoEncontrado))
     EsqueceECF();
   if (ItemIndex(DbComboMotivo) < 0)
     DefineTexto(DbComboMotivo, QString());

@@ -173,6 +173,10 @@ class TfManutencao : public QDialog {
   void CarregaListaVaziaDeECF();
   // No list of ECFs for the record on screen: the box keeps its text only.
   void EsvaziaListaDeECF();
+  // The ECF box's list made `itens`. The ECF shown stays, chosen or typed; the
+  // empty list's "<ECF não encontrado>" does not stay beside ECFs listed: none
+  // of them is chosen yet, and the box shows none.
+  void PoeListaDeECF(const QStringList &itens);
   void CarregaPendentes();
   bool SaindoPeloFechar() const;
   // The registration the look-up last asked the server for: leaving it

@@ -217,7 +217,7 @@ bool TfManutencao::eventFilter(QObject *watched, QEvent *event) {
         if (t.contains(u'<') || t.trimmed().isEmpty())
           DefineTexto(DbComboNumFab, QStringLiteral("<Selecione>"));
       } else {
-        DefineTexto(DbComboNumFab, QStringLiteral("<ECF não encontrado>"));
+        DefineTexto(DbComboNumFab, kEcfNaoEncontrado);
       }
       SaiMotivo();
     } else if ((watched == DbComboNumFab || watched == DbComboNumFab->lineEdit()) && !SaindoPeloFechar() &&

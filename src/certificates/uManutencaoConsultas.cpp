@@ -110,7 +110,7 @@ QString TfManutencao::GeraECFcredenciados() {
   if (lista.isEmpty() && motivo != 1) {
     PoeEmEdicao(ds);
     DbComboNumFab->clear();
-    DefineTexto(DbComboNumFab, QStringLiteral("<ECF não encontrado>"));
+    DefineTexto(DbComboNumFab, kEcfNaoEncontrado);
     GroupBox8->setTitle(QStringLiteral("Identificação do equipamento: (Qtde: 0)"));
     for (const char *c :
          {"CD_ECF_ATO", "CD_ECF_TIPO_EQUIP", "CD_ECF_MARCA", "CD_ECF_MODELO", "DS_ECF_VERSAO_SB", "DS_ECF_MFD"})
@@ -170,11 +170,8 @@ void TfManutencao::GeraListaECF(int Modo) {
       DbComboMotivo->setFocus();
   };
   const auto preencheLista = [&](const QString &lista) {
-    const QString texto = DbComboNumFab->currentText();
-    DbComboNumFab->clear();
     const QStringList itens = lista.split(u'\n', Qt::SkipEmptyParts);
-    DbComboNumFab->addItems(itens);
-    DbComboNumFab->setEditText(texto);
+    PoeListaDeECF(itens);
     GroupBox8->setTitle(QStringLiteral("Identificação do equipamento: (Qtde: %1)").arg(itens.size()));
     return itens.size();
   };
@@ -191,7 +188,7 @@ void TfManutencao::GeraListaECF(int Modo) {
       for (const char *c : {"CD_ECF_CNIE", "CD_ECF_ATO", "CD_ECF_TIPO_EQUIP", "CD_ECF_MARCA", "CD_ECF_MODELO",
                             "DS_ECF_VERSAO_SB", "DS_ECF_MFD", "CD_CNI"})
         ds->FieldByName(QString::fromLatin1(c))->Clear();
-      DefineTexto(DbComboNumFab, QStringLiteral("<ECF não encontrado>"));
+      DefineTexto(DbComboNumFab, kEcfNaoEncontrado);
       GroupBox8->setTitle(QStringLiteral("Identificação do equipamento: (Qtde: 0)"));
       dbComboSBapos->clear();
       DefineTexto(dbComboSBapos, QString());
@@ -271,7 +268,7 @@ QString TfManutencao::CarregaNovosECF() {
                                              "contate o fornecedor se persistir o problema"));
   if (lista.isEmpty()) {
     DbComboNumFab->clear();
-    DefineTexto(DbComboNumFab, QStringLiteral("<ECF não encontrado>"));
+    DefineTexto(DbComboNumFab, kEcfNaoEncontrado);
     GroupBox8->setTitle(QStringLiteral("Identificação do equipamento: (Qtde: 0)"));
     for (const char *c :
          {"CD_ECF_ATO", "CD_ECF_TIPO_EQUIP", "CD_ECF_MARCA", "CD_ECF_MODELO", "DS_ECF_VERSAO_SB", "DS_ECF_MFD"})
@@ -403,6 +400,16 @@ QString TfManutencao::GeraFamiliaATOShomologatorios(const QString &Ato, bool Tod
   }
   dm->spc()->Close();
   return lista;
+}
+
+void TfManutencao::PoeListaDeECF(const QStringList &itens) {
+  const QString texto = DbComboNumFab->currentText();
+  DbComboNumFab->clear();
+  DbComboNumFab->addItems(itens);
+  if (!itens.isEmpty() && texto == kEcfNaoEncontrado)
+    DefineTexto(DbComboNumFab, QString());
+  else
+    DbComboNumFab->setEditText(texto);
 }
 
 void TfManutencao::EsqueceECF() {

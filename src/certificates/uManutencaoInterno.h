@@ -17,6 +17,9 @@ inline const QColor kPrata(192, 192, 192);
 inline const QColor kBranco(255, 255, 255);
 inline const QColor kAmarelo(255, 255, 0);
 
+// What the ECF box shows when its list has no ECF.
+inline const QString kEcfNaoEncontrado = QStringLiteral("<ECF não encontrado>");
+
 inline void Pausa(int ms) { QThread::msleep(ulong(ms)); }
 
 // Clears the status line when the scope ends.

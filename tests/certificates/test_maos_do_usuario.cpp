@@ -233,3 +233,24 @@ TEST_F(MaosDoUsuarioTest, FecharAfterAFailedLookUpAsksTheServerNothingAgain) {
   (void)falhas;
   voltaAoFixture();
 }
+
+// FARMÁCIA's registration typed before a motive, Tab: the motive is asked for
+// ("Selecione o Motivo da intervenção."), and motive 01 chosen from its list
+// with real clicks fills the ECF list. The box shows no ECF chosen from a list
+// that has ECFs (nor does the record hold one), never the empty list's
+// "<ECF não encontrado>".
+TEST_F(MaosDoUsuarioTest, TheEcfBoxFollowsItsListOnceAMotiveFillsIt) {
+  novo();
+  edit("CD_EMPRESA_IE")->setFocus();
+  ev::Espera(20);
+  ev::Digita(QStringLiteral("1002003004804\t"));
+  ev::Espera(300);
+  ASSERT_TRUE(dialogs.texts().contains(QStringLiteral("Selecione o Motivo da intervenção.")))
+      << dialogs.texts().join(u'|').toStdString();
+  QComboBox *ecf = combo("DbComboNumFab");
+  EXPECT_EQ(escolheDaLista(combo("DbComboMotivo"), 0).left(2), QStringLiteral("01"));
+  ASSERT_EQ(ecf->count(), 3);
+  EXPECT_EQ(form->GroupBox8->title(), QStringLiteral("Identificação do equipamento: (Qtde: 3)"));
+  EXPECT_EQ(ecf->currentText(), QString());
+  EXPECT_EQ(campo("CD_ECF_NUMFAB")->AsString(), QString());
+}
