@@ -8,6 +8,8 @@
 #include "support/RelayLento.h"
 
 #include <QAbstractItemView>
+#include <QClipboard>
+#include <QMenu>
 #include <QElapsedTimer>
 #include <QStyle>
 #include <QStyleOptionComboBox>
@@ -253,4 +255,96 @@ TEST_F(MaosDoUsuarioTest, TheEcfBoxFollowsItsListOnceAMotiveFillsIt) {
   EXPECT_EQ(form->GroupBox8->title(), QStringLiteral("Identificação do equipamento: (Qtde: 3)"));
   EXPECT_EQ(ecf->currentText(), QString());
   EXPECT_EQ(campo("CD_ECF_NUMFAB")->AsString(), QString());
+}
+
+// FARMÁCIA, motive 01, "FT0300000002" pasted into the ECF box by every road a
+// person has: the keys, the context menu's "Colar", text dropped from another
+// program and, where the window system has a selection (X11), the middle
+// button. The box refuses typing, and refuses the paste the same way, once,
+// the box and the act left as they were; for a designated account, who may
+// type a serial, the paste lands as typing does.
+TEST_F(MaosDoUsuarioTest, APasteIsTypingInTheEcfBox) {
+  const QString serie = QStringLiteral("FT0300000002");
+  const auto teclas = [](int tecla, Qt::KeyboardModifiers mods, QString texto) {
+    return [=](QComboBox *) {
+      QGuiApplication::clipboard()->setText(QStringLiteral("FT0300000002"));
+      ev::Tecla(tecla, mods, texto);
+      ev::Espera(100);
+      return QString();
+    };
+  };
+  const struct {
+    const char *via;
+    std::function<QString(QComboBox *)> cola; // what kept it from pasting
+  } vias[] = {
+      {"Ctrl+V", teclas(Qt::Key_V, Qt::ControlModifier, QString(QChar(0x16)))},
+      {"Shift+Insert", teclas(Qt::Key_Insert, Qt::ShiftModifier, QString())},
+      {"o menu, Colar",
+       [](QComboBox *ecf) {
+         QGuiApplication::clipboard()->setText(QStringLiteral("FT0300000002"));
+         ev::Clica(ecf->lineEdit(), QPoint(-1, -1), Qt::RightButton);
+         ev::Espera(100);
+         auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+         if (!menu)
+           return QStringLiteral("<o menu não abriu>");
+         const QString atalho = u'\t' + QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+         for (QAction *a : menu->actions())
+           if (a->text().endsWith(atalho)) {
+             ev::Clica(menu, menu->actionGeometry(a).center());
+             ev::Espera(100);
+             return QString();
+           }
+         menu->close();
+         return QStringLiteral("<o menu não tem Colar>");
+       }},
+      {"arrastado de outro programa",
+       [](QComboBox *ecf) {
+         ev::SoltaTexto(ecf->lineEdit(), QStringLiteral("FT0300000002"));
+         ev::Espera(100);
+         return QString();
+       }},
+      {"o botão do meio",
+       [](QComboBox *ecf) {
+         if (!QGuiApplication::clipboard()->supportsSelection())
+           return QStringLiteral("<sem seleção nesta plataforma>");
+         QGuiApplication::clipboard()->setText(QStringLiteral("FT0300000002"), QClipboard::Selection);
+         ev::Clica(ecf->lineEdit(), QPoint(-1, -1), Qt::MiddleButton);
+         ev::Espera(100);
+         return QString();
+       }},
+  };
+  const QStringList privilegiados = UsuariosPrivilegiados;
+  for (const bool designado : {false, true}) {
+    UsuariosPrivilegiados = designado ? QStringList{QStringLiteral("12345678909")} : QStringList();
+    for (const auto &v : vias) {
+      SCOPED_TRACE(std::string(v.via) + (designado ? ", designado" : ""));
+      novo();
+      escolheMotivo(0);
+      edit("CD_EMPRESA_IE")->setText(QStringLiteral("1002003004804"));
+      form->BuscaContribuinte();
+      QComboBox *ecf = combo("DbComboNumFab");
+      ASSERT_EQ(ecf->count(), 3);
+      ecf->setFocus();
+      ev::Espera(20);
+      dialogs.clearShown();
+      const QString impedido = v.cola(ecf);
+      if (impedido == QStringLiteral("<sem seleção nesta plataforma>"))
+        continue;
+      ASSERT_EQ(impedido, QString());
+      if (designado) {
+        EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(u'|').toStdString();
+        EXPECT_EQ(ecf->currentText(), serie);
+      } else {
+        EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Modificação não permitida para motivo de intervenção "
+                                                              "diferente de \"01\"\nSelecione o ECF da lista "
+                                                              "disponível nesta caixa")});
+        EXPECT_EQ(ecf->currentText(), QString());
+        EXPECT_EQ(campo("CD_ECF_NUMFAB")->AsString(), QString());
+        EXPECT_EQ(campo("CD_ECF_ATO")->AsString(), QString());
+      }
+      navegador("nbCancel")->click();
+      ev::Espera(50);
+    }
+  }
+  UsuariosPrivilegiados = privilegiados;
 }

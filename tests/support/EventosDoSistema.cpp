@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMimeData>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <qpa/qplatformdrag.h>
 #include <qpa/qwindowsysteminterface.h>
 
 namespace {
@@ -12,12 +14,12 @@ using Fila = QWindowSystemInterface::AsynchronousDelivery;
 
 QPoint Centro(QWidget *w, QPoint pos) { return pos == QPoint(-1, -1) ? w->rect().center() : pos; }
 
-void Mouse(QWidget *w, QPoint pos, QEvent::Type tipo, Qt::MouseButtons estado) {
+void Mouse(QWidget *w, QPoint pos, QEvent::Type tipo, Qt::MouseButtons estado, Qt::MouseButton botao) {
   QWidget *janela = w->window();
   QWindow *nativa = janela->windowHandle();
   const QPoint p = Centro(w, pos);
   QWindowSystemInterface::handleMouseEvent<Fila>(nativa, QPointF(w->mapTo(janela, p)), QPointF(w->mapToGlobal(p)),
-                                                 estado, Qt::LeftButton, tipo);
+                                                 estado, botao, tipo);
 }
 
 int TeclaDe(QChar c) {
@@ -35,11 +37,26 @@ int TeclaDe(QChar c) {
 
 namespace EventosDoSistema {
 
-void Pressiona(QWidget *w, QPoint pos) { Mouse(w, pos, QEvent::MouseButtonPress, Qt::LeftButton); }
-void Solta(QWidget *w, QPoint pos) { Mouse(w, pos, QEvent::MouseButtonRelease, Qt::NoButton); }
-void Clica(QWidget *w, QPoint pos) {
-  Pressiona(w, pos);
-  Solta(w, pos);
+void Pressiona(QWidget *w, QPoint pos, Qt::MouseButton botao) {
+  Mouse(w, pos, QEvent::MouseButtonPress, botao, botao);
+}
+void Solta(QWidget *w, QPoint pos, Qt::MouseButton botao) {
+  Mouse(w, pos, QEvent::MouseButtonRelease, Qt::NoButton, botao);
+}
+void Clica(QWidget *w, QPoint pos, Qt::MouseButton botao) {
+  Pressiona(w, pos, botao);
+  Solta(w, pos, botao);
+}
+
+bool SoltaTexto(QWidget *w, const QString &texto, QPoint pos) {
+  QWidget *janela = w->window();
+  QWindow *nativa = janela->windowHandle();
+  const QPoint p = w->mapTo(janela, Centro(w, pos));
+  QMimeData dados;
+  dados.setText(texto);
+  const Qt::DropActions acoes = Qt::CopyAction | Qt::MoveAction;
+  QWindowSystemInterface::handleDrag(nativa, &dados, p, acoes, Qt::LeftButton, Qt::NoModifier);
+  return QWindowSystemInterface::handleDrop(nativa, &dados, p, acoes, Qt::LeftButton, Qt::NoModifier).isAccepted();
 }
 
 void Roda(QWidget *w, int passos) {

@@ -11,12 +11,15 @@
 class QWidget;
 
 namespace EventosDoSistema {
-// A press or a release of the left button at `pos` in `w` (its centre when
-// not given).
-void Pressiona(QWidget *w, QPoint pos = QPoint(-1, -1));
-void Solta(QWidget *w, QPoint pos = QPoint(-1, -1));
+// A press or a release of a mouse button (the left one unless told) at `pos`
+// in `w` (its centre when not given).
+void Pressiona(QWidget *w, QPoint pos = QPoint(-1, -1), Qt::MouseButton botao = Qt::LeftButton);
+void Solta(QWidget *w, QPoint pos = QPoint(-1, -1), Qt::MouseButton botao = Qt::LeftButton);
 // Press and release, both queued at once (a quick click).
-void Clica(QWidget *w, QPoint pos = QPoint(-1, -1));
+void Clica(QWidget *w, QPoint pos = QPoint(-1, -1), Qt::MouseButton botao = Qt::LeftButton);
+// Text dragged from another program and dropped at `pos` in `w` (its
+// centre), offered for a copy or a move; true when the window took it.
+bool SoltaTexto(QWidget *w, const QString &texto, QPoint pos = QPoint(-1, -1));
 // A wheel notch over `w` (its centre), forwards when `passos` is positive.
 void Roda(QWidget *w, int passos);
 // A key pressed and released into the window that has the keyboard now.

@@ -2,6 +2,7 @@
 // The rules every window of the program keeps, installed on the application
 // once at start, by the program and by the tests alike.
 #include "platform/ui/CampoComMascara.h"
+#include "platform/ui/ColagemNaLista.h"
 #include "platform/ui/ModalForm.h"
 #include "platform/ui/RegraDoEsc.h"
 #include "platform/ui/RodaComFoco.h"
@@ -16,6 +17,8 @@ inline void InstalaRegrasDasJanelas() {
   TextoSimples::instala();
   // A masked field clicked past its typed text is typed from its first blank.
   CampoComMascara::instala();
+  // A paste into a list box's text is typed there, refused where typing is.
+  ColagemNaLista::instala();
   // The wheel changes only the box the user is in.
   RodaComFoco::instala();
   // A double click on a window that its first click closes is that window's.
