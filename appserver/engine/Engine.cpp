@@ -426,6 +426,7 @@ struct Engine::Cached {
   quint64 generation = 0;
   Translation translation;
   mutable quint64 used = 0; // the use clock's time of its last use
+  qint64 bytes = 0;         // what it weighs, its key's text included
 };
 
 int Engine::progress(void *engine) {
@@ -456,6 +457,46 @@ bool Engine::stopping() const {
 }
 
 namespace {
+// Clients repeat a few hundred statement texts; compiling one costs more
+// than answering a lookup by key, and translating it about as much. So both
+// are kept, each connection's the least recently used first to go, weighed in
+// bytes, never counted: a text's weight is its own, and some are megabytes (a
+// flat CASE of 50,000 branches, 1.4 MB of text, kept 18 MB: its text and its
+// translation in UTF-16, and 12.6 MB compiled; kept by count, each new text
+// of 200,000 branches left 67 MiB behind). Measured: a lookup's statement
+// holds 2 KB, a list's query with its joins 12 to 25 KB, a read of 141 plain
+// columns 75 KB; their translations, key and text, a few KB. All the connections of the process
+// together keep no more than 64 MB: there is a reading connection for each
+// thread that reads, and one for each large answer waiting for its reader.
+// So a connection's room is 6 MB, or its even part of those 64 MB when more
+// than ten are open (a third for translations, the rest for statements),
+// given up at its next call when more open; an entry over an eighth of its
+// room is not worth keeping (made again when it comes again: it is a long
+// text, made on the threads that may take their time). A connection that
+// finds no room left in the total gives its own oldest entries up first, and
+// keeps nothing when it has none.
+constexpr qint64 kKeptPerConnection = 6 << 20;
+constexpr qint64 kKeptInAll = 64 << 20;
+std::atomic<qint64> gKeptInAll{0};
+std::atomic<qint64> gConnections{0};
+
+qint64 connectionRoom() {
+  return qMin<qint64>(kKeptPerConnection, kKeptInAll / qMax<qint64>(1, gConnections.load(std::memory_order_relaxed)));
+}
+qint64 translationsRoom() { return connectionRoom() / 3; }
+qint64 statementsRoom() { return connectionRoom() - connectionRoom() / 3; }
+
+bool takeKeptRoom(qint64 bytes) {
+  qint64 now = gKeptInAll.load(std::memory_order_relaxed);
+  do {
+    if (now + bytes > kKeptInAll)
+      return false;
+  } while (!gKeptInAll.compare_exchange_weak(now, now + bytes, std::memory_order_relaxed));
+  return true;
+}
+
+void giveKeptRoom(qint64 bytes) { gKeptInAll.fetch_sub(bytes, std::memory_order_relaxed); }
+
 // Several clients (and processes) write at once: a statement waits this long
 // for another's lock rather than fail.
 constexpr int kBusyTimeoutMs = 15000;
@@ -704,6 +745,7 @@ void Engine::open(const QString &path) {
     throw OraError(QStringLiteral("ORA-01157"), QStringLiteral("cannot identify/lock data file"), m);
   }
   dict_ = std::make_unique<Dictionary>(db_);
+  gConnections.fetch_add(1, std::memory_order_relaxed);
   try {
     exec(db_, QStringLiteral("PRAGMA VAZORO.journal_mode=WAL"), nullptr, Statement::Select);
     exec(db_, QStringLiteral("PRAGMA case_sensitive_like=ON"), nullptr, Statement::Select);
@@ -728,8 +770,13 @@ void Engine::open(const QString &path) {
 void Engine::close() {
   std::lock_guard lock(mutex_);
   forgetSchema();
+  const bool counted = dict_ != nullptr; // counted among the open connections
   dict_.reset();
   cache_.reset();
+  giveKeptRoom(cacheBytes_);
+  cacheBytes_ = 0;
+  if (counted)
+    gConnections.fetch_sub(1, std::memory_order_relaxed);
   if (db_)
     sqlite3_close_v2(db_);
   db_ = nullptr;
@@ -738,9 +785,14 @@ void Engine::close() {
 bool Engine::isOpen() const { return db_ != nullptr; }
 
 namespace {
-// Clients repeat a few hundred statement texts; compiling one costs more
-// than answering a lookup by key.
-constexpr qsizetype kMaxKept = 128;
+// What a translation kept under this key weighs: both texts (UTF-16), the
+// columns' names and the table's, and the entry itself.
+qint64 translationBytes(const QString &key, const Translation &t) {
+  qint64 b = 256 + 2 * (key.size() + t.sql.size() + t.table.size());
+  for (const OutColumn &c : t.columns)
+    b += qint64(sizeof(OutColumn)) + 2 * c.name.size();
+  return b;
+}
 // What SQLite's compile of a client's statement may hold. Measured over the
 // tests' statements: under 4 KB of text, 150 KB at most (a nest of DECODEs
 // 121 KB); a long text up to 134 times its bytes (a UNION of thousands of
@@ -778,18 +830,25 @@ constexpr int kFactorOutConst = 0x00000008;
 struct Engine::Lease {
   Engine &e;
   QString text;
-  sqlite3_stmt *st;
+  sqlite3_stmt *st = nullptr;
   quint64 generation = e.schemaGeneration_;
+  qint64 bytes = -1; // what it weighed when it was kept (-1: new)
+  Lease(Engine &engine, const QString &sql) : e(engine), text(sql) { st = e.prepareKept(text, &bytes); }
+  Lease(const Lease &) = delete;
+  Lease &operator=(const Lease &) = delete;
   ~Lease() {
     if (st)
-      e.giveBack(text, st, generation);
+      e.giveBack(text, st, generation, bytes);
   }
 };
 
-sqlite3_stmt *Engine::prepareKept(const QString &text) {
+sqlite3_stmt *Engine::prepareKept(const QString &text, qint64 *bytes) {
+  *bytes = -1;
   const auto it = kept_.find(text);
   if (it != kept_.end()) {
     sqlite3_stmt *st = it->st;
+    *bytes = it->bytes; // its room stays taken while it is in use
+    keptBytes_ -= it->bytes;
     kept_.erase(it); // out while in use: a statement that runs another
     return st;       // (a subquery function) compiles its own
   }
@@ -841,28 +900,62 @@ sqlite3_stmt *Engine::prepareKept(const QString &text) {
   return st;
 }
 
-void Engine::giveBack(const QString &text, sqlite3_stmt *st, quint64 generation) {
+void Engine::giveBack(const QString &text, sqlite3_stmt *st, quint64 generation, qint64 bytes) {
   sqlite3_reset(st);
   sqlite3_clear_bindings(st);
-  if (!db_ || generation != schemaGeneration_ || kept_.contains(text)) {
+  const bool taken = bytes >= 0; // a kept one's room in the total is still taken
+  if (!taken)                    // SQLite's measure of what the compiled statement holds, and its key
+    bytes = 128 + 2 * text.size() + sqlite3_stmt_status(st, SQLITE_STMTSTATUS_MEMUSED, 0);
+  const auto drop = [&] {
     sqlite3_finalize(st);
-    return;
-  }
-  if (kept_.size() >= kMaxKept) {
-    auto oldest = kept_.begin();
-    for (auto it = kept_.begin(); it != kept_.end(); ++it)
-      if (it->used < oldest->used)
-        oldest = it;
-    sqlite3_finalize(oldest->st);
-    kept_.erase(oldest);
-  }
-  kept_.insert(text, Kept{st, ++useClock_});
+    if (taken)
+      giveKeptRoom(bytes);
+  };
+  const qint64 room = statementsRoom();
+  if (!db_ || generation != schemaGeneration_ || kept_.contains(text) || bytes > room / 8)
+    return drop();
+  while (!kept_.isEmpty() && keptBytes_ + bytes > room)
+    dropOldestStatement();
+  if (!taken)
+    while (!takeKeptRoom(bytes)) {
+      if (kept_.isEmpty())
+        return drop();
+      dropOldestStatement();
+    }
+  kept_.insert(text, Kept{st, ++useClock_, bytes});
+  keptBytes_ += bytes;
 }
 
+void Engine::dropOldestStatement() {
+  auto oldest = kept_.begin();
+  for (auto it = kept_.begin(); it != kept_.end(); ++it)
+    if (it->used < oldest->used)
+      oldest = it;
+  sqlite3_finalize(oldest->st);
+  keptBytes_ -= oldest->bytes;
+  giveKeptRoom(oldest->bytes);
+  kept_.erase(oldest);
+}
+
+void Engine::dropOldestTranslation() {
+  auto oldest = cache_->begin();
+  for (auto c = cache_->begin(); c != cache_->end(); ++c)
+    if (c->used < oldest->used)
+      oldest = c;
+  cacheBytes_ -= oldest->bytes;
+  giveKeptRoom(oldest->bytes);
+  cache_->erase(oldest);
+}
+
+qint64 Engine::keptBytesInAll() { return gKeptInAll.load(std::memory_order_relaxed); }
+
 void Engine::forgetSchema() {
-  for (const Kept &k : std::as_const(kept_))
+  for (const Kept &k : std::as_const(kept_)) {
     sqlite3_finalize(k.st);
+    giveKeptRoom(k.bytes);
+  }
   kept_.clear();
+  keptBytes_ = 0;
   ++schemaGeneration_;
   if (dict_)
     dict_->invalidate();
@@ -874,6 +967,14 @@ Translation Engine::translateLocked(const QString &sql, const QVector<Param> &pa
   throwIfHalted();
   if (schemaChanged_.exchange(false))
     forgetSchema();
+  // More connections opened since it kept what it keeps: its room is less.
+  if (keptBytes_ > statementsRoom() || cacheBytes_ > translationsRoom()) {
+    const qint64 statements = statementsRoom(), translations = translationsRoom();
+    while (keptBytes_ > statements)
+      dropOldestStatement();
+    while (cache_ && cacheBytes_ > translations)
+      dropOldestTranslation();
+  }
   // The text with each bind's name and type: a bind's type decides types too.
   QString key;
   key.reserve(sql.size() + params.size() * 8);
@@ -911,19 +1012,31 @@ Translation Engine::translateLocked(const QString &sql, const QVector<Param> &pa
   // What a brief run may compile is told by what it compiles.
   if (t.sql.size() > kBriefTranslation)
     yieldIfBrief();
-  // Past 500, the one unused longest goes: a stream of texts each new does
-  // not push out those clients repeat (a lookup then compiled again would
-  // leave the thread that read it for the pool, behind that stream).
-  if (t.kind == Statement::Select || t.kind == Statement::Insert || t.kind == Statement::Update ||
-      t.kind == Statement::Delete) {
-    if (cache_->size() >= 500) {
-      auto oldest = cache_->begin();
-      for (auto c = cache_->begin(); c != cache_->end(); ++c)
-        if (c->used < oldest->used)
-          oldest = c;
-      cache_->erase(oldest);
+  // Past this connection's room, the ones unused longest go: a stream of
+  // texts each new does not push out those clients repeat (a lookup then
+  // compiled again would leave the thread that read it for the pool, behind
+  // that stream).
+  if (it != cache_->constEnd()) { // made before the schema changed
+    cacheBytes_ -= it->bytes;
+    giveKeptRoom(it->bytes);
+    cache_->erase(it);
+  }
+  const qint64 bytes = translationBytes(key, t);
+  const qint64 room = translationsRoom();
+  if ((t.kind == Statement::Select || t.kind == Statement::Insert || t.kind == Statement::Update ||
+       t.kind == Statement::Delete) &&
+      bytes <= room / 8) {
+    while (!cache_->isEmpty() && cacheBytes_ + bytes > room)
+      dropOldestTranslation();
+    bool room = takeKeptRoom(bytes);
+    while (!room && !cache_->isEmpty()) {
+      dropOldestTranslation();
+      room = takeKeptRoom(bytes);
     }
-    cache_->insert(key, Cached{generation, t, ++useClock_});
+    if (room) {
+      cache_->insert(key, Cached{generation, t, ++useClock_, bytes});
+      cacheBytes_ += bytes;
+    }
   }
   return t;
 }
@@ -1056,9 +1169,8 @@ qint64 Engine::run(const Translation &t, const QString &sql, const QVector<Param
   return 0;
 }
 
-Engine::Reader::Reader(Engine &e, const Translation &t, const QString &sql, const QVector<Param> &params,
-                       bool rows)
-    : e_(e), s_(new State{Lease{e, t.sql, e.prepareKept(t.sql)}, t.kind, sql, 0, {}, {}, {}, false}) {
+Engine::Reader::Reader(Engine &e, const Translation &t, const QString &sql, const QVector<Param> &params, bool rows)
+    : e_(e), s_(new State{Lease{e, t.sql}, t.kind, sql, 0, {}, {}, {}, false}) {
   State &s = *s_;
   sqlite3_stmt *st = s.lease.st;
   if (!st) {
@@ -1282,7 +1394,7 @@ void Engine::applyRow(const QString &table, const QStringList &key, const QVecto
     sql = QStringLiteral("DELETE FROM VAZORO.%1 WHERE ").arg(quoteIdent(info->name)) + keyWhere();
     break;
   }
-  Lease s{*this, sql, prepareKept(sql)};
+  Lease s{*this, sql};
   if (!s.st)
     throw oraError(db_, dict_.get(), kind, sql);
   for (int i = 0; i < binds.size(); ++i)

@@ -105,6 +105,10 @@ class Engine {
   // benchmark): a repeated text is compiled once, and again after the schema
   // changed.
   quint64 statementsPrepared() const { return prepared_; }
+  // What this connection keeps for reuse (translations and compiled
+  // statements), and what every connection of the process keeps, in bytes.
+  qint64 keptBytes() const { return cacheBytes_ + keptBytes_; }
+  static qint64 keptBytesInAll();
 
   // What stops a statement while it steps: its client went away, or its
   // deadline passed. It then ends with ORA-01013, and the connection is free
@@ -140,9 +144,14 @@ class Engine {
   void applyRow(const QString &table, const QStringList &key, const QVector<FieldDef> &fields, const DeltaRow &row);
   // The compiled statement of a translated text, from the kept ones or new
   // (nullptr when SQLite refuses it: its error stays on the connection);
-  // handed back reset, bindings cleared, by the Lease's end.
-  sqlite3_stmt *prepareKept(const QString &text);
-  void giveBack(const QString &text, sqlite3_stmt *st, quint64 generation);
+  // handed back reset, bindings cleared, by the Lease's end. *bytes is what
+  // a kept one was weighed at (-1 for a new one: weighed when handed back).
+  sqlite3_stmt *prepareKept(const QString &text, qint64 *bytes);
+  void giveBack(const QString &text, sqlite3_stmt *st, quint64 generation, qint64 bytes);
+  // The least recently used translation, or kept statement, goes; what it
+  // weighed is given back.
+  void dropOldestTranslation();
+  void dropOldestStatement();
   // What this connection knows of the schema is dropped: the dictionary, and
   // every kept statement with it.
   void forgetSchema();
@@ -168,15 +177,20 @@ class Engine {
   EngineClock clock_;
   std::unique_ptr<Dictionary> dict_;
   // Translations of recent statement texts: clients repeat their queries.
+  // Weighed in bytes, as the kept statements are: see Engine.cpp.
   struct Cached;
   std::unique_ptr<QHash<QString, Cached>> cache_;
+  qint64 cacheBytes_ = 0;
   // Compiled statements by their SQLite text, the least recently used
-  // finalized past kMaxKept; one in use is out of the table until it is reset.
+  // finalized past this connection's room; one in use is out of the table
+  // until it is reset.
   struct Kept {
     sqlite3_stmt *st = nullptr;
     quint64 used = 0;
+    qint64 bytes = 0;
   };
   QHash<QString, Kept> kept_;
+  qint64 keptBytes_ = 0;
   quint64 useClock_ = 0;
   quint64 prepared_ = 0;
   quint64 schemaGeneration_ = 0; // a statement taken before a change is not kept

@@ -4,6 +4,7 @@
 #include "support/TestDb.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 namespace {
 const char kTable[] = "CREATE TABLE VAZORO.TBK (ID NUMBER(10) NOT NULL, NOME VARCHAR2(10), "
@@ -30,6 +31,33 @@ struct TwoConnections {
   }
   Engine &writer() { return db.engine(); }
 };
+
+// A read of `columns` numbered columns, distinct for each i.
+QString wideText(int i, int columns) {
+  QString q = QStringLiteral("SELECT %1 AS N").arg(i);
+  for (int c = 1; c < columns; ++c)
+    q += QStringLiteral(", %1 + %2 AS C%2").arg(i).arg(c);
+  return q + QStringLiteral(" FROM DUAL");
+}
+
+// A flat CASE of `branches` plain branches, distinct for each salt: a long
+// text of no nesting (some 28 characters a branch).
+QString flatCase(int branches, int salt) {
+  QString q = QStringLiteral("SELECT CASE");
+  for (int b = 0; b < branches; ++b)
+    q += QStringLiteral(" WHEN ID = %1 THEN %2").arg(qint64(salt) * 1000000 + b).arg(b);
+  return q + QStringLiteral(" END AS N FROM VAZORO.TBK WHERE ID = 1");
+}
+
+// What the heap holds in use (glibc's count), or -1 where another allocator
+// serves it (the sanitizers' builds).
+qint64 heapInUse() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  return -1;
+#else
+  return qint64(mallinfo2().uordblks);
+#endif
+}
 } // namespace
 
 TEST(KeptStatements, ARepeatedTextIsCompiledOnceAndRunsWithEachCallsValues) {
@@ -115,7 +143,8 @@ TEST(KeptStatements, DefinitionsOnTheSameConnectionDropItsOwnStatements) {
 TEST(KeptStatements, OnlyTheMostRecentlyUsedTextsAreKept) {
   TestDb db(false);
   Engine &e = db.engine();
-  auto text = [](int i) { return QStringLiteral("SELECT %1 AS N FROM DUAL").arg(i); };
+  // Forty columns: a thousand of them are more than a connection keeps.
+  auto text = [](int i) { return wideText(i, 40); };
   e.query(text(0));
   for (int i = 1; i < 1000; ++i) {
     e.query(text(i));
@@ -129,4 +158,61 @@ TEST(KeptStatements, OnlyTheMostRecentlyUsedTextsAreKept) {
   e.query(text(1)); // long unused
   EXPECT_EQ(e.statementsPrepared(), compiled + 1);
   EXPECT_EQ(e.query(text(1)).rows[0][0].toInt(), 1);
+}
+
+// What is kept for reuse is weighed in bytes: a text too large to be worth
+// keeping is made again each time it comes and leaves nothing behind (each
+// new text of 20,000 branches used to leave its text, its translation and
+// its compiled statement, some 7 MB, until 500 of them were kept).
+TEST(KeptStatements, ALongTextIsNotKeptAndLeavesNothingBehind) {
+  TestDb db(false);
+  Engine &e = db.engine();
+  e.execute(QString::fromLatin1(kTable));
+  e.execute(QStringLiteral("INSERT INTO VAZORO.TBK VALUES (1, 'um')"));
+  e.query(flatCase(20000, 0)); // the heap's arenas grown once
+  const qint64 before = heapInUse();
+  for (int salt = 1; salt <= 12; ++salt)
+    ASSERT_EQ(e.query(flatCase(20000, salt)).rows.size(), 1);
+  const qint64 after = heapInUse();
+  if (before >= 0)
+    EXPECT_LT(after - before, qint64(8) << 20) << "held after twelve new long texts";
+  const quint64 compiled = e.statementsPrepared();
+  EXPECT_EQ(e.query(flatCase(20000, 12)).rows[0][0].toInt(), 0);
+  EXPECT_EQ(e.statementsPrepared(), compiled + 1) << "a long text was kept";
+  // A lookup beside them still is.
+  const QString lookup = QStringLiteral("SELECT NOME FROM VAZORO.TBK WHERE ID = 1");
+  e.query(lookup);
+  const quint64 lookedUp = e.statementsPrepared();
+  EXPECT_EQ(e.query(lookup).rows[0][0].toString(), QStringLiteral("um"));
+  EXPECT_EQ(e.statementsPrepared(), lookedUp);
+}
+
+// Each connection keeps up to its room and the connections of the process
+// together up to theirs, whatever their number (there is one for each
+// thread that reads, and one for each large answer waiting for its reader):
+// sixteen connections each of more texts than it keeps hold 64 MB at most,
+// each still reusing what it keeps.
+TEST(KeptStatements, EveryConnectionTogetherKeepsAtMostTheirRoom) {
+  TestDb db(false);
+  db.engine().execute(QString::fromLatin1(kTable));
+  constexpr qint64 kTotalRoom = qint64(64) << 20;
+  const qint64 before = Engine::keptBytesInAll();
+  std::vector<std::unique_ptr<Engine>> readers;
+  for (int r = 0; r < 16; ++r) {
+    readers.push_back(std::make_unique<Engine>());
+    readers.back()->open(db.dbPath());
+  }
+  for (int r = 0; r < 16; ++r) {
+    Engine &e = *readers[size_t(r)];
+    for (int i = 0; i < 500; ++i)
+      ASSERT_EQ(e.query(wideText(r * 1000 + i, 60)).rows[0][59].toInt(), r * 1000 + i + 59);
+    EXPECT_LE(e.keptBytes(), kTotalRoom / 16) << "connection " << r;
+    EXPECT_GT(e.keptBytes(), kTotalRoom / 32) << "connection " << r;
+    EXPECT_LE(Engine::keptBytesInAll() - before, kTotalRoom) << "after connection " << r;
+    const quint64 compiled = e.statementsPrepared();
+    e.query(wideText(r * 1000 + 499, 60));
+    EXPECT_EQ(e.statementsPrepared(), compiled) << "connection " << r << " kept not even its last text";
+  }
+  readers.clear();
+  EXPECT_EQ(Engine::keptBytesInAll(), before) << "closed connections still count what they kept";
 }
