@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <cctype>
 #include <charconv>
 #include <limits>
 #include <cmath>
@@ -814,11 +815,49 @@ constexpr qint64 kBriefCompile = 256 << 10;
 // square of its constants (a CASE of 40,000 WHEN branches took 3.4 to 21 s
 // on a loaded machine), and that search allocates nothing, so neither its
 // deadline nor a memory bound is looked at for seconds (and once one fails
-// the compile, the search goes on as long). A translation longer than this
-// is compiled without that factoring: each constant is coded where it is
-// used, and the compile grows with the text (the same CASE read, translated
-// and compiled in 0.6 s, 200,000 branches in 3.2 s).
-constexpr qsizetype kFactoredCompile = 64 << 10;
+// the compile, the search goes on as long). A translation of more constants
+// than this (its literals, NULLs and binds) is compiled without that
+// factoring: each constant is coded where it is used, and the compile grows
+// with the text (the same CASE read, translated and compiled in 0.6 s,
+// 200,000 branches in 3.2 s). Up to it the search is bounded, some eight
+// million comparisons, and a constant made of functions (an RPAD of 4,000
+// characters) is made once a run, not once a row, however long the text.
+constexpr qsizetype kFactoredConstants = 4096;
+
+// Whether the SQLite text `sql` holds more than `most` constants: literals,
+// NULLs and binds, outside its quoted names. Read once, nothing built.
+bool moreConstantsThan(const QByteArray &sql, qsizetype most) {
+  qsizetype constants = 0;
+  const char *p = sql.constData(), *end = p + sql.size();
+  const auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c & 0x80; };
+  bool afterWord = false;
+  while (p < end) {
+    const char c = *p;
+    if (c == '\'' || c == '"') { // to its closing quote ('' and "" inside are two)
+      for (++p; p < end && *p != c; ++p) {
+      }
+      ++p;
+      if (c == '\'' && ++constants > most)
+        return true;
+      afterWord = false;
+    } else if (c == '?' || (!afterWord && (std::isdigit(static_cast<unsigned char>(c)) || c == ':'))) {
+      if (++constants > most)
+        return true;
+      for (++p; p < end && (word(*p) || *p == '.'); ++p) {
+      }
+      afterWord = false;
+    } else if (!afterWord && (c == 'N' || c == 'n') && end - p >= 4 && qstrnicmp(p, "NULL", 4) == 0 &&
+               (end - p == 4 || !word(p[4]))) {
+      if (++constants > most)
+        return true;
+      p += 4;
+    } else {
+      afterWord = word(c);
+      ++p;
+    }
+  }
+  return false;
+}
 // SQLite's own bit for that factoring (SQLITE_FactorOutConst), cleared
 // through its test control (SQLITE_TESTCTRL_OPTIMIZATIONS), which is how its
 // optimizations are turned off for one connection.
@@ -867,7 +906,7 @@ sqlite3_stmt *Engine::prepareKept(const QString &text, qint64 *bytes) {
                                ? kBriefCompile
                                : std::numeric_limits<qint64>::max();
   tCompile = CompileWatch{true, 0, limit, briefLimit, 0, CompileWatch::None, stop, &halted_};
-  const bool unfactored = utf8.size() > kFactoredCompile;
+  const bool unfactored = moreConstantsThan(utf8, kFactoredConstants);
   if (unfactored)
     sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, db_, kFactorOutConst);
   const int rc = sqlite3_prepare_v3(db_, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr);

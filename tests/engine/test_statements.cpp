@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <sqlite3.h>
 
 namespace {
 const char kTable[] = "CREATE TABLE VAZORO.TBK (ID NUMBER(10) NOT NULL, NOME VARCHAR2(10), "
@@ -215,4 +216,48 @@ TEST(KeptStatements, EveryConnectionTogetherKeepsAtMostTheirRoom) {
   }
   readers.clear();
   EXPECT_EQ(Engine::keptBytesInAll(), before) << "closed connections still count what they kept";
+}
+
+// A constant made of functions (an RPAD of 4,000 characters) is made once a
+// run, before the rows are read, in a text of any length: a translation over
+// 64K characters used to be compiled without SQLite's factoring of
+// constants, and made it again for each row. Counted by the calls of the
+// engine's RPAD, replaced for the test by one that counts them.
+TEST(KeptStatements, AConstantIsMadeOnceARunInALongTextToo) {
+  TestDb db(false);
+  Engine &e = db.engine();
+  e.execute(QString::fromLatin1(kTable));
+  for (int id = 1; id <= 300; ++id)
+    e.execute(QStringLiteral("INSERT INTO VAZORO.TBK VALUES (%1, 'n%1')").arg(id));
+  static int calls = 0;
+  ASSERT_EQ(sqlite3_create_function_v2(
+                e.handle(), "voke_rpad", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                [](sqlite3_context *ctx, int, sqlite3_value **) {
+                  ++calls;
+                  sqlite3_result_text(ctx, "x", 1, SQLITE_STATIC);
+                },
+                nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  const QString query = QStringLiteral("SELECT COUNT(*) FROM VAZORO.TBK WHERE NOME <> RPAD('x', 4000, 'y')");
+  struct Case {
+    const char *name;
+    QString text;
+  };
+  const Case cases[] = {
+      {"short", query},
+      {"padded past 64K characters by a literal",
+       query + QStringLiteral(" AND NOME <> '%1'").arg(QString(70000, u'z'))},
+      {"padded past 64K characters by 3,000 terms", [&] {
+         QString q = query;
+         for (int i = 0; i < 3000; ++i)
+           q += QStringLiteral(" AND ID <> %1").arg(-1000000 - i);
+         return q;
+       }()},
+  };
+  for (const Case &c : cases) {
+    ASSERT_GT(e.translate(c.text).size(), c.text.size() > 1000 ? 65536 : 0) << c.name;
+    calls = 0;
+    EXPECT_EQ(e.query(c.text).rows[0][0].toInt(), 300) << c.name;
+    EXPECT_EQ(calls, 1) << c.name << ": the constant made for each row";
+  }
 }
