@@ -1,0 +1,263 @@
+// What the server keeps for reuse, over the road: many distinct long texts one
+// after another must not stay behind in its memory, and a long text must not
+// cost more for being past 64K characters.
+#include "Bench.h"
+#include "RoadServer.h"
+#include "common/Soap.h"
+
+#include <QFile>
+#include <algorithm>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sqlite3.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+// The three databases; production gets VAZORO.<table> (ID, NOME) with `rows`
+// rows, NOME a short text.
+struct ReuseData : ServerDataDir {
+  ReuseData(const char *table, int rows) {
+    Engine e;
+    e.open(database(Ambiente::Producao));
+    e.execute(QStringLiteral("CREATE TABLE VAZORO.%1 (ID NUMBER(10) NOT NULL, NOME VARCHAR2(20))")
+                  .arg(QString::fromLatin1(table)));
+    sqlite3_exec(e.handle(), "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt *ins = nullptr;
+    const QByteArray q = "INSERT INTO VAZORO." + QByteArray(table) + " VALUES (?, ?)";
+    sqlite3_prepare_v2(e.handle(), q.constData(), -1, &ins, nullptr);
+    for (int r = 0; r < rows; ++r) {
+      const QByteArray nome = "n" + QByteArray::number(r);
+      sqlite3_bind_int64(ins, 1, r);
+      sqlite3_bind_text(ins, 2, nome.constData(), int(nome.size()), SQLITE_TRANSIENT);
+      sqlite3_step(ins);
+      sqlite3_reset(ins);
+    }
+    sqlite3_finalize(ins);
+    sqlite3_exec(e.handle(), "COMMIT", nullptr, nullptr, nullptr);
+  }
+};
+
+// The HTTP request that reads a query's text.
+QByteArray readRequest(quint16 port, const QString &sql) {
+  SoapRequest req;
+  req.operation = SoapOperation::GetRecords;
+  req.provider = QStringLiteral("dspConsulta");
+  req.commandText = sql;
+  const QByteArray body = encodeRequest(req);
+  return "POST " + endpointPath(Ambiente::Producao).toLatin1() + " HTTP/1.1\r\nHost: 127.0.0.1:" +
+         QByteArray::number(port) +
+         "\r\nContent-Type: text/xml; charset=utf-8\r\nConnection: keep-alive\r\nContent-Length: " +
+         QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+// One HTTP message (its head, then Content-Length bytes) off a blocking
+// socket. False when the peer closed or stopped answering.
+bool readMessage(int fd, QByteArray &pending, QByteArray *message) {
+  qsizetype need = -1;
+  for (;;) {
+    if (need < 0) {
+      const qsizetype end = pending.indexOf("\r\n\r\n");
+      if (end >= 0) {
+        const QByteArray head = pending.left(end).toLower();
+        const qsizetype at = head.indexOf("content-length:");
+        if (at < 0)
+          return false;
+        need = end + 4 + head.mid(at + 15, head.indexOf('\r', at) - at - 15).trimmed().toLongLong();
+      }
+    }
+    if (need >= 0 && pending.size() >= need) {
+      *message = pending.left(need);
+      pending.remove(0, need);
+      return true;
+    }
+    char buf[65536];
+    const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    if (n <= 0)
+      return false;
+    pending.append(buf, qsizetype(n));
+  }
+}
+
+bool sendAll(int fd, const QByteArray &bytes) {
+  qsizetype sent = 0;
+  while (sent < bytes.size()) {
+    const ssize_t n = ::send(fd, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
+    if (n <= 0)
+      return false;
+    sent += n;
+  }
+  return true;
+}
+
+// A keep-alive client on loopback: one request, its answer (true when 200).
+// A server that stops answering for `timeoutSecs` ends the exchange.
+struct Client {
+  quint16 port;
+  int timeoutSecs;
+  int fd = -1;
+  QByteArray pending;
+  Client(quint16 p, int timeout) : port(p), timeoutSecs(timeout) {}
+  ~Client() { close(); }
+  void close() {
+    if (fd >= 0)
+      ::close(fd);
+    fd = -1;
+    pending.clear();
+  }
+  bool connect() {
+    fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    timeval tv{timeoutSecs, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0)
+      return true;
+    close();
+    return false;
+  }
+  bool exchange(const QByteArray &request, QByteArray *answer) {
+    answer->clear();
+    if ((fd >= 0 || connect()) && sendAll(fd, request) && readMessage(fd, pending, answer) &&
+        answer->startsWith("HTTP/1.1 200"))
+      return true;
+    close();
+    return false;
+  }
+};
+
+// The machine's load (the one-minute average), to read beside the figures:
+// the machine is shared.
+QString machineLoad() {
+  QFile f(QStringLiteral("/proc/loadavg"));
+  return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll().split(' ').value(0)) : QStringLiteral("?");
+}
+
+int fromEnvironment(const char *name, int otherwise) {
+  const int v = qEnvironmentVariableIntValue(name);
+  return v > 0 ? v : otherwise;
+}
+
+// The one value a COUNT answered (-1 when the answer holds no such row).
+qint64 countIn(const QByteArray &answer) {
+  SoapResponse resp;
+  QString error;
+  const qsizetype body = answer.indexOf("\r\n\r\n");
+  if (body < 0 || !decodeResponse(answer.mid(body + 4), SoapOperation::GetRecords, &resp, &error) || resp.fault ||
+      resp.packet.rows.size() != 1)
+    return -1;
+  return resp.packet.rows.at(0).value(0).toLongLong();
+}
+
+double mib(qint64 kb) { return kb / 1024.0; }
+} // namespace
+
+// Distinct long texts (flat CASEs of 200,000 plain WHEN branches, some 6 MB
+// each) sent one after another: each is answered, and what the server keeps
+// of them for reuse is bounded by its bytes, so that its resident size ten
+// seconds after the last stays within the memory budget (1,024 MB) and 300 MB.
+// VOKE_KEPT_TEXTS and VOKE_KEPT_BRANCHES send fewer or shorter texts, for a
+// quicker run.
+VOKE_BENCH(road_kept_texts) {
+  const int texts = fromEnvironment("VOKE_KEPT_TEXTS", 40);
+  const int branches = fromEnvironment("VOKE_KEPT_BRANCHES", 200000);
+  ReuseData data("TBTEXTOS", 10);
+  ServerProcess server(data.dir());
+  if (!server.startedOrReported())
+    return;
+  const QString loadBefore = machineLoad();
+  const qint64 idleKb = server.statusKb("VmRSS:");
+  const auto flat = [branches](int salt) {
+    QString q = QStringLiteral("SELECT CASE");
+    for (int i = 0; i < branches; ++i)
+      q += QStringLiteral(" WHEN ID = %1 THEN %2").arg(qint64(salt) * 10000000 + i).arg(i);
+    return q + QStringLiteral(" END AS N FROM VAZORO.TBTEXTOS WHERE ID = 1");
+  };
+  int answered = 0;
+  double slowest = 0, fastest = 1e9;
+  qint64 halfKb = 0, allKb = 0;
+  qsizetype textBytes = 0;
+  {
+    Client client(server.port, 300);
+    for (int k = 0; k < texts; ++k) {
+      const QString text = flat(k + 1);
+      textBytes = std::max(textBytes, text.toUtf8().size());
+      const QByteArray request = readRequest(server.port, text);
+      QByteArray a;
+      QElapsedTimer t;
+      t.start();
+      const bool ok = client.exchange(request, &a) && !a.contains("Fault>");
+      const double s = t.nsecsElapsed() / 1e9;
+      answered += ok ? 1 : 0;
+      slowest = std::max(slowest, s);
+      fastest = std::min(fastest, s);
+      if (!ok)
+        printf("  text %d not answered after %.1f s: %s\n", k + 1, s, a.left(300).constData());
+      if (k + 1 == (texts + 1) / 2)
+        halfKb = server.statusKb("VmRSS:");
+    }
+    allKb = server.statusKb("VmRSS:");
+  }
+  QThread::sleep(10);
+  const qint64 restKb = server.statusKb("VmRSS:");
+  printf("  %d texts of %d branches (texts of %.1f MB), each answered in %.1f-%.1f s; server's RSS idle %.0f "
+         "MiB, after %d texts %.0f MiB, after %d %.0f MiB, ten seconds after the last %.0f MiB; load %s before, "
+         "%s after\n",
+         texts, branches, textBytes / 1e6, fastest, slowest, mib(idleKb), (texts + 1) / 2, mib(halfKb), texts,
+         mib(allKb), mib(restKb), qPrintable(loadBefore), qPrintable(machineLoad()));
+  benchReport("long distinct texts answered", answered, qPrintable(QStringLiteral("of %1").arg(texts)),
+              qPrintable(QString::number(texts)), answered == texts);
+  benchReport("server's RSS ten seconds after the last", mib(restKb), "MiB", "<= 1324",
+              answered == texts && mib(restKb) <= 1324);
+}
+
+// The same COUNT over 200,000 rows, each compared with an RPAD of 4,000
+// characters, as a text of 59,959 characters and padded by a literal to 69,948:
+// the constant is made once a run either side of 64K characters, so both cost
+// about the same. Each is sent three times; the slowest of each counts.
+VOKE_BENCH(road_long_text_constants) {
+  constexpr int kRows = 200000;
+  ReuseData data("TBRPAD", kRows);
+  ServerProcess server(data.dir());
+  if (!server.startedOrReported())
+    return;
+  const QString loadBefore = machineLoad();
+  const QString query = QStringLiteral("SELECT COUNT(*) AS N FROM VAZORO.TBRPAD WHERE NOME <> RPAD('x', 4000, 'y')");
+  const auto padded = [&](int length) {
+    const QString head = query + QStringLiteral(" AND NOME <> '");
+    return head + QString(length - head.size() - 1, u'z') + u'\'';
+  };
+  double slowest[2] = {0, 0};
+  bool counted = true;
+  const int lengths[2] = {59959, 69948};
+  Client client(server.port, 120);
+  for (int i = 0; i < 2; ++i) {
+    const QString text = padded(lengths[i]);
+    const QByteArray request = readRequest(server.port, text);
+    QString times;
+    for (int run = 0; run < 3; ++run) {
+      QByteArray a;
+      QElapsedTimer t;
+      t.start();
+      const bool ok = client.exchange(request, &a) && countIn(a) == kRows;
+      const double s = t.nsecsElapsed() / 1e9;
+      if (!ok)
+        printf("  a text of %lld characters not counted: %s\n", qlonglong(text.size()), a.left(300).constData());
+      counted = counted && ok;
+      slowest[i] = std::max(slowest[i], s);
+      times += QStringLiteral("%1%2").arg(run ? QStringLiteral(", ") : QString()).arg(s, 0, 'f', 3);
+    }
+    printf("  a text of %lld characters: %s s\n", qlonglong(text.size()), qPrintable(times));
+  }
+  printf("  load %s before, %s after\n", qPrintable(loadBefore), qPrintable(machineLoad()));
+  benchReport("COUNT against an RPAD of 4,000, text of 59,959 characters", slowest[0], "s", "-", counted);
+  benchReport("  the same padded to 69,948 characters", slowest[1], "s", "-", counted);
+  const double more = slowest[1] - slowest[0];
+  benchReport("the padded text's extra time", more, "s", "<= 0.5", counted && more <= 0.5);
+}
