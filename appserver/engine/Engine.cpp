@@ -1257,12 +1257,14 @@ Engine::Reader::~Reader() {
   CallEnd end{e_, endsCall_};
 }
 
-bool Engine::Reader::step(RowSet *answer, qsizetype limit) {
+bool Engine::Reader::step(RowSet *answer, qsizetype limit, qint64 bytes) {
   if (done_)
     return false;
   State &s = *s_;
   if (!s.batching)
     limit = std::numeric_limits<qsizetype>::max();
+  // What the rows hold: their cells and the texts' arena.
+  const auto held = [answer] { return qint64(answer->cells.size() * sizeof(RowSet::Cell)) + qint64(answer->bytes.size()); };
   sqlite3_stmt *st = s.lease.st;
   const int cols = s.cols;
   int rc;
@@ -1291,7 +1293,7 @@ bool Engine::Reader::step(RowSet *answer, qsizetype limit) {
         c = cellFor(v, s.types[i], *answer);
       answer->cells.push_back(c);
     }
-    if (qsizetype(answer->cells.size()) >= limit)
+    if (qsizetype(answer->cells.size()) >= limit || held() >= bytes)
       return true;
   }
   done_ = true;
@@ -1301,12 +1303,14 @@ bool Engine::Reader::step(RowSet *answer, qsizetype limit) {
   return false;
 }
 
-bool Engine::Reader::next(RowSet *rows, qsizetype cells) {
+bool Engine::Reader::next(RowSet *rows, qsizetype cells, qint64 bytes) {
   std::lock_guard lock(e_.mutex_);
   if (rows->fields.isEmpty() && s_)
     rows->fields = s_->fields;
-  return step(rows, cells);
+  return step(rows, cells, bytes);
 }
+
+bool Engine::Reader::batches() const { return s_ && s_->batching; }
 
 std::unique_ptr<Engine::Reader> Engine::openRows(const QString &sql, const QVector<Param> &params) {
   std::lock_guard lock(mutex_);

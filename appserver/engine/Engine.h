@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -203,16 +204,20 @@ class Engine::Reader {
   Reader(const Reader &) = delete;
   Reader &operator=(const Reader &) = delete;
   // Appends rows to *rows (its fields set when it has none) until it holds at
-  // least `cells` cells or the rows end; false once they have ended. A query
-  // whose fields wait for its values (see queryRows) is read whole at once.
+  // least `cells` cells or `bytes` bytes (its cells and their texts), or the
+  // rows end; false once they have ended. A query whose fields wait for its
+  // values (see queryRows) comes whole: only its bytes stop it, and the rows
+  // read so far are not an answer's batch until the rest is in (batches()).
   // Throws OraError (ORA-01013 when stopped, see setStop).
-  bool next(RowSet *rows, qsizetype cells);
+  bool next(RowSet *rows, qsizetype cells, qint64 bytes = std::numeric_limits<qint64>::max());
+  // Whether its rows may be sent in batches, each before the next is read.
+  bool batches() const;
 
  private:
   friend class Engine;
   explicit Reader(Engine &e); // nothing to read
   Reader(Engine &e, const Translation &t, const QString &sql, const QVector<Param> &params, bool rows);
-  bool step(RowSet *answer, qsizetype limit);
+  bool step(RowSet *answer, qsizetype limit, qint64 bytes = std::numeric_limits<qint64>::max());
   struct State;
   Engine &e_;
   std::unique_ptr<State> s_;

@@ -114,12 +114,12 @@ void AppService::Reading::stop(const OraError &why) {
     fail(std::make_exception_ptr(why));
 }
 
-bool AppService::Reading::next(RowSet *rows, qsizetype cells) {
+bool AppService::Reading::next(RowSet *rows, qsizetype cells, qint64 bytes) {
   if (failed_.fault || !reader_)
     return false;
   const qsizetype before = rows->rowCount();
   try {
-    const bool more = reader_->next(rows, cells);
+    const bool more = reader_->next(rows, cells, bytes);
     rows_ += rows->rowCount() - before;
     return more;
   } catch (...) {

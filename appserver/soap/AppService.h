@@ -6,6 +6,7 @@
 
 #include <exception>
 #include <functional>
+#include <limits>
 #include <memory>
 
 // Text from a request made fit for one log line: control characters become
@@ -25,9 +26,12 @@ class AppService {
   class Reading {
    public:
     ~Reading();
-    // Appends rows to *rows until it holds `cells` cells or the rows end;
-    // false once they ended or the query failed (finish() tells).
-    bool next(RowSet *rows, qsizetype cells);
+    // Appends rows to *rows until it holds `cells` cells or `bytes` bytes
+    // or the rows end; false once they ended or the query failed (finish()
+    // tells). See Engine::Reader::next.
+    bool next(RowSet *rows, qsizetype cells, qint64 bytes = std::numeric_limits<qint64>::max());
+    // Whether the rows read so far may be sent before the rest.
+    bool batches() const { return reader_ && reader_->batches(); }
     // Stops the query where it stands with this error (its client went away).
     void stop(const OraError &why);
     // The rows left after the last batch (`rows`), or the fault.

@@ -36,6 +36,18 @@ const HttpResponse &busy() {
 // What a request's answer may hold besides its decoding: a whole answer under
 // the streaming threshold, or a streamed one's batches and unsent output.
 constexpr qint64 kAnswerShare = 24 << 20;
+// A streamed answer's next batch is read only while less than this of it
+// waits unsent in its connection.
+constexpr qint64 kMaxUnsent = 4 << 20;
+// A batch of rows and their encoding, at most: two of them being written
+// beside the output not yet sent fit in the answer's share, however wide the
+// rows grow after the first.
+constexpr qint64 kBatchBytes = (kAnswerShare - kMaxUnsent) / 2;
+// What rows hold (their cells and texts); their encoding takes about as much
+// again (a text its bytes and a few more, a cell a few bytes).
+qint64 bytesOf(const RowSet &rows) {
+  return qint64(rows.cells.size() * sizeof(RowSet::Cell)) + qint64(rows.bytes.size());
+}
 // A request's statement stops at its deadline and is answered ORA-01013; one
 // still without an answer this much later gets the busy fault and its
 // connection closes (HttpLimits::answerTimeoutMs).
@@ -187,7 +199,8 @@ struct SoapServer::Lane {
 };
 
 // A large answer sent while its query is still being read: the opening goes
-// out with the first batch, each batch is written on the pool, and the pieces
+// out with the first batch, each batch (its cells, or kBatchBytes with their
+// encoding, whichever comes first) is written on the pool, and the pieces
 // leave in order as soon as they and all before them are written. The next
 // batch is read only once the reader has taken most of what was sent before
 // (the connection's output below kMaxUnsent, at most two batches being
@@ -223,7 +236,6 @@ class SoapServer::AnswerStream : public std::enable_shared_from_this<AnswerStrea
   }
 
  private:
-  static constexpr qint64 kMaxUnsent = 4 << 20;
   // A share is given back down to what is unsent in steps of at least this.
   static constexpr qint64 kSettleStep = 1 << 20;
 
@@ -358,7 +370,7 @@ class SoapServer::AnswerStream : public std::enable_shared_from_this<AnswerStrea
       bool more;
       {
         side_->engine.setStop(stop_.get());
-        more = reading_->next(&rows, server_->cfg_.streamCells);
+        more = reading_->next(&rows, server_->cfg_.streamCells, kBatchBytes / 2);
         side_->engine.setStop(nullptr);
       }
       if (!more) {
@@ -898,19 +910,33 @@ SoapServer::Outcome SoapServer::read(Lane *lane, Side *side, const SoapRequest &
   side->engine.setStop(stop.get());
   auto reading = side->service->read(req);
   RowSet first;
-  const bool more =
-      reading->next(&first, cfg_.streamCells > 0 ? cfg_.streamCells : std::numeric_limits<qsizetype>::max());
+  const qsizetype cells = cfg_.streamCells > 0 ? cfg_.streamCells : std::numeric_limits<qsizetype>::max();
+  bool more = reading->next(&first, cells, kBatchBytes / 2);
   side->engine.setStop(nullptr);
+  // Sent as it is read when its rows may go in batches.
+  const bool streams = more && cfg_.streamCells > 0 && reading->batches();
   // An answer that is more than a quick one holds (its rows, and their
   // encoding as much again) takes the whole answer's share, leaving the quick
   // reads theirs; without that room a brief run starts again on the pool, and
-  // there it waits for it, or is refused busy.
-  const bool yielded = stop->yielded.load(std::memory_order_relaxed);
+  // there it waits for it, or is refused busy. One made whole whose rows grow
+  // past that share takes more before each further batch of rows is read:
+  // what its rows and their encoding hold, and room for the next.
+  const qint64 keep = budget_.total() / kAnswersPart;
   bool room = true;
-  if (!yielded &&
-      (more || 2 * (qint64(first.cells.size() * sizeof(RowSet::Cell)) + qint64(first.bytes.size())) > kQuickAnswer))
-    room = share->growTo(whole, 0, budget_.total() / kAnswersPart) ||
-           (!brief && wholeShare(lane, *share, whole, budget_.total() / kAnswersPart, kBudgetWaitMs));
+  while (room && !stop->yielded.load(std::memory_order_relaxed)) {
+    const qint64 held = 2 * bytesOf(first);
+    if (!more && held <= kQuickAnswer)
+      break;
+    const qint64 need =
+        streams ? whole : whole + qMax<qint64>(0, held + (more ? kBatchBytes : 0) - kAnswerShare);
+    room = share->growTo(need, 0, keep) || (!brief && wholeShare(lane, *share, need, keep, kBudgetWaitMs));
+    if (!room || streams || !more)
+      break;
+    side->engine.setStop(stop.get());
+    more = reading->next(&first, std::numeric_limits<qsizetype>::max(), bytesOf(first) + kBatchBytes / 2);
+    side->engine.setStop(nullptr);
+  }
+  const bool yielded = stop->yielded.load(std::memory_order_relaxed);
   if (yielded || !room) {
     reading.reset();
     side->lastLine.clear(); // it is told when it ends, elsewhere

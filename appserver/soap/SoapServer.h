@@ -47,7 +47,9 @@ struct SoapServerConfig {
   // MemoryBudget).
   qint64 memoryBudgetBytes = 1024LL * 1024 * 1024;
   // A query's answer is sent while it is still being read once it reaches
-  // this many cells, in batches of as many (0: always whole).
+  // this many cells, or its rows and their encoding 10 MB, in batches of as
+  // many at most (0: always whole, its share of the memory budget growing
+  // with its rows).
   qsizetype streamCells = 131072;
 };
 

@@ -98,6 +98,7 @@ class Client {
   bool drain() { return fill(); }
   bool headOnly = false;
   QByteArray leftover() const { return buf_; }
+  QList<qint64> chunkSizes; // of the chunked bodies read, in order
   // A chunked answer's body, joined (empty when it did not end).
   QByteArray chunkedBody() {
     while (buf_.indexOf("\r\n\r\n") < 0)
@@ -119,6 +120,7 @@ class Client {
       while (buf_.size() < eol + 2 + size + 2)
         if (!fill())
           return {};
+      chunkSizes << size;
       body += buf_.mid(eol + 2, size);
       buf_.remove(0, eol + 2 + size + 2);
       pos = 0;
@@ -822,6 +824,77 @@ TEST_F(HttpFrontTest, LargeAnswersArrivingTogetherLeaveRoomForLookups) {
     ASSERT_EQ(::recv(c->fd(), head, sizeof head, MSG_PEEK), qsizetype(sizeof head));
     EXPECT_TRUE(QByteArray(head, sizeof head) == "HTTP/1.1 200" || QByteArray(head, sizeof head) == "HTTP/1.1 503")
         << head;
+  }
+}
+
+namespace {
+// Rows that widen after the first batch: a table whose first 10,000 rows hold
+// 8 characters and whose next 8,000 hold 4,000 (32 MB).
+void widening(const QString &dir) {
+  Engine e;
+  e.open(QDir(dir).filePath(QStringLiteral("producao.db")));
+  e.execute(QStringLiteral("CREATE TABLE VAZORO.TBLARGA (ID NUMBER(10), T VARCHAR2(4000))"));
+  ASSERT_EQ(sqlite3_exec(e.handle(),
+                         "INSERT INTO VAZORO.TBLARGA WITH RECURSIVE c(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM c "
+                         "WHERE x < 17999) SELECT x, CASE WHEN x < 10000 THEN '12345678' ELSE "
+                         "replace(hex(zeroblob(2000)), '0', 'y') END FROM c",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+}
+} // namespace
+
+// A streamed answer's batches are bounded by their bytes, not only their
+// cells: rows that widen after the first batch come in chunks that each fit
+// in the answer's share of the memory budget (24 MB), not in one batch of as
+// many cells as the first (32 MB of rows, and their encoding).
+TEST_F(HttpFrontTest, RowsThatWidenAfterTheFirstBatchComeInBatchesOfBoundedBytes) {
+  cfg.streamCells = 20000; // the first batch: the 10,000 narrow rows
+  cfg.idleTimeoutMs = 20000;
+  widening(tmp.path());
+  start();
+  Client c(port, 30);
+  ASSERT_TRUE(c.send(post(soapPath(), getRecords(QStringLiteral("SELECT ID, T FROM VAZORO.TBLARGA")))));
+  const QByteArray body = c.chunkedBody();
+  ASSERT_FALSE(body.isEmpty());
+  EXPECT_TRUE(body.contains("<RecsOut>18000</RecsOut>")) << body.right(300).toStdString();
+  EXPECT_EQ(body.count("<ROW "), 18000);
+  EXPECT_GT(body.size(), 8000 * 4000);
+  EXPECT_TRUE(body.contains(QByteArray(4000, 'y') + "\"/></ROWDATA>")) << body.right(200).toStdString(); // the last row whole
+  EXPECT_GT(c.chunkSizes.size(), 3);
+  for (const qint64 size : std::as_const(c.chunkSizes))
+    EXPECT_LE(size, 24 << 20);
+  EXPECT_TRUE(serving());
+}
+
+// An answer made whole (a column typed by its values) whose rows grow past
+// its share takes their bytes from the budget as they grow: one larger than
+// the room left is refused busy instead of holding more memory than the
+// budget unnoticed; a smaller one is answered, and so are the lookups.
+TEST_F(HttpFrontTest, AnAnswerMadeWholeTakesItsRowsBytesFromTheBudget) {
+  cfg.memoryBudgetBytes = 64 << 20;
+  cfg.idleTimeoutMs = 20000;
+  widening(tmp.path());
+  start();
+  const struct {
+    const char *what;
+    QString sql;
+    int status;
+  } cases[] = {
+      {"32 MB of rows", QStringLiteral("SELECT ID, T, NULL AS N FROM VAZORO.TBLARGA"), 503},
+      {"8 MB of rows", QStringLiteral("SELECT ID, T, NULL AS N FROM VAZORO.TBLARGA WHERE ID < 12000"), 200},
+  };
+  for (const auto &c : cases) {
+    Client client(port, 30);
+    ASSERT_TRUE(client.send(post(soapPath(), getRecords(c.sql))));
+    const Client::Response r = client.response();
+    EXPECT_EQ(r.status, c.status) << c.what << " " << r.headers.toStdString();
+    if (c.status == 200) {
+      EXPECT_TRUE(r.headers.toLower().contains("content-length")) << c.what; // made whole
+      EXPECT_EQ(r.body.count("<ROW "), 12000) << c.what;
+    } else {
+      EXPECT_TRUE(r.body.contains("servidor ocupado, tente novamente")) << c.what;
+    }
+    EXPECT_TRUE(serving()) << c.what;
   }
 }
 
@@ -1627,3 +1700,4 @@ TEST(HttpFrontAnswers, AStreamCutAtItsDeadlineEndsWithItsFault) {
         << startsAt << " " << c.leftover().left(200).toStdString();
   }
 }
+
