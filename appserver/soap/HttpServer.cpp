@@ -15,6 +15,8 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/resource.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -45,11 +47,15 @@ QByteArray faultEnd(const QByteArray &error, bool owedLineEnd) {
   return (owedLineEnd ? QByteArrayLiteral("\r\n0\r\n") : QByteArrayLiteral("0\r\n")) + kFaultTrailer + ": " +
          error.toPercentEncoding(" :,.()") + "\r\n\r\n";
 }
-// Over this long before its answer's deadline (or after its answer began,
-// when that was later) a reader must have taken its answer at the minimum
-// send rate, or it is dropped at the deadline: what it holds goes then, not
-// idle windows later.
-constexpr int kLastLookMs = 2000;
+// A reader is judged at its answer's deadline by what it took over the idle
+// timeout's window before it, or since its answer filled the sockets'
+// buffers when that was later, but over this long at least: what it holds
+// goes then, not idle windows later.
+constexpr int kLeastLookMs = 2000;
+// The window begins this long after the answer first filled what the socket
+// takes, so that the part of it still on its way into the reader's buffers
+// then is not counted as read.
+constexpr int kSettleMs = 200;
 // What a connection holds of the memory budget for its unsent bytes is given
 // back in steps of at least this.
 constexpr qint64 kHeldStep = 1 << 20;
@@ -798,6 +804,8 @@ class HttpServer::Connection : public QObject {
     outPos_ = 0;
     setState(Writing);
     held_ = r.hold;
+    watched_ = marked_ = false;
+    lookAt_ = 0;
     if (chunked)
       output_ = r.output;
     // A body still being made when its request's time is over is cut short:
@@ -814,26 +822,51 @@ class HttpServer::Connection : public QObject {
     payload_.append(payload);
   }
 
-  // The answer's deadline is watched: first, a while before it, what its
-  // reader has taken so far is marked (answerDue).
+  // The answer's deadline is watched: first, a window of the idle timeout
+  // before it (and a moment after the answer filled the sockets' buffers at
+  // the earliest), what its reader has taken so far is marked (answerDue).
   void watchDeadline() {
-    if (server_->limits_.answerTimeoutMs <= 0)
+    if (server_->limits_.answerTimeoutMs <= 0 || watched_)
       return;
+    watched_ = true;
     marked_ = false;
-    answerEnd_.start(int(qMax<qint64>(0, askedAt_ + server_->limits_.answerTimeoutMs - kLastLookMs - now())));
+    const qint64 from = askedAt_ + server_->limits_.answerTimeoutMs - server_->limits_.idleTimeoutMs;
+    answerEnd_.start(int(qMax<qint64>(kSettleMs, from - now())));
+  }
+  // What the reader has taken of what was sent on the connection: what left
+  // the socket's queue (the system holds the rest, unsent or not yet
+  // acknowledged). What the socket accepts comes in bursts of a third of
+  // its buffer, seconds apart for a reader that takes its answer steadily at
+  // a few tens of KB a second; what leaves it follows the reader.
+  qint64 taken() const {
+    int queued = 0;
+    if (fd_ < 0 || ::ioctl(fd_, SIOCOUTQ, &queued) != 0)
+      queued = 0;
+    return sentTotal_ - queued;
+  }
+  // The answer fills what the socket takes: its reader is judged from then
+  // on (see answerDue).
+  void backedUp() {
+    if (marked_ && lookAt_ == 0) {
+      lookAt_ = now();
+      lookTaken_ = taken();
+    }
   }
   // At its deadline a body still being made is cut short, and a reader that
-  // has taken less than the minimum rate over the last while (kLastLookMs) is
-  // dropped: either holds its share of the budget, the first its statement
-  // too, for nothing. One that reads goes on at its pace.
+  // has taken less than the minimum rate over the window before it (see
+  // watchDeadline) is dropped: either holds its share of the budget, the
+  // first its statement too, for nothing. One that reads goes on at its
+  // pace, judged by the idle windows from then on.
   void answerDue() {
     if (state_ != Writing)
       return;
     const qint64 t = now(), due = askedAt_ + server_->limits_.answerTimeoutMs;
     if (!marked_) {
       marked_ = true;
-      markSent_ = sentTotal_;
-      markAt_ = t;
+      if (outPart_ < out_.size() && write_.isEnabled()) { // its buffers full already
+        lookAt_ = t;
+        lookTaken_ = taken();
+      }
       answerEnd_.start(int(qMax<qint64>(0, due - t)));
       return;
     }
@@ -844,21 +877,21 @@ class HttpServer::Connection : public QObject {
       cutShort();
       return;
     }
-    if (outPart_ >= out_.size() || cut_)
+    if (outPart_ >= out_.size() || cut_ || lookAt_ == 0)
       return;
-    if (t < markAt_ + kLastLookMs) {
-      answerEnd_.start(int(markAt_ + kLastLookMs - t));
+    if (t < lookAt_ + kLeastLookMs) {
+      answerEnd_.start(int(lookAt_ + kLeastLookMs - t));
       return;
     }
-    const qint64 taken = sentTotal_ - markSent_;
-    if (taken * 1000 >= server_->limits_.minSendRate * (t - markAt_))
+    const qint64 took = taken() - lookTaken_;
+    if (took * 1000 >= server_->limits_.minSendRate * (t - lookAt_))
       return;
     server_->report(
         QStringLiteral("http %1 dropped: its reader took %2 bytes in the %3 ms before its answer's deadline, %4 ms "
                        "after its request")
             .arg(peer_.toString())
-            .arg(taken)
-            .arg(t - markAt_)
+            .arg(took)
+            .arg(t - lookAt_)
             .arg(t - askedAt_));
     close();
   }
@@ -903,11 +936,11 @@ class HttpServer::Connection : public QObject {
   }
 
   // A reader must take at least the minimum rate of what waits for it, over
-  // each window of the idle timeout; the time the answer waits for its next
-  // batch does not count.
+  // each window of the idle timeout (what left the socket's queue: see
+  // taken); the time the answer waits for its next batch does not count.
   void startWindow() {
     windowStart_ = now();
-    windowSent_ = 0;
+    windowTaken_ = taken();
     timer_.start(server_->limits_.idleTimeoutMs);
   }
   // What waits in the output, for the producer of a streamed answer; woken
@@ -1010,8 +1043,9 @@ class HttpServer::Connection : public QObject {
           write_.setEnabled(true);
           if (held_ && held_->bytes() - unsentBytes() >= kHeldStep)
             held_->shrinkTo(unsentBytes());
-          if (!answerEnd_.isActive() && !cut_) // a reader that takes nothing goes at the deadline
+          if (!cut_) // a reader that takes nothing goes at the deadline
             watchDeadline();
+          backedUp();
           publishUnsent(true);
           if (!timer_.isActive()) // a reader that stalls is dropped in time; see timedOut
             startWindow();
@@ -1020,7 +1054,6 @@ class HttpServer::Connection : public QObject {
         close();
         return;
       }
-      windowSent_ += n;
       sentTotal_ += n;
       touch();
       // Past what was sent, part by part.
@@ -1106,14 +1139,14 @@ class HttpServer::Connection : public QObject {
       return;
     }
     if (state_ == Writing && outPart_ < out_.size()) {
-      const qint64 elapsed = qMax<qint64>(1, now() - windowStart_);
-      if (windowSent_ * 1000 >= server_->limits_.minSendRate * elapsed) {
+      const qint64 elapsed = qMax<qint64>(1, now() - windowStart_), took = taken() - windowTaken_;
+      if (took * 1000 >= server_->limits_.minSendRate * elapsed) {
         startWindow();
         return;
       }
       server_->report(QStringLiteral("http %1 dropped: read %2 bytes in %3 ms of its answer")
                          .arg(peer_.toString())
-                         .arg(windowSent_)
+                         .arg(took)
                          .arg(elapsed));
       close();
       return;
@@ -1192,7 +1225,7 @@ class HttpServer::Connection : public QObject {
   bool streaming_ = false; // a chunked body whose end has not been given yet
   bool owedLineEnd_ = false; // the last chunk's line end, not given yet (see addChunks)
   int nesting_ = 0;        // answers given from within a handler, one inside another
-  qint64 windowStart_ = 0, windowSent_ = 0;     // the reader's rate, see startWindow
+  qint64 windowStart_ = 0, windowTaken_ = 0;    // the reader's rate, see startWindow
   std::shared_ptr<StreamOutput> output_;        // a streamed answer's producer watches it
   QByteArray pending_;                          // bytes after a complete request, kept while it is answered
   QList<QByteArray> out_;                       // the head, then the body's parts
@@ -1201,8 +1234,9 @@ class HttpServer::Connection : public QObject {
   qsizetype outPart_ = 0, outPos_ = 0;
   qint64 sentTotal_ = 0;                      // bytes sent on the connection
   std::shared_ptr<MemoryBudget::Share> held_; // what it has unsent, in the budget (HttpResponse::hold)
-  bool marked_ = false;                       // see answerDue
-  qint64 markSent_ = 0, markAt_ = 0;          // the same
+  bool watched_ = false;                      // the answer's deadline watched (watchDeadline)
+  bool marked_ = false;                       // its window's start reached (answerDue)
+  qint64 lookAt_ = 0, lookTaken_ = 0;         // the window: since then, what its reader took (0: not begun)
   bool cut_ = false;                          // a streamed body cut short, ending with its fault
 };
 

@@ -13,6 +13,7 @@
 #include <QThread>
 #include <algorithm>
 #include <arpa/inet.h>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -1701,3 +1702,103 @@ TEST(HttpFrontAnswers, AStreamCutAtItsDeadlineEndsWithItsFault) {
   }
 }
 
+// A reader is judged by what it takes off the server's socket, not by what the
+// socket accepted: with the buffers of both ends full, a socket accepts more
+// only once a third of its buffer has gone, seconds apart for a reader that
+// takes its answer steadily at a few times the minimum rate. Such a reader
+// keeps its answer past the deadline and gets all of it; one slower than the
+// minimum is dropped there. Whole and chunked answers alike.
+TEST(HttpFrontAnswers, ReadersAreJudgedAtTheDeadlineByWhatTheyTook) {
+  HttpLimits limits;
+  limits.answerTimeoutMs = 2500;
+  limits.minSendRate = 150 << 10;
+  limits.ioThreads = 2;
+  const qint64 size = 6 << 20; // more than the sockets' buffers take
+  std::mutex lock;
+  QStringList lines;
+  FrenteNumaLinha frente;
+  const quint16 port = frente.sobe(limits, [&](HttpServer *http) {
+    http->log = [&](const QString &l) {
+      std::lock_guard g(lock);
+      lines << l;
+    };
+    http->handler = [&](const HttpRequest &req, HttpServer::Respond respond) {
+      HttpResponse r{200, "text/plain", QByteArray(size, 'x'), {}};
+      r.chunked = req.path == "/chunked";
+      respond(std::move(r));
+    };
+  });
+  ASSERT_NE(port, 0);
+  struct Case {
+    const char *path;
+    qint64 rate; // bytes a second, until well past the deadline
+    bool keeps;
+  };
+  const Case cases[] = {{"/whole", 300 << 10, true},
+                        {"/chunked", 300 << 10, true},
+                        {"/whole", 40 << 10, false},
+                        {"/chunked", 40 << 10, false}};
+  struct Got {
+    qint64 bytes = 0;
+    bool whole = false;
+  };
+  std::vector<Got> got(std::size(cases));
+  std::vector<std::thread> readers;
+  for (size_t i = 0; i < std::size(cases); ++i)
+    readers.emplace_back([&, i] {
+      const Case &c = cases[i];
+      const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+      // A small receive buffer: what the reader takes shows at once.
+      const int rcv = 8 << 10;
+      ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &rcv, sizeof rcv);
+      timeval tv{10, 0};
+      ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_port = htons(port);
+      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      const QByteArray ask = QByteArray("GET ") + c.path + " HTTP/1.1\r\nHost: x\r\n\r\n";
+      if (::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 ||
+          ::send(fd, ask.constData(), size_t(ask.size()), MSG_NOSIGNAL) != ask.size()) {
+        ::close(fd);
+        return;
+      }
+      QElapsedTimer t;
+      t.start();
+      QByteArray head, tail;
+      qsizetype headEnd = -1;
+      char buf[16 << 10];
+      for (;;) {
+        // At its pace until 5 s after its request, then as fast as it can.
+        const bool paced = t.elapsed() < 5000;
+        const ssize_t n = ::recv(fd, buf, paced ? sizeof buf / 4 : sizeof buf, 0);
+        if (n <= 0)
+          break;
+        got[i].bytes += n;
+        if (headEnd < 0) {
+          head.append(buf, n);
+          headEnd = head.indexOf("\r\n\r\n");
+        }
+        tail.append(buf, n);
+        if (tail.size() > 64)
+          tail.remove(0, tail.size() - 64);
+        const bool chunked = std::strcmp(c.path, "/chunked") == 0;
+        if (got[i].bytes > size && (chunked ? tail.endsWith("\r\n0\r\n\r\n") : headEnd >= 0 && got[i].bytes >= headEnd + 4 + size)) {
+          got[i].whole = true;
+          break;
+        }
+        if (paced)
+          QThread::usleep(qMax<qint64>(0, got[i].bytes * 1000000 / c.rate - t.nsecsElapsed() / 1000));
+      }
+      ::close(fd);
+    });
+  for (auto &th : readers)
+    th.join();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(got[i].whole, cases[i].keeps) << cases[i].path << " at " << cases[i].rate << ": " << got[i].bytes;
+    if (!cases[i].keeps)
+      EXPECT_LT(got[i].bytes, size) << cases[i].path;
+  }
+  std::lock_guard g(lock);
+  EXPECT_EQ(lines.filter(QStringLiteral("before its answer's deadline")).size(), 2) << lines.join(u'\n').toStdString();
+}
