@@ -48,6 +48,14 @@ constexpr qint64 kBatchBytes = (kAnswerShare - kMaxUnsent) / 2;
 qint64 bytesOf(const RowSet &rows) {
   return qint64(rows.cells.size() * sizeof(RowSet::Cell)) + qint64(rows.bytes.size());
 }
+// Rows past what an answer's share holds are no block to keep for the next
+// answer: their memory goes back to the system at once.
+void letGo(RowSet &rows) {
+  if (2 * bytesOf(rows) > kAnswerShare) {
+    rows.cells.release();
+    rows.bytes.release();
+  }
+}
 // A request's statement stops at its deadline and is answered ORA-01013; one
 // still without an answer this much later gets the busy fault and its
 // connection closes (HttpLimits::answerTimeoutMs).
@@ -939,6 +947,7 @@ SoapServer::Outcome SoapServer::read(Lane *lane, Side *side, const SoapRequest &
   const bool yielded = stop->yielded.load(std::memory_order_relaxed);
   if (yielded || !room) {
     reading.reset();
+    letGo(first);
     side->lastLine.clear(); // it is told when it ends, elsewhere
     if (yielded)
       return Outcome::Yielded;
@@ -949,9 +958,10 @@ SoapServer::Outcome SoapServer::read(Lane *lane, Side *side, const SoapRequest &
   }
   stop->yieldAt = std::chrono::steady_clock::time_point::max(); // its later batches take their time
   if (!more) {
-    const SoapResponse resp = reading->finish(std::move(first));
+    SoapResponse resp = reading->finish(std::move(first));
     reading.reset();
     respondWhole(req.operation, resp, side->lastLine, share, respond);
+    letGo(resp.answer);
     return Outcome::Answered;
   }
   // Large: sent as it is read, the reading connection with it.
