@@ -1781,3 +1781,194 @@ VOKE_BENCH(road_long_texts) {
       benchReport("a text still being made at its deadline: stopped after it", s - 5, "s", "<= 0.5", s - 5 <= 0.5);
   }
 }
+
+// Rows that widen after the first batch: 400,000 rows of two columns whose
+// first 65,536 hold 8 characters and the rest 2,000. Twenty streamed reads of
+// them that are never read, twenty reads of 65,000 of them (45,000 wide,
+// about 90 MB) that the server may make whole, and twenty such that it must
+// (a column typed by its values), each beside paced lookups: the server's
+// resident size stays within its budget (1,024 MB) and 300 MB, the reads past
+// the room wait or are refused busy, the lookups are answered.
+VOKE_BENCH(road_widening_rows) {
+  RoadData data("TBCHAVE", kLookupRows, true);
+  {
+    Engine e;
+    e.open(data.database(Ambiente::Producao));
+    e.execute(QStringLiteral("CREATE TABLE VAZORO.TBLARGA (ID NUMBER(10), T VARCHAR2(2000))"));
+    sqlite3_exec(e.handle(),
+                 "INSERT INTO VAZORO.TBLARGA WITH RECURSIVE c(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM c WHERE x < "
+                 "399999) SELECT x, CASE WHEN x < 65536 THEN printf('%08d', x) ELSE replace(hex(zeroblob(1000)), '0', "
+                 "'w') END FROM c",
+                 nullptr, nullptr, nullptr);
+  }
+  struct Shape {
+    const char *what;
+    const char *sql;
+  };
+  for (const Shape &s :
+       {Shape{"20 streamed reads of 400,000 widening rows, never read", "SELECT ID, T FROM VAZORO.TBLARGA"},
+        Shape{"20 reads of 65,000 rows (45,000 of 2,000 characters), never read",
+              "SELECT ID, T FROM VAZORO.TBLARGA WHERE ID >= 45536 AND ID < 110536"},
+        Shape{"the same with a column typed by its values (made whole)",
+              "SELECT ID, T, NULL AS N FROM VAZORO.TBLARGA WHERE ID >= 45536 AND ID < 110536"}}) {
+    ServerProcess server(data.dir(), {QStringLiteral("--max-connections-per-peer"), QStringLiteral("256"),
+                                      QStringLiteral("--query-timeout"), QStringLiteral("15")});
+    if (!server.startedOrReported())
+      return;
+    lookupsAtOnce(server, 4, 0.3);
+    const qint64 idleKb = server.statusKb("VmRSS:");
+    server.restartPeak();
+    const QByteArray request = queryRequest(QString::fromLatin1(s.sql));
+    std::atomic<bool> stop{false}, lookupsDone{false};
+    std::vector<int> status(20);
+    std::vector<std::thread> threads;
+    Paced lookups;
+    std::thread looker([&] { lookups = pacedLookups(server.port, 50, lookupsDone); });
+    // Each asks, looks at its answer's status (once there is one) and reads nothing.
+    for (int i = 0; i < 20; ++i)
+      threads.emplace_back([&, i] {
+        const int fd = connectTo(server.port, 1);
+        if (fd < 0 || !sendAll(fd, request)) {
+          if (fd >= 0)
+            ::close(fd);
+          return;
+        }
+        pollfd p{fd, POLLIN, 0};
+        char head[12];
+        if (::poll(&p, 1, 13000) > 0 && ::recv(fd, head, sizeof head, MSG_PEEK) == qsizetype(sizeof head))
+          status[size_t(i)] = QByteArray(head + 9, 3).toInt();
+        while (!stop)
+          QThread::msleep(50);
+        ::close(fd);
+      });
+    qint64 peakKb = 0;
+    QElapsedTimer t;
+    t.start();
+    server.drainUntil([&] {
+      peakKb = std::max(peakKb, server.statusKb("VmRSS:"));
+      return t.elapsed() > 14000;
+    });
+    lookupsDone = true;
+    looker.join();
+    stop = true;
+    for (auto &th : threads)
+      th.join();
+    peakKb = std::max(peakKb, server.statusKb("VmHWM:"));
+    int ok = 0, busy = 0;
+    for (const int st : status) {
+      ok += st == 200 ? 1 : 0;
+      busy += st == 503 ? 1 : 0;
+    }
+    printf("  %s: %d answered 200, %d refused busy, %d without an answer yet at 13 s; server's peak %.0f MB (%.0f "
+           "above idle); %zu lookups, %lld refused, p99 %.1f ms\n",
+           s.what, ok, busy, 20 - ok - busy, peakKb / 1024.0, (peakKb - idleKb) / 1024.0, lookups.us.size(),
+           qlonglong(lookups.failed), percentile(lookups.us, 0.99) / 1e3);
+    benchReport(qPrintable(QStringLiteral("%1: server's peak resident size").arg(QLatin1String(s.what))),
+                peakKb / 1024.0, "MB", "<= 1324, lookups answered",
+                peakKb / 1024.0 <= 1024 + 300 && lookups.failed == 0);
+  }
+}
+
+// Readers of whole answers with --query-timeout 5 (their deadline at 15 s,
+// long before a slow reader is through), each answer larger than what the
+// sockets' buffers take (about 4 MB here, so the server still holds some of it
+// at the deadline): one at 50 KB/s and one at 30 KB/s (above the 16 KB/s
+// minimum) of 5.6 MB get all of it; one at 4 KB/s and one that reads nothing,
+// of 8.3 MB, are dropped at the deadline, as the log says.
+VOKE_BENCH(road_honest_slow_readers) {
+  RoadData data("TBCHAVE", kLookupRows, true);
+  {
+    Engine e;
+    e.open(data.database(Ambiente::Producao));
+    e.execute(QStringLiteral("CREATE TABLE VAZORO.TBTEXTO (ID NUMBER(10), T VARCHAR2(80))"));
+    sqlite3_exec(e.handle(),
+                 "INSERT INTO VAZORO.TBTEXTO WITH RECURSIVE c(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM c WHERE x < "
+                 "44999) SELECT x, printf('%070d', x) FROM c",
+                 nullptr, nullptr, nullptr);
+  }
+  ServerProcess server(data.dir(), {QStringLiteral("--query-timeout"), QStringLiteral("5")});
+  if (!server.startedOrReported())
+    return;
+  // Made whole, whatever their size, by a column typed by its values.
+  const QByteArray requests[] = {
+      queryRequest(QStringLiteral("SELECT ID, T, NULL AS N FROM VAZORO.TBTEXTO UNION ALL SELECT ID, T, NULL AS N "
+                                  "FROM VAZORO.TBTEXTO WHERE ID < 15000")),
+      queryRequest(QStringLiteral(
+          "SELECT ID, T, NULL AS N FROM VAZORO.TBTEXTO UNION ALL SELECT ID, T, NULL AS N FROM VAZORO.TBTEXTO"))};
+  qint64 sizes[2] = {0, 0};
+  for (int k = 0; k < 2; ++k) {
+    RawClient c(server.port, 30);
+    QByteArray whole;
+    c.exchange(requests[k], &whole);
+    sizes[k] = whole.size();
+  }
+  if (sizes[0] == 0 || sizes[1] == 0) {
+    benchReport("the answers read at once", 0, "", "yes", false);
+    return;
+  }
+  const qint64 rates[] = {50 * 1024, 30 * 1024, 4 * 1024, 0};
+  const int asks[] = {0, 0, 1, 1};
+  std::vector<qint64> got(std::size(rates));
+  std::vector<double> doneS(std::size(rates), -1);
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> threads;
+  QElapsedTimer t;
+  t.start();
+  for (size_t i = 0; i < std::size(rates); ++i)
+    threads.emplace_back([&, i] {
+      const qint64 size = sizes[asks[i]];
+      const int fd = connectTo(server.port, 1);
+      if (fd < 0 || !sendAll(fd, requests[asks[i]])) {
+        if (fd >= 0)
+          ::close(fd);
+        return;
+      }
+      QElapsedTimer r;
+      r.start();
+      char buf[2048];
+      while (!stop && got[i] < size) {
+        if (rates[i] == 0) {
+          QThread::msleep(50);
+          continue;
+        }
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK))
+          break;
+        if (n > 0)
+          got[i] += n;
+        const qint64 wait = got[i] * 1000000 / rates[i] - r.nsecsElapsed() / 1000;
+        if (wait > 0)
+          QThread::usleep(useconds_t(wait));
+      }
+      if (got[i] >= size)
+        doneS[i] = r.nsecsElapsed() / 1e9;
+      ::close(fd);
+    });
+  // The 30 KB/s reader's time, and a margin.
+  const qint64 untilMs = sizes[0] * 1000 / (30 * 1024) + 15000;
+  server.drainUntil([&] { return t.elapsed() > untilMs || (got[0] >= sizes[0] && got[1] >= sizes[0]); });
+  stop = true;
+  for (auto &th : threads)
+    th.join();
+  int dropped = 0;
+  {
+    QFile f(server.log.fileName());
+    if (f.open(QIODevice::ReadOnly))
+      for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.contains(" dropped: ")) {
+          dropped += line.contains("before its answer's deadline") ? 1 : 0;
+          printf("  log: %s\n", line.constData());
+        }
+  }
+  int whole2 = 0;
+  for (size_t i = 0; i < std::size(rates); ++i) {
+    printf("  reader at %lld KB/s: %lld of %lld bytes%s\n", qlonglong(rates[i] / 1024), qlonglong(got[i]),
+           qlonglong(sizes[asks[i]]),
+           doneS[i] >= 0 ? qPrintable(QStringLiteral(", whole in %1 s").arg(doneS[i], 0, 'f', 1)) : "");
+    whole2 += i < 2 && got[i] >= sizes[0] ? 1 : 0;
+  }
+  printf("  the log: %d readers dropped at their answer's deadline\n", dropped);
+  benchReport("readers at 50 and 30 KB/s of a 5.6 MB answer, --query-timeout 5: got it whole", whole2, "of 2", "2",
+              whole2 == 2);
+  benchReport("  readers dropped at the deadline (the two slow ones only)", dropped, "", "2", dropped == 2);
+}
