@@ -3,6 +3,7 @@
 // clients at once, and the memory a million-row answer takes on each side.
 #include "Bench.h"
 #include "RoadServer.h"
+#include "RoadSockets.h"
 #include "common/PacketCodec.h"
 #include "common/Soap.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -90,88 +91,6 @@ QByteArray lookupRequest(quint16 port, int key) {
          "Connection: keep-alive\r\nContent-Length: " +
          QByteArray::number(body.size()) + "\r\n\r\n" + body;
 }
-
-// One HTTP message off a blocking socket: the head, then Content-Length bytes
-// (small answers and requests carry one). False when the peer closed.
-bool readMessage(int fd, QByteArray &pending, QByteArray *message) {
-  qsizetype need = -1;
-  for (int reads = 0; reads < 100000; ++reads) {
-    if (need < 0) {
-      const qsizetype end = pending.indexOf("\r\n\r\n");
-      if (end >= 0) {
-        const QByteArray head = pending.left(end).toLower();
-        const qsizetype at = head.indexOf("content-length:");
-        if (at < 0)
-          return false;
-        need = end + 4 + head.mid(at + 15, head.indexOf('\r', at) - at - 15).trimmed().toLongLong();
-      }
-    }
-    if (need >= 0 && pending.size() >= need) {
-      *message = pending.left(need);
-      pending.remove(0, need);
-      return true;
-    }
-    char buf[65536];
-    const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-    if (n <= 0)
-      return false;
-    pending.append(buf, qsizetype(n));
-  }
-  return false;
-}
-
-int connectTo(quint16 port, int timeoutSecs = 10) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(port);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const int one = 1;
-  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-  timeval tv{timeoutSecs, 0}; // a server that stops answering ends the run, not the bench
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-  if (::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-bool sendAll(int fd, const QByteArray &bytes) {
-  qsizetype sent = 0;
-  while (sent < bytes.size()) {
-    const ssize_t n = ::send(fd, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
-    if (n <= 0)
-      return false;
-    sent += n;
-  }
-  return true;
-}
-
-// A keep-alive client of its own socket: one request, its answer.
-struct RawClient {
-  quint16 port;
-  int timeoutSecs;
-  int fd = -1;
-  QByteArray pending;
-  explicit RawClient(quint16 p, int timeout = 10) : port(p), timeoutSecs(timeout) {}
-  ~RawClient() {
-    if (fd >= 0)
-      ::close(fd);
-  }
-  bool exchange(const QByteArray &request, QByteArray *answer) {
-    answer->clear();
-    if (fd < 0)
-      fd = connectTo(port, timeoutSecs);
-    if (fd >= 0 && sendAll(fd, request) && readMessage(fd, pending, answer) && answer->startsWith("HTTP/1.1 200"))
-      return true;
-    if (fd >= 0)
-      ::close(fd);
-    fd = -1;
-    pending.clear();
-    return false;
-  }
-};
 
 // The floor: a bare HTTP server on loopback that answers each request with
 // the same bytes the real server sent, on a thread of its own.

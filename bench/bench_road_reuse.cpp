@@ -3,6 +3,7 @@
 // cost more for being past 64K characters.
 #include "Bench.h"
 #include "RoadServer.h"
+#include "RoadSockets.h"
 #include "common/Soap.h"
 
 #include <QFile>
@@ -52,85 +53,6 @@ QByteArray readRequest(quint16 port, const QString &sql) {
          "\r\nContent-Type: text/xml; charset=utf-8\r\nConnection: keep-alive\r\nContent-Length: " +
          QByteArray::number(body.size()) + "\r\n\r\n" + body;
 }
-
-// One HTTP message (its head, then Content-Length bytes) off a blocking
-// socket. False when the peer closed or stopped answering.
-bool readMessage(int fd, QByteArray &pending, QByteArray *message) {
-  qsizetype need = -1;
-  for (;;) {
-    if (need < 0) {
-      const qsizetype end = pending.indexOf("\r\n\r\n");
-      if (end >= 0) {
-        const QByteArray head = pending.left(end).toLower();
-        const qsizetype at = head.indexOf("content-length:");
-        if (at < 0)
-          return false;
-        need = end + 4 + head.mid(at + 15, head.indexOf('\r', at) - at - 15).trimmed().toLongLong();
-      }
-    }
-    if (need >= 0 && pending.size() >= need) {
-      *message = pending.left(need);
-      pending.remove(0, need);
-      return true;
-    }
-    char buf[65536];
-    const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-    if (n <= 0)
-      return false;
-    pending.append(buf, qsizetype(n));
-  }
-}
-
-bool sendAll(int fd, const QByteArray &bytes) {
-  qsizetype sent = 0;
-  while (sent < bytes.size()) {
-    const ssize_t n = ::send(fd, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
-    if (n <= 0)
-      return false;
-    sent += n;
-  }
-  return true;
-}
-
-// A keep-alive client on loopback: one request, its answer (true when 200).
-// A server that stops answering for `timeoutSecs` ends the exchange.
-struct Client {
-  quint16 port;
-  int timeoutSecs;
-  int fd = -1;
-  QByteArray pending;
-  Client(quint16 p, int timeout) : port(p), timeoutSecs(timeout) {}
-  ~Client() { close(); }
-  void close() {
-    if (fd >= 0)
-      ::close(fd);
-    fd = -1;
-    pending.clear();
-  }
-  bool connect() {
-    fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    timeval tv{timeoutSecs, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    if (::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0)
-      return true;
-    close();
-    return false;
-  }
-  bool exchange(const QByteArray &request, QByteArray *answer) {
-    answer->clear();
-    if ((fd >= 0 || connect()) && sendAll(fd, request) && readMessage(fd, pending, answer) &&
-        answer->startsWith("HTTP/1.1 200"))
-      return true;
-    close();
-    return false;
-  }
-};
 
 // The machine's load (the one-minute average), to read beside the figures:
 // the machine is shared.
@@ -184,7 +106,7 @@ VOKE_BENCH(road_kept_texts) {
   qint64 halfKb = 0, allKb = 0;
   qsizetype textBytes = 0;
   {
-    Client client(server.port, 300);
+    RawClient client(server.port, 300);
     for (int k = 0; k < texts; ++k) {
       const QString text = flat(k + 1);
       textBytes = std::max(textBytes, text.toUtf8().size());
@@ -236,7 +158,7 @@ VOKE_BENCH(road_long_text_constants) {
   double slowest[2] = {0, 0};
   bool counted = true;
   const int lengths[2] = {59959, 69948};
-  Client client(server.port, 120);
+  RawClient client(server.port, 120);
   for (int i = 0; i < 2; ++i) {
     const QString text = padded(lengths[i]);
     const QByteArray request = readRequest(server.port, text);
