@@ -2,13 +2,16 @@
 
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/widgets/DataBinder.h"
+#include "platform/ui/CliqueQueSai.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/RegraDoEsc.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
+#include <QWindow>
 
 #include <memory>
 
@@ -46,7 +49,47 @@ void MantemNaCaixa(QLineEdit *edit, const QString &digitado) {
 
 } // namespace
 
+namespace {
+
+// A press on another field, a button or a tab of the window while its edit
+// holds a date that does not exist: the date is said (the refusal below) and
+// the press goes no further, so the button's work never runs and no other
+// check meets the same date; the date stays in its box with the focus, to be
+// mended. Seen on its way to the window, before it moves the focus. A button
+// that cancels or closes goes on: what it leaves is not kept.
+class CliqueSobreDataRecusada : public QObject {
+ public:
+  explicit CliqueSobreDataRecusada(DataBinder *binder) : QObject(binder), binder_(binder) {
+    QCoreApplication::instance()->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject *alvo, QEvent *e) override {
+    if ((e->type() != QEvent::MouseButtonPress && e->type() != QEvent::MouseButtonDblClick) || !alvo->isWindowType())
+      return false;
+    auto *edit = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    if (!edit || static_cast<QObject *>(edit->window()->windowHandle()) != alvo || !edit->isVisible())
+      return false;
+    ClientDataSet *ds = binder_->dataSet();
+    const QString nome = binder_->fieldOf(edit);
+    Field *f = !nome.isEmpty() && ds && ds->Active() ? ds->FindField(nome) : nullptr;
+    if (!f || !EData(*f) || !binder_->holdsRefusedText(edit))
+      return false;
+    const QPoint onde = static_cast<const QMouseEvent *>(e)->globalPosition().toPoint();
+    if (CliqueQueSai::BotaoQueSai(edit, onde) || !CliqueQueSai::SaiDo(edit, onde))
+      return false;
+    binder_->writeTyped(edit);
+    return true;
+  }
+
+ private:
+  DataBinder *binder_;
+};
+
+} // namespace
+
 void MostraValoresRecusados(DataBinder *binder) {
+  new CliqueSobreDataRecusada(binder);
   QObject::connect(binder, &DataBinder::valueRefused, binder, [binder](const QString &nome, const QString &) {
     ClientDataSet *ds = binder->dataSet();
     Field *f = ds && ds->Active() ? ds->FindField(nome) : nullptr;

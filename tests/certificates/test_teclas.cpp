@@ -4,13 +4,17 @@
 // without a question.
 #include "manutencao_fixture.h"
 
+#include "support/CaixasReais.h"
 #include "support/EventosDoSistema.h"
 
 #include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QRegularExpression>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QtTest/QTest>
+
+#include <functional>
 
 class TeclasTest : public ManutencaoTest {
  protected:
@@ -334,6 +338,72 @@ TEST_F(TeclasTest, TheEcfListOpensUnderTheFocusOnlyAndKeepsWorking) {
     QTest::mouseClick(form->btFechar, Qt::LeftButton);
     QApplication::processEvents();
     dialogs.onUnexpected = nullptr;
+    if (form->isVisible())
+      form->hide();
+  }
+}
+
+// A date that does not exist typed in "Início" and a click, as the window
+// system gives it, on a button of the form or on another page's tab: the
+// date is said once for the click, and the click goes no further (no save,
+// no report, no other page), the date kept as typed in its box with the
+// focus, to be mended.
+TEST_F(TeclasTest, AClickOverADateThatDoesNotExistSaysItOnceAndStops) {
+  const struct {
+    const char *nome;
+    std::function<void(TfManutencao *)> clica;
+  } casos[] = {
+      {"nbPost", [](TfManutencao *f) { EventosDoSistema::Clica(f->findChild<QToolButton *>("nbPost")); }},
+      {"btValidarAtestado", [](TfManutencao *f) { EventosDoSistema::Clica(f->btValidarAtestado); }},
+      {"btPreVisualizarAtestado", [](TfManutencao *f) { EventosDoSistema::Clica(f->btPreVisualizarAtestado); }},
+      {"btConfirmarDadosAtestado", [](TfManutencao *f) { EventosDoSistema::Clica(f->btConfirmarDadosAtestado); }},
+      {"Parte 2",
+       [](TfManutencao *f) {
+         QTabBar *abas = f->PageControl1->tabBar();
+         EventosDoSistema::Clica(abas, abas->tabRect(1).center());
+       }},
+  };
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.nome);
+    novaManutencao();
+    // The taxpayer of the walk: with its registration and the motive every button of the bar works.
+    entra(edit("CD_EMPRESA_IE"));
+    digita(QStringLiteral("1002003004804"), Qt::Key_Return);
+    QLineEdit *inicio = edit("DT_INTERV_INICIO");
+    const QString recusa = QStringLiteral("Campo ") + campo("DT_INTERV_INICIO")->DisplayName() +
+                           QStringLiteral(" não corresponde uma data válida!");
+    entra(inicio);
+    inicio->selectAll();
+    QTest::keyClick(inicio, Qt::Key_Delete);
+    inicio->home(false);
+    QTest::keyClicks(inicio, QStringLiteral("31042024"));
+    QWidget *botao = form->findChild<QWidget *>(QString::fromLatin1(c.nome));
+    ASSERT_TRUE(!botao || botao->isEnabled());
+    {
+      // The boxes shown for real: each takes the focus from the form while
+      // it is up, and gives it back when answered.
+      CaixasReais caixas;
+      c.clica(form);
+      EventosDoSistema::Espera(1000);
+      EXPECT_EQ(caixas.vistas, QStringList{Dialogs::applicationTitle() + QStringLiteral(": ") + recusa});
+      EXPECT_EQ(caixas.inesperadas, QStringList());
+    }
+    EXPECT_EQ(QApplication::focusWidget(), inicio);
+    EXPECT_EQ(inicio->displayText(), QStringLiteral("31/04/2024"));
+    EXPECT_EQ(form->PageControl1->currentIndex(), 0);
+    EXPECT_EQ(dm->cdsPendentes->State(), DataSetState::Insert);
+    EXPECT_TRUE(campo("DT_INTERV_INICIO")->IsNull());
+
+    // Mended, it is kept as the box is left.
+    inicio->selectAll();
+    QTest::keyClick(inicio, Qt::Key_Delete);
+    inicio->home(false);
+    QTest::keyClicks(inicio, QStringLiteral("30042024"));
+    QTest::keyClick(inicio, Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_EQ(campo("DT_INTERV_INICIO")->AsString(), QStringLiteral("30/04/2024"));
+
+    dm->cdsPendentes->Cancel();
     if (form->isVisible())
       form->hide();
   }

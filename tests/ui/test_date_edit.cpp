@@ -10,6 +10,8 @@
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QVBoxLayout>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -164,6 +166,39 @@ TEST(DateEdit, CliqueNumBotaoComDataImpossivelNaoRoda) {
   EXPECT_EQ(rodou, 1);
   EXPECT_EQ(j.data->date(), QDate(2024, 2, 28));
   EXPECT_EQ(dialogs.shown().size(), 1);
+}
+
+// A click on another page's tab is not a leaving button either: the date
+// that does not exist is named, the page stays, and the date waits in its
+// box with the focus.
+TEST(DateEdit, CliqueNumaAbaComDataImpossivelNaoViraAPagina) {
+  ScriptedDialogs dialogs;
+  QWidget janela;
+  auto *abas = new QTabWidget(&janela);
+  auto *pagina1 = new QWidget;
+  auto *data = new DateEdit(pagina1);
+  data->setDate(QDate(2026, 12, 15));
+  auto *l = new QVBoxLayout(pagina1);
+  l->addWidget(data);
+  abas->addTab(pagina1, QStringLiteral("Parte 1"));
+  abas->addTab(new QLineEdit, QStringLiteral("Parte 2"));
+  (new QVBoxLayout(&janela))->addWidget(abas);
+  janela.show();
+  janela.activateWindow();
+  QApplication::setActiveWindow(&janela);
+  data->setFocus(Qt::TabFocusReason);
+  QApplication::processEvents();
+  auto *texto = data->findChild<QLineEdit *>();
+  QTest::mouseClick(texto, Qt::LeftButton, {}, PontoDoCaractere(texto, 1));
+  QTest::keyClicks(data, QStringLiteral("31042024"));
+  QTest::mouseClick(janela.windowHandle(), Qt::LeftButton, {},
+                    abas->tabBar()->mapTo(&janela, abas->tabBar()->tabRect(1).center()));
+  QApplication::processEvents();
+  EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Data inválida: 31/04/2024")});
+  EXPECT_EQ(abas->currentIndex(), 0);
+  EXPECT_EQ(QApplication::focusWidget(), data);
+  EXPECT_EQ(texto->text(), QStringLiteral("31/04/2024"));
+  EXPECT_EQ(data->date(), QDate(2026, 12, 15));
 }
 
 // A button that cancels or closes is never refused for a date it will not

@@ -233,88 +233,124 @@ QString Field::TextOf(const QVariant &v, bool display) const {
 QString Field::AsString() const { return TextOf(Value(), false); }
 QString Field::DisplayText() const { return TextOf(Value(), true); }
 
-void Field::setAsString(const QString &s) {
+// The value a text stands for in this field: a null QVariant for a blank
+// text of a field that is not text (it clears the field), and false with the
+// refusal's message when the text is not a value of the field's type.
+bool Field::ValueOfText(const QString &s, QVariant *v, QString *erro) const {
   auto invalid = [&](const char *what) {
-    throw EDatabaseError(QStringLiteral("'%1' is not a valid %2").arg(s, QLatin1String(what)));
+    if (erro)
+      *erro = QStringLiteral("'%1' is not a valid %2").arg(s, QLatin1String(what));
+    return false;
   };
   switch (def_.type) {
   case FieldType::String:
   case FieldType::WideString:
   case FieldType::Memo:
-    setValue(s); // an empty text stays an empty text, not null
-    return;
+    *v = s; // an empty text stays an empty text, not null
+    return true;
   case FieldType::Blob:
-    setValue(s.toLatin1());
-    return;
+    *v = s.toLatin1();
+    return true;
   default:
     break;
   }
-  if (s.trimmed().isEmpty()) {
-    Clear();
-    return;
-  }
+  *v = QVariant();
+  if (s.trimmed().isEmpty())
+    return true;
   switch (def_.type) {
   case FieldType::Integer:
   case FieldType::LargeInt: {
-    qint64 v = 0;
-    if (!StrToInt64(s, &v))
-      invalid("integer value");
-    if (def_.type == FieldType::Integer && (v > 2147483647LL || v < -2147483648LL))
-      throw EDatabaseError(QStringLiteral("%1 is not a valid value for field '%2'. The allowed range is "
-                                          "-2147483648 to 2147483647")
-                               .arg(s, DisplayName()));
-    setValue(qlonglong(v));
-    return;
+    qint64 n = 0;
+    if (!StrToInt64(s, &n))
+      return invalid("integer value");
+    if (def_.type == FieldType::Integer && (n > 2147483647LL || n < -2147483648LL)) {
+      if (erro)
+        *erro = QStringLiteral("%1 is not a valid value for field '%2'. The allowed range is "
+                               "-2147483648 to 2147483647")
+                    .arg(s, DisplayName());
+      return false;
+    }
+    *v = qlonglong(n);
+    return true;
   }
   case FieldType::Float:
   case FieldType::Decimal: {
-    double v = 0;
-    if (!StrToFloat(s, &v))
-      invalid("floating point value");
-    setValue(v);
-    return;
+    double n = 0;
+    if (!StrToFloat(s, &n))
+      return invalid("floating point value");
+    *v = n;
+    return true;
   }
   case FieldType::Date: {
     QDate d;
     QDateTime dt;
     if (StrToDate(s, &d))
-      setValue(d);
+      *v = d;
     else if (StrToDateTime(s, &dt))
-      setValue(dt.date());
+      *v = dt.date();
     else
-      invalid("date");
-    return;
+      return invalid("date");
+    return true;
   }
   case FieldType::Time: {
     QTime t;
     if (!StrToTime(s, &t))
-      invalid("time");
-    setValue(t);
-    return;
+      return invalid("time");
+    *v = t;
+    return true;
   }
   case FieldType::DateTime:
   case FieldType::Timestamp: {
     QDateTime dt;
     if (!StrToDateTime(s, &dt))
-      invalid("date and time");
-    setValue(dt);
-    return;
+      return invalid("date and time");
+    *v = dt;
+    return true;
   }
   case FieldType::Boolean: {
     const QString u = s.trimmed().toUpper();
     if (u == QLatin1String("TRUE") || u == QLatin1String("T") || u == QLatin1String("S") || u == QLatin1String("SIM") ||
         u == QLatin1String("1"))
-      setValue(true);
+      *v = true;
     else if (u == QLatin1String("FALSE") || u == QLatin1String("F") || u == QLatin1String("N") ||
              u == QLatin1String("NAO") || u == QLatin1String("NÃO") || u == QLatin1String("0"))
-      setValue(false);
+      *v = false;
     else
-      invalid("boolean value");
-    return;
+      return invalid("boolean value");
+    return true;
   }
   default:
+    return true;
+  }
+}
+
+bool Field::Accepts(const QString &s) const {
+  QVariant v;
+  return ValueOfText(s, &v, nullptr);
+}
+
+void Field::setAsString(const QString &s) {
+  QVariant v;
+  QString erro;
+  if (!ValueOfText(s, &v, &erro))
+    throw EDatabaseError(erro);
+  switch (def_.type) {
+  case FieldType::String:
+  case FieldType::WideString:
+  case FieldType::Memo:
+  case FieldType::Blob:
+    setValue(v);
+    return;
+  default:
+    break;
+  }
+  if (v.isNull()) {
+    // A blank text, or a type that takes no text: only the blank clears.
+    if (s.trimmed().isEmpty())
+      Clear();
     return;
   }
+  setValue(v);
 }
 
 qint64 Field::AsInteger() const {

@@ -69,6 +69,8 @@ class Field {
   void Clear();
   QString AsString() const; // program formats: "1234,5", "dd/MM/yyyy hh:mm:ss"
   void setAsString(const QString &s);
+  // True when setAsString would take the text (a date that exists, a number).
+  bool Accepts(const QString &s) const;
   qint64 AsInteger() const;
   void setAsInteger(qint64 v);
   double AsFloat() const;
@@ -90,6 +92,8 @@ class Field {
   std::function<void(Field &)> OnValidate;
 
  private:
+  bool ValueOfText(const QString &s, QVariant *v, QString *erro) const;
+
   ClientDataSet *ds_;
   int index_;
   FieldDef def_;

@@ -1,9 +1,8 @@
 #include "DateEdit.h"
 
+#include "CliqueQueSai.h"
 #include "Dialogs.h"
-#include "RegraDoEsc.h"
 
-#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QHash>
@@ -397,29 +396,6 @@ bool DateEdit::focusNextPrevChild(bool next) {
   return QDateTimeEdit::focusNextPrevChild(next);
 }
 
-bool DateEdit::CliqueQueSai(const QPoint &global) const {
-  const QWidget *janela = window();
-  const QWidget *alvo = janela->childAt(janela->mapFromGlobal(global));
-  if (!alvo || alvo == this || isAncestorOf(alvo))
-    return false;
-  // The widget that the press would give the focus to, or a button it would press.
-  for (const QWidget *w = alvo; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
-    if (!w->isEnabled())
-      return false;
-    if ((w->focusPolicy() & Qt::ClickFocus) || qobject_cast<const QAbstractButton *>(w))
-      return true;
-  }
-  return false;
-}
-
-bool DateEdit::BotaoQueSai(const QPoint &global) const {
-  const QWidget *janela = window();
-  for (const QWidget *w = janela->childAt(janela->mapFromGlobal(global)); w && w != janela; w = w->parentWidget())
-    if (qobject_cast<const QAbstractButton *>(w))
-      return RegraDoEsc::botaoQueSai(w);
-  return false;
-}
-
 bool DateEdit::eventFilter(QObject *alvo, QEvent *e) {
   // A press on another field or a button of this window while the date typed
   // cannot be kept: the date is named and left to be mended, as Tab leaves it,
@@ -430,11 +406,11 @@ bool DateEdit::eventFilter(QObject *alvo, QEvent *e) {
     const auto *clique = static_cast<const QMouseEvent *>(e);
     const QDateTime digitada = Digitada();
     const bool fica = digitada.isValid() && digitada >= minimumDateTime() && digitada <= maximumDateTime();
-    if (!fica && BotaoQueSai(clique->globalPosition().toPoint())) {
+    if (!fica && CliqueQueSai::BotaoQueSai(this, clique->globalPosition().toPoint())) {
       // A button that cancels or closes keeps nothing typed: the date is
       // dropped, with no word, and the button works.
       Abandona();
-    } else if (!fica && CliqueQueSai(clique->globalPosition().toPoint())) {
+    } else if (!fica && CliqueQueSai::SaiDo(this, clique->globalPosition().toPoint())) {
       Conclui();
       return true;
     }

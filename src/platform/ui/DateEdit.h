@@ -7,10 +7,10 @@
 // only once typed whole: no part is cut to fit the others while they are
 // typed (Qt's box cut 29 to 28 as soon as the month 02 arrived, before the
 // year). A date that does not exist, or a part left short, is refused with a
-// message when the box is left (Tab, Enter, a click on another field or a
-// button, which then does not run) and stays in the box to be mended, never
-// changed silently; Esc, and a click on a button that cancels or closes
-// (RegraDoEsc::sai), drop what was typed. Typed from past the text's end,
+// message when the box is left (Tab, Enter, a click on another field, a
+// button or a tab, which then does not run) and stays in the box to be
+// mended, never changed silently; Esc, and a click on a button that cancels
+// or closes (RegraDoEsc::sai), drop what was typed. Typed from past the text's end,
 // or on after the last part is full, the date starts again at the first part:
 // the box never takes more digits than its mask.
 #include <QDateTimeEdit>
@@ -54,10 +54,6 @@ class DateEdit : public QDateTimeEdit {
   int ParteNaPosicao(int posicao) const;
   // The part typed from the cursor (or the selection) of the box.
   int ParteDoCursor() const;
-  // True when a press on the window at `global` goes to another field or a button.
-  bool CliqueQueSai(const QPoint &global) const;
-  // True when that press goes to a button that cancels or closes (RegraDoEsc::sai).
-  bool BotaoQueSai(const QPoint &global) const;
   void Comeca();
   void Mostra();
   void Avanca();

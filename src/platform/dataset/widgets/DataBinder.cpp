@@ -65,6 +65,13 @@ QWidget *DataBinder::widgetOf(const QString &fieldName) const {
   return nullptr;
 }
 
+QString DataBinder::fieldOf(const QWidget *w) const {
+  for (const Binding &b : bindings_)
+    if (w && b.widget == w)
+      return b.field;
+  return QString();
+}
+
 void DataBinder::bind(QWidget *w, const QString &fieldName) {
   Binding b;
   b.widget = w;
@@ -195,6 +202,22 @@ QString TextoNaMascara(const Field &f) {
 }
 } // namespace
 
+namespace {
+// What an edit holds, as its field takes it: the mask's literals left out
+// unless the mask keeps them, nothing when nothing was typed on the mask.
+QString TextoDoEdit(const Field &f, const QLineEdit *le) {
+  if (f.EditMask.isEmpty())
+    return le->text();
+  const EditMaskParts p = ParseEditMask(f.EditMask);
+  const QString typed = MaskStripLiterals(f.EditMask, le->displayText());
+  if (typed.isEmpty())
+    return QString(); // nothing typed on the mask: no value
+  if (!p.keepLiterals)
+    return typed;
+  return le->displayText().replace(p.blank, u' ').trimmed();
+}
+} // namespace
+
 void DataBinder::refreshOne(Binding &b) {
   if (b.dirty)
     return;
@@ -322,17 +345,7 @@ void DataBinder::write(Binding &b) {
     if (ds_->State() != DataSetState::Edit && ds_->State() != DataSetState::Insert)
       return;
     if (auto *le = qobject_cast<QLineEdit *>(b.widget)) {
-      QString text = le->text();
-      if (!f->EditMask.isEmpty()) {
-        const EditMaskParts p = ParseEditMask(f->EditMask);
-        const QString typed = MaskStripLiterals(f->EditMask, le->displayText());
-        if (typed.isEmpty())
-          text.clear(); // nothing typed on the mask: no value
-        else if (!p.keepLiterals)
-          text = typed;
-        else
-          text = le->displayText().replace(p.blank, u' ').trimmed();
-      }
+      const QString text = TextoDoEdit(*f, le);
       if (text.isEmpty() && !f->IsTextField())
         f->Clear();
       else
@@ -372,6 +385,18 @@ void DataBinder::write(Binding &b) {
     emit valueRefused(b.field, e.message());
     emit error(e.message());
   }
+}
+
+bool DataBinder::holdsRefusedText(QWidget *w) {
+  const Binding *b = find(w);
+  const auto *le = b ? qobject_cast<const QLineEdit *>(b->widget) : nullptr;
+  Field *f = le && b->dirty && ds_ && ds_->Active() ? ds_->FindField(b->field) : nullptr;
+  return f && !f->Accepts(TextoDoEdit(*f, le));
+}
+
+void DataBinder::writeTyped(QWidget *w) {
+  if (Binding *b = find(w); b && b->dirty)
+    write(*b);
 }
 
 void DataBinder::updateRecord() {

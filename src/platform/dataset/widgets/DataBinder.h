@@ -42,12 +42,20 @@ class DataBinder : public QObject {
   void unbind(QObject *w);
   // The control bound to the field (the first, when several show it).
   QWidget *widgetOf(const QString &fieldName) const;
+  // The field a control shows; empty when it is not bound here.
+  QString fieldOf(const QWidget *w) const;
 
   // Typing starts an edit (the data source's AutoEdit).
   bool AutoEdit = true;
 
   void refresh();      // every control from the current record
   void updateRecord(); // writes what is still being typed
+  // True when the edit `w` holds a text typed and not yet written that its
+  // field would refuse (a date that does not exist).
+  bool holdsRefusedText(QWidget *w);
+  // Writes what is typed in `w` and not yet written, as leaving it does (a
+  // refusal is sent the same way).
+  void writeTyped(QWidget *w);
 
  signals:
   // A refused value or operation ("'32/13/2020' is not a valid date"); the
