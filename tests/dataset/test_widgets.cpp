@@ -19,6 +19,8 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 void defineList(ClientDataSet &ds) {
@@ -302,14 +304,34 @@ TEST_F(Binder, ControlsFollowTheCurrentRecordAndWriteBack) {
   EXPECT_EQ(ds.FieldByName(QStringLiteral("DS_MEMORIA"))->AsString(), QStringLiteral("novo memo"));
 }
 
-TEST_F(Binder, RefusedTextIsReportedAndRadioGroup) {
+// A text the field refuses, written for a post, is reported once and stops
+// the post (a silent EAbort, which every caller honours): the record stays in
+// edit, never posted with the value before; a post or a check that posts
+// (CheckBrowseMode) goes on once the text is mended.
+TEST_F(Binder, RefusedTextIsReportedStopsThePostAndRadioGroup) {
   appendRow(ds, {"Um", "000018", "S", "", 10.0, "INTERNA", QVariant()});
   ds.First();
-  type(data, QStringLiteral("31022020"));
-  ds.Post();
-  ASSERT_EQ(errors.size(), 1);
-  EXPECT_EQ(errors[0], QStringLiteral("'31/02/2020' is not a valid date and time"));
-  EXPECT_TRUE(errors[0].toUpper().contains(QStringLiteral("IS NOT A VALID DATE")));
+  const auto posta = [this] { ds.Post(); };
+  const auto confere = [this] { ds.CheckBrowseMode(); };
+  for (const std::function<void()> &grava : {std::function<void()>(posta), std::function<void()>(confere)}) {
+    errors.clear();
+    const QString antes = ds.FieldByName(QStringLiteral("DT_INTERV_INICIO"))->AsString();
+    type(valor, QStringLiteral("12"));
+    data.clear();
+    type(data, QStringLiteral("31022020"));
+    EXPECT_THROW(grava(), EAbort);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0], QStringLiteral("'31/02/2020' is not a valid date and time"));
+    EXPECT_TRUE(errors[0].toUpper().contains(QStringLiteral("IS NOT A VALID DATE")));
+    EXPECT_EQ(ds.State(), DataSetState::Edit);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("DT_INTERV_INICIO"))->AsString(), antes);
+    data.clear();
+    type(data, QStringLiteral("28022020"));
+    grava();
+    EXPECT_EQ(ds.State(), DataSetState::Browse);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("DT_INTERV_INICIO"))->AsString(), QStringLiteral("28/02/2020"));
+    EXPECT_EQ(errors.size(), 1);
+  }
 
   QWidget box;
   QButtonGroup group;

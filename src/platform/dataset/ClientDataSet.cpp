@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QSaveFile>
 #include <algorithm>
+#include <utility>
 #include <array>
 #include <cmath>
 #include <exception>
@@ -465,6 +466,7 @@ struct ClientDataSet::Impl {
   int editRec = -1;
   int insertPos = -1;
   bool modified = false;
+  bool updateRefused = false; // a control refused to write what it holds (RefuseUpdate)
   struct Key {
     int field;
     bool desc;
@@ -1398,12 +1400,19 @@ void ClientDataSet::Edit() {
   d->notifyState();
 }
 
+void ClientDataSet::RefuseUpdate() { d->updateRefused = true; }
+
 void ClientDataSet::Post() {
   if (!Active() || !d->editing())
     return;
+  d->updateRefused = false;
   emit updatingRecord();
   if (!d->editing())
     return;
+  // What the user typed was refused and said: the record is not posted with
+  // the value before, and the operation that posts it ends here.
+  if (std::exchange(d->updateRefused, false))
+    throw EAbort();
   d->fire(BeforePost);
   for (;;) {
     try {
@@ -1477,7 +1486,10 @@ void ClientDataSet::CheckBrowseMode() {
   d->checkActive();
   if (!d->editing())
     return;
+  d->updateRefused = false;
   emit updatingRecord();
+  if (std::exchange(d->updateRefused, false))
+    throw EAbort();
   if (d->modified)
     Post();
   else

@@ -153,6 +153,10 @@ class ClientDataSet : public QObject {
   void Cancel(); // BeforeCancel, drop the edit, AfterCancel; AfterScroll when an insert was dropped
   void Delete();
   void CheckBrowseMode(); // posts a pending edit
+  // While the record is updated (updatingRecord): a data-aware control could
+  // not write what the user typed (a date that does not exist) and has said
+  // so. The post stops with EAbort instead of keeping the value before.
+  void RefuseUpdate();
 
   // --- cursor --------------------------------------------------------------
   void First();
@@ -261,8 +265,9 @@ class ClientDataSet : public QObject {
   void recordChanged(int fieldIndex); // -1: whole record
   void dataSetChanged();              // rows added/removed/reordered, open, close, filter
   void scrolled();
-  // Emitted by Post before anything else, so data-aware edits write back the
-  // text the user is still typing.
+  // Emitted by Post (and CheckBrowseMode) before anything else, so
+  // data-aware edits write back the text the user is still typing. One that
+  // cannot be written calls RefuseUpdate, and the post stops (EAbort).
   void updatingRecord();
 
  private:

@@ -382,6 +382,9 @@ void DataBinder::write(Binding &b) {
   } catch (const EAbort &) {
   } catch (const EDatabaseError &e) {
     b.dirty = false;
+    // Written for a post: it does not go on with the value before.
+    if (ds_)
+      ds_->RefuseUpdate();
     emit valueRefused(b.field, e.message());
     emit error(e.message());
   }
