@@ -6,6 +6,7 @@
 #include "core/uFormularioSerieECF.h"
 #include "core/uSelecionaData.h"
 #include "core/uSelecionaDatasDeEnvioFabricante.h"
+#include "support/EventosDoSistema.h"
 #include "support/PontoDoCaractere.h"
 
 #include <QApplication>
@@ -194,4 +195,35 @@ TEST_F(ConsultasEnviadosTest, PorUmaDataEspecificaDeEnvio) {
       EXPECT_TRUE(consultas.last().contains(itens.value(c.linha).left(19))) << consultas.last().toStdString();
     }
   }
+}
+
+// The walk's road: the interval asked from the query's menu, a date that
+// does not exist typed in the first box as the window system gives the keys,
+// and OK clicked. The date is named and waits in its box; nothing is
+// searched and nothing is kept in the settings; Tab says it again and leaves
+// it there.
+TEST_F(ConsultasEnviadosTest, DataImpossivelNaPrimeiraCaixaNaoPesquisaNemFica) {
+  namespace ev = EventosDoSistema;
+  QStringList textos;
+  QString mostrado;
+  bool visivel = false;
+  aoAbrirModal<TfSelecionaData>([&](TfSelecionaData &d) {
+    auto *texto = d.DateTimePicker1->findChild<QLineEdit *>();
+    ev::Clica(texto, PontoDoCaractere(texto, 1));
+    ev::Espera(100);
+    ev::Digita(QStringLiteral("31022024"));
+    ev::Espera(100);
+    ev::Clica(d.btOK);
+    ev::Espera(300);
+    ev::Tecla(Qt::Key_Tab);
+    ev::Espera(300);
+    textos = dlg.texts();
+    visivel = d.isVisible();
+    mostrado = texto->text();
+  });
+  form->PesquisaPorIntervaloClick();
+  EXPECT_EQ(textos, (QStringList{QStringLiteral("Data inválida: 31/02/2024"), QStringLiteral("Data inválida: 31/02/2024")}));
+  EXPECT_TRUE(visivel);
+  EXPECT_EQ(mostrado, QStringLiteral("31/02/2024"));
+  EXPECT_TRUE(rec->containing(QStringLiteral("BETWEEN")).isEmpty());
 }
