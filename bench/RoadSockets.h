@@ -2,6 +2,9 @@
 // Plain blocking sockets for the road's benchmarks: a client that sends a
 // request and reads its answer without the program's own transport, so what
 // is measured is the server.
+#include "common/Endpoints.h"
+#include "common/Soap.h"
+
 #include <QByteArray>
 
 #include <arpa/inet.h>
@@ -93,3 +96,16 @@ struct RawClient {
     return false;
   }
 };
+
+// The HTTP request that reads a query's text.
+inline QByteArray readRequest(quint16 port, const QString &sql) {
+  SoapRequest req;
+  req.operation = SoapOperation::GetRecords;
+  req.provider = QStringLiteral("dspConsulta");
+  req.commandText = sql;
+  const QByteArray body = encodeRequest(req);
+  return "POST " + endpointPath(Ambiente::Producao).toLatin1() + " HTTP/1.1\r\nHost: 127.0.0.1:" +
+         QByteArray::number(port) +
+         "\r\nContent-Type: text/xml; charset=utf-8\r\nConnection: keep-alive\r\nContent-Length: " +
+         QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}

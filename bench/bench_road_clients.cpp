@@ -317,16 +317,6 @@ QString slowStatement(qint64 mark) {
   return sql + u')';
 }
 
-QByteArray readRequest(quint16 port, const QString &sql) {
-  SoapRequest req;
-  req.operation = SoapOperation::GetRecords;
-  req.provider = QStringLiteral("dspConsulta");
-  req.commandText = sql;
-  const QByteArray body = encodeRequest(req);
-  return "POST " + endpointPath(Ambiente::Producao).toLatin1() + " HTTP/1.1\r\nHost: 127.0.0.1:" +
-         QByteArray::number(port) + "\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: " +
-         QByteArray::number(body.size()) + "\r\n\r\n" + body;
-}
 
 struct Victims {
   std::vector<double> us; // each lookup's time

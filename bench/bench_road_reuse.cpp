@@ -41,18 +41,6 @@ struct ReuseData : ServerDataDir {
   }
 };
 
-// The HTTP request that reads a query's text.
-QByteArray readRequest(quint16 port, const QString &sql) {
-  SoapRequest req;
-  req.operation = SoapOperation::GetRecords;
-  req.provider = QStringLiteral("dspConsulta");
-  req.commandText = sql;
-  const QByteArray body = encodeRequest(req);
-  return "POST " + endpointPath(Ambiente::Producao).toLatin1() + " HTTP/1.1\r\nHost: 127.0.0.1:" +
-         QByteArray::number(port) +
-         "\r\nContent-Type: text/xml; charset=utf-8\r\nConnection: keep-alive\r\nContent-Length: " +
-         QByteArray::number(body.size()) + "\r\n\r\n" + body;
-}
 
 // The machine's load (the one-minute average), to read beside the figures:
 // the machine is shared.
