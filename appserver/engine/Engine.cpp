@@ -1067,12 +1067,12 @@ Translation Engine::translateLocked(const QString &sql, const QVector<Param> &pa
       bytes <= room / 8) {
     while (!cache_->isEmpty() && cacheBytes_ + bytes > room)
       dropOldestTranslation();
-    bool room = takeKeptRoom(bytes);
-    while (!room && !cache_->isEmpty()) {
+    bool taken = takeKeptRoom(bytes);
+    while (!taken && !cache_->isEmpty()) {
       dropOldestTranslation();
-      room = takeKeptRoom(bytes);
+      taken = takeKeptRoom(bytes);
     }
-    if (room) {
+    if (taken) {
       cache_->insert(key, Cached{generation, t, ++useClock_, bytes});
       cacheBytes_ += bytes;
     }
