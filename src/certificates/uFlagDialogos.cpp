@@ -12,6 +12,7 @@
 #include "core/uLogin.h"
 #include "platform/dataset/widgets/DataBinder.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/RegraDoEsc.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -97,6 +98,8 @@ TfFlagDialogos::TfFlagDialogos(QWidget *parent) : QDialog(parent) {
   botoes->addWidget(btCancelar);
   lay->addLayout(botoes);
   connect(btConfirmar, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
+  // Esc takes the certificate back to be rectified, as the button does.
+  RegraDoEsc::respondeAoEsc(btCancelar);
   connect(btCancelar, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
 }
 

@@ -1,4 +1,5 @@
 #include "core/uHelp.h"
+#include "platform/ui/RegraDoEsc.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -31,6 +32,7 @@ TfHelp::TfHelp(QWidget *parent) : QDialog(parent) {
   botoes->addStretch(1);
   layout->addLayout(botoes);
   connect(btOK, &QPushButton::clicked, this, &QDialog::accept);
+  RegraDoEsc::respondeAoEsc(btOK);
 }
 
 TfHelp::~TfHelp() {

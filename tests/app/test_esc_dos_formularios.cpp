@@ -3,12 +3,15 @@
 // The small dialogs opened again and again close on Esc at every opening.
 #include "admin/uRetornaExercicios.h"
 #include "app/FormulariosDosMenus.h"
+#include "certificates/uFlagDialogos.h"
 #include "certificates/uRetificaAtoFabricante.h"
 #include "core/uFormularioSerieECF.h"
+#include "core/uHelp.h"
 #include "core/uSobre.h"
 #include "core/uLoginState.h"
 #include "core/uPrincipalFormularios.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "platform/print/ReportSystem.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "registries/uCadastroEmpresasDesenvolvedorasPAF.h"
 #include "registries/uFabricante.h"
@@ -117,6 +120,9 @@ TEST_F(EscDosFormulariosTest, EscFechaOsDialogosPequenosEmCadaAbertura) {
       {"Exercícios", [] { return new TfRetornaExercicios; }},
       {"Ato de registro", [] { return new TfRetificaAtoFabricante; }},
       {"Sobre o programa", [] { return new TfSobre; }},
+      {"Ajuda", [] { return new TfHelp; }},
+      {"Declaração do interventor", [] { return new TfFlagDialogos; }},
+      {"Opções de saída", [] { return new ReportSetupDialog(ReportSettings(), ReportDestination::Preview, {}); }},
   };
   for (const auto &c : casos) {
     SCOPED_TRACE(c.nome);

@@ -13,9 +13,13 @@
 #include "manutencao_fixture.h"
 #include "platform/remote/inprocess/InProcessTransport.h"
 #include "platform/ui/StatusLine.h"
+#include "support/EventosDoSistema.h"
 #include "support/Modal.h"
 
+#include <QRadioButton>
 #include <QTextEdit>
+
+namespace ev = EventosDoSistema;
 
 namespace {
 
@@ -459,4 +463,52 @@ TEST_F(FinalizaTest, CancellationDeclaredWithoutTdmCancelsTheCurrentAuthorizatio
                 .toString()
                 .mid(1, 5),
             QStringLiteral("3-2-1"));
+}
+
+// "Finalizar Atestado" clicked by hand: Esc in the interventor's declaration
+// presses its "Retificar/Cancelar", also after a click on one of its
+// answers. The certificate is not sent and stays to be rectified.
+TEST_F(FinalizaTest, EscInTheDeclarationTakesTheCertificateBackToBeRectified) {
+  preencheManutencao();
+  form->GeraListaECF(2);
+  const qint64 maximo = valor(QStringLiteral("SELECT MAX(ID_ATESTADO) FROM VAZORO.TBVOK_INTERVENCOES")).toLongLong();
+  for (const bool cliqueAntes : {false, true}) {
+    SCOPED_TRACE(cliqueAntes ? "after a click on an answer" : "as it opens");
+    dialogs.clearShown();
+    dialogs.onUnexpected = [this](const QString &t) { inesperados << t; };
+    bool abriu = false, ignorado = false;
+    QTimer olha;
+    olha.setInterval(20);
+    QObject::connect(&olha, &QTimer::timeout, [&] {
+      if (QApplication::activeModalWidget() != declaracoes.get() || abriu)
+        return;
+      abriu = true;
+      if (cliqueAntes)
+        for (TRadioGroup *g : declaracoes->findChildren<TRadioGroup *>())
+          if (g->isVisible()) {
+            ev::Clica(g->Button(1));
+            break;
+          }
+      QTimer::singleShot(100, declaracoes.get(), [] { ev::Tecla(Qt::Key_Escape); });
+      // Still open a second later: the Esc was ignored.
+      QTimer::singleShot(1100, declaracoes.get(), [&] {
+        if (declaracoes->isVisible()) {
+          ignorado = true;
+          declaracoes->reject();
+        }
+      });
+    });
+    olha.start();
+    ev::Clica(form->btConfirmarDadosAtestado);
+    ev::Espera(1500);
+    olha.stop();
+    EXPECT_TRUE(abriu);
+    EXPECT_FALSE(ignorado);
+    EXPECT_FALSE(declaracoes->isVisible());
+    EXPECT_TRUE(dialogs.texts().filter(QStringLiteral("Confirma a transmissão")).isEmpty())
+        << dialogs.texts().join(u'|').toStdString();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(valor(QStringLiteral("SELECT MAX(ID_ATESTADO) FROM VAZORO.TBVOK_INTERVENCOES")).toLongLong(), maximo);
+    EXPECT_EQ(dm->cdsPendentes->RecordCount(), 1);
+  }
 }

@@ -2,6 +2,7 @@
 
 #include "PrintTargets.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/RegraDoEsc.h"
 
 #include <QAction>
 #include <QApplication>
@@ -95,6 +96,7 @@ ReportSetupDialog::ReportSetupDialog(const ReportSettings &settings, ReportDesti
   });
   connect(btOK, &QPushButton::clicked, this, &QDialog::accept);
   connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
+  RegraDoEsc::respondeAoEsc(btCancel);
   inicial->setFocus();
   resize(460, sizeHint().height());
 }
