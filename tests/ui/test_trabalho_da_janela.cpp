@@ -8,6 +8,7 @@
 #include "platform/ui/TrabalhoDaJanela.h"
 #include "support/EventosDoSistema.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -17,10 +18,12 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <QtTest/QTest>
 #include <functional>
 #include <gtest/gtest.h>
@@ -504,6 +507,95 @@ TEST_F(TrabalhoDaJanelaTest, TheNoticeOfARefusedCloseComesInFrontOfItsWindow) {
   EXPECT_TRUE(aviso->isVisible());
   EXPECT_EQ(QApplication::activeWindow(), aviso);
   aviso->close();
+}
+
+// The close held by the job's wait is refused when the job's own box or form
+// shows ("Script executado com sucesso!", a form of results): the notice comes
+// in front of that box at once, as a window of it (the window manager keeps
+// it above), and its OK answers a click while the box waits. Once the box is
+// closed, a notice still open is back over its window.
+TEST_F(TrabalhoDaJanelaTest, TheNoticeOfARefusedCloseComesInFrontOfTheBoxTheJobShows) {
+  const struct {
+    const char *nome;
+    bool formulario; // a form of its own shown by exec(), else the program's box
+    bool respondeAviso;
+  } casos[] = {
+      {"the program's box, the notice answered", false, true},
+      {"a form of results, the notice answered", true, true},
+      {"the program's box, the notice left open", false, false},
+  };
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.nome);
+    QString ativaSobreACaixa;
+    QWindow *donoDoAviso = nullptr;
+    QWindow *janelaDaCaixa = nullptr;
+    bool avisoFechadoSobreACaixa = false;
+    bool caixaAbertaAposOAviso = false;
+    f.trabalho = [&] {
+      QTimer::singleShot(50, &f, [this] { ev::FechaNaFila(&f); });
+      EsperaDoServidor(200);
+      const auto olha = [&](QWidget *caixa) {
+        QTimer::singleShot(300, caixa, [&, caixa] {
+          if (QWidget *ativa = QApplication::activeWindow())
+            ativaSobreACaixa = ativa == caixa ? QStringLiteral("a caixa") : ativa->objectName();
+          janelaDaCaixa = caixa->windowHandle();
+          const QPointer<QMessageBox> aviso = caixa->findChild<QMessageBox *>(QStringLiteral("AvisoDeFechamento"));
+          if (aviso && aviso->windowHandle())
+            donoDoAviso = aviso->windowHandle()->transientParent();
+          if (aviso && c.respondeAviso) {
+            QAbstractButton *ok = aviso->button(QMessageBox::Ok);
+            ev::Clica(ok);
+            ev::Espera(100);
+            avisoFechadoSobreACaixa = !aviso || !aviso->isVisible();
+          }
+          caixaAbertaAposOAviso = caixa->isVisible();
+        });
+        QTimer::singleShot(600, caixa, [caixa] {
+          if (auto *d = qobject_cast<QDialog *>(caixa))
+            d->done(QDialog::Accepted);
+        });
+      };
+      if (c.formulario) {
+        QDialog consultas(&f);
+        consultas.setWindowTitle(QStringLiteral("VOKe - Consultas"));
+        consultas.resize(400, 300);
+        olha(&consultas);
+        consultas.exec();
+      } else {
+        QTimer procura;
+        procura.setInterval(10);
+        QObject::connect(&procura, &QTimer::timeout, &f, [&] {
+          if (QWidget *caixa = CaixaAberta()) {
+            procura.stop();
+            olha(caixa);
+          }
+        });
+        procura.start();
+        Dialogs::instance().ShowMessage(QStringLiteral("Script executado com sucesso!"));
+      }
+    };
+    ev::Clica(f.bt);
+    ev::Espera(1200);
+    f.trabalho = nullptr;
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_FALSE(f.ordem.contains(QStringLiteral("fechamento")));
+    EXPECT_EQ(ativaSobreACaixa.toStdString(), "AvisoDeFechamento");
+    ASSERT_NE(janelaDaCaixa, nullptr);
+    EXPECT_EQ(donoDoAviso, janelaDaCaixa);
+    EXPECT_TRUE(caixaAbertaAposOAviso);
+    QMessageBox *aviso = f.findChild<QMessageBox *>(QStringLiteral("AvisoDeFechamento"));
+    if (c.respondeAviso) {
+      EXPECT_TRUE(avisoFechadoSobreACaixa);
+      EXPECT_EQ(aviso, nullptr);
+    } else {
+      ASSERT_NE(aviso, nullptr);
+      EXPECT_TRUE(aviso->isVisible());
+      EXPECT_EQ(aviso->windowHandle()->transientParent(), f.windowHandle());
+      EXPECT_EQ(QApplication::activeWindow(), aviso);
+      aviso->close();
+    }
+    ev::Espera(50);
+  }
 }
 
 // A form the user closes gives the keyboard back to the window it was shown

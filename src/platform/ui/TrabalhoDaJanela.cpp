@@ -212,15 +212,39 @@ void DescartaTecla(QObject *receptor, QEvent *e) {
 // looked at also while it is being destroyed (its hiding changes the
 // activation), when it is a message box no longer.
 QPointer<QWidget> aviso;
+// The window whose close it refused.
+QPointer<QWidget> janelaDoAviso;
 
-// The notice comes in front of its window (and takes the keyboard) once the
-// activations under way are over.
+// The notice stands over what the user sees in front: the window whose close
+// it refused, or the box or form the job showed over it (`saindo`, a modal
+// window going away, excepted). Made a window of the modal one, it is neither
+// blocked by it (a click on its OK would go nowhere until the box is
+// answered) nor stacked under it by the window manager, which keeps a window
+// above the one it belongs to. It comes in front and takes the keyboard.
+void PoeAviso(const QWidget *saindo = nullptr) {
+  if (!aviso)
+    return;
+  QWidget *sobre = QApplication::activeModalWidget();
+  if (!sobre || sobre == saindo || sobre == aviso || !sobre->isVisible())
+    sobre = janelaDoAviso;
+  if (!sobre || sobre == saindo) {
+    aviso->close();
+    return;
+  }
+  if (aviso->parentWidget() != sobre) {
+    aviso->setParent(sobre, aviso->windowFlags());
+    aviso->show();
+  }
+  aviso->raise();
+  aviso->activateWindow();
+}
+
+// The notice comes in front (and takes the keyboard) once the activations
+// and showings under way are over.
 void TrazAvisoAFrente() {
   QTimer::singleShot(0, aviso, [] {
-    if (aviso && aviso->isVisible()) {
-      aviso->raise();
-      aviso->activateWindow();
-    }
+    if (aviso && aviso->isVisible())
+      PoeAviso();
   });
 }
 
@@ -228,13 +252,13 @@ void AvisaFechamentoRecusado(QWidget *janela) {
   // A box of its own, not in the way of the job: it is seen, and answered
   // when the user likes.
   if (aviso) {
-    aviso->raise();
-    aviso->activateWindow();
+    PoeAviso();
     return;
   }
   auto *caixa = new QMessageBox(QMessageBox::Information, Dialogs::applicationTitle(),
                                 TrabalhoDaJanela::AvisoDeFechamento(), QMessageBox::Ok, janela);
   aviso = caixa;
+  janelaDoAviso = janela;
   aviso->setObjectName(QStringLiteral("AvisoDeFechamento"));
   // One line, as the program's boxes keep their lines.
   if (auto *texto = aviso->findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
@@ -242,6 +266,7 @@ void AvisaFechamentoRecusado(QWidget *janela) {
   aviso->setAttribute(Qt::WA_DeleteOnClose);
   aviso->setWindowModality(Qt::NonModal);
   aviso->show();
+  PoeAviso();
 }
 
 bool Recusa(QObject *receptor, QEvent *e, QWidget *janela) {
@@ -448,7 +473,7 @@ struct FimDoTrabalho {
     trabalhos().removeLast();
     // The notice of a close refused meanwhile stays in front of its window,
     // whatever boxes the job showed over it.
-    if (aviso && aviso->isVisible() && aviso->parentWidget() == janela)
+    if (aviso && aviso->isVisible() && janelaDoAviso == janela)
       TrazAvisoAFrente();
     // A window that set itself aside while it worked has its focus back
     // where it was, for the keys typed meanwhile.
@@ -624,9 +649,17 @@ void instala() {
 
 bool Entrega(QObject *receiver, QEvent *event, const std::function<bool()> &entrega) {
   QWidget *janela = nullptr;
+  // A box or form shown (by the job or anyone) blocks the notice of a
+  // refused close: the notice goes over it once it is on the screen.
+  if (event->type() == QEvent::WindowBlocked && aviso && receiver == aviso)
+    TrazAvisoAFrente();
   if (event->type() == QEvent::Hide && receiver->isWidgetType()) {
     auto *w = static_cast<QWidget *>(receiver);
     if (w->isWindow() && w->isModal()) {
+      // The notice of a refused close shown over it goes back over what is
+      // in front after it.
+      if (aviso && aviso->parentWidget() == w && aviso->isVisible())
+        PoeAviso(w);
       // A window made without an owner gives it back to the window it was
       // shown from.
       QWidget *dono = w->parentWidget() ? w->parentWidget()->window()
@@ -660,7 +693,7 @@ bool Entrega(QObject *receiver, QEvent *event, const std::function<bool()> &entr
       t->ativacaoGuardada = !t->ativacaoEntregue;
       // The notice of a close refused meanwhile belongs to its window: in
       // front of it whenever the window comes to the front.
-      if (aviso && aviso->isVisible() && aviso->parentWidget() == janela)
+      if (aviso && aviso->isVisible() && janelaDoAviso == janela)
         TrazAvisoAFrente();
       return true;
     }
