@@ -474,6 +474,9 @@ TEST_F(FinalizaTest, EscInTheDeclarationTakesTheCertificateBackToBeRectified) {
   const qint64 maximo = valor(QStringLiteral("SELECT MAX(ID_ATESTADO) FROM VAZORO.TBVOK_INTERVENCOES")).toLongLong();
   for (const bool cliqueAntes : {false, true}) {
     SCOPED_TRACE(cliqueAntes ? "after a click on an answer" : "as it opens");
+    // Each case on a declaration of its own, as at the first finalization of
+    // a session.
+    declaracoes = std::make_unique<TfFlagDialogos>();
     dialogs.clearShown();
     dialogs.onUnexpected = [this](const QString &t) { inesperados << t; };
     bool abriu = false, ignorado = false;
@@ -483,6 +486,9 @@ TEST_F(FinalizaTest, EscInTheDeclarationTakesTheCertificateBackToBeRectified) {
       if (QApplication::activeModalWidget() != declaracoes.get() || abriu)
         return;
       abriu = true;
+      // The window manager gives the new window the keyboard.
+      ev::AtivaNaFila(declaracoes.get());
+      ev::Espera(50);
       if (cliqueAntes)
         for (TRadioGroup *g : declaracoes->findChildren<TRadioGroup *>())
           if (g->isVisible()) {
