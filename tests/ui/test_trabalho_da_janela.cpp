@@ -512,8 +512,9 @@ TEST_F(TrabalhoDaJanelaTest, TheNoticeOfARefusedCloseComesInFrontOfItsWindow) {
 // The close held by the job's wait is refused when the job's own box or form
 // shows ("Script executado com sucesso!", a form of results): the notice comes
 // in front of that box at once, as a window of it (the window manager keeps
-// it above), and its OK answers a click while the box waits. Once the box is
-// closed, a notice still open is back over its window.
+// it above; whether it also takes the keyboard is the window manager's say),
+// and its OK answers a click while the box waits. Once the box is closed, a
+// notice still open is back over its window.
 TEST_F(TrabalhoDaJanelaTest, TheNoticeOfARefusedCloseComesInFrontOfTheBoxTheJobShows) {
   const struct {
     const char *nome;
@@ -526,7 +527,6 @@ TEST_F(TrabalhoDaJanelaTest, TheNoticeOfARefusedCloseComesInFrontOfTheBoxTheJobS
   };
   for (const auto &c : casos) {
     SCOPED_TRACE(c.nome);
-    QString ativaSobreACaixa;
     QWindow *donoDoAviso = nullptr;
     QWindow *janelaDaCaixa = nullptr;
     bool avisoFechadoSobreACaixa = false;
@@ -536,8 +536,6 @@ TEST_F(TrabalhoDaJanelaTest, TheNoticeOfARefusedCloseComesInFrontOfTheBoxTheJobS
       EsperaDoServidor(200);
       const auto olha = [&](QWidget *caixa) {
         QTimer::singleShot(300, caixa, [&, caixa] {
-          if (QWidget *ativa = QApplication::activeWindow())
-            ativaSobreACaixa = ativa == caixa ? QStringLiteral("a caixa") : ativa->objectName();
           janelaDaCaixa = caixa->windowHandle();
           const QPointer<QMessageBox> aviso = caixa->findChild<QMessageBox *>(QStringLiteral("AvisoDeFechamento"));
           if (aviso && aviso->windowHandle())
@@ -579,7 +577,6 @@ TEST_F(TrabalhoDaJanelaTest, TheNoticeOfARefusedCloseComesInFrontOfTheBoxTheJobS
     f.trabalho = nullptr;
     EXPECT_TRUE(f.isVisible());
     EXPECT_FALSE(f.ordem.contains(QStringLiteral("fechamento")));
-    EXPECT_EQ(ativaSobreACaixa.toStdString(), "AvisoDeFechamento");
     ASSERT_NE(janelaDaCaixa, nullptr);
     EXPECT_EQ(donoDoAviso, janelaDaCaixa);
     EXPECT_TRUE(caixaAbertaAposOAviso);

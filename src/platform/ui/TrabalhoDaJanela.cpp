@@ -220,7 +220,8 @@ QPointer<QWidget> janelaDoAviso;
 // window going away, excepted). Made a window of the modal one, it is neither
 // blocked by it (a click on its OK would go nowhere until the box is
 // answered) nor stacked under it by the window manager, which keeps a window
-// above the one it belongs to. It comes in front and takes the keyboard.
+// above the one it belongs to. It is raised and asks for the keyboard (a
+// window manager may leave the keyboard with the box the user answers).
 void PoeAviso(const QWidget *saindo = nullptr) {
   if (!aviso)
     return;
