@@ -124,6 +124,7 @@ TfArquivoBinario_DBA::TfArquivoBinario_DBA(QWidget *parent) : QDialog(parent) {
   stMensagens->setAlignment(Qt::AlignCenter);
   stMensagens->setBackground(QColor(255, 255, 0));
   layout->addWidget(stMensagens);
+  stMensagens->setHints([this](const QWidget *w) { return w == btLocalizarArquivo ? DicaDoArquivoMF() : QString(); });
 
   cdsConsulta = new ClientDataSet(this, QStringLiteral("cdsConsulta"));
   cdsConsulta->setObjectName(QStringLiteral("cdsConsulta"));
@@ -162,9 +163,7 @@ void TfArquivoBinario_DBA::keyPressEvent(QKeyEvent *e) {
 }
 
 void TfArquivoBinario_DBA::FormShow() {
-  MostraMensagem(stMensagens, QStringLiteral("Informe o local do arquivo de Memória Fiscal"));
-  // The text stays; the hourglass would stay with it.
-  QApplication::restoreOverrideCursor();
+  stMensagens->showHint(DicaDoArquivoMF());
 }
 
 void TfArquivoBinario_DBA::FormActivate() { btConfirmar->setEnabled(true); }

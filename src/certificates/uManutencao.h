@@ -144,6 +144,9 @@ class TfManutencao : public QDialog {
   bool SaiLacreInterno(QLineEdit *edit);
   void SaiMotivo();                      // the initial sealing's checks on leaving the motive box
   void btDadosComplementaresClick();     // the initial-sealing data
+  // The status line's hint of a control (empty: none), shown while it has
+  // the focus or the pointer rests on it.
+  QString DicaDe(const QObject *controle) const;
   void MostraDica(QObject *sobControle); // the status line's text while the pointer rests on a control
 
   int exec() override;

@@ -55,7 +55,9 @@ void TfManutencao::LigaCampos() {
     if (c->lineEdit())
       c->lineEdit()->installEventFilter(this);
   }
-  // The status line's hover texts.
+  // The status line's hints: the focused field's, and the one the pointer
+  // rests on.
+  stMensagens->setHints([this](const QWidget *w) { return DicaDe(w); });
   for (QWidget *w : {static_cast<QWidget *>(GroupBox5), static_cast<QWidget *>(GroupBox6),
                      static_cast<QWidget *>(GroupBox7), static_cast<QWidget *>(GroupBox8),
                      static_cast<QWidget *>(gbEmpresaInterventoraAnterior), static_cast<QWidget *>(Memo1)})
@@ -544,25 +546,33 @@ void TfManutencao::btDadosComplementaresClick() {
   });
 }
 
-void TfManutencao::MostraDica(QObject *sob) {
-  const QString nome = sob->objectName();
-  QString dica;
+QString TfManutencao::DicaDe(const QObject *controle) const {
+  const QString nome = controle->objectName();
   if (nome == QLatin1String("CD_EMPRESA_IE") && (TipoDeUso == 1 || TipoDeUso == 3))
-    dica = QStringLiteral("Informe inscrição do usuário, pressione TAB e aguarde a complementação dos dados e a "
+    return QStringLiteral("Informe inscrição do usuário, pressione TAB e aguarde a complementação dos dados e a "
                           "geração da lista de ECF autorizados");
-  else if (nome == QLatin1String("CD_EMPRESA_CNPJ") && TipoDeUso == 2)
-    dica = QStringLiteral("Informe CNPJ da empresa desenvolvedora de PAF, pressione TAB e aguarde a complementação "
+  if (nome == QLatin1String("CD_EMPRESA_CNPJ") && TipoDeUso == 2)
+    return QStringLiteral("Informe CNPJ da empresa desenvolvedora de PAF, pressione TAB e aguarde a complementação "
                           "dos dados e a geração da lista de ECF autorizados");
-  else if (Lacre(nome, "NR_LAC_EXT_REMOV_ANTES"))
-    dica = QStringLiteral("Informe TCR e Lacre removido, de acordo com o formato 99999-9/999999");
-  else if (Lacre(nome, "NR_LAC_EXT_APLIC_APOS") || Lacre(nome, "NR_LAC_EXT_DURANTE"))
-    dica = QStringLiteral("Informe <") + dm->cdsPendentes->FieldByName(nome)->DisplayName() +
-           QStringLiteral(">. Podem ser ignorados o TCR e zeros à esquerda do lacre que serão acrescidos ao avançar "
-                          "para o próximo campo");
-  else if ((nome == QLatin1String("NR_LAC_INT_SB_APLICADA") || nome == QLatin1String("NR_LAC_INT_MFD_APLICADA")) &&
-           MotivoIntervencao == 1)
-    dica = QStringLiteral("Para editar este campo dê um duplo clique sobre seu conteúdo!");
-  else if (!qobject_cast<QGroupBox *>(sob) && sob != Memo1 && nome != QLatin1String("CD_EMPRESA_IE"))
+  if (Lacre(nome, "NR_LAC_EXT_REMOV_ANTES"))
+    return QStringLiteral("Informe TCR e Lacre removido, de acordo com o formato 99999-9/999999");
+  if (Lacre(nome, "NR_LAC_EXT_APLIC_APOS") || Lacre(nome, "NR_LAC_EXT_DURANTE"))
+    if (const Field *campo = dm->cdsPendentes->FindField(nome))
+      return QStringLiteral("Informe <") + campo->DisplayName() +
+             QStringLiteral(">. Podem ser ignorados o TCR e zeros à esquerda do lacre que serão acrescidos ao "
+                            "avançar para o próximo campo");
+  if ((nome == QLatin1String("NR_LAC_INT_SB_APLICADA") || nome == QLatin1String("NR_LAC_INT_MFD_APLICADA")) &&
+      MotivoIntervencao == 1)
+    return QStringLiteral("Para editar este campo dê um duplo clique sobre seu conteúdo!");
+  return QString();
+}
+
+void TfManutencao::MostraDica(QObject *sob) {
+  const QString dica = DicaDe(sob);
+  // Over a control without a hint the line stays, but for the groups, the
+  // declaration and the registration, which clear it.
+  if (dica.isEmpty() && !qobject_cast<QGroupBox *>(sob) && sob != Memo1 &&
+      sob->objectName() != QLatin1String("CD_EMPRESA_IE"))
     return;
-  stMensagens->setText(dica);
+  stMensagens->showHint(dica);
 }

@@ -34,6 +34,8 @@ const QString kSecao = QStringLiteral("PATH");
 const QString kChave = QStringLiteral("PathArqMF");
 } // namespace
 
+QString DicaDoArquivoMF() { return QStringLiteral("Informe o local do arquivo de Memória Fiscal"); }
+
 QString RegraDoArquivoMF(const QString &nome, const QString &serie, qint64 tamanho, const QString &emailSuporte) {
   const QString S = serie.trimmed();
   const qsizetype L = S.size();
@@ -104,6 +106,9 @@ TfArquivoBinario::TfArquivoBinario(QWidget *parent) : QDialog(parent) {
   stMensagens->setAlignment(Qt::AlignCenter);
   stMensagens->setBackground(QColor(255, 255, 0));
   layout->addWidget(stMensagens);
+  // The first step's hint, while the focus is on it: once a file is chosen
+  // the focus goes on to "Confirmar", and the hint with it.
+  stMensagens->setHints([this](const QWidget *w) { return w == btLocalizarArquivo ? DicaDoArquivoMF() : QString(); });
 
   cdsConsulta = new ClientDataSet(this, QStringLiteral("cdsConsulta"));
   cdsConsulta->setObjectName(QStringLiteral("cdsConsulta"));
@@ -138,9 +143,7 @@ void TfArquivoBinario::keyPressEvent(QKeyEvent *e) {
     QDialog::keyPressEvent(e);
 }
 
-void TfArquivoBinario::FormShow() {
-  stMensagens->setText(QStringLiteral("Informe o local do arquivo de Memória Fiscal"));
-}
+void TfArquivoBinario::FormShow() { stMensagens->showHint(DicaDoArquivoMF()); }
 
 void TfArquivoBinario::FormActivate() { btConfirmar->setEnabled(true); }
 

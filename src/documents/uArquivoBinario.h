@@ -29,6 +29,8 @@ QString RegraDoArquivoMF(const QString &nome, const QString &serie, qint64 taman
 inline constexpr qint64 kTamanhoMaximoMF = 10000000;
 
 // What the technician's and the administrator's file forms share.
+// The status line's hint of the forms' first step, "Localizar Arquivo".
+QString DicaDoArquivoMF();
 // The file dialog opened on the folder last used; the chosen file's folder,
 // name and size go to the three controls. Empty when nothing was chosen.
 QString EscolheArquivoMF(QWidget *dono, TOpenDialogBinario &dialogo, QTextEdit *pasta, QLabel *nome,

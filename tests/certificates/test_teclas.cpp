@@ -4,6 +4,7 @@
 // without a question.
 #include "manutencao_fixture.h"
 
+#include "platform/ui/StatusLine.h"
 #include "support/CaixasReais.h"
 #include "support/EventosDoSistema.h"
 
@@ -15,6 +16,8 @@
 #include <QtTest/QTest>
 
 #include <functional>
+
+namespace ev = EventosDoSistema;
 
 class TeclasTest : public ManutencaoTest {
  protected:
@@ -406,5 +409,44 @@ TEST_F(TeclasTest, AClickOverADateThatDoesNotExistSaysItOnceAndStops) {
     dm->cdsPendentes->Cancel();
     if (form->isVisible())
       form->hide();
+  }
+}
+
+// The status line's hint follows the focus: a seal field clicked shows its
+// own, and Shift+Tab on to another field shows that field's hint, or none
+// for a field without one (the pointer left where it was).
+TEST_F(TeclasTest, TheStatusLineHintFollowsTheFocus) {
+  preencheManutencaoValida();
+  form->AplicaRegras(true);
+  form->PageControl1->setCurrentIndex(2);
+  ev::Espera(50);
+  const QString removido = QStringLiteral("Informe TCR e Lacre removido, de acordo com o formato 99999-9/999999");
+  const auto aplicado = [this](const char *campo) {
+    return QStringLiteral("Informe <") + dm->cdsPendentes->FieldByName(QString::fromLatin1(campo))->DisplayName() +
+           QStringLiteral(">. Podem ser ignorados o TCR e zeros à esquerda do lacre que serão acrescidos ao avançar "
+                          "para o próximo campo");
+  };
+  const struct {
+    const char *clicado;
+    const char *depois; // where Shift+Tab takes the focus
+    QString antes, dica;
+  } casos[] = {
+      {"NR_LAC_EXT_APLIC_APOS1", "NR_LAC_EXT_REMOV_ANTES2", aplicado("NR_LAC_EXT_APLIC_APOS1"), removido},
+      {"NR_LAC_EXT_REMOV_ANTES1", "NR_MFD_APOS", removido, QString()},
+  };
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.clicado);
+    QLineEdit *campo = edit(c.clicado);
+    ASSERT_NE(campo, nullptr);
+    ASSERT_TRUE(campo->isEnabled());
+    ev::Clica(campo);
+    ev::Espera(100);
+    ASSERT_EQ(QApplication::focusWidget(), campo);
+    EXPECT_EQ(form->stMensagens->text(), c.antes);
+    ev::Tecla(Qt::Key_Backtab, Qt::ShiftModifier);
+    ev::Espera(100);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QString::fromLatin1(c.depois));
+    EXPECT_EQ(form->stMensagens->text(), c.dica);
   }
 }

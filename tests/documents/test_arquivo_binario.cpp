@@ -4,6 +4,7 @@
 #include "documents/uArquivoBinario.h"
 #include "platform/settings/IniFile.h"
 #include "platform/ui/StatusLine.h"
+#include "support/EventosDoSistema.h"
 #include "support/Modal.h"
 
 #include <QGroupBox>
@@ -274,4 +275,34 @@ TEST_F(ArquivoBinarioTest, TeclasConfirmamOuCancelam) {
   EXPECT_FALSE(form->isVisible());
   EXPECT_EQ(form->result(), int(QDialog::Accepted));
   EXPECT_EQ(dialogs.remaining(), 0);
+}
+
+// The status line's hint follows the focus: it asks for the file while the
+// focus is on "Localizar Arquivo", and goes once the file is chosen and the
+// focus waits on "Confirmar" (also when the focus comes back from the memo).
+TEST_F(ArquivoBinarioTest, TheHintForTheFileGoesWhenTheFocusMovesOn) {
+  const QString mf = arquivoMF();
+  form->Serie = QStringLiteral("FT0100000123");
+  form->show();
+  QApplication::setActiveWindow(form.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  EXPECT_EQ(form->stMensagens->text(), QStringLiteral("Informe o local do arquivo de Memória Fiscal"));
+  form->btLocalizarArquivo->setFocus(Qt::TabFocusReason);
+  dialogs.file(mf);
+  EventosDoSistema::Tecla(Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+  EventosDoSistema::Espera(100);
+  ASSERT_EQ(form->OpenDialogBinario.FileName, mf);
+  EXPECT_EQ(QApplication::focusWidget(), form->btConfirmar);
+  EXPECT_EQ(form->stMensagens->text(), QString());
+  // Back on the first step, the hint with it; on to a control without one,
+  // it goes again.
+  EventosDoSistema::Tecla(Qt::Key_Backtab, Qt::ShiftModifier);
+  EventosDoSistema::Espera(50);
+  EXPECT_EQ(QApplication::focusWidget(), form->btLocalizarArquivo);
+  EXPECT_EQ(form->stMensagens->text(), QStringLiteral("Informe o local do arquivo de Memória Fiscal"));
+  EventosDoSistema::Tecla(Qt::Key_Tab);
+  EventosDoSistema::Espera(50);
+  EXPECT_EQ(QApplication::focusWidget(), form->btConfirmar);
+  EXPECT_EQ(form->stMensagens->text(), QString());
+  form->hide();
 }

@@ -32,6 +32,27 @@ void StatusLine::setWaitCursor(bool on) {
     QApplication::restoreOverrideCursor();
 }
 
+void StatusLine::setHints(std::function<QString(const QWidget *)> hints) {
+  if (!hints_)
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { focusMoved(now); });
+  hints_ = std::move(hints);
+}
+
+void StatusLine::showHint(const QString &text) {
+  setText(text);
+  hint_ = text;
+}
+
+void StatusLine::focusMoved(QWidget *now) {
+  if (!now || now->window() != window() || !hints_ || holdsCursor_)
+    return;
+  const QString hint = hints_(now);
+  if (!hint.isEmpty())
+    showHint(hint);
+  else if (!hint_.isEmpty() && text() == hint_)
+    showHint(QString());
+}
+
 void StatusLine::showMessage(const QString &text) {
   setText(text);
   setWaitCursor(!text.isEmpty());

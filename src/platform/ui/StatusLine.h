@@ -4,6 +4,7 @@
 // emptying it gives the normal cursor back.
 #include <QColor>
 #include <QLabel>
+#include <functional>
 
 class StatusLine : public QLabel {
   Q_OBJECT
@@ -16,12 +17,24 @@ class StatusLine : public QLabel {
   void showMessage(const QString &text);
   void clearMessage() { showMessage(QString()); }
 
+  // Hints: the text a control of this line's window shows here while it has
+  // the focus (`hints` of the control; empty: it has none). The focus going
+  // to a control without one takes a hint shown away. A job's progress (a
+  // text shown with the hourglass) is never replaced by a hint.
+  void setHints(std::function<QString(const QWidget *)> hints);
+  // Shows a hint now (the pointer resting on a control, a form's first
+  // step): the focus going to a control without one takes it away too.
+  void showHint(const QString &text);
+
   void setBackground(const QColor &c);
   QColor background() const { return background_; }
   bool holdsWaitCursor() const { return holdsCursor_; }
 
  private:
   void setWaitCursor(bool on);
+  void focusMoved(QWidget *now);
+  std::function<QString(const QWidget *)> hints_;
+  QString hint_; // the hint shown, while the line shows it
   QColor background_;
   bool holdsCursor_ = false;
 };
