@@ -175,8 +175,9 @@ TEST(KeptStatements, ALongTextIsNotKeptAndLeavesNothingBehind) {
   for (int salt = 1; salt <= 12; ++salt)
     ASSERT_EQ(e.query(flatCase(20000, salt)).rows.size(), 1);
   const qint64 after = heapInUse();
-  if (before >= 0)
+  if (before >= 0) {
     EXPECT_LT(after - before, qint64(8) << 20) << "held after twelve new long texts";
+  }
   const quint64 compiled = e.statementsPrepared();
   EXPECT_EQ(e.query(flatCase(20000, 12)).rows[0][0].toInt(), 0);
   EXPECT_EQ(e.statementsPrepared(), compiled + 1) << "a long text was kept";
