@@ -1796,8 +1796,9 @@ TEST(HttpFrontAnswers, ReadersAreJudgedAtTheDeadlineByWhatTheyTook) {
     th.join();
   for (size_t i = 0; i < std::size(cases); ++i) {
     EXPECT_EQ(got[i].whole, cases[i].keeps) << cases[i].path << " at " << cases[i].rate << ": " << got[i].bytes;
-    if (!cases[i].keeps)
+    if (!cases[i].keeps) {
       EXPECT_LT(got[i].bytes, size) << cases[i].path;
+    }
   }
   std::lock_guard g(lock);
   EXPECT_EQ(lines.filter(QStringLiteral("before its answer's deadline")).size(), 2) << lines.join(u'\n').toStdString();
