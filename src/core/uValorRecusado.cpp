@@ -2,16 +2,16 @@
 
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/widgets/DataBinder.h"
-#include "platform/ui/CliqueQueSai.h"
 #include "platform/ui/Dialogs.h"
-#include "platform/ui/RegraDoEsc.h"
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTextEdit>
 #include <QTimer>
-#include <QWindow>
 
 #include <memory>
 
@@ -32,79 +32,109 @@ QString TextoDoValorRecusado(const Field &campo) {
 
 namespace {
 
-// The date typed goes back into its box as typed, the focus with it, to be
-// mended: the binder kept the date before and showed it as the box was left.
-// Put back as typed, it is written (and refused) again at the next leaving.
-void MantemNaCaixa(QLineEdit *edit, const QString &digitado) {
-  QPointer<QLineEdit> e(edit);
-  QTimer::singleShot(0, edit, [e, digitado] {
-    if (!e || !e->isVisible() || e->isReadOnly())
-      return;
-    e->setFocus(Qt::OtherFocusReason);
-    e->selectAll();
-    e->insert(digitado);
-    e->setCursorPosition(0);
-  });
+// The refusal waiting to be said, or being said: one at a time, for the
+// whole program (a box is modal).
+struct Recusa {
+  QPointer<DataBinder> binder;
+  QPointer<QWidget> controle;
+  QString campo;
+  QString digitado; // what the control held when it was refused
+  QString texto;
+  bool dizendo = false;
+};
+
+Recusa &recusa() {
+  static Recusa r;
+  return r;
+}
+
+QString TextoDoControle(const QWidget *w) {
+  if (const auto *le = qobject_cast<const QLineEdit *>(w))
+    return le->displayText();
+  if (const auto *pt = qobject_cast<const QPlainTextEdit *>(w))
+    return pt->toPlainText();
+  if (const auto *te = qobject_cast<const QTextEdit *>(w))
+    return te->toPlainText();
+  return QString();
+}
+
+// The pages that hide `w` turned to it (a tab left while it held the text).
+void PoeAFrente(QWidget *w) {
+  for (QWidget *filho = w, *pai = w->parentWidget(); pai && !filho->isWindow();
+       filho = pai, pai = pai->parentWidget()) {
+    auto *pilha = qobject_cast<QStackedWidget *>(pai);
+    if (!pilha || pilha->currentWidget() == filho)
+      continue;
+    if (auto *abas = qobject_cast<QTabWidget *>(pilha->parentWidget()))
+      abas->setCurrentWidget(filho);
+    else
+      pilha->setCurrentWidget(filho);
+  }
+}
+
+void DizRecusa() {
+  Recusa &r = recusa();
+  if (r.dizendo)
+    return;
+  // The click that left the box comes whole first: its release, and the
+  // action that meets the same refusal, or the cancel that drops it.
+  if (QGuiApplication::mouseButtons() != Qt::NoButton) {
+    QTimer::singleShot(20, qApp, DizRecusa);
+    return;
+  }
+  const QPointer<QWidget> controle = r.controle;
+  DataBinder *binder = r.binder;
+  const bool vale = binder && controle && binder->holdsTyped(controle) && TextoDoControle(controle) == r.digitado;
+  if (!vale) {
+    r = Recusa();
+    return;
+  }
+  r.dizendo = true;
+  try {
+    Dialogs::instance().ShowMessage(r.texto);
+  } catch (...) {
+    r = Recusa();
+    throw;
+  }
+  r = Recusa();
+  if (!controle || !controle->window()->isVisible() || !binder || !binder->holdsTyped(controle))
+    return;
+  PoeAFrente(controle);
+  if (!controle->isVisible() || !controle->isEnabled())
+    return;
+  controle->setFocus(Qt::OtherFocusReason);
+  if (auto *le = qobject_cast<QLineEdit *>(controle.data())) {
+    le->deselect();
+    le->setCursorPosition(0);
+  }
+}
+
+void AnotaRecusa(DataBinder *binder, const QString &nome, const QString &mensagem) {
+  Recusa &r = recusa();
+  // Said or waiting to be: the same refusal met again, or another one, is
+  // told by that box (its text is mended first, then the next is found).
+  if (r.dizendo || r.binder)
+    return;
+  ClientDataSet *ds = binder->dataSet();
+  Field *f = ds && ds->Active() ? ds->FindField(nome) : nullptr;
+  QWidget *controle = binder->widgetOf(nome);
+  if (!f || !controle)
+    return;
+  r.binder = binder;
+  r.controle = controle;
+  r.campo = nome;
+  r.digitado = TextoDoControle(controle);
+  // A text the field's type takes was refused by the field's own check,
+  // whose words say why.
+  r.texto = !qobject_cast<QLineEdit *>(controle) || binder->typeRefuses(controle) ? TextoDoValorRecusado(*f) : mensagem;
+  QTimer::singleShot(0, qApp, DizRecusa);
 }
 
 } // namespace
 
-namespace {
-
-// A press on another field, a button or a tab of the window while its edit
-// holds a date that does not exist: the date is said (the refusal below) and
-// the press goes no further, so the button's work never runs and no other
-// check meets the same date; the date stays in its box with the focus, to be
-// mended. Seen on its way to the window, before it moves the focus. A button
-// that cancels or closes goes on: what it leaves is not kept.
-class CliqueSobreDataRecusada : public QObject {
- public:
-  explicit CliqueSobreDataRecusada(DataBinder *binder) : QObject(binder), binder_(binder) {
-    QCoreApplication::instance()->installEventFilter(this);
-  }
-
- protected:
-  bool eventFilter(QObject *alvo, QEvent *e) override {
-    if ((e->type() != QEvent::MouseButtonPress && e->type() != QEvent::MouseButtonDblClick) || !alvo->isWindowType())
-      return false;
-    auto *edit = qobject_cast<QLineEdit *>(QApplication::focusWidget());
-    if (!edit || static_cast<QObject *>(edit->window()->windowHandle()) != alvo || !edit->isVisible())
-      return false;
-    ClientDataSet *ds = binder_->dataSet();
-    const QString nome = binder_->fieldOf(edit);
-    Field *f = !nome.isEmpty() && ds && ds->Active() ? ds->FindField(nome) : nullptr;
-    if (!f || !EData(*f) || !binder_->holdsRefusedText(edit))
-      return false;
-    const QPoint onde = static_cast<const QMouseEvent *>(e)->globalPosition().toPoint();
-    if (CliqueQueSai::BotaoQueSai(edit, onde) || !CliqueQueSai::SaiDo(edit, onde))
-      return false;
-    binder_->writeTyped(edit);
-    return true;
-  }
-
- private:
-  DataBinder *binder_;
-};
-
-} // namespace
-
 void MostraValoresRecusados(DataBinder *binder) {
-  new CliqueSobreDataRecusada(binder);
-  QObject::connect(binder, &DataBinder::valueRefused, binder, [binder](const QString &nome, const QString &) {
-    ClientDataSet *ds = binder->dataSet();
-    Field *f = ds && ds->Active() ? ds->FindField(nome) : nullptr;
-    if (!f)
-      return;
-    // Left for a button that cancels or closes: what was typed is not kept,
-    // and the value before stays without a word.
-    if (RegraDoEsc::botaoQueSai(QApplication::focusWidget()))
-      return;
-    auto *edit = EData(*f) ? qobject_cast<QLineEdit *>(binder->widgetOf(nome)) : nullptr;
-    const QString digitado = edit ? edit->text() : QString();
-    Dialogs::instance().ShowMessage(TextoDoValorRecusado(*f));
-    if (edit)
-      MantemNaCaixa(edit, digitado);
-  });
+  QObject::connect(binder, &DataBinder::valueRefused, binder,
+                   [binder](const QString &nome, const QString &mensagem) { AnotaRecusa(binder, nome, mensagem); });
 }
 
 void MostraErrosDaDigitacao(DataBinder *binder) {

@@ -10,12 +10,15 @@ class Field;
 QString TextoDoValorRecusado(const Field &campo);
 
 // The registers: a refused value in the words above (their other binder
-// texts are chosen by each form). A refused date then goes back into its box
-// as typed, the focus with it, to be mended. Left for a button that cancels
-// or closes (RegraDoEsc::sai), nothing is said: what was typed is not kept.
-// A click on another field, a button or a tab while an edit holds a date that
-// does not exist meets the date first: it is said once, and the click goes no
-// further (the button's work, and every check it would make, never runs).
+// texts are chosen by each form); a text the field's own check refused (a
+// date out of its range), in that check's words. The refusal is said by one
+// owner once the event that found it is over (never from inside a focus or
+// activation change, never while a mouse button is held, so the click that
+// left the box is whole first), and once: the action that met the same
+// refusal right after (the click's own updateRecord) adds no second box. It
+// is not said when the edit is gone by then (a button that cancels dropped
+// it). Said, the text stays in its box as typed, the page that holds the box
+// in front, the focus with it, to be mended.
 void MostraValoresRecusados(DataBinder *binder);
 
 // Forms that show every binder text: a refused value in the words above,

@@ -3,6 +3,7 @@
 
 #include "platform/dataset/widgets/DataBinder.h"
 #include "platform/dataset/widgets/DataSetModel.h"
+#include "platform/ui/RegraDoEsc.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTableView>
@@ -344,6 +346,75 @@ TEST_F(Binder, RefusedTextIsReportedStopsThePostAndRadioGroup) {
   EXPECT_EQ(ds.FieldByName(QStringLiteral("DS_INTERV_LOCAL"))->AsString(), QStringLiteral("EXTERNA"));
   ds.Cancel();
   EXPECT_TRUE(r0.isChecked());
+}
+
+// When a typed text is written: leaving it for another control of its
+// window writes (and a refusal keeps the text as typed, whatever refreshes
+// the controls, until the edit ends); the window losing the keyboard or the
+// focus going to a button that cancels writes nothing; updateRecord, the
+// call an action makes, writes and says whether the record took it.
+TEST_F(Binder, ATypedTextIsWrittenWhenLeftAndKeptAsTypedWhenRefused) {
+  appendRow(ds, {"Um", "000018", "S", "", 10.0, "INTERNA", QVariant()});
+  ds.First();
+  QPushButton cancela(QStringLiteral("Cancelar"), &window), outro(QStringLiteral("Outro"), &window);
+  RegraDoEsc::sai(&cancela);
+  QWidget janela2;
+  window.activateWindow();
+  QApplication::processEvents();
+  const QString antes = ds.FieldByName(QStringLiteral("DT_INTERV_INICIO"))->AsString();
+  QStringList recusados;
+  QObject::connect(&binder, &DataBinder::valueRefused, [&](const QString &campo, const QString &) {
+    recusados << campo;
+  });
+  const auto digitaData = [this](const QString &digitos) {
+    data.setFocus();
+    data.selectAll();
+    data.del();
+    data.home(false);
+    type(data, digitos);
+  };
+  const struct {
+    const char *como;
+    std::function<void()> sai;
+    bool escreve;
+  } saidas[] = {
+      {"outro campo", [this] { nome.setFocus(Qt::MouseFocusReason); }, true},
+      {"botao que cancela", [&] { cancela.setFocus(Qt::MouseFocusReason); }, false},
+      {"outra janela",
+       [&] {
+         janela2.show();
+         janela2.activateWindow();
+         QApplication::processEvents();
+       },
+       false},
+  };
+  for (const auto &c : saidas) {
+    SCOPED_TRACE(c.como);
+    recusados.clear();
+    window.activateWindow();
+    QApplication::processEvents();
+    digitaData(QStringLiteral("31022020"));
+    c.sai();
+    QApplication::processEvents();
+    EXPECT_EQ(recusados.size(), c.escreve ? 1 : 0);
+    EXPECT_EQ(data.displayText(), QStringLiteral("31/02/2020"));
+    EXPECT_TRUE(binder.holdsTyped(&data));
+    binder.refresh();
+    EXPECT_EQ(data.displayText(), QStringLiteral("31/02/2020")) << "a refresh keeps what is typed";
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("DT_INTERV_INICIO"))->AsString(), antes);
+    EXPECT_FALSE(binder.updateRecord());
+    EXPECT_EQ(binder.typedWidget(), &data);
+    janela2.hide();
+    ds.Cancel();
+    EXPECT_FALSE(binder.holdsTyped(&data));
+    EXPECT_NE(data.displayText(), QStringLiteral("31/02/2020")) << "the edit dropped shows what is stored";
+  }
+  window.activateWindow();
+  QApplication::processEvents();
+  digitaData(QStringLiteral("28022020"));
+  EXPECT_TRUE(binder.updateRecord());
+  EXPECT_EQ(ds.FieldByName(QStringLiteral("DT_INTERV_INICIO"))->AsString(), QStringLiteral("28/02/2020"));
+  EXPECT_EQ(binder.typedWidget(), nullptr);
 }
 
 // An exit handler that rewrites its own field (a seal completed, a code

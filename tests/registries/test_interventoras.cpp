@@ -292,7 +292,12 @@ TEST_F(InterventorasTest, SituacaoSoSeEscolheDaLista) {
 TEST_F(InterventorasTest, DataImpossivelDitaEmPortugues) {
   abre();
   ASSERT_TRUE(localiza(QStringLiteral("000018")));
+  form->activateWindow();
+  QApplication::processEvents();
   digita("DT_SITUACAO", QStringLiteral("32/13/2020"));
+  // Left for another field: said once the focus change that found it is over.
+  ed("DS_BAIRRO")->setFocus(Qt::MouseFocusReason);
+  QApplication::processEvents();
   const QString rotulo = dm->cdsInterventoras->FieldByName(QStringLiteral("DT_SITUACAO"))->DisplayName();
   EXPECT_EQ(dialogs.lastText(),
             QStringLiteral("Campo ") + rotulo + QStringLiteral(" não corresponde uma data válida!"));

@@ -2,8 +2,10 @@
 
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Formats.h"
+#include "platform/ui/RegraDoEsc.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -79,8 +81,9 @@ void DataBinder::bind(QWidget *w, const QString &fieldName) {
   bindings_.push_back(b);
   if (auto *le = qobject_cast<QLineEdit *>(w)) {
     connect(le, &QLineEdit::textEdited, this, [this, le]() { userChanged(le, false); });
+    // Return in the edit; its leaving is written by the filter below.
     connect(le, &QLineEdit::editingFinished, this, [this, le]() {
-      if (Binding *x = find(le); x && x->dirty)
+      if (Binding *x = find(le); x && x->dirty && le->hasFocus())
         write(*x);
     });
     le->installEventFilter(this);
@@ -334,16 +337,16 @@ void DataBinder::userChanged(QObject *w, bool writeNow) {
     write(*b);
 }
 
-void DataBinder::write(Binding &b) {
+bool DataBinder::write(Binding &b) {
   if (!ds_ || !ds_->Active())
-    return;
+    return true;
   Field *f = ds_->FindField(b.field);
   b.dirty = false;
   if (!f)
-    return;
+    return true;
   try {
     if (ds_->State() != DataSetState::Edit && ds_->State() != DataSetState::Insert)
-      return;
+      return true;
     if (auto *le = qobject_cast<QLineEdit *>(b.widget)) {
       const QString text = TextoDoEdit(*f, le);
       if (text.isEmpty() && !f->IsTextField())
@@ -381,31 +384,61 @@ void DataBinder::write(Binding &b) {
     }
   } catch (const EAbort &) {
   } catch (const EDatabaseError &e) {
-    b.dirty = false;
-    // Written for a post: it does not go on with the value before.
+    // The text stays in its control as typed, to be mended: no refresh puts
+    // the value before over it while the edit lasts. Written for a post, the
+    // post does not go on with the value before.
+    const QString campo = b.field;
+    if (qobject_cast<QLineEdit *>(b.widget) || qobject_cast<QPlainTextEdit *>(b.widget) ||
+        qobject_cast<QTextEdit *>(b.widget))
+      b.dirty = true;
     if (ds_)
       ds_->RefuseUpdate();
-    emit valueRefused(b.field, e.message());
+    emit valueRefused(campo, e.message());
     emit error(e.message());
+    return false;
   }
+  return true;
 }
 
-bool DataBinder::holdsRefusedText(QWidget *w) {
-  const Binding *b = find(w);
-  const auto *le = b ? qobject_cast<const QLineEdit *>(b->widget) : nullptr;
-  Field *f = le && b->dirty && ds_ && ds_->Active() ? ds_->FindField(b->field) : nullptr;
-  return f && !f->Accepts(TextoDoEdit(*f, le));
+bool DataBinder::holdsTyped(const QWidget *w) const {
+  for (const Binding &b : bindings_)
+    if (w && b.widget == w)
+      return b.dirty;
+  return false;
 }
 
-void DataBinder::writeTyped(QWidget *w) {
-  if (Binding *b = find(w); b && b->dirty)
-    write(*b);
+bool DataBinder::typeRefuses(const QWidget *w) const {
+  for (const Binding &b : bindings_) {
+    if (!w || b.widget != w)
+      continue;
+    const auto *le = qobject_cast<const QLineEdit *>(w);
+    Field *f = le && ds_ && ds_->Active() ? ds_->FindField(b.field) : nullptr;
+    return f && !f->Accepts(TextoDoEdit(*f, le));
+  }
+  return false;
 }
 
-void DataBinder::updateRecord() {
+QWidget *DataBinder::typedWidget() const {
+  for (const Binding &b : bindings_)
+    if (b.dirty && b.widget)
+      return b.widget;
+  return nullptr;
+}
+
+bool DataBinder::updateRecord() {
+  bool aceito = true;
+  // By position: a refusal's handlers may bind or unbind.
   for (size_t i = 0; i < bindings_.size(); ++i)
-    if (bindings_[i].dirty)
-      write(bindings_[i]);
+    if (bindings_[i].dirty && !write(bindings_[i]))
+      aceito = false;
+  return aceito;
+}
+
+bool DataBinder::writesOnLeaving(const QWidget *w) const {
+  // Still its window's focus: only the window lost the keyboard.
+  if (!w || (!w->hasFocus() && w->window()->focusWidget() == w))
+    return false;
+  return !RegraDoEsc::botaoQueSai(QApplication::focusWidget());
 }
 
 bool DataBinder::eventFilter(QObject *watched, QEvent *event) {
@@ -421,7 +454,7 @@ bool DataBinder::eventFilter(QObject *watched, QEvent *event) {
   }
   if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
     if (Binding *b = find(watched)) {
-      if (event->type() == QEvent::FocusOut && b->dirty)
+      if (event->type() == QEvent::FocusOut && b->dirty && writesOnLeaving(b->widget))
         write(*b);
       if (!b->dirty && qobject_cast<QLineEdit *>(watched))
         refreshOne(*b); // entered: the editable text; left: the formatted one

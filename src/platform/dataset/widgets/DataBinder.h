@@ -48,21 +48,29 @@ class DataBinder : public QObject {
   // Typing starts an edit (the data source's AutoEdit).
   bool AutoEdit = true;
 
-  void refresh();      // every control from the current record
-  void updateRecord(); // writes what is still being typed
-  // True when the edit `w` holds a text typed and not yet written that its
-  // field would refuse (a date that does not exist).
-  bool holdsRefusedText(QWidget *w);
-  // Writes what is typed in `w` and not yet written, as leaving it does (a
-  // refusal is sent the same way).
-  void writeTyped(QWidget *w);
+  void refresh(); // every control from the current record
+  // Writes what is still being typed: the one call an action that uses the
+  // record makes first. False when a field refused what its control holds
+  // (refusal sent as below): the action stops there, the text kept as typed.
+  bool updateRecord();
+  // True while `w` holds what was typed and is not written yet (a refused
+  // text included); such text is never replaced by the record's value
+  // until the record's edit ends.
+  bool holdsTyped(const QWidget *w) const;
+  // The first control that holds such text, if any.
+  QWidget *typedWidget() const;
+  // True when the field behind `w` cannot take what `w` holds as a value of
+  // its type at all (a date that does not exist), rather than by its own check.
+  bool typeRefuses(const QWidget *w) const;
 
  signals:
   // A refused value or operation ("'32/13/2020' is not a valid date"); the
   // form shows it. Silent aborts are not reported.
   void error(const QString &message);
-  // The field refused what was typed (not a date, not a number); sent before
-  // error(), so that a form can say it in its own words.
+  // The field refused what was typed (not a date, not a number, or its own
+  // check); sent before error(), so that a form can say it in its own words.
+  // Sent whenever a write is refused, also from inside a focus change: a form
+  // says it later, never from the handler (see MostraValoresRecusados).
   void valueRefused(const QString &fieldName, const QString &message);
 
  protected:
@@ -83,7 +91,11 @@ class DataBinder : public QObject {
   Binding *find(QObject *w);
   void refreshOne(Binding &b);
   bool beginEdit(Binding &b);
-  void write(Binding &b);
+  bool write(Binding &b);
+  // Leaving `w` writes what it holds unless the focus only left its window
+  // (a box or another window in front) or went to a button that cancels or
+  // closes: what it leaves is not kept, so it is never checked.
+  bool writesOnLeaving(const QWidget *w) const;
   void userChanged(QObject *w, bool writeNow);
   void fillLookup(Binding &b);
 
