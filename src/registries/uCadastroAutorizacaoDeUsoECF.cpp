@@ -762,7 +762,8 @@ void TfCadastroAutorizacaoDeUsoECF::btMotivoClick() {
 }
 
 void TfCadastroAutorizacaoDeUsoECF::btConfirmarClick() {
-  Binder->updateRecord();
+  if (!Binder->updateRecord())
+    return;
   if (!Editando())
     return;
   pnComandos->setEnabled(false);

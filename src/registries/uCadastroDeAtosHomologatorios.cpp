@@ -358,7 +358,8 @@ GravacaoDeRegistro TfCadastroDeAtosHomologatorios::Parametros() {
 }
 
 void TfCadastroDeAtosHomologatorios::btConfirmarDadosClick() {
-  Binder->updateRecord();
+  if (!Binder->updateRecord())
+    return;
   ClientDataSet *d = cdsAtosHomologatorios;
   codigoLembrado_ = d->State() == DataSetState::Insert ? QString() : codigoLido_;
   GravaRegistro(Parametros());

@@ -197,7 +197,8 @@ GravacaoDeRegistro TfCadastroDeMarcasECF::Parametros() {
 }
 
 void TfCadastroDeMarcasECF::btConfirmarDadosClick() {
-  Binder->updateRecord();
+  if (!Binder->updateRecord())
+    return;
   ClientDataSet *d = cdsMarcasECF;
   if (d->State() == DataSetState::Insert) {
     // The identifier a new brand takes, shown before the checks.

@@ -276,7 +276,8 @@ GravacaoDeRegistro TfCadastroEmpresasDesenvolvedorasPAF::Parametros() {
 }
 
 void TfCadastroEmpresasDesenvolvedorasPAF::btConfirmarDadosClick() {
-  Binder->updateRecord();
+  if (!Binder->updateRecord())
+    return;
   GravaRegistro(Parametros());
   Binder->refresh();
   AtualizaControles();

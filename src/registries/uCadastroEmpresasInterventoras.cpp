@@ -11,6 +11,7 @@
 #include "platform/dataset/widgets/DataSetModel.h"
 #include "platform/settings/DeploymentSettings.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/RegraDoEsc.h"
 #include "platform/ui/StatusLine.h"
 #include "registries/uCadastroComum.h"
 #include "registries/uCadastroTabelasAssociadas.h"
@@ -113,6 +114,7 @@ TfCadastroEmpresasInterventoras::TfCadastroEmpresasInterventoras(QWidget *owner)
   };
   btNovo = botao(QStringLiteral("btNovo"), QStringLiteral("Novo "));
   btCancelar = botao(QStringLiteral("btCancelar"), QStringLiteral("Cancelar"));
+  RegraDoEsc::sai(btCancelar);
   btConfirmarDados = botao(QStringLiteral("btConfirmarDados"), QStringLiteral("&Confirmar"));
   btConfirmarDados->setToolTip(QStringLiteral("Aplicar efetivamente as alterações no banco de dados"));
   btTabelasDependentes = botao(QStringLiteral("btTabelasDependentes"), QStringLiteral("Tabelas Dependentes"));
@@ -335,7 +337,8 @@ GravacaoDeRegistro TfCadastroEmpresasInterventoras::Parametros() {
 }
 
 void TfCadastroEmpresasInterventoras::btConfirmarDadosClick() {
-  Binder->updateRecord();
+  if (!Binder->updateRecord())
+    return;
   GravaRegistro(Parametros());
   Binder->refresh();
   AtualizaControles();

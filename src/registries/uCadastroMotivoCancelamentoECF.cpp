@@ -9,6 +9,7 @@
 #include "platform/dataset/widgets/DataSetModel.h"
 #include "platform/remote/ServerConnection.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/RegraDoEsc.h"
 #include "platform/ui/StatusLine.h"
 #include "registries/uCadastroAutorizacaoDeUsoECF.h"
 #include "registries/uCadastroComum.h"
@@ -89,6 +90,7 @@ TfCadastroMotivoCancelamentoECF::TfCadastroMotivoCancelamentoECF(QWidget *owner)
     return b;
   };
   btCancelar = botao(botoes, TabMotivo, QStringLiteral("btCancelar"), QStringLiteral("Can&celar          "));
+  RegraDoEsc::sai(btCancelar);
   btConfirmar = botao(botoes, TabMotivo, QStringLiteral("btConfirmar"), QStringLiteral("&Confirmar    "));
   btConfirmar->setDefault(true);
   botoes->addStretch(1);
@@ -316,7 +318,8 @@ GravacaoDeRegistro TfCadastroMotivoCancelamentoECF::ParametrosDaTabela() {
 }
 
 void TfCadastroMotivoCancelamentoECF::btConfirmarClick() {
-  Binder->updateRecord();
+  if (!Binder->updateRecord())
+    return;
   GravaRegistro(ParametrosDoMotivo());
   Binder->refresh();
   AtualizaControles();

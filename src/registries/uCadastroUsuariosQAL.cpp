@@ -461,7 +461,8 @@ GravacaoDeRegistro TfCadastroUsuariosQAL::Parametros() {
 }
 
 void TfCadastroUsuariosQAL::btConfirmarDadosClick() {
-  Binder->updateRecord();
+  if (!Binder->updateRecord())
+    return;
   ClientDataSet *d = ds();
   try {
     if (d->State() == DataSetState::Insert) {

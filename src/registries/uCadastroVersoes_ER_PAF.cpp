@@ -249,7 +249,8 @@ GravacaoDeRegistro TfCadastroVersoes_ER_PAF::Parametros() {
 }
 
 void TfCadastroVersoes_ER_PAF::btConfirmarDadosClick() {
-  Binder->updateRecord();
+  if (!Binder->updateRecord())
+    return;
   const ResultadoDaGravacao r = GravaRegistro(Parametros());
   if (r == ResultadoDaGravacao::Gravado || r == ResultadoDaGravacao::Falhou) {
     dm->cdsGenerico->Close();

@@ -292,7 +292,8 @@ GravacaoDeRegistro TfFabricante::Parametros() {
 }
 
 void TfFabricante::btConfirmarDadosClick() {
-  Binder->updateRecord();
+  if (!Binder->updateRecord())
+    return;
   const ResultadoDaGravacao r = GravaRegistro(Parametros());
   if (r == ResultadoDaGravacao::Gravado || r == ResultadoDaGravacao::Falhou) {
     dm->cdsGenerico->Close();

@@ -280,7 +280,8 @@ GravacaoDeRegistro TfFabricante_Lacres::Parametros() {
 void TfFabricante_Lacres::btConfirmarDadosClick() {
   if (!PodeAlterar())
     return;
-  Binder->updateRecord();
+  if (!Binder->updateRecord())
+    return;
   cnpjLembrado_ = ds()->FieldByName(QStringLiteral("CD_CNPJ"))->AsString().trimmed();
   linhaLembrada_ = ds()->RecNo();
   const ResultadoDaGravacao r = GravaRegistro(Parametros());

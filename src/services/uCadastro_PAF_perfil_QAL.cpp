@@ -528,7 +528,8 @@ GravacaoDeRegistro TfCadastro_PAF_perfil_QAL::Parametros() {
 }
 
 void TfCadastro_PAF_perfil_QAL::btConfirmarDadosClick() {
-  Binder->updateRecord();
+  if (!Binder->updateRecord())
+    return;
   ClientDataSet *d = cdsTabelaPAF;
   if (!DepartamentoPermitido(UsuarioLogado.Departamento, QStringLiteral("KOVAN"))) {
     Dialogs::instance().ShowMessage(QStringLiteral("Ação exclusiva do perfil QAL->KOVAN!"));

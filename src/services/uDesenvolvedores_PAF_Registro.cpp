@@ -348,9 +348,11 @@ void TfDesenvolvedores_PAF_Registro::PaginaMudou() {
   if (!d->Active())
     return;
   if (PageControl1->currentWidget() == TabConsulta) {
-    // The list shows the stored programs: the record half typed waits aside.
+    // The list shows the stored programs: the record half typed waits aside
+    // (a text its field refuses keeps the record, and its page comes back).
     if (d->State() == DataSetState::Insert) {
-      Binder->updateRecord();
+      if (!Binder->updateRecord())
+        return;
       guardado_.clear();
       for (Field *f : d->Fields())
         guardado_ << f->Value();
@@ -395,7 +397,8 @@ void TfDesenvolvedores_PAF_Registro::btGerarMD5Click() {
   } fim{this};
   btGerarMD5->setEnabled(false);
   btConfirmarMD5->setEnabled(false);
-  Binder->updateRecord();
+  if (!Binder->updateRecord())
+    return;
 
   Dialogs::instance().ShowMessage(
       QStringLiteral("Clique OK,  localize o arquivo executável objeto\ndeste registro, clique em <Abrir> e aguarde a "
@@ -465,7 +468,8 @@ bool TfDesenvolvedores_PAF_Registro::ConfirmaMD5() {
     Dialogs::instance().ShowMessage(QStringLiteral("Ação exclusiva do perfil Desenvolvedor de PAF!"));
     return false;
   }
-  Binder->updateRecord();
+  if (!Binder->updateRecord())
+    return false;
   stMensagens->showMessage(QStringLiteral("Aguarde consistência..."));
   const QString md5 = meMD5->text();
   QString problema = MarcaCaracteresNaoHexadecimais(md5);
@@ -578,7 +582,8 @@ QString TfDesenvolvedores_PAF_Registro::ProblemasDaEspecificacao() {
 }
 
 void TfDesenvolvedores_PAF_Registro::btConfirmarRegistroClick() {
-  Binder->updateRecord();
+  if (!Binder->updateRecord())
+    return;
   ClientDataSet *d = cdsTabelaPAF;
   if (!d->Active())
     return;
