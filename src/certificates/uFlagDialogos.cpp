@@ -247,8 +247,7 @@ bool TfFlagDialogos::eventFilter(QObject *watched, QEvent *event) {
 
 void TfFlagDialogos::done(int r) {
   if (r == QDialog::Accepted) {
-    dsPendentes->updateRecord();
-    if (!FormCloseQuery())
+    if (!dsPendentes->updateRecord() || !FormCloseQuery())
       return;
   }
   QDialog::done(r);

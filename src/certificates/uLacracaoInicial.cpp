@@ -230,7 +230,8 @@ void TfLacracaoInicial::btBuscaMD5Click() {
 bool TfLacracaoInicial::FormCloseQuery() {
   ClientDataSet *ds = dm->cdsPendentes;
   PoeEmEdicao(ds);
-  dsPendentes->updateRecord();
+  if (!dsPendentes->updateRecord())
+    return false;
   QString problema;
   QWidget *foco = nullptr;
   const auto L = [](const char *campo) { return Campo(QString::fromLatin1(campo))->DisplayName(); };

@@ -134,10 +134,26 @@ TfManutencao::TfManutencao(QWidget *parent) : QDialog(parent) {
   S::ExisteInformacaoISSQN = [this] { return ExisteInformacaoISSQN(); };
   TfAtestado::ContextoDaManutencao = [this] { return ContextoDaValidacaoDe(this); };
 
-  connect(PageControl1, &QTabWidget::currentChanged, this, [this] {
-    if (isVisible() && !ativacaoPendente_)
-      PageControl1Change();
+  connect(PageControl1, &QTabWidget::currentChanged, this, [this](int aba) {
+    // A page turned (a click, a mnemonic, Ctrl+Tab) uses the record: what
+    // is typed is written first, and a refusal keeps the page it is on.
+    const int antes = std::exchange(abaAtual_, aba);
+    if (!isVisible() || ativacaoPendente_)
+      return;
+    // Only a turn away from the page of the text typed writes it: the page
+    // a refusal brings back turns freely.
+    QWidget *digitado = dsPendentes->typedWidget();
+    QWidget *deixada = PageControl1->widget(antes);
+    if (digitado && deixada && deixada->isAncestorOf(digitado) && dm->cdsPendentes->Active() &&
+        !dsPendentes->updateRecord()) {
+      const QSignalBlocker semAviso(PageControl1);
+      PageControl1->setCurrentIndex(antes);
+      abaAtual_ = antes;
+      return;
+    }
+    PageControl1Change();
   });
+  abaAtual_ = PageControl1->currentIndex();
   connect(DbComboMotivo, &QComboBox::activated, this,
           [this] { ExecutaNoDataSet([this] { Atualiza_MudancasComboMotivo(false); }); });
   ClientDataSet *ds = dm->cdsPendentes;
@@ -729,6 +745,8 @@ void TfManutencao::ExecutaNoDataSet(const std::function<void()> &acao) {
 }
 
 void TfManutencao::btPreVisualizarAtestadoClick() {
+  if (!dsPendentes->updateRecord())
+    return;
   stMensagens->showMessage(QStringLiteral("Aguarde..."));
   btPreVisualizarAtestado->setEnabled(false);
   ToolBar1->setEnabled(false);
@@ -769,6 +787,8 @@ void TfManutencao::CarregaListaVaziaDeECF() {
 }
 
 void TfManutencao::btValidarAtestadoClick() {
+  if (!dsPendentes->updateRecord())
+    return;
   MostraMensagem(stMensagens, QStringLiteral("Aguarde..."));
   btValidarAtestado->setEnabled(false);
   ToolBar1->setEnabled(false);
@@ -942,6 +962,7 @@ void TfManutencao::CarregaPendentes() {
   }
   cdsPendentesAfterScroll();
   btDadosComplementares->setProperty("Tag", MotivoIntervencao == 1 && TipoDeUso == 1 ? 1 : 0);
+  LigaValidacaoDasDatas();
 }
 
 void TfManutencao::reject() { close(); }
@@ -958,16 +979,18 @@ void TfManutencao::closeEvent(QCloseEvent *e) {
 
 bool TfManutencao::FormCloseQuery() {
   ClientDataSet *ds = dm->cdsPendentes;
-  // What is still being typed counts; a record the exit handlers only
-  // rewrote with what it holds has nothing to lose.
-  if (FechandoManutencao && Editando(ds))
-    dsPendentes->updateRecord();
-  if (FechandoManutencao && Editando(ds) && ds->DiffersFromRecord()) {
+  // What is still being typed counts, unwritten (leaving checks nothing); a
+  // record the exit handlers only rewrote with what it holds has nothing to lose.
+  QWidget *digitado = dsPendentes->typedWidget();
+  if (FechandoManutencao && Editando(ds) && (digitado || ds->DiffersFromRecord())) {
     if (Dialogs::instance().MessageBox(
             QStringLiteral("Senhor usuário,\n\nVocê está fechando esta sessão sem salvar o registro atual!\n\nDeseja "
                            "retornar mesmo assim?"),
             QStringLiteral("Atenção!"), mbYes | mbNo, MsgIcon::Question, mbNo, this) != mrYes) {
       FechandoManutencao = false;
+      // Back where it was typed, as typed.
+      if (digitado && digitado->isVisible() && digitado->isEnabled())
+        digitado->setFocus(Qt::OtherFocusReason);
       return false;
     }
   }

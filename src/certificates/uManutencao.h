@@ -139,7 +139,9 @@ class TfManutencao : public QDialog {
   void BuscaDesenvolvedora();    // CD_EMPRESA_CNPJ exit
   void EscolheECF();             // an item of DbComboNumFab chosen
   void SaiInscricaoMunicipal();  // CD_EMPRESA_IM exit
-  bool SaiData(QLineEdit *edit); // DT_INTERV_INICIO / DT_INTERV_TERMINO exit; false: refused
+  // The intervention's dates refuse a day after the server's, as they are
+  // written (the box left, or an action that needs the record).
+  void LigaValidacaoDasDatas();
   bool SaiLacreExterno(QLineEdit *edit);
   bool SaiLacreInterno(QLineEdit *edit);
   void SaiMotivo();                      // the initial sealing's checks on leaving the motive box
@@ -201,6 +203,7 @@ class TfManutencao : public QDialog {
                        int largura);
 
   bool ativacaoPendente_ = false;
+  int abaAtual_ = -1; // the page shown, for a turn a refusal takes back
   bool regrasAgendadas_ = false;
 };
 

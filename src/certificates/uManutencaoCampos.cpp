@@ -207,8 +207,6 @@ bool TfManutencao::eventFilter(QObject *watched, QEvent *event) {
       BuscaDesenvolvedora();
     else if (nome == QLatin1String("CD_EMPRESA_IM"))
       SaiInscricaoMunicipal();
-    else if (nome == QLatin1String("DT_INTERV_INICIO") || nome == QLatin1String("DT_INTERV_TERMINO"))
-      SaiData(edit);
     else if (Lacre(nome, "NR_LAC_EXT_APLIC_APOS") || Lacre(nome, "NR_LAC_EXT_DURANTE"))
       SaiLacreExterno(edit);
     else if (Lacre(nome, "NR_LAC_INT_"))
@@ -373,20 +371,25 @@ void TfManutencao::SaiInscricaoMunicipal() {
   AgendaRegras();
 }
 
-bool TfManutencao::SaiData(QLineEdit *edit) {
-  const QDate dia = QDate::fromString(edit->text(), QStringLiteral("dd/MM/yyyy"));
-  if (!dia.isValid() || !DataHoraServidor.isValid() || dia <= DataHoraServidor.date() || SaindoPeloFechar())
-    return true;
-  const bool inicio = edit->objectName() == QLatin1String("DT_INTERV_INICIO");
-  if (DataHoraServidor.date().year() > 1899)
-    MostraAviso((inicio ? QStringLiteral("Data de início maior que data atual ")
-                        : QStringLiteral("Data de término do serviço maior que data atual ")) +
-                DataHoraServidor.toString(QStringLiteral("dd/MM/yyyy")));
-  else
-    MostraAviso(QStringLiteral("Ocorreu um problema ao recuperar a data na inicialização do sistema!\nFeche e "
-                               "reinicialize o programa!"));
-  DevolveFoco(edit);
-  return false;
+void TfManutencao::LigaValidacaoDasDatas() {
+  ClientDataSet *ds = dm->cdsPendentes;
+  for (const char *nome : {"DT_INTERV_INICIO", "DT_INTERV_TERMINO"}) {
+    Field *campo = ds->Active() ? ds->FindField(QString::fromLatin1(nome)) : nullptr;
+    if (!campo)
+      continue;
+    const bool inicio = QLatin1String(nome) == QLatin1String("DT_INTERV_INICIO");
+    campo->OnValidate = [inicio](Field &f) {
+      const QDate dia = f.IsNull() ? QDate() : f.AsDateTime().date();
+      if (!dia.isValid() || !DataHoraServidor.isValid() || dia <= DataHoraServidor.date())
+        return;
+      if (DataHoraServidor.date().year() > 1899)
+        throw EDatabaseError((inicio ? QStringLiteral("Data de início maior que data atual ")
+                                     : QStringLiteral("Data de término do serviço maior que data atual ")) +
+                             DataHoraServidor.toString(QStringLiteral("dd/MM/yyyy")));
+      throw EDatabaseError(QStringLiteral("Ocorreu um problema ao recuperar a data na inicialização do sistema!\nFeche "
+                                          "e reinicialize o programa!"));
+    };
+  }
 }
 
 bool TfManutencao::SaiLacreExterno(QLineEdit *edit) {

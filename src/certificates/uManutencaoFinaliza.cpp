@@ -19,6 +19,7 @@
 #include "core/uPrincipalFormularios.h"
 #include "documents/uArquivoBinario.h"
 #include "documents/uAtestado.h"
+#include "platform/dataset/widgets/DataBinder.h"
 #include "platform/settings/DeploymentSettings.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
@@ -65,6 +66,8 @@ bool DeclaracaoDeCessacao(const QString &serie, int *opcao, QString *nomeTDM, QS
 
 void TfManutencao::btConfirmarDadosAtestadoClick() {
   ClientDataSet *ds = dm->cdsPendentes;
+  if (!dsPendentes->updateRecord())
+    return;
   if (!ds->Active() || (ds->IsEmpty() && !Editando(ds)))
     return;
   const auto campo = [ds](const char *n) { return ds->FieldByName(QString::fromLatin1(n)); };

@@ -3,6 +3,7 @@
 #include "manutencao_fixture.h"
 
 #include <QKeyEvent>
+#include <QtTest/QTest>
 
 class CamposTest : public ManutencaoTest {
  protected:
@@ -47,24 +48,51 @@ TEST_F(CamposTest, SealsAreCompletedOnLeavingAndRefusedWhenNotNumbers) {
   }
 }
 
+// The intervention's dates are checked as they are written: a day after the
+// server's is refused in the form's words, once, the date before kept and
+// the typed one left in its box; "Fechar" writes nothing, so says nothing.
 TEST_F(CamposTest, ADateAfterTheServerDayIsRefusedUnlessClosing) {
-  novo();
   DataHoraServidor = QDateTime(QDate(2025, 3, 14), QTime(10, 15));
-  QLineEdit *inicio = edit("DT_INTERV_INICIO");
-  inicio->setText(QStringLiteral("15/03/2025"));
-  EXPECT_FALSE(form->SaiData(inicio));
-  EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Data de início maior que data atual 14/03/2025")});
-  QLineEdit *termino = edit("DT_INTERV_TERMINO");
-  termino->setText(QStringLiteral("14/03/2025"));
-  EXPECT_TRUE(form->SaiData(termino));
-  termino->setText(QStringLiteral("01/04/2025"));
-  dialogs.clearShown();
-  EXPECT_FALSE(form->SaiData(termino));
-  EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Data de término do serviço maior que data atual 14/03/2025")});
-  form->btFechar->setFocus();
-  dialogs.clearShown();
-  EXPECT_TRUE(form->SaiData(inicio));
-  EXPECT_TRUE(dialogs.texts().isEmpty());
+  const auto deixa = [this](const char *nome, const QString &texto, QWidget *para) {
+    QLineEdit *e = edit(nome);
+    e->setFocus(Qt::MouseFocusReason);
+    e->selectAll();
+    QTest::keyClick(e, Qt::Key_Delete);
+    e->home(false);
+    QTest::keyClicks(e, texto);
+    dialogs.clearShown();
+    para->setFocus(Qt::MouseFocusReason);
+    for (int i = 0; i < 3; ++i)
+      QApplication::processEvents();
+  };
+  const struct {
+    const char *campo, *digitado, *gravado, *mensagem;
+  } casos[] = {
+      {"DT_INTERV_INICIO", "15032025", "", "Data de início maior que data atual 14/03/2025"},
+      {"DT_INTERV_TERMINO", "14032025", "14/03/2025", ""},
+      {"DT_INTERV_TERMINO", "01042025", "", "Data de término do serviço maior que data atual 14/03/2025"},
+  };
+  for (const auto &c : casos) {
+    SCOPED_TRACE(std::string(c.campo) + " " + c.digitado);
+    novo();
+    escolheMotivo(1);
+    deixa(c.campo, QString::fromLatin1(c.digitado), edit("CD_EMPRESA_IM"));
+    EXPECT_EQ(campo(c.campo)->AsString(), QString::fromLatin1(c.gravado));
+    if (*c.mensagem) {
+      EXPECT_EQ(dialogs.texts(), QStringList{QString::fromUtf8(c.mensagem)});
+      EXPECT_EQ(QApplication::focusWidget(), edit(c.campo));
+      EXPECT_EQ(edit(c.campo)->displayText().remove(u'/'), QString::fromLatin1(c.digitado));
+    } else {
+      EXPECT_EQ(dialogs.texts(), QStringList());
+    }
+    dm->cdsPendentes->Cancel();
+  }
+  // Left for "Fechar": nothing written, nothing said.
+  novo();
+  escolheMotivo(1);
+  deixa("DT_INTERV_INICIO", QStringLiteral("15032025"), form->btFechar);
+  EXPECT_EQ(dialogs.texts(), QStringList());
+  EXPECT_TRUE(campo("DT_INTERV_INICIO")->IsNull());
 }
 
 TEST_F(CamposTest, ABlankMunicipalRegistrationEmptiesTheIssqnValues) {

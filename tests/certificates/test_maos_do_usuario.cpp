@@ -14,6 +14,8 @@
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTcpServer>
+#include <QKeyEvent>
+#include <QTimer>
 #include "platform/ui/ErrorHandler.h"
 
 namespace ev = EventosDoSistema;
@@ -199,6 +201,50 @@ TEST_F(MaosDoUsuarioTest, ValidarClickedStraightFromATypedRegistrationRunsAfterI
   EXPECT_EQ(campo("NM_EMPRESA")->AsString(), QStringLiteral("MERCADINHO BOA VISTA LTDA"));
   EXPECT_EQ(ordem, QStringList{QStringLiteral("validar")});
   EXPECT_FALSE(validar->isDown());
+  voltaAoFixture();
+}
+
+// On a slow link (each answer held up to a second): the registration left by
+// a click in "Início" (its look-up runs), a date that does not exist typed
+// there, and the window's close from its title bar while the look-up waits.
+// The close is refused with its notice; the notice's coming in front moves no
+// focus that checks the date, so nothing is said of it and the program keeps
+// answering; the date stays in its box as typed, to be mended.
+TEST_F(MaosDoUsuarioTest, ClosingDuringALookUpOverARefusedDateNeverHangs) {
+  RelayLento relay(db.httpUrl(), 1000);
+  auto lenta = std::make_unique<ServerConnection>(std::make_unique<HttpTransport>(20000));
+  lenta->setURL(relay.url());
+  digitaAInscricaoPor(lenta.get());
+  QLineEdit *inicio = edit("DT_INTERV_INICIO");
+  ev::Clica(inicio, QPoint(4, inicio->height() / 2));
+  // While the look-up waits: the date in its box (as the keys typed at once
+  // land there), then the title bar's X, as a person's hands keep going.
+  QTimer::singleShot(200, form, [inicio] {
+    inicio->home(false);
+    for (const QChar c : QStringLiteral("31042024")) {
+      QKeyEvent tecla(QEvent::KeyPress, Qt::Key_0 + c.digitValue(), Qt::NoModifier, QString(c));
+      QCoreApplication::sendEvent(inicio, &tecla);
+    }
+  });
+  QTimer::singleShot(400, form, [this] { ev::FechaNaFila(form); });
+  QElapsedTimer t;
+  t.start();
+  while (campo("NM_EMPRESA")->AsString().isEmpty() && t.elapsed() < 10000)
+    ev::Espera(50);
+  ev::Espera(1500);
+  EXPECT_EQ(campo("NM_EMPRESA")->AsString(), QStringLiteral("MERCADINHO BOA VISTA LTDA"));
+  EXPECT_EQ(dialogs.texts().filter(QStringLiteral("data válida")), QStringList());
+  auto *aviso = form->window()->findChild<QWidget *>(QStringLiteral("AvisoDeFechamento"));
+  if (!aviso)
+    for (QWidget *w : QApplication::topLevelWidgets())
+      if (w->objectName() == QLatin1String("AvisoDeFechamento"))
+        aviso = w;
+  EXPECT_TRUE(aviso && aviso->isVisible()) << "the refused close is told";
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_EQ(inicio->displayText(), QStringLiteral("31/04/2024"));
+  EXPECT_EQ(dm->cdsPendentes->State(), DataSetState::Insert);
+  if (aviso)
+    aviso->close();
   voltaAoFixture();
 }
 

@@ -346,16 +346,17 @@ TEST_F(TeclasTest, TheEcfListOpensUnderTheFocusOnlyAndKeepsWorking) {
   }
 }
 
-// A date that does not exist typed in "Início" and a click, as the window
-// system gives it, on a button of the form or on another page's tab: the
-// date is said once for the click, and the click goes no further (no save,
-// no report, no other page), the date kept as typed in its box with the
-// focus, to be mended.
-TEST_F(TeclasTest, AClickOverADateThatDoesNotExistSaysItOnceAndStops) {
+// A date refused as it is written in "Início" (one that does not exist, one
+// after the server's day) and an action that uses the record, as the window
+// system gives it: a click on a button of the form or on another page's tab,
+// or Ctrl+Tab. The date is said once for it, in the form's words, and the
+// action goes no further (no save, no report, no other page, no second box),
+// the date kept as typed in its box with the focus, to be mended.
+TEST_F(TeclasTest, AnActionOverARefusedDateSaysItOnceAndStops) {
   const struct {
     const char *nome;
-    std::function<void(TfManutencao *)> clica;
-  } casos[] = {
+    std::function<void(TfManutencao *)> age;
+  } acoes[] = {
       {"nbPost", [](TfManutencao *f) { EventosDoSistema::Clica(f->findChild<QToolButton *>("nbPost")); }},
       {"btValidarAtestado", [](TfManutencao *f) { EventosDoSistema::Clica(f->btValidarAtestado); }},
       {"btPreVisualizarAtestado", [](TfManutencao *f) { EventosDoSistema::Clica(f->btPreVisualizarAtestado); }},
@@ -365,51 +366,131 @@ TEST_F(TeclasTest, AClickOverADateThatDoesNotExistSaysItOnceAndStops) {
          QTabBar *abas = f->PageControl1->tabBar();
          EventosDoSistema::Clica(abas, abas->tabRect(1).center());
        }},
+      {"Ctrl+Tab", [](TfManutencao *) { EventosDoSistema::Tecla(Qt::Key_Tab, Qt::ControlModifier); }},
   };
-  for (const auto &c : casos) {
-    SCOPED_TRACE(c.nome);
+  const struct {
+    const char *digitos, *mostrada;
+    bool existe;
+  } datas[] = {{"31042024", "31/04/2024", false}, {"31122027", "31/12/2027", true}};
+  for (const auto &d : datas) {
+    for (const auto &c : acoes) {
+      SCOPED_TRACE(std::string(c.nome) + " " + d.digitos);
+      novaManutencao();
+      // A registration and a motive: with them every button of the bar works.
+      entra(edit("CD_EMPRESA_IE"));
+      digita(QStringLiteral("1002003004804"), Qt::Key_Return);
+      QLineEdit *inicio = edit("DT_INTERV_INICIO");
+      const QString recusa = d.existe ? QStringLiteral("Data de início maior que data atual 14/03/2025")
+                                      : QStringLiteral("Campo ") + campo("DT_INTERV_INICIO")->DisplayName() +
+                                            QStringLiteral(" não corresponde uma data válida!");
+      entra(inicio);
+      inicio->selectAll();
+      QTest::keyClick(inicio, Qt::Key_Delete);
+      inicio->home(false);
+      QTest::keyClicks(inicio, QString::fromLatin1(d.digitos));
+      QWidget *botao = form->findChild<QWidget *>(QString::fromLatin1(c.nome));
+      ASSERT_TRUE(!botao || botao->isEnabled());
+      {
+        // The boxes shown for real: each takes the focus from the form while
+        // it is up, and gives it back when answered.
+        CaixasReais caixas;
+        c.age(form);
+        EventosDoSistema::Espera(1000);
+        EXPECT_EQ(caixas.vistas, QStringList{Dialogs::applicationTitle() + QStringLiteral(": ") + recusa});
+        EXPECT_EQ(caixas.inesperadas, QStringList());
+      }
+      EXPECT_EQ(QApplication::focusWidget(), inicio);
+      EXPECT_EQ(inicio->displayText(), QString::fromLatin1(d.mostrada));
+      EXPECT_EQ(form->PageControl1->currentIndex(), 0);
+      EXPECT_EQ(dm->cdsPendentes->State(), DataSetState::Insert);
+      EXPECT_TRUE(campo("DT_INTERV_INICIO")->IsNull());
+
+      // Mended, it is kept as the box is left.
+      inicio->selectAll();
+      QTest::keyClick(inicio, Qt::Key_Delete);
+      inicio->home(false);
+      QTest::keyClicks(inicio, QStringLiteral("13032025"));
+      QTest::keyClick(inicio, Qt::Key_Tab);
+      QApplication::processEvents();
+      EXPECT_EQ(campo("DT_INTERV_INICIO")->AsString(), QStringLiteral("13/03/2025"));
+
+      dm->cdsPendentes->Cancel();
+      if (form->isVisible())
+        form->hide();
+    }
+  }
+}
+
+// The red X ("Cancelar as alterações correntes") over a refused date, by a
+// click: the new certificate is dropped without a word about the date.
+// "Fechar" answered "Não" keeps the date typed in its box, the focus with it.
+TEST_F(TeclasTest, CancelOrCloseOverARefusedDateNeverChecksIt) {
+  for (const bool fecha : {false, true}) {
+    SCOPED_TRACE(fecha ? "Fechar, Não" : "X");
     novaManutencao();
-    // The taxpayer of the walk: with its registration and the motive every button of the bar works.
-    entra(edit("CD_EMPRESA_IE"));
-    digita(QStringLiteral("1002003004804"), Qt::Key_Return);
     QLineEdit *inicio = edit("DT_INTERV_INICIO");
-    const QString recusa = QStringLiteral("Campo ") + campo("DT_INTERV_INICIO")->DisplayName() +
-                           QStringLiteral(" não corresponde uma data válida!");
     entra(inicio);
     inicio->selectAll();
     QTest::keyClick(inicio, Qt::Key_Delete);
     inicio->home(false);
     QTest::keyClicks(inicio, QStringLiteral("31042024"));
-    QWidget *botao = form->findChild<QWidget *>(QString::fromLatin1(c.nome));
-    ASSERT_TRUE(!botao || botao->isEnabled());
-    {
-      // The boxes shown for real: each takes the focus from the form while
-      // it is up, and gives it back when answered.
-      CaixasReais caixas;
-      c.clica(form);
-      EventosDoSistema::Espera(1000);
-      EXPECT_EQ(caixas.vistas, QStringList{Dialogs::applicationTitle() + QStringLiteral(": ") + recusa});
-      EXPECT_EQ(caixas.inesperadas, QStringList());
+    CaixasReais caixas;
+    if (fecha) {
+      caixas.clica(QStringLiteral("Você está fechando esta sessão sem salvar o registro atual!"), QStringLiteral("Não"));
+      EventosDoSistema::Clica(form->btFechar);
+    } else {
+      EventosDoSistema::Clica(navegador("nbCancel"));
     }
-    EXPECT_EQ(QApplication::focusWidget(), inicio);
-    EXPECT_EQ(inicio->displayText(), QStringLiteral("31/04/2024"));
-    EXPECT_EQ(form->PageControl1->currentIndex(), 0);
-    EXPECT_EQ(dm->cdsPendentes->State(), DataSetState::Insert);
-    EXPECT_TRUE(campo("DT_INTERV_INICIO")->IsNull());
-
-    // Mended, it is kept as the box is left.
-    inicio->selectAll();
-    QTest::keyClick(inicio, Qt::Key_Delete);
-    inicio->home(false);
-    QTest::keyClicks(inicio, QStringLiteral("30042024"));
-    QTest::keyClick(inicio, Qt::Key_Tab);
-    QApplication::processEvents();
-    EXPECT_EQ(campo("DT_INTERV_INICIO")->AsString(), QStringLiteral("30/04/2024"));
-
+    EventosDoSistema::Espera(800);
+    EXPECT_EQ(caixas.vistas.filter(QStringLiteral("data válida")), QStringList());
+    EXPECT_EQ(caixas.inesperadas, QStringList());
+    if (fecha) {
+      EXPECT_EQ(caixas.vistas.size(), 1) << caixas.vistas.join(u'|').toStdString();
+      EXPECT_TRUE(form->isVisible());
+      EXPECT_EQ(dm->cdsPendentes->State(), DataSetState::Insert);
+      EXPECT_EQ(inicio->displayText(), QStringLiteral("31/04/2024"));
+      EXPECT_EQ(QApplication::focusWidget(), inicio);
+    } else {
+      EXPECT_EQ(dm->cdsPendentes->State(), DataSetState::Browse);
+      EXPECT_NE(inicio->displayText(), QStringLiteral("31/04/2024"));
+    }
     dm->cdsPendentes->Cancel();
     if (form->isVisible())
       form->hide();
   }
+}
+
+// "+" after the red X, the focus left in another field: the new certificate
+// asks for its registration, and what is typed after that box lands in the
+// registration, as after the first "+".
+TEST_F(TeclasTest, TheRegistrationAskedForAfterCancelTakesWhatIsTyped) {
+  abre(1);
+  QLineEdit *ie = edit("CD_EMPRESA_IE");
+  ie->setFocus();
+  EventosDoSistema::Espera(20);
+  CaixasReais caixas;
+  EventosDoSistema::Clica(navegador("nbInsert"));
+  EventosDoSistema::Espera(300);
+  ASSERT_EQ(QApplication::focusWidget(), ie);
+  EventosDoSistema::Digita(QStringLiteral("1002003004642\t"));
+  EventosDoSistema::Espera(600);
+  QComboBox *local = combo("DbComboLocal");
+  EventosDoSistema::Clica(local->isEditable() ? static_cast<QWidget *>(local->lineEdit()) : local);
+  EventosDoSistema::Espera(300);
+  EventosDoSistema::Clica(navegador("nbCancel"));
+  EventosDoSistema::Espera(300);
+  ASSERT_EQ(dm->cdsPendentes->State(), DataSetState::Browse);
+  caixas.vistas.clear();
+  EventosDoSistema::Clica(navegador("nbInsert"));
+  EventosDoSistema::Espera(600);
+  EXPECT_EQ(caixas.vistas.filter(QStringLiteral("Informe inscrição do contribuinte usuário do ECF.")).size(), 1)
+      << caixas.vistas.join(u'|').toStdString();
+  EventosDoSistema::Digita(QStringLiteral("1002003004804"));
+  EventosDoSistema::Espera(300);
+  EXPECT_EQ(QApplication::focusWidget(), ie);
+  EXPECT_EQ(ie->text(), QStringLiteral("1002003004804"));
+  EXPECT_EQ(caixas.inesperadas, QStringList());
+  dm->cdsPendentes->Cancel();
 }
 
 // The status line's hint follows the focus: a seal field clicked shows its
