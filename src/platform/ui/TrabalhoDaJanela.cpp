@@ -241,11 +241,21 @@ void PoeAviso(const QWidget *saindo = nullptr) {
 }
 
 // The notice comes in front (and takes the keyboard) once the activations
-// and showings under way are over.
-void TrazAvisoAFrente() {
-  QTimer::singleShot(0, aviso, [] {
-    if (aviso && aviso->isVisible())
-      PoeAviso();
+// and showings under way are over, and once the box it goes over is on the
+// screen: made a window of a box the window manager has not shown yet, it
+// was stacked under the box when the box came.
+// (Looked for every 20 ms, for a second at most.)
+void TrazAvisoAFrente(int tentativa = 0) {
+  QTimer::singleShot(tentativa == 0 ? 0 : 20, aviso, [tentativa] {
+    if (!aviso || !aviso->isVisible())
+      return;
+    QWidget *sobre = QApplication::activeModalWidget();
+    const bool naTela = !sobre || sobre == aviso || !sobre->windowHandle() || sobre->windowHandle()->isExposed();
+    if (!naTela && tentativa < 50) {
+      TrazAvisoAFrente(tentativa + 1);
+      return;
+    }
+    PoeAviso();
   });
 }
 
