@@ -70,61 +70,62 @@ void DigitaComTeclas(QLineEdit *e, const QString &texto) {
   QTest::keyClicks(e, texto);
 }
 
+// The form `f`, shown, on its page "Manutenção", the row where `posiciona` left
+// its dataset `ds`: the date box of `coluna`, `outro` to be changed to `valor`.
+template <class Form>
+Registro Abre(Form *f, ClientDataSet *ds, const std::function<void()> &posiciona, const char *coluna,
+              QLineEdit *data, QLineEdit *outro, const QString &valor, const QString &tabela, const QString &chave) {
+  Registro r;
+  r.form.reset(f);
+  r.ds = ds;
+  posiciona();
+  f->PageControl1->setCurrentWidget(f->TabManutencao);
+  r.data = data;
+  r.outro = outro;
+  r.outroValor = valor;
+  r.cancelar = f->btCancelar;
+  r.tabela = tabela;
+  r.chave = chave;
+  r.coluna = QString::fromLatin1(coluna);
+  return r;
+}
+
 Registro Interventora() {
   auto *f = new TfCadastroEmpresasInterventoras;
   f->show();
-  Registro r;
-  r.form.reset(f);
-  r.ds = dm->cdsInterventoras;
-  Posiciona(r.ds, "CD_IE", QStringLiteral("1002003004154"));
-  f->PageControl1->setCurrentWidget(f->TabManutencao);
-  r.data = f->Edits.value(QStringLiteral("DT_SITUACAO"));
-  r.outro = f->Edits.value(QStringLiteral("DS_BAIRRO"));
-  r.outroValor = QStringLiteral("CENTRO 2");
+  Registro r = Abre(
+      f, dm->cdsInterventoras, [] { Posiciona(dm->cdsInterventoras, "CD_IE", QStringLiteral("1002003004154")); },
+      "DT_SITUACAO", f->Edits.value(QStringLiteral("DT_SITUACAO")), f->Edits.value(QStringLiteral("DS_BAIRRO")),
+      QStringLiteral("CENTRO 2"), QStringLiteral("VAZORO.TBEMPRESA_INTERVENTORA"),
+      QStringLiteral("CD_IE='1002003004154'"));
   r.confirmar = f->btConfirmarDados;
-  r.cancelar = f->btCancelar;
-  r.tabela = QStringLiteral("VAZORO.TBEMPRESA_INTERVENTORA");
-  r.chave = QStringLiteral("CD_IE='1002003004154'");
-  r.coluna = QStringLiteral("DT_SITUACAO");
   return r;
 }
 
 Registro Desenvolvedora() {
   auto *f = new TfCadastroEmpresasDesenvolvedorasPAF;
   f->show();
-  Registro r;
-  r.form.reset(f);
-  r.ds = dm->cdsDesenvolvedores_PAF;
-  r.ds->First();
-  f->PageControl1->setCurrentWidget(f->TabManutencao);
-  r.data = f->Edits.value(QStringLiteral("DT_SITUACAO"));
-  r.outro = f->Edits.value(QStringLiteral("DS_BAIRRO"));
-  r.outroValor = QStringLiteral("CENTRO 2");
+  ClientDataSet *ds = dm->cdsDesenvolvedores_PAF;
+  ds->First();
+  Registro r = Abre(
+      f, ds, [] {}, "DT_SITUACAO", f->Edits.value(QStringLiteral("DT_SITUACAO")),
+      f->Edits.value(QStringLiteral("DS_BAIRRO")), QStringLiteral("CENTRO 2"),
+      QStringLiteral("VAZORO.TBEMPRESA_DESENVOLVEDORA"),
+      QStringLiteral("CD_CNPJ='") + ds->FieldByName(QStringLiteral("CD_CNPJ"))->AsString().trimmed() + u'\'');
   r.confirmar = f->btConfirmarDados;
-  r.cancelar = f->btCancelar;
-  r.tabela = QStringLiteral("VAZORO.TBEMPRESA_DESENVOLVEDORA");
-  r.chave = QStringLiteral("CD_CNPJ='") + r.ds->FieldByName(QStringLiteral("CD_CNPJ"))->AsString().trimmed() +
-            QStringLiteral("'");
-  r.coluna = QStringLiteral("DT_SITUACAO");
   return r;
 }
 
 Registro Ato(const char *coluna) {
   auto *f = new TfCadastroDeAtosHomologatorios;
   f->show();
-  Registro r;
-  r.form.reset(f);
-  r.ds = f->cdsAtosHomologatorios;
-  Posiciona(r.ds, "CD_ATO_HOMOLOGATORIO", QStringLiteral("001/2015"));
-  f->PageControl1->setCurrentWidget(f->TabManutencao);
-  r.data = f->Edits.value(QString::fromLatin1(coluna));
-  r.outro = f->Edits.value(QStringLiteral("DS_MODELO_ECF"));
-  r.outroValor = QStringLiteral("MODELO 2");
+  Registro r = Abre(
+      f, f->cdsAtosHomologatorios,
+      [f] { Posiciona(f->cdsAtosHomologatorios, "CD_ATO_HOMOLOGATORIO", QStringLiteral("001/2015")); }, coluna,
+      f->Edits.value(QString::fromLatin1(coluna)), f->Edits.value(QStringLiteral("DS_MODELO_ECF")),
+      QStringLiteral("MODELO 2"), QStringLiteral("VAZORO.TBATO_HOMOLOGATORIO"),
+      QStringLiteral("CD_ATO_HOMOLOGATORIO='001/2015'"));
   r.confirmar = f->btConfirmarDados;
-  r.cancelar = f->btCancelar;
-  r.tabela = QStringLiteral("VAZORO.TBATO_HOMOLOGATORIO");
-  r.chave = QStringLiteral("CD_ATO_HOMOLOGATORIO='001/2015'");
-  r.coluna = QString::fromLatin1(coluna);
   return r;
 }
 
@@ -133,19 +134,12 @@ Registro Autorizacao() {
   f->show();
   f->edIE->setText(QStringLiteral("1002003004642"));
   f->btPesquisar->click();
-  Registro r;
-  r.form.reset(f);
-  r.ds = f->cdsCadastroAutorizacaoDeUso;
-  Posiciona(r.ds, "NR_SERIE_EQUIPAMENTO", QStringLiteral("FT0100000123"));
-  f->PageControl1->setCurrentWidget(f->TabManutencao);
-  r.data = f->edDataAutorizacao;
-  r.outro = f->edNrAtestado;
-  r.outroValor = QStringLiteral("7");
+  Registro r = Abre(
+      f, f->cdsCadastroAutorizacaoDeUso,
+      [f] { Posiciona(f->cdsCadastroAutorizacaoDeUso, "NR_SERIE_EQUIPAMENTO", QStringLiteral("FT0100000123")); },
+      "DT_AUTORIZACAO", f->edDataAutorizacao, f->edNrAtestado, QStringLiteral("7"), QStringLiteral("VAZORO.TBECF"),
+      QStringLiteral("NR_SERIE_EQUIPAMENTO='FT0100000123'"));
   r.confirmar = f->btConfirmar;
-  r.cancelar = f->btCancelar;
-  r.tabela = QStringLiteral("VAZORO.TBECF");
-  r.chave = QStringLiteral("NR_SERIE_EQUIPAMENTO='FT0100000123'");
-  r.coluna = QStringLiteral("DT_AUTORIZACAO");
   return r;
 }
 
