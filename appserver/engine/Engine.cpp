@@ -1263,8 +1263,6 @@ bool Engine::Reader::step(RowSet *answer, qsizetype limit, qint64 bytes) {
   State &s = *s_;
   if (!s.batching)
     limit = std::numeric_limits<qsizetype>::max();
-  // What the rows hold: their cells and the texts' arena.
-  const auto held = [answer] { return qint64(answer->cells.size() * sizeof(RowSet::Cell)) + qint64(answer->bytes.size()); };
   sqlite3_stmt *st = s.lease.st;
   const int cols = s.cols;
   int rc;
@@ -1293,7 +1291,8 @@ bool Engine::Reader::step(RowSet *answer, qsizetype limit, qint64 bytes) {
         c = cellFor(v, s.types[i], *answer);
       answer->cells.push_back(c);
     }
-    if (qsizetype(answer->cells.size()) >= limit || held() >= bytes)
+    // What the rows hold, and what they take written (see RowSet::weight).
+    if (qsizetype(answer->cells.size()) >= limit || answer->weight() >= bytes)
       return true;
   }
   done_ = true;

@@ -204,7 +204,8 @@ class Engine::Reader {
   Reader(const Reader &) = delete;
   Reader &operator=(const Reader &) = delete;
   // Appends rows to *rows (its fields set when it has none) until it holds at
-  // least `cells` cells or `bytes` bytes (its cells and their texts), or the
+  // least `cells` cells or weighs `bytes` (its cells and texts, and what they
+  // take written: RowSet::weight), or the
   // rows end; false once they have ended. A query whose fields wait for its
   // values (see queryRows) comes whole: only its bytes stop it, and the rows
   // read so far are not an answer's batch until the rest is in (batches()).

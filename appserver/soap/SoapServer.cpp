@@ -41,17 +41,16 @@ constexpr qint64 kAnswerShare = 24 << 20;
 constexpr qint64 kMaxUnsent = 4 << 20;
 // A batch of rows and their encoding, at most: two of them being written
 // beside the output not yet sent fit in the answer's share, however wide the
-// rows grow after the first.
+// rows grow after the first and whatever their texts hold.
 constexpr qint64 kBatchBytes = (kAnswerShare - kMaxUnsent) / 2;
-// What rows hold (their cells and texts); their encoding takes about as much
-// again (a text its bytes and a few more, a cell a few bytes).
-qint64 bytesOf(const RowSet &rows) {
-  return qint64(rows.cells.size() * sizeof(RowSet::Cell)) + qint64(rows.bytes.size());
-}
+// What rows hold (their cells and texts) and what their encoding takes, as
+// they will be sent: counted as each row was read (see RowSet::weight), so
+// a text of quotes, six bytes each once written, weighs what it will take.
+qint64 bytesOf(const RowSet &rows) { return rows.weight(); }
 // Rows past what an answer's share holds are no block to keep for the next
 // answer: their memory goes back to the system at once.
 void letGo(RowSet &rows) {
-  if (2 * bytesOf(rows) > kAnswerShare) {
+  if (bytesOf(rows) > kAnswerShare) {
     rows.cells.release();
     rows.bytes.release();
   }
@@ -378,7 +377,7 @@ class SoapServer::AnswerStream : public std::enable_shared_from_this<AnswerStrea
       bool more;
       {
         side_->engine.setStop(stop_.get());
-        more = reading_->next(&rows, server_->cfg_.streamCells, kBatchBytes / 2);
+        more = reading_->next(&rows, server_->cfg_.streamCells, kBatchBytes);
         side_->engine.setStop(nullptr);
       }
       if (!more) {
@@ -919,12 +918,12 @@ SoapServer::Outcome SoapServer::read(Lane *lane, Side *side, const SoapRequest &
   auto reading = side->service->read(req);
   RowSet first;
   const qsizetype cells = cfg_.streamCells > 0 ? cfg_.streamCells : std::numeric_limits<qsizetype>::max();
-  bool more = reading->next(&first, cells, kBatchBytes / 2);
+  bool more = reading->next(&first, cells, kBatchBytes);
   side->engine.setStop(nullptr);
   // Sent as it is read when its rows may go in batches.
   const bool streams = more && cfg_.streamCells > 0 && reading->batches();
-  // An answer that is more than a quick one holds (its rows, and their
-  // encoding as much again) takes the whole answer's share, leaving the quick
+  // An answer that is more than a quick one holds (its rows and their
+  // encoding) takes the whole answer's share, leaving the quick
   // reads theirs; without that room a brief run starts again on the pool, and
   // there it waits for it, or is refused busy. One made whole whose rows grow
   // past that share takes more before each further batch of rows is read:
@@ -932,7 +931,7 @@ SoapServer::Outcome SoapServer::read(Lane *lane, Side *side, const SoapRequest &
   const qint64 keep = budget_.total() / kAnswersPart;
   bool room = true;
   while (room && !stop->yielded.load(std::memory_order_relaxed)) {
-    const qint64 held = 2 * bytesOf(first);
+    const qint64 held = bytesOf(first);
     if (!more && held <= kQuickAnswer)
       break;
     const qint64 need =
@@ -941,7 +940,7 @@ SoapServer::Outcome SoapServer::read(Lane *lane, Side *side, const SoapRequest &
     if (!room || streams || !more)
       break;
     side->engine.setStop(stop.get());
-    more = reading->next(&first, std::numeric_limits<qsizetype>::max(), bytesOf(first) + kBatchBytes / 2);
+    more = reading->next(&first, std::numeric_limits<qsizetype>::max(), bytesOf(first) + kBatchBytes);
     side->engine.setStop(nullptr);
   }
   const bool yielded = stop->yielded.load(std::memory_order_relaxed);

@@ -12,6 +12,9 @@
 #include <cstring>
 #include <thread>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -86,6 +89,20 @@ constexpr std::array<bool, 256> kEndsRun = [] {
   for (const char c : {'&', '<', '>', '"'})
     t[uchar(c)] = true;
   t[0xEF] = true;
+  return t;
+}();
+
+// What each byte adds once written as an attribute value (see
+// Writer::escaped); a control character that is dropped counts nothing.
+constexpr std::array<qint8, 256> kEscapeGrowth = [] {
+  std::array<qint8, 256> t{};
+  t[uchar('&')] = 4;  // &amp;
+  t[uchar('<')] = 3;  // &lt;
+  t[uchar('>')] = 3;  // &gt;
+  t[uchar('"')] = 5;  // &quot;
+  t[uchar('\n')] = 4; // &#10;
+  t[uchar('\r')] = 4; // &#13;
+  t[uchar('\t')] = 3; // &#9;
   return t;
 }();
 
@@ -1276,6 +1293,32 @@ struct PrereadTaker {
 qint64 packetCellBudget(qint64 inputBytes) { return qMax(kCellFloor, 2 * inputBytes); }
 
 qint64 answerCellBudget(qint64 inputBytes) { return qMax(kCellFloor, inputBytes / kBytesPerKeptCell); }
+
+qint64 escapedGrowth(const char *p, size_t n) {
+  qint64 grown = 0;
+  size_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time, looked at one by one only where one of them
+  // is escaped: most texts have none.
+  const __m128i amp = _mm_set1_epi8('&'), lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>'),
+                quot = _mm_set1_epi8('"'), nl = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'),
+                tab = _mm_set1_epi8('\t');
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+    const __m128i hit = _mm_or_si128(
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, lt)),
+                     _mm_or_si128(_mm_cmpeq_epi8(v, gt), _mm_cmpeq_epi8(v, quot))),
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, nl), _mm_cmpeq_epi8(v, cr)), _mm_cmpeq_epi8(v, tab)));
+    if (_mm_movemask_epi8(hit) == 0)
+      continue;
+    for (size_t k = i; k < i + 16; ++k)
+      grown += kEscapeGrowth[uchar(p[k])];
+  }
+#endif
+  for (; i < n; ++i)
+    grown += kEscapeGrowth[uchar(p[i])];
+  return grown;
+}
 
 void appendPacketXml(QByteArray &out, const DataPacket &p) {
   Writer w(out);

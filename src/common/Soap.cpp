@@ -490,10 +490,9 @@ QByteArray encodeAnswerOpening(const RowSet &fields) {
 void appendAnswerRows(QByteArray &out, const RowSet &rows, qsizetype first, qsizetype last) {
   if (last <= first)
     return;
-  // Roughly what the rows take, so the buffer grows once or twice at most.
-  const qsizetype perCell =
-      (qsizetype(rows.bytes.size()) + qsizetype(rows.cells.size()) * 12) / rows.rowCount() / qMax(1, rows.width()) + 1;
-  out.reserve(out.size() + (last - first) * qMax(1, rows.width()) * perCell + 64);
+  // The rows' part of what they take written (exact for all of them, as
+  // near as their average for a part), so the buffer grows once at most.
+  out.reserve(out.size() + qsizetype(rows.encodedBytes() * (last - first) / rows.rowCount()) + 64);
   adviseHugePages(out.data(), size_t(out.capacity()));
   appendRowSetRows(out, rows, first, last);
 }
@@ -553,8 +552,9 @@ QByteArray encodeResponse(SoapOperation op, const SoapResponse &resp) {
   if (op == SoapOperation::GetRecords) {
     const bool fromAnswer = !resp.answer.fields.isEmpty() || resp.answer.rowCount() > 0;
     const qsizetype rows = fromAnswer ? resp.answer.rowCount() : resp.packet.rows.size();
-    // Roughly what the rows take, so the buffer grows once or twice at most.
-    out.reserve(1024 + (fromAnswer ? qsizetype(resp.answer.bytes.size()) + qsizetype(resp.answer.cells.size()) * 12
+    // Roughly what the rows take (an answer's rows: at most that), so the
+    // buffer grows once or twice at most.
+    out.reserve(1024 + (fromAnswer ? qsizetype(resp.answer.encodedBytes())
                                    : rows * qMax<qsizetype>(16, resp.packet.fields.size() * 14)));
     adviseHugePages(out.data(), size_t(out.capacity()));
     out.append(kEnvelopeStart);

@@ -1,6 +1,8 @@
+#include "common/PacketCodec.h"
 #include "common/RowSet.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 // Answers' buffers grow by realloc and hand their large blocks on to the next
 // answer: whatever the order of growth and reuse, every value stays in place.
@@ -72,4 +74,53 @@ TEST(PlainBuffer, KeepsEveryValueInMappedBlocks) {
     PlainBuffer<Odd> copy = first;
     EXPECT_TRUE(check(copy, n, 0));
   }
+}
+
+// What rows take once written is counted as their texts come in, and never
+// falls short of what the writer then writes, whatever the texts hold: a
+// quote becomes six bytes, markup four or five, a line break five, a blob a
+// third more. Beyond each cell's markup and a longest value, and the control
+// characters the writer drops, nothing is counted that is not written. (The
+// server weighs what it holds for an answer by it.)
+TEST(RowSet, CountsWhatItsRowsTakeWritten) {
+  const QByteArray mixed = QByteArray("a\"b<c>d&e\nf\rg\th") + QByteArray("\xEF\xBF\xBE", 3) + "\x01" + "é";
+  struct Case {
+    const char *what;
+    FieldType type;
+    QByteArray text; // written 500 times in a row, a row each
+  };
+  const Case cases[] = {
+      {"plain text", FieldType::String, QByteArray(2000, 'y')},
+      {"quotes", FieldType::String, QByteArray(2000, '"')},
+      {"markup", FieldType::String, QByteArray("<&>").repeated(700)},
+      {"line breaks and tabs", FieldType::Memo, QByteArray("\n\r\t").repeated(700)},
+      {"a mix, with a character XML cannot hold", FieldType::String, mixed.repeated(100)},
+      {"blob", FieldType::Blob, QByteArray(2000, '\xff')},
+  };
+  for (const Case &c : cases) {
+    RowSet rs;
+    rs.fields = {FieldDef{QStringLiteral("T"), c.type}};
+    for (int r = 0; r < 500; ++r)
+      rs.cells.push_back(rs.text(c.text.constData(), size_t(c.text.size()),
+                                 c.type == FieldType::Blob ? RowSet::Bytes : RowSet::Text));
+    QByteArray out;
+    appendRowSetRows(out, rs, 0, rs.rowCount());
+    EXPECT_GE(rs.encodedBytes(), out.size()) << c.what;
+    // Control characters are dropped, not written.
+    EXPECT_LE(rs.encodedBytes() - out.size(), 500 * (RowSet::kCellMarkup + c.text.count('\x01'))) << c.what;
+    EXPECT_EQ(rs.weight(), rs.encodedBytes() + 500 * qint64(sizeof(RowSet::Cell)) + 500 * c.text.size()) << c.what;
+  }
+  // Values of the other kinds at their longest.
+  RowSet rs;
+  rs.fields = {FieldDef{QStringLiteral("I"), FieldType::LargeInt}, FieldDef{QStringLiteral("F"), FieldType::Float},
+               FieldDef{QStringLiteral("D"), FieldType::DateTime}, FieldDef{QStringLiteral("B"), FieldType::Boolean}};
+  for (int r = 0; r < 100; ++r) {
+    rs.cells.push_back(RowSet::integer(std::numeric_limits<qint64>::min()));
+    rs.cells.push_back(RowSet::real(-2.2250738585072014e-308));
+    rs.cells.push_back(RowSet::moment(QDate(9999, 12, 31), QTime(23, 59, 59, 999)));
+    rs.cells.push_back(RowSet::integer(0));
+  }
+  QByteArray out;
+  appendRowSetRows(out, rs, 0, rs.rowCount());
+  EXPECT_GE(rs.encodedBytes(), out.size());
 }

@@ -830,59 +830,83 @@ TEST_F(HttpFrontTest, LargeAnswersArrivingTogetherLeaveRoomForLookups) {
 
 namespace {
 // Rows that widen after the first batch: a table whose first 10,000 rows hold
-// 8 characters and whose next 8,000 hold 4,000 (32 MB).
-void widening(const QString &dir) {
+// 8 characters and whose next `wide` rows hold 4,000 of `c`.
+void widening(const QString &dir, const char *table, char c, int wide) {
   Engine e;
   e.open(QDir(dir).filePath(QStringLiteral("producao.db")));
-  e.execute(QStringLiteral("CREATE TABLE VAZORO.TBLARGA (ID NUMBER(10), T VARCHAR2(4000))"));
+  e.execute(QStringLiteral("CREATE TABLE VAZORO.%1 (ID NUMBER(10), T VARCHAR2(4000))").arg(QLatin1String(table)));
   ASSERT_EQ(sqlite3_exec(e.handle(),
-                         "INSERT INTO VAZORO.TBLARGA WITH RECURSIVE c(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM c "
-                         "WHERE x < 17999) SELECT x, CASE WHEN x < 10000 THEN '12345678' ELSE "
-                         "replace(hex(zeroblob(2000)), '0', 'y') END FROM c",
+                         "INSERT INTO VAZORO." + QByteArray(table) +
+                             " WITH RECURSIVE c(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM c WHERE x < " +
+                             QByteArray::number(10000 + wide - 1) +
+                             ") SELECT x, CASE WHEN x < 10000 THEN '12345678' ELSE replace(hex(zeroblob(2000)), '0', "
+                             "'" + QByteArray(1, c) + "') END FROM c",
                          nullptr, nullptr, nullptr),
             SQLITE_OK);
 }
+// 32 MB of plain rows, and 8 MB of rows of quotes that take 48 MB written.
+void wideningTables(const QString &dir) {
+  widening(dir, "TBLARGA", 'y', 8000);
+  widening(dir, "TBASPAS", '"', 2000);
+}
 } // namespace
 
-// A streamed answer's batches are bounded by their bytes, not only their
-// cells: rows that widen after the first batch come in chunks that each fit
-// in the answer's share of the memory budget (24 MB), not in one batch of as
-// many cells as the first (32 MB of rows, and their encoding).
+// A streamed answer's batches are bounded by their bytes as they are sent,
+// not only their cells: rows that widen after the first batch come in chunks
+// that each fit in the answer's share of the memory budget (24 MB), not in one
+// batch of as many cells as the first (32 MB of rows, and their encoding), nor
+// in one of 5 MB of rows that are 30 MB written (quotes, six bytes each).
 TEST_F(HttpFrontTest, RowsThatWidenAfterTheFirstBatchComeInBatchesOfBoundedBytes) {
   cfg.streamCells = 20000; // the first batch: the 10,000 narrow rows
   cfg.idleTimeoutMs = 20000;
-  widening(tmp.path());
+  wideningTables(tmp.path());
   start();
-  Client c(port, 30);
-  ASSERT_TRUE(c.send(post(soapPath(), getRecords(QStringLiteral("SELECT ID, T FROM VAZORO.TBLARGA")))));
-  const QByteArray body = c.chunkedBody();
-  ASSERT_FALSE(body.isEmpty());
-  EXPECT_TRUE(body.contains("<RecsOut>18000</RecsOut>")) << body.right(300).toStdString();
-  EXPECT_EQ(body.count("<ROW "), 18000);
-  EXPECT_GT(body.size(), 8000 * 4000);
-  EXPECT_TRUE(body.contains(QByteArray(4000, 'y') + "\"/></ROWDATA>")) << body.right(200).toStdString(); // the last row whole
-  EXPECT_GT(c.chunkSizes.size(), 3);
-  for (const qint64 size : std::as_const(c.chunkSizes))
-    EXPECT_LE(size, 24 << 20);
+  const struct {
+    const char *table;
+    int rows;
+    QByteArray last; // the last row's text, written
+  } cases[] = {
+      {"TBLARGA", 18000, QByteArray(4000, 'y')},
+      {"TBASPAS", 12000, QByteArray("&quot;").repeated(4000)},
+  };
+  for (const auto &k : cases) {
+    Client c(port, 30);
+    ASSERT_TRUE(
+        c.send(post(soapPath(), getRecords(QStringLiteral("SELECT ID, T FROM VAZORO.%1").arg(QLatin1String(k.table))))));
+    const QByteArray body = c.chunkedBody();
+    ASSERT_FALSE(body.isEmpty()) << k.table;
+    EXPECT_TRUE(body.contains("<RecsOut>" + QByteArray::number(k.rows) + "</RecsOut>")) << body.right(300).toStdString();
+    EXPECT_EQ(body.count("<ROW "), k.rows) << k.table;
+    EXPECT_GT(body.size(), (k.rows - 10000) * k.last.size()) << k.table;
+    EXPECT_TRUE(body.contains(k.last + "\"/></ROWDATA>")) << body.right(200).toStdString(); // the last row whole
+    EXPECT_GT(c.chunkSizes.size(), 3) << k.table;
+    for (const qint64 size : std::as_const(c.chunkSizes))
+      EXPECT_LE(size, 24 << 20) << k.table;
+  }
   EXPECT_TRUE(serving());
 }
 
 // An answer made whole (a column typed by its values) whose rows grow past
-// its share takes their bytes from the budget as they grow: one larger than
-// the room left is refused busy instead of holding more memory than the
-// budget unnoticed; a smaller one is answered, and so are the lookups.
+// its share takes from the budget, as they grow, the bytes they will take
+// sent: one larger than the room left is refused busy instead of holding more
+// memory than the budget unnoticed (8 MB of rows of quotes are 48 MB
+// written); a smaller one is answered, and so are the lookups.
 TEST_F(HttpFrontTest, AnAnswerMadeWholeTakesItsRowsBytesFromTheBudget) {
   cfg.memoryBudgetBytes = 64 << 20;
   cfg.idleTimeoutMs = 20000;
-  widening(tmp.path());
+  wideningTables(tmp.path());
   start();
   const struct {
     const char *what;
     QString sql;
     int status;
+    int rows; // answered
   } cases[] = {
-      {"32 MB of rows", QStringLiteral("SELECT ID, T, NULL AS N FROM VAZORO.TBLARGA"), 503},
-      {"8 MB of rows", QStringLiteral("SELECT ID, T, NULL AS N FROM VAZORO.TBLARGA WHERE ID < 12000"), 200},
+      {"32 MB of rows", QStringLiteral("SELECT ID, T, NULL AS N FROM VAZORO.TBLARGA"), 503, 0},
+      {"8 MB of rows", QStringLiteral("SELECT ID, T, NULL AS N FROM VAZORO.TBLARGA WHERE ID < 12000"), 200, 12000},
+      {"8 MB of rows of quotes", QStringLiteral("SELECT ID, T, NULL AS N FROM VAZORO.TBASPAS"), 503, 0},
+      {"1.2 MB of rows of quotes", QStringLiteral("SELECT ID, T, NULL AS N FROM VAZORO.TBASPAS WHERE ID < 10300"), 200,
+       10300},
   };
   for (const auto &c : cases) {
     Client client(port, 30);
@@ -891,7 +915,7 @@ TEST_F(HttpFrontTest, AnAnswerMadeWholeTakesItsRowsBytesFromTheBudget) {
     EXPECT_EQ(r.status, c.status) << c.what << " " << r.headers.toStdString();
     if (c.status == 200) {
       EXPECT_TRUE(r.headers.toLower().contains("content-length")) << c.what; // made whole
-      EXPECT_EQ(r.body.count("<ROW "), 12000) << c.what;
+      EXPECT_EQ(r.body.count("<ROW "), c.rows) << c.what;
     } else {
       EXPECT_TRUE(r.body.contains("servidor ocupado, tente novamente")) << c.what;
     }
