@@ -820,8 +820,9 @@ constexpr qint64 kBriefCompile = 256 << 10;
 // factoring: each constant is coded where it is used, and the compile grows
 // with the text (the same CASE read, translated and compiled in 0.6 s,
 // 200,000 branches in 3.2 s). Up to it the search is bounded, some eight
-// million comparisons, and a constant made of functions (an RPAD of 4,000
-// characters) is made once a run, not once a row, however long the text.
+// million comparisons. A constant made of functions (an RPAD of 4,000
+// characters) is made once a run, not once a row, either way: past the bound
+// such a call is translated as a one-row subquery, which SQLite runs once.
 constexpr qsizetype kFactoredConstants = 4096;
 
 // Whether the SQLite text `sql` holds more than `most` constants: literals,
@@ -857,6 +858,20 @@ bool moreConstantsThan(const QByteArray &sql, qsizetype most) {
     }
   }
   return false;
+}
+// Whether SQLite compiles this text without its factoring of constants.
+bool unfactored(const QByteArray &utf8) { return moreConstantsThan(utf8, kFactoredConstants); }
+// The text SQLite is given for a statement: one compiled without the
+// factoring has its calls of constants made once a run by subqueries.
+Translation translateForSqlite(const QString &sql, Dictionary &dict, const QHash<QString, FieldType> &binds,
+                               const TranslateLimits &limits) {
+  Translation t = translateSql(sql, dict, binds, limits);
+  if ((t.kind == Statement::Select || t.kind == Statement::Insert || t.kind == Statement::Update ||
+       t.kind == Statement::Delete) &&
+      t.sql.size() > 2 * kFactoredConstants && // each constant a character and one beside it at least
+      unfactored(t.sql.toUtf8()))
+    t = translateSql(sql, dict, binds, limits, true);
+  return t;
 }
 // SQLite's own bit for that factoring (SQLITE_FactorOutConst), cleared
 // through its test control (SQLITE_TESTCTRL_OPTIMIZATIONS), which is how its
@@ -906,11 +921,11 @@ sqlite3_stmt *Engine::prepareKept(const QString &text, qint64 *bytes) {
                                ? kBriefCompile
                                : std::numeric_limits<qint64>::max();
   tCompile = CompileWatch{true, 0, limit, briefLimit, 0, CompileWatch::None, stop, &halted_};
-  const bool unfactored = moreConstantsThan(utf8, kFactoredConstants);
-  if (unfactored)
+  const bool plain = unfactored(utf8);
+  if (plain)
     sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, db_, kFactorOutConst);
   const int rc = sqlite3_prepare_v3(db_, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr);
-  if (unfactored)
+  if (plain)
     sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, db_, 0);
   const CompileWatch done = std::exchange(tCompile, outer);
   if (rc != SQLITE_OK) {
@@ -1047,7 +1062,7 @@ Translation Engine::translateLocked(const QString &sql, const QVector<Param> &pa
     if (stopping())
       throw cancelled(QStringLiteral("stopped while it was translated"));
   };
-  Translation t = translateSql(sql, *dict_, binds, limits);
+  Translation t = translateForSqlite(sql, *dict_, binds, limits);
   // What a brief run may compile is told by what it compiles.
   if (t.sql.size() > kBriefTranslation)
     yieldIfBrief();
@@ -1087,7 +1102,7 @@ QString Engine::translate(const QString &sql, const QVector<Param> &params) {
   QHash<QString, FieldType> binds;
   for (const Param &p : params)
     binds.insert(p.name.toUpper(), p.type);
-  return translateSql(sql, *dict_, binds).sql; // never from the cache: this is what a new text costs
+  return translateForSqlite(sql, *dict_, binds, {}).sql; // never from the cache: this is what a new text costs
 }
 
 // A statement under way: compiled (or taken from the kept ones), bound, its

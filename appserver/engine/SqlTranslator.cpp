@@ -350,9 +350,10 @@ bool hasAggregate(const Expr &e);
 class Translator {
  public:
   Translator(Dictionary &d, const QHash<QString, FieldType> &binds, const TranslateLimits *limits = nullptr,
-             qsizetype textSize = 0)
+             qsizetype textSize = 0, bool callsOnce = false)
       : dict_(d), binds_(binds), limits_(limits),
-        maxOut_(limits ? limits->floor + limits->perChar * textSize : std::numeric_limits<qsizetype>::max()) {}
+        maxOut_(limits ? limits->floor + limits->perChar * textSize : std::numeric_limits<qsizetype>::max()),
+        callsOnce_(callsOnce) {}
 
   Translation run(const Statement &st);
 
@@ -362,6 +363,8 @@ class Translator {
   const TranslateLimits *limits_;
   qsizetype maxOut_;
   unsigned nodes_ = 0;
+  bool callsOnce_;         // see translateSql
+  bool inOnceCall_ = false; // translating the inside of a call made once
 
  public:
   // Every expression's text passes here: one past the bound ends the
@@ -633,6 +636,46 @@ class Translator {
   ExprP stripRownum(const ExprP &w, qint64 *limit);
 };
 
+// A call whose value is the same for every row of a run: a function that is
+// neither an aggregate nor SYSDATE, of literals, binds and such calls alone
+// (through any operators).
+bool constantCall(const Expr &e) {
+  if (eq(e.text, u"SYSDATE") || eq(e.text, u"COUNT") || eq(e.text, u"SUM") || eq(e.text, u"AVG") ||
+      eq(e.text, u"MIN") || eq(e.text, u"MAX"))
+    return false;
+  const auto constant = [](const auto &self, const Expr &x) -> bool {
+    switch (x.kind) {
+    case Expr::Number:
+    case Expr::String:
+    case Expr::Null:
+    case Expr::Bind:
+      return true;
+    case Expr::Column:
+    case Expr::Star:
+    case Expr::Rownum:
+    case Expr::Subquery:
+    case Expr::Exists:
+      return false;
+    case Expr::Func:
+      if (!constantCall(x))
+        return false;
+      break;
+    default:
+      if (x.sub)
+        return false;
+      break;
+    }
+    for (const ExprP &a : x.args)
+      if (a && !self(self, *a))
+        return false;
+    return true;
+  };
+  for (const ExprP &a : e.args)
+    if (a && !constant(constant, *a))
+      return false;
+  return true;
+}
+
 bool hasAggregate(const Expr &e) {
   if (e.kind == Expr::Func && (eq(e.text, u"COUNT") || eq(e.text, u"SUM") || eq(e.text, u"AVG") ||
                                ((eq(e.text, u"MIN") || eq(e.text, u"MAX")) && e.args.size() == 1)))
@@ -702,6 +745,16 @@ ExprP Translator::stripRownum(const ExprP &w, qint64 *limit) {
 // One function per kind of node; each returns the SQLite text and the type
 // Oracle would give the value.
 Tx Translator::expr(const ExprP &ep, const Scope *scope) {
+  // A call of constants alone, as a one-row subquery of its own: SQLite runs
+  // one that refers to nothing outside it once a run, and keeps its value.
+  if (callsOnce_ && !inOnceCall_ && ep->kind == Expr::Func && constantCall(*ep)) {
+    inOnceCall_ = true;
+    Tx r = exprOf(*ep, scope);
+    inOnceCall_ = false;
+    r.sql = QStringLiteral("(SELECT ") + r.sql + u')';
+    watch(r.sql);
+    return r;
+  }
   Tx r = exprOf(*ep, scope);
   watch(r.sql);
   return r;
@@ -2210,11 +2263,11 @@ Translation translateDdl(const Statement &st, Dictionary &dict, sqlite3 *db, con
 } // namespace
 
 Translation translateSql(const QString &sql, Dictionary &dict, const QHash<QString, FieldType> &bindTypes,
-                         const TranslateLimits &limits) {
+                         const TranslateLimits &limits, bool callsOnce) {
   const Statement st = parseSql(sql, limits.check);
   if (limits.check)
     limits.check();
-  Translator t(dict, bindTypes, &limits, sql.size());
+  Translator t(dict, bindTypes, &limits, sql.size(), callsOnce);
   if (st.kind == Statement::CreateTable || st.kind == Statement::CreateIndex || st.kind == Statement::Drop ||
       st.kind == Statement::AlterAdd || st.kind == Statement::Transaction)
     return translateDdl(st, dict, dict.db(), bindTypes);

@@ -90,5 +90,8 @@ struct TranslateLimits {
 };
 
 // bindTypes: name (upper-case, no ':') → the bound value's type.
+// callsOnce: each call of constants alone (an RPAD of literals) is written as
+// a one-row subquery, which SQLite makes once a run even where it codes
+// constants where they are used, not once before the loop.
 Translation translateSql(const QString &sql, Dictionary &dict, const QHash<QString, FieldType> &bindTypes,
-                         const TranslateLimits &limits = {});
+                         const TranslateLimits &limits = {}, bool callsOnce = false);

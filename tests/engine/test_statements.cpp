@@ -220,8 +220,9 @@ TEST(KeptStatements, EveryConnectionTogetherKeepsAtMostTheirRoom) {
 }
 
 // A constant made of functions (an RPAD of 4,000 characters) is made once a
-// run, before the rows are read, in a text of any length: a translation over
-// 64K characters used to be compiled without SQLite's factoring of
+// run, before the rows are read, in a text of any length and of any number
+// of constants: a translation over 64K characters, and then one of more than
+// 4,096 constants, used to be compiled without SQLite's factoring of
 // constants, and made it again for each row. Counted by the calls of the
 // engine's RPAD, replaced for the test by one that counts them.
 TEST(KeptStatements, AConstantIsMadeOnceARunInALongTextToo) {
@@ -243,22 +244,102 @@ TEST(KeptStatements, AConstantIsMadeOnceARunInALongTextToo) {
   struct Case {
     const char *name;
     QString text;
+    qsizetype translated; // its translation's length, at least
   };
   const Case cases[] = {
-      {"short", query},
+      {"short", query, 0},
       {"padded past 64K characters by a literal",
-       query + QStringLiteral(" AND NOME <> '%1'").arg(QString(70000, u'z'))},
+       query + QStringLiteral(" AND NOME <> '%1'").arg(QString(70000, u'z')), 65536},
       {"padded past 64K characters by 3,000 terms", [&] {
          QString q = query;
          for (int i = 0; i < 3000; ++i)
            q += QStringLiteral(" AND ID <> %1").arg(-1000000 - i);
          return q;
-       }()},
+       }(), 65536},
+      {"padded past 4,096 constants by 5,000 terms", [&] {
+         QString q = query;
+         for (int i = 0; i < 5000; ++i)
+           q += QStringLiteral(" AND ID <> %1").arg(-1000000 - i);
+         return q;
+       }(), 65536},
+      {"padded past 4,096 constants by lists", [&] {
+         QString q = query;
+         for (int l = 0; l < 5; ++l) {
+           q += QStringLiteral(" AND ID NOT IN (-1");
+           for (int i = 1; i < 900; ++i)
+             q += QStringLiteral(", %1").arg(-1000000 * (l + 1) - i);
+           q += u')';
+         }
+         return q;
+       }(), 0},
   };
   for (const Case &c : cases) {
-    ASSERT_GT(e.translate(c.text).size(), c.text.size() > 1000 ? 65536 : 0) << c.name;
+    ASSERT_GE(e.translate(c.text).size(), c.translated) << c.name;
     calls = 0;
     EXPECT_EQ(e.query(c.text).rows[0][0].toInt(), 300) << c.name;
     EXPECT_EQ(calls, 1) << c.name << ": the constant made for each row";
   }
+}
+
+// Past 4,096 constants a call of constants alone is made by a subquery of
+// its own: wherever it stands (a column, a condition, a list, an aggregate,
+// beside a column, a write) it keeps the value and the type it has in a text
+// under the bound.
+TEST(KeptStatements, ACallOfConstantsPastTheBoundKeepsItsValueAndType) {
+  TestDb db(false);
+  Engine &e = db.engine();
+  e.execute(QString::fromLatin1(kTable));
+  e.execute(QStringLiteral("INSERT INTO VAZORO.TBK VALUES (1, 'um')"));
+  e.execute(QStringLiteral("INSERT INTO VAZORO.TBK VALUES (2, 'dois')"));
+  // 4,500 constants that leave every row in.
+  QString past;
+  for (int l = 0; l < 5; ++l) {
+    past += QStringLiteral(" AND ID NOT IN (-1");
+    for (int i = 1; i < 900; ++i)
+      past += QStringLiteral(", %1").arg(-1000000 * (l + 1) - i);
+    past += u')';
+  }
+  const QVector<Param> params = {Param{QStringLiteral("P"), FieldType::String, QVariant()},
+                                 Param{QStringLiteral("D"), FieldType::String, QStringLiteral("15/03/2025")}};
+  const char *items[] = {
+      "RPAD('ab', 5, '*')",
+      "UPPER(SUBSTR('abcdef', 2, 3)) || ID",
+      "NVL(:P, 'vazio')",
+      "TO_CHAR(ADD_MONTHS(TO_DATE(:D, 'DD/MM/YYYY'), 1), 'YYYY-MM-DD')",
+      "TO_DATE(:D, 'DD/MM/YYYY')",
+      "DECODE(ID, 1, LPAD('7', 3, '0'), 'outro')",
+      "LENGTH(RPAD('x', 4000, 'y')) + ID",
+      "ROUND(POWER(2, 10) / 3, 2)",
+      "CASE WHEN NOME = LOWER('UM') THEN TRIM(' s ') ELSE NULL END",
+  };
+  for (const char *item : items) {
+    const QString text = QStringLiteral("SELECT %1 AS R FROM VAZORO.TBK WHERE ID > 0").arg(QLatin1String(item));
+    const DataPacket under = e.query(text + QStringLiteral(" ORDER BY ID"), params);
+    const DataPacket over = e.query(text + past + QStringLiteral(" ORDER BY ID"), params);
+    ASSERT_EQ(under.rows.size(), 2) << item;
+    EXPECT_EQ(over.fields, under.fields) << item;
+    ASSERT_EQ(over.rows.size(), 2) << item;
+    for (int r = 0; r < 2; ++r)
+      EXPECT_EQ(over.rows[r][0], under.rows[r][0])
+          << item << " row " << r << ": " << over.rows[r][0].toString().toStdString();
+  }
+  const struct {
+    const char *text;
+    qint64 count;
+  } conditions[] = {
+      {"SELECT COUNT(*) AS R FROM VAZORO.TBK WHERE NOME IN (LOWER('UM'), UPPER('x'))", 1},
+      {"SELECT COUNT(*) AS R FROM VAZORO.TBK WHERE NOME LIKE SUBSTR('xdo%', 2) AND ID > 0", 1},
+      {"SELECT MAX(ABS(-3)) + COUNT(TRIM(' x ')) AS R FROM VAZORO.TBK WHERE ID > 0", 5},
+      {"SELECT COUNT(*) AS R FROM VAZORO.TBK WHERE ID = (SELECT MIN(ID) FROM VAZORO.TBK WHERE NOME = INITCAP('um'))",
+       0},
+  };
+  for (const auto &c : conditions) {
+    const QString text = QString::fromLatin1(c.text);
+    EXPECT_EQ(e.query(text, params).rows[0][0].toLongLong(), c.count) << c.text;
+    EXPECT_EQ(e.query(text + past, params).rows[0][0].toLongLong(), c.count) << c.text;
+  }
+  // A write.
+  EXPECT_EQ(e.execute(QStringLiteral("UPDATE VAZORO.TBK SET NOME = RPAD('z', 3, 'w') WHERE ID = 2") + past), 1);
+  EXPECT_EQ(e.query(QStringLiteral("SELECT NOME FROM VAZORO.TBK WHERE ID = 2")).rows[0][0].toString(),
+            QStringLiteral("zww"));
 }
