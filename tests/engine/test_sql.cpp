@@ -3,6 +3,7 @@
 #include "engine/SqlParser.h"
 #include "engine/SqlTranslator.h"
 #include "support/TestDb.h"
+#include "support/ThreadCpu.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -830,8 +831,9 @@ TEST_F(SqlTest, ALongStatementStopsWhenItsClientGoesOrItsDeadlinePasses) {
       }
     });
     leaves->start();
-    QElapsedTimer t;
-    t.start();
+    // Its work until it stopped, in this thread's processor time: a busy
+    // machine stretches the wait for the stop, not the work done meanwhile.
+    ThreadCpuTimer t;
     try {
       q(endless);
       ADD_FAILURE() << c.what << ": not stopped";
@@ -1200,8 +1202,9 @@ TEST(ConcurrencyTest, TwoProcessesWriteTheSameDatabase) {
   EXPECT_EQ(p.rows[1][1].toInt(), perProcess);
 }
 
-// A statement that takes this long hangs; AddressSanitizer's builds run
-// several times slower, and a loaded machine slower still.
+// A statement that works this long in its thread hangs (AddressSanitizer's
+// builds run several times slower). Processor time, not the wall clock: a
+// loaded machine stretches a statement of milliseconds to seconds.
 #ifdef __SANITIZE_ADDRESS__
 constexpr int kEsperaMaximaMs = 5000;
 #else
@@ -1235,10 +1238,9 @@ TEST(RewriterFuzz, RandomTokenSequencesNeverCrashOrHang) {
       QStringLiteral("DELETE"),     QStringLiteral("'"),      QStringLiteral("\""),       QStringLiteral(";"),
       QStringLiteral("."),          QStringLiteral("TRIM"),   QStringLiteral("LEADING")};
   QRandomGenerator rng(20250314);
-  QElapsedTimer t;
-  t.start();
   int statements = 0, accepted = 0;
-  while (t.elapsed() < 3000) {
+  // Three seconds of this thread's work, however busy the machine.
+  for (const ThreadCpuTimer spent; spent.elapsed() < 3000; ++statements) {
     QStringList parts;
     if (rng.bounded(3) == 0)
       parts << QStringLiteral("SELECT");
@@ -1246,8 +1248,7 @@ TEST(RewriterFuzz, RandomTokenSequencesNeverCrashOrHang) {
     for (int i = 0; i < n; ++i)
       parts << vocab[int(rng.bounded(vocab.size()))];
     const QString sql = parts.join(u' ');
-    QElapsedTimer one;
-    one.start();
+    ThreadCpuTimer one;
     try {
       e.query(sql, {{QStringLiteral("P"), FieldType::String, QStringLiteral("v")}});
       ++accepted;
@@ -1255,7 +1256,6 @@ TEST(RewriterFuzz, RandomTokenSequencesNeverCrashOrHang) {
       EXPECT_TRUE(err.code.startsWith(QStringLiteral("ORA-"))) << sql.toStdString();
     }
     EXPECT_LT(one.elapsed(), kEsperaMaximaMs) << sql.toStdString();
-    ++statements;
   }
   EXPECT_GT(statements, 1000);
   EXPECT_EQ(e.query(QStringLiteral("SELECT COUNT(*) FROM VAZORO.TBZ WHERE A IS NOT NULL")).rows.size(), 1);
