@@ -363,7 +363,7 @@ class Translator {
   const TranslateLimits *limits_;
   qsizetype maxOut_;
   unsigned nodes_ = 0;
-  bool callsOnce_;         // see translateSql
+  bool callsOnce_;          // see translateSql
   bool inOnceCall_ = false; // translating the inside of a call made once
 
  public:

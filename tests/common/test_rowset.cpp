@@ -101,8 +101,8 @@ TEST(RowSet, CountsWhatItsRowsTakeWritten) {
     RowSet rs;
     rs.fields = {FieldDef{QStringLiteral("T"), c.type}};
     for (int r = 0; r < 500; ++r)
-      rs.cells.push_back(rs.text(c.text.constData(), size_t(c.text.size()),
-                                 c.type == FieldType::Blob ? RowSet::Bytes : RowSet::Text));
+      rs.cells.push_back(
+          rs.text(c.text.constData(), size_t(c.text.size()), c.type == FieldType::Blob ? RowSet::Bytes : RowSet::Text));
     QByteArray out;
     appendRowSetRows(out, rs, 0, rs.rowCount());
     EXPECT_GE(rs.encodedBytes(), out.size()) << c.what;

@@ -248,21 +248,26 @@ TEST(KeptStatements, AConstantIsMadeOnceARunInALongTextToo) {
   };
   const Case cases[] = {
       {"short", query, 0},
-      {"padded past 64K characters by a literal",
-       query + QStringLiteral(" AND NOME <> '%1'").arg(QString(70000, u'z')), 65536},
-      {"padded past 64K characters by 3,000 terms", [&] {
+      {"padded past 64K characters by a literal", query + QStringLiteral(" AND NOME <> '%1'").arg(QString(70000, u'z')),
+       65536},
+      {"padded past 64K characters by 3,000 terms",
+       [&] {
          QString q = query;
          for (int i = 0; i < 3000; ++i)
            q += QStringLiteral(" AND ID <> %1").arg(-1000000 - i);
          return q;
-       }(), 65536},
-      {"padded past 4,096 constants by 5,000 terms", [&] {
+       }(),
+       65536},
+      {"padded past 4,096 constants by 5,000 terms",
+       [&] {
          QString q = query;
          for (int i = 0; i < 5000; ++i)
            q += QStringLiteral(" AND ID <> %1").arg(-1000000 - i);
          return q;
-       }(), 65536},
-      {"padded past 4,096 constants by lists", [&] {
+       }(),
+       65536},
+      {"padded past 4,096 constants by lists",
+       [&] {
          QString q = query;
          for (int l = 0; l < 5; ++l) {
            q += QStringLiteral(" AND ID NOT IN (-1");
@@ -271,7 +276,8 @@ TEST(KeptStatements, AConstantIsMadeOnceARunInALongTextToo) {
            q += u')';
          }
          return q;
-       }(), 0},
+       }(),
+       0},
   };
   for (const Case &c : cases) {
     ASSERT_GE(e.translate(c.text).size(), c.translated) << c.name;
