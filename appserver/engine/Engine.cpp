@@ -426,8 +426,7 @@ void exec(sqlite3 *db, const QString &sql, Dictionary *dict, Statement::Kind kin
 struct Engine::Cached {
   quint64 generation = 0;
   Translation translation;
-  mutable quint64 used = 0; // the use clock's time of its last use
-  qint64 bytes = 0;         // what it weighs, its key's text included
+  qint64 bytes = 0; // what it weighs, its key's text included
 };
 
 int Engine::progress(void *engine) {
@@ -898,13 +897,12 @@ struct Engine::Lease {
 
 sqlite3_stmt *Engine::prepareKept(const QString &text, qint64 *bytes) {
   *bytes = -1;
-  const auto it = kept_.find(text);
-  if (it != kept_.end()) {
-    sqlite3_stmt *st = it->st;
-    *bytes = it->bytes; // its room stays taken while it is in use
-    keptBytes_ -= it->bytes;
-    kept_.erase(it); // out while in use: a statement that runs another
-    return st;       // (a subquery function) compiles its own
+  if (const auto *k = kept_.find(text)) {
+    sqlite3_stmt *st = k->second.st;
+    *bytes = k->second.bytes; // its room stays taken while it is in use
+    keptBytes_ -= k->second.bytes;
+    kept_.erase(text); // out while in use: a statement that runs another
+    return st;         // (a subquery function) compiles its own
   }
   throwIfHalted(); // and SQLite's parser looks at the interrupt the halt sends
   const QByteArray utf8 = text.toUtf8();
@@ -976,35 +974,29 @@ void Engine::giveBack(const QString &text, sqlite3_stmt *st, quint64 generation,
         return drop();
       dropOldestStatement();
     }
-  kept_.insert(text, Kept{st, ++useClock_, bytes});
+  kept_.insert(text, Kept{st, bytes}); // the one used last
   keptBytes_ += bytes;
 }
 
 void Engine::dropOldestStatement() {
-  auto oldest = kept_.begin();
-  for (auto it = kept_.begin(); it != kept_.end(); ++it)
-    if (it->used < oldest->used)
-      oldest = it;
-  sqlite3_finalize(oldest->st);
-  keptBytes_ -= oldest->bytes;
-  giveKeptRoom(oldest->bytes);
-  kept_.erase(oldest);
+  const Kept &oldest = kept_.oldest().second;
+  sqlite3_finalize(oldest.st);
+  keptBytes_ -= oldest.bytes;
+  giveKeptRoom(oldest.bytes);
+  kept_.dropOldest();
 }
 
 void Engine::dropOldestTranslation() {
-  auto oldest = cache_->begin();
-  for (auto c = cache_->begin(); c != cache_->end(); ++c)
-    if (c->used < oldest->used)
-      oldest = c;
-  cacheBytes_ -= oldest->bytes;
-  giveKeptRoom(oldest->bytes);
-  cache_->erase(oldest);
+  const Cached &oldest = cache_->oldest().second;
+  cacheBytes_ -= oldest.bytes;
+  giveKeptRoom(oldest.bytes);
+  cache_->dropOldest();
 }
 
 qint64 Engine::keptBytesInAll() { return gKeptInAll.load(std::memory_order_relaxed); }
 
 void Engine::forgetSchema() {
-  for (const Kept &k : std::as_const(kept_)) {
+  for (const auto &[text, k] : kept_) {
     sqlite3_finalize(k.st);
     giveKeptRoom(k.bytes);
   }
@@ -1036,14 +1028,14 @@ Translation Engine::translateLocked(const QString &sql, const QVector<Param> &pa
   for (const Param &p : params)
     key.append(u'\x1f').append(p.name.toUpper()).append(u'=').append(QString::number(int(p.type)));
   if (!cache_)
-    cache_ = std::make_unique<QHash<QString, Cached>>();
+    cache_ = std::make_unique<UseOrder<Cached>>();
   const quint64 generation = dict_->generation();
-  const auto it = cache_->constFind(key);
-  if (it != cache_->constEnd() && it->generation == generation) {
-    if (sql.size() > kBriefText || it->translation.sql.size() > kBriefTranslation)
+  const auto *found = cache_->find(key);
+  if (found && found->second.generation == generation) {
+    if (sql.size() > kBriefText || found->second.translation.sql.size() > kBriefTranslation)
       yieldIfBrief();
-    it->used = ++useClock_;
-    return it->translation;
+    cache_->used(key);
+    return found->second.translation;
   }
   // A new long text, however flat, is made where new texts of many
   // expressions are, in their bounded queue: its making grows faster than
@@ -1070,10 +1062,10 @@ Translation Engine::translateLocked(const QString &sql, const QVector<Param> &pa
   // texts each new does not push out those clients repeat (a lookup then
   // compiled again would leave the thread that read it for the pool, behind
   // that stream).
-  if (it != cache_->constEnd()) { // made before the schema changed
-    cacheBytes_ -= it->bytes;
-    giveKeptRoom(it->bytes);
-    cache_->erase(it);
+  if (found) { // made before the schema changed
+    cacheBytes_ -= found->second.bytes;
+    giveKeptRoom(found->second.bytes);
+    cache_->erase(key);
   }
   const qint64 bytes = translationBytes(key, t);
   const qint64 room = translationsRoom();
@@ -1088,7 +1080,7 @@ Translation Engine::translateLocked(const QString &sql, const QVector<Param> &pa
       taken = takeKeptRoom(bytes);
     }
     if (taken) {
-      cache_->insert(key, Cached{generation, t, ++useClock_, bytes});
+      cache_->insert(key, Cached{generation, t, bytes}); // the one used last
       cacheBytes_ += bytes;
     }
   }

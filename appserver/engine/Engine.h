@@ -2,6 +2,7 @@
 // The application server's database engine: one SQLite file attached as the
 // VAZORO schema, answering the Oracle SQL text the client sends.
 #include "common/Soap.h"
+#include "engine/UseOrder.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -180,19 +181,17 @@ class Engine {
   // Translations of recent statement texts: clients repeat their queries.
   // Weighed in bytes, as the kept statements are: see Engine.cpp.
   struct Cached;
-  std::unique_ptr<QHash<QString, Cached>> cache_;
+  std::unique_ptr<UseOrder<Cached>> cache_;
   qint64 cacheBytes_ = 0;
   // Compiled statements by their SQLite text, the least recently used
   // finalized past this connection's room; one in use is out of the table
   // until it is reset.
   struct Kept {
     sqlite3_stmt *st = nullptr;
-    quint64 used = 0;
     qint64 bytes = 0;
   };
-  QHash<QString, Kept> kept_;
+  UseOrder<Kept> kept_;
   qint64 keptBytes_ = 0;
-  quint64 useClock_ = 0;
   quint64 prepared_ = 0;
   quint64 schemaGeneration_ = 0; // a statement taken before a change is not kept
   std::recursive_mutex mutex_;
