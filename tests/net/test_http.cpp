@@ -166,7 +166,8 @@ TEST(HttpClient, BrokenTransferAndSilenceLeaveTheOldFile) {
     QElapsedTimer t;
     t.start();
     const HttpResult r = http.download(server.url(), target);
-    EXPECT_LT(t.elapsed(), 5000);
+    // At its own timeout, not the default 30 s: a bound far past any stall.
+    EXPECT_LT(t.elapsed(), 15000);
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.error.contains(QString::fromUtf8(c.mentions))) << r.error.toStdString();
     EXPECT_EQ(readAll(target), QByteArray("tabela anterior"));

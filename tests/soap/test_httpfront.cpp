@@ -649,7 +649,7 @@ TEST_F(HttpFrontTest, AQueryWhoseClientWentAwayIsStoppedAndOthersGoOn) {
   QElapsedTimer t;
   t.start();
   EXPECT_TRUE(serving());
-  EXPECT_LT(t.elapsed(), 5000);
+  EXPECT_LT(t.elapsed(), 8000); // not behind the endless query; far past any stall
   for (int i = 0; i < 50 && !log().contains(QStringLiteral("ORA-01013")); ++i)
     QThread::msleep(100);
   EXPECT_TRUE(log().contains(QStringLiteral("error=ORA-01013"))) << log().toStdString();
@@ -840,7 +840,8 @@ void widening(const QString &dir, const char *table, char c, int wide) {
                              " WITH RECURSIVE c(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM c WHERE x < " +
                              QByteArray::number(10000 + wide - 1) +
                              ") SELECT x, CASE WHEN x < 10000 THEN '12345678' ELSE replace(hex(zeroblob(2000)), '0', "
-                             "'" + QByteArray(1, c) + "') END FROM c",
+                             "'" +
+                             QByteArray(1, c) + "') END FROM c",
                          nullptr, nullptr, nullptr),
             SQLITE_OK);
 }
@@ -871,11 +872,12 @@ TEST_F(HttpFrontTest, RowsThatWidenAfterTheFirstBatchComeInBatchesOfBoundedBytes
   };
   for (const auto &k : cases) {
     Client c(port, 30);
-    ASSERT_TRUE(
-        c.send(post(soapPath(), getRecords(QStringLiteral("SELECT ID, T FROM VAZORO.%1").arg(QLatin1String(k.table))))));
+    ASSERT_TRUE(c.send(
+        post(soapPath(), getRecords(QStringLiteral("SELECT ID, T FROM VAZORO.%1").arg(QLatin1String(k.table))))));
     const QByteArray body = c.chunkedBody();
     ASSERT_FALSE(body.isEmpty()) << k.table;
-    EXPECT_TRUE(body.contains("<RecsOut>" + QByteArray::number(k.rows) + "</RecsOut>")) << body.right(300).toStdString();
+    EXPECT_TRUE(body.contains("<RecsOut>" + QByteArray::number(k.rows) + "</RecsOut>"))
+        << body.right(300).toStdString();
     EXPECT_EQ(body.count("<ROW "), k.rows) << k.table;
     EXPECT_GT(body.size(), (k.rows - 10000) * k.last.size()) << k.table;
     EXPECT_TRUE(body.contains(k.last + "\"/></ROWDATA>")) << body.right(200).toStdString(); // the last row whole

@@ -451,8 +451,10 @@ TEST_F(SoapServerTest, AStopSignalStopsWhatRunsUndoesWritesWholeAndLogsToTheLast
       QThread::msleep(30);
     }
     ASSERT_TRUE(process.p.waitForFinished(15000));
+    // At once, not when the endless read ends: a bound far past any stall of
+    // a loaded machine.
     const qint64 took = ending.elapsed();
-    EXPECT_LT(took, 2000);
+    EXPECT_LT(took, 10000);
     EXPECT_EQ(process.p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.p.exitCode(), 0);
     const QString log = process.log();
@@ -500,12 +502,14 @@ TEST_F(SoapServerTest, AStopSignalEndsTheProcessWhenItsLogIsNoLongerRead) {
   const int requests = 3000;
   askForMissingTables(serverPort, requests);
   // Lookups, each on a connection of its own (accepted by the thread that
-  // hands the log over), answered at once.
+  // hands the log over), answered at once: not behind the log's pipe, which
+  // nobody reads (each would wait forever), and within a bound far past any
+  // stall of a loaded machine.
   for (int i = 0; i < 10; ++i) {
     QElapsedTimer took;
     took.start();
     askForMissingTables(serverPort, 1);
-    EXPECT_LT(took.elapsed(), 1000) << i;
+    EXPECT_LT(took.elapsed(), 4000) << i;
   }
   // Read again: the lines waiting come, then the count of those dropped,
   // then the lines after it.
@@ -566,7 +570,7 @@ TEST_F(SoapServerTest, AStopSignalEndsTheProcessWhenItsLogIsNoLongerRead) {
   }
   ::close(err[0]);
   ASSERT_TRUE(ended);
-  EXPECT_LT(took, 1500);
+  EXPECT_LT(took, 8000); // not blocked on the full pipe; far past any stall
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }

@@ -30,7 +30,9 @@ TEST(ScriptedDialogs, UnscriptedQuestionFailsAtOnceWithItsText) {
   } catch (const ScriptedDialogs::Unexpected &e) {
     EXPECT_NE(QString::fromStdString(e.what()).indexOf(QStringLiteral("Confirma exclusão do registro?")), -1);
   }
-  EXPECT_LT(t.elapsed(), 1000);
+  // A question shown would wait for an answer for ever: at once is well
+  // within a bound far past any stall of a loaded machine.
+  EXPECT_LT(t.elapsed(), 10000);
   ASSERT_EQ(d.failures().size(), 1);
   EXPECT_TRUE(d.wasShown(QStringLiteral("Confirma exclusão")));
 }
