@@ -8,6 +8,7 @@
 #include "soap/SoapServer.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
 #include <QProcess>
@@ -15,9 +16,9 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QThread>
-#include <QElapsedTimer>
 #include <cstring>
 #include <memory>
+#include <sys/resource.h>
 
 // A temporary data folder as the server expects it: the three databases made
 // from the schema and the web folder files/, with any other folders the bench
@@ -65,15 +66,28 @@ inline void restartPeak() {
     clear.write("5");
 }
 
+// The machine's load (the one-minute average), to read beside the figures:
+// the machine is shared.
+inline QString machineLoad() {
+  QFile f(QStringLiteral("/proc/loadavg"));
+  return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll().split(' ').value(0)) : QStringLiteral("?");
+}
+
 struct ServerProcess {
   QTemporaryFile log; // the server's log goes here: a pipe left unread would stop it
   QProcess proc;
   quint16 port = 0;
   // Serves the three databases of dataDir, whose files/ is the web folder,
-  // on a port it picks.
-  explicit ServerProcess(const QString &dataDir, const QStringList &more = {}) {
+  // on a port it picks; with addressSpace, the server's address space is
+  // capped there (what it cannot allocate past it, it answers busy).
+  explicit ServerProcess(const QString &dataDir, const QStringList &more = {}, qint64 addressSpace = 0) {
     log.open();
     proc.setStandardErrorFile(log.fileName());
+    if (addressSpace > 0)
+      proc.setChildProcessModifier([addressSpace] {
+        const rlimit cap{rlim_t(addressSpace), rlim_t(addressSpace)};
+        ::setrlimit(RLIMIT_AS, &cap);
+      });
     // VOKE_BENCH_SERVER names another build's server, to compare two side by side.
     proc.start(qEnvironmentVariable("VOKE_BENCH_SERVER", QStringLiteral(VOKE_BINARY_DIR "/voke-appserver")),
                QStringList{QStringLiteral("--data"), dataDir, QStringLiteral("--files"),
@@ -105,6 +119,11 @@ struct ServerProcess {
   }
   QString url() const {
     return QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(endpointPath(Ambiente::Producao));
+  }
+  // The server's log so far.
+  QString logText() const {
+    QFile f(log.fileName());
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
   }
   // A line of the server's /proc status in kB.
   qint64 statusKb(const char *key) const { return procStatusKb(QString::number(proc.processId()), key); }

@@ -1778,6 +1778,96 @@ VOKE_BENCH(road_widening_rows) {
   }
 }
 
+// Rows whose texts take six times their bytes written: 200,000 rows of 2,000
+// quotes (each '"' goes out as &quot;). Eight reads at once of 30,000 of them
+// made whole (60 MB of rows, 358 MB written, each) and forty streamed reads
+// of all of them, none of which reads its answer, each beside paced lookups,
+// under a 6 GiB address-space cap: the server's resident size stays within
+// its budget (1,024 MB) and 300 MB, what does not fit waits or is refused
+// busy, none is answered "out of memory" and the lookups are answered.
+VOKE_BENCH(road_escaped_rows) {
+  RoadData data("TBCHAVE", kLookupRows, true);
+  {
+    Engine e;
+    e.open(data.database(Ambiente::Producao));
+    e.execute(QStringLiteral("CREATE TABLE VAZORO.TBASPAS (ID NUMBER(10), T VARCHAR2(2000))"));
+    sqlite3_exec(e.handle(),
+                 "INSERT INTO VAZORO.TBASPAS WITH RECURSIVE c(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM c WHERE x < "
+                 "199999) SELECT x, replace(hex(zeroblob(1000)), '0', '\"') FROM c",
+                 nullptr, nullptr, nullptr);
+  }
+  struct Shape {
+    const char *what;
+    const char *sql;
+    int clients;
+  };
+  for (const Shape &s : {Shape{"8 reads of 30,000 rows of 2,000 quotes made whole, never read",
+                               "SELECT ID, T, NULL AS N FROM VAZORO.TBASPAS WHERE ID < 30000", 8},
+                         Shape{"40 streamed reads of 200,000 rows of 2,000 quotes, never read",
+                               "SELECT ID, T FROM VAZORO.TBASPAS", 40}}) {
+    ServerProcess server(data.dir(),
+                         {QStringLiteral("--max-connections-per-peer"), QStringLiteral("256"),
+                          QStringLiteral("--query-timeout"), QStringLiteral("15")},
+                         qint64(6) << 30);
+    if (!server.startedOrReported())
+      return;
+    lookupsAtOnce(server, 4, 0.3);
+    const QString loadBefore = machineLoad();
+    const qint64 idleKb = server.statusKb("VmRSS:");
+    server.restartPeak();
+    const QByteArray request = queryRequest(QString::fromLatin1(s.sql));
+    std::atomic<bool> stop{false}, lookupsDone{false};
+    std::vector<int> status(size_t(s.clients));
+    std::vector<std::thread> threads;
+    Paced lookups;
+    std::thread looker([&] { lookups = pacedLookups(server.port, 50, lookupsDone); });
+    // Each asks, looks at its answer's status (once there is one) and reads nothing.
+    for (int i = 0; i < s.clients; ++i)
+      threads.emplace_back([&, i] {
+        const int fd = connectTo(server.port, 1);
+        if (fd < 0 || !sendAll(fd, request)) {
+          if (fd >= 0)
+            ::close(fd);
+          return;
+        }
+        pollfd p{fd, POLLIN, 0};
+        char head[12];
+        if (::poll(&p, 1, 13000) > 0 && ::recv(fd, head, sizeof head, MSG_PEEK) == qsizetype(sizeof head))
+          status[size_t(i)] = QByteArray(head + 9, 3).toInt();
+        while (!stop)
+          QThread::msleep(50);
+        ::close(fd);
+      });
+    qint64 peakKb = 0;
+    QElapsedTimer t;
+    t.start();
+    server.drainUntil([&] {
+      peakKb = std::max(peakKb, server.statusKb("VmRSS:"));
+      return t.elapsed() > 14000;
+    });
+    lookupsDone = true;
+    looker.join();
+    stop = true;
+    for (auto &th : threads)
+      th.join();
+    peakKb = std::max(peakKb, server.statusKb("VmHWM:"));
+    int ok = 0, busy = 0;
+    for (const int st : status) {
+      ok += st == 200 ? 1 : 0;
+      busy += st == 503 ? 1 : 0;
+    }
+    const qsizetype outOfMemory = server.logText().count(QStringLiteral("out of memory"));
+    printf("  %s: %d answered 200, %d refused busy, %d without an answer yet at 13 s, %lld out of memory; server's "
+           "peak %.0f MB (%.0f above idle); %zu lookups, %lld refused, p99 %.1f ms; load %s before, %s after\n",
+           s.what, ok, busy, s.clients - ok - busy, qlonglong(outOfMemory), peakKb / 1024.0, (peakKb - idleKb) / 1024.0,
+           lookups.us.size(), qlonglong(lookups.failed), percentile(lookups.us, 0.99) / 1e3, qPrintable(loadBefore),
+           qPrintable(machineLoad()));
+    benchReport(qPrintable(QStringLiteral("%1: server's peak resident size").arg(QLatin1String(s.what))),
+                peakKb / 1024.0, "MB", "<= 1324, none out of memory, lookups answered",
+                peakKb / 1024.0 <= 1024 + 300 && outOfMemory == 0 && lookups.failed == 0);
+  }
+}
+
 // Readers of whole answers with --query-timeout 5 (their deadline at 15 s,
 // long before a slow reader is through), each answer larger than what the
 // sockets' buffers take (about 4 MB here, so the server still holds some of it

@@ -41,14 +41,6 @@ struct ReuseData : ServerDataDir {
   }
 };
 
-
-// The machine's load (the one-minute average), to read beside the figures:
-// the machine is shared.
-QString machineLoad() {
-  QFile f(QStringLiteral("/proc/loadavg"));
-  return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll().split(' ').value(0)) : QStringLiteral("?");
-}
-
 int fromEnvironment(const char *name, int otherwise) {
   const int v = qEnvironmentVariableIntValue(name);
   return v > 0 ? v : otherwise;
@@ -170,4 +162,127 @@ VOKE_BENCH(road_long_text_constants) {
   benchReport("  the same padded to 69,948 characters", slowest[1], "s", "-", counted);
   const double more = slowest[1] - slowest[0];
   benchReport("the padded text's extra time", more, "s", "<= 0.5", counted && more <= 0.5);
+}
+
+// The same COUNT padded by NOT IN lists to 3,000 and 4,090 constants (counted
+// in the text sent; its translation adds a few), and past 4,096, where SQLite's
+// factoring of constants is off, to 4,100, 4,200 and 8,000: the RPAD is made
+// once a run whatever their number, so each is counted within 2.5 s. Each is
+// sent twice (made, then kept); the slowest counts.
+VOKE_BENCH(road_many_constants) {
+  constexpr int kRows = 200000;
+  ReuseData data("TBRPAD", kRows);
+  ServerProcess server(data.dir());
+  if (!server.startedOrReported())
+    return;
+  const QString loadBefore = machineLoad();
+  const QString query = QStringLiteral("SELECT COUNT(*) AS N FROM VAZORO.TBRPAD WHERE NOME <> RPAD('x', 4000, 'y')");
+  // The RPAD's three constants, then lists of up to 1,000 that leave every row in.
+  const auto padded = [&](int constants) {
+    QString q = query;
+    for (int c = 3, list = 0; c < constants; ++list) {
+      q += QStringLiteral(" AND ID NOT IN (");
+      for (int i = 0; i < 1000 && c < constants; ++i, ++c)
+        q += QStringLiteral("%1%2").arg(i ? QStringLiteral(", ") : QString()).arg(-1000000 * (list + 1) - i);
+      q += u')';
+    }
+    return q;
+  };
+  bool counted = true;
+  double slowest = 0;
+  RawClient client(server.port, 120);
+  for (const int constants : {3000, 4090, 4100, 4200, 8000}) {
+    const QString text = padded(constants);
+    const QByteArray request = readRequest(server.port, text);
+    double worst = 0;
+    QString times;
+    for (int run = 0; run < 2; ++run) {
+      QByteArray a;
+      QElapsedTimer t;
+      t.start();
+      const bool ok = client.exchange(request, &a) && countIn(a) == kRows;
+      const double s = t.nsecsElapsed() / 1e9;
+      if (!ok)
+        printf("  %d constants not counted: %s\n", constants, a.left(300).constData());
+      counted = counted && ok;
+      worst = std::max(worst, s);
+      times += QStringLiteral("%1%2").arg(run ? QStringLiteral(", ") : QString()).arg(s, 0, 'f', 3);
+    }
+    slowest = std::max(slowest, worst);
+    printf("  %d constants (%lld characters): %s s; load %s\n", constants, qlonglong(text.size()), qPrintable(times),
+           qPrintable(machineLoad()));
+    benchReport(qPrintable(QStringLiteral("COUNT against an RPAD of 4,000, %1 constants").arg(constants)), worst, "s",
+                "-", counted);
+  }
+  printf("  load %s before, %s after\n", qPrintable(loadBefore), qPrintable(machineLoad()));
+  benchReport("the slowest of them", slowest, "s", "<= 2.5", counted && slowest <= 2.5);
+}
+
+namespace {
+// The server's processor time so far (user and system), in ms.
+double serverCpuMs(const ServerProcess &server) {
+  QFile f(QStringLiteral("/proc/%1/stat").arg(server.proc.processId()));
+  if (!f.open(QIODevice::ReadOnly))
+    return 0;
+  const QByteArray stat = f.readAll();
+  // Fields 14 and 15, counted after the command's closing parenthesis.
+  const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+  return (fields.value(11).toDouble() + fields.value(12).toDouble()) * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+} // namespace
+
+// Lookups whose key is written into their text, each text new (as a client
+// that does not bind its values sends them), beside the same lookup repeated:
+// a new text is translated and compiled, and pushes out the one unused
+// longest once the connection's room is full. Five rounds of 2,000 of each,
+// in turn on one connection; the server's processor time and the wall time
+// per lookup, the median round of each.
+VOKE_BENCH(road_distinct_texts) {
+  constexpr int kRows = 100000, kRounds = 5, kEach = 2000;
+  ReuseData data("TBDISTINTOS", kRows);
+  ServerProcess server(data.dir());
+  if (!server.startedOrReported())
+    return;
+  const QString loadBefore = machineLoad();
+  RawClient client(server.port, 30);
+  const QByteArray repeated =
+      readRequest(server.port, QStringLiteral("SELECT ID, NOME FROM VAZORO.TBDISTINTOS WHERE ID = 4242"));
+  int key = 0;
+  bool answered = true;
+  std::vector<double> distinctUs, repeatedUs, distinctCpuUs, repeatedCpuUs;
+  const auto round = [&](bool distinct, std::vector<double> *wall, std::vector<double> *cpu) {
+    std::vector<QByteArray> requests;
+    for (int i = 0; i < kEach; ++i)
+      requests.push_back(distinct ? readRequest(server.port, QStringLiteral("SELECT ID, NOME FROM VAZORO.TBDISTINTOS "
+                                                                            "WHERE ID = %1")
+                                                                 .arg(key++ % kRows))
+                                  : repeated);
+    const double cpuBefore = serverCpuMs(server);
+    QElapsedTimer t;
+    t.start();
+    QByteArray a;
+    for (const QByteArray &r : requests)
+      answered = client.exchange(r, &a) && answered;
+    wall->push_back(t.nsecsElapsed() / 1e3 / kEach);
+    cpu->push_back((serverCpuMs(server) - cpuBefore) * 1e3 / kEach);
+  };
+  round(true, &distinctUs, &distinctCpuUs); // the connection's room filled first
+  distinctUs.clear();
+  distinctCpuUs.clear();
+  for (int r = 0; r < kRounds; ++r) {
+    round(true, &distinctUs, &distinctCpuUs);
+    round(false, &repeatedUs, &repeatedCpuUs);
+  }
+  const auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  printf("  a new text each: %.0f us a lookup, %.0f us of the server's processor; the same text: %.0f us, %.0f us; "
+         "load %s before, %s after\n",
+         median(distinctUs), median(distinctCpuUs), median(repeatedUs), median(repeatedCpuUs), qPrintable(loadBefore),
+         qPrintable(machineLoad()));
+  benchReport("lookup, a new text each", median(distinctUs), "us", "-", answered);
+  benchReport("  its server's processor time", median(distinctCpuUs), "us", "-", answered);
+  benchReport("lookup, the same text", median(repeatedUs), "us", "-", answered);
+  benchReport("  its server's processor time", median(repeatedCpuUs), "us", "-", answered);
 }
