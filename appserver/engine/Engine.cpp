@@ -867,6 +867,7 @@ Translation translateForSqlite(const QString &sql, Dictionary &dict, const QHash
   Translation t = translateSql(sql, dict, binds, limits);
   if ((t.kind == Statement::Select || t.kind == Statement::Insert || t.kind == Statement::Update ||
        t.kind == Statement::Delete) &&
+      t.constantCalls &&                       // a flat CASE of literals is made once
       t.sql.size() > 2 * kFactoredConstants && // each constant a character and one beside it at least
       unfactored(t.sql.toUtf8()))
     t = translateSql(sql, dict, binds, limits, true);

@@ -365,6 +365,13 @@ class Translator {
   unsigned nodes_ = 0;
   bool callsOnce_;          // see translateSql
   bool inOnceCall_ = false; // translating the inside of a call made once
+  bool constantCalls_ = false;
+
+ public:
+  // Whether the statement holds a call of constants alone (see translateSql).
+  bool constantCalls() const { return constantCalls_; }
+
+ private:
 
  public:
   // Every expression's text passes here: one past the bound ends the
@@ -747,13 +754,17 @@ ExprP Translator::stripRownum(const ExprP &w, qint64 *limit) {
 Tx Translator::expr(const ExprP &ep, const Scope *scope) {
   // A call of constants alone, as a one-row subquery of its own: SQLite runs
   // one that refers to nothing outside it once a run, and keeps its value.
-  if (callsOnce_ && !inOnceCall_ && ep->kind == Expr::Func && constantCall(*ep)) {
-    inOnceCall_ = true;
-    Tx r = exprOf(*ep, scope);
-    inOnceCall_ = false;
-    r.sql = QStringLiteral("(SELECT ") + r.sql + u')';
-    watch(r.sql);
-    return r;
+  // Without that, only whether there is one is told.
+  if (!inOnceCall_ && ep->kind == Expr::Func && (callsOnce_ || !constantCalls_) && constantCall(*ep)) {
+    constantCalls_ = true;
+    if (callsOnce_) {
+      inOnceCall_ = true;
+      Tx r = exprOf(*ep, scope);
+      inOnceCall_ = false;
+      r.sql = QStringLiteral("(SELECT ") + r.sql + u')';
+      watch(r.sql);
+      return r;
+    }
   }
   Tx r = exprOf(*ep, scope);
   watch(r.sql);
@@ -2273,5 +2284,6 @@ Translation translateSql(const QString &sql, Dictionary &dict, const QHash<QStri
     return translateDdl(st, dict, dict.db(), bindTypes);
   Translation tr = t.run(st);
   t.watch(tr.sql);
+  tr.constantCalls = t.constantCalls();
   return tr;
 }

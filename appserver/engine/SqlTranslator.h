@@ -73,6 +73,7 @@ struct Translation {
   QStringList before;         // DDL: statements that precede it
   QVector<OutColumn> columns; // Select: the result columns as Oracle names and types them
   QString table;              // Insert/Update/Delete/DDL: the table
+  bool constantCalls = false; // holds a call of literals and binds alone (an RPAD of literals)
 };
 
 // voke_store(valueSql, ...): the value as column col of t takes it, with the
