@@ -1691,6 +1691,57 @@ VOKE_BENCH(road_long_texts) {
   }
 }
 
+// `clients` connections ask for `request` at once, each looking at its
+// answer's status (once there is one) and reading nothing, with lookups every
+// 50 ms beside them, for 14 s: the answers' statuses, the server's peak
+// resident size over that time and the lookups.
+struct UnreadAnswers {
+  int ok = 0, busy = 0;
+  qint64 peakKb = 0;
+  Paced lookups;
+};
+UnreadAnswers unreadAnswers(ServerProcess &server, const QByteArray &request, int clients) {
+  server.restartPeak();
+  std::atomic<bool> stop{false}, lookupsDone{false};
+  std::vector<int> status(static_cast<size_t>(clients));
+  std::vector<std::thread> threads;
+  UnreadAnswers out;
+  std::thread looker([&] { out.lookups = pacedLookups(server.port, 50, lookupsDone); });
+  for (int i = 0; i < clients; ++i)
+    threads.emplace_back([&, i] {
+      const int fd = connectTo(server.port, 1);
+      if (fd < 0 || !sendAll(fd, request)) {
+        if (fd >= 0)
+          ::close(fd);
+        return;
+      }
+      pollfd p{fd, POLLIN, 0};
+      char head[12];
+      if (::poll(&p, 1, 13000) > 0 && ::recv(fd, head, sizeof head, MSG_PEEK) == qsizetype(sizeof head))
+        status[size_t(i)] = QByteArray(head + 9, 3).toInt();
+      while (!stop)
+        QThread::msleep(50);
+      ::close(fd);
+    });
+  QElapsedTimer t;
+  t.start();
+  server.drainUntil([&] {
+    out.peakKb = std::max(out.peakKb, server.statusKb("VmRSS:"));
+    return t.elapsed() > 14000;
+  });
+  lookupsDone = true;
+  looker.join();
+  stop = true;
+  for (auto &th : threads)
+    th.join();
+  out.peakKb = std::max(out.peakKb, server.statusKb("VmHWM:"));
+  for (const int st : status) {
+    out.ok += st == 200 ? 1 : 0;
+    out.busy += st == 503 ? 1 : 0;
+  }
+  return out;
+}
+
 // Rows that widen after the first batch: 400,000 rows of two columns whose
 // first 65,536 hold 8 characters and the rest 2,000. Twenty streamed reads of
 // them that are never read, twenty reads of 65,000 of them (45,000 wide,
@@ -1726,55 +1777,14 @@ VOKE_BENCH(road_widening_rows) {
       return;
     lookupsAtOnce(server, 4, 0.3);
     const qint64 idleKb = server.statusKb("VmRSS:");
-    server.restartPeak();
-    const QByteArray request = queryRequest(QString::fromLatin1(s.sql));
-    std::atomic<bool> stop{false}, lookupsDone{false};
-    std::vector<int> status(20);
-    std::vector<std::thread> threads;
-    Paced lookups;
-    std::thread looker([&] { lookups = pacedLookups(server.port, 50, lookupsDone); });
-    // Each asks, looks at its answer's status (once there is one) and reads nothing.
-    for (int i = 0; i < 20; ++i)
-      threads.emplace_back([&, i] {
-        const int fd = connectTo(server.port, 1);
-        if (fd < 0 || !sendAll(fd, request)) {
-          if (fd >= 0)
-            ::close(fd);
-          return;
-        }
-        pollfd p{fd, POLLIN, 0};
-        char head[12];
-        if (::poll(&p, 1, 13000) > 0 && ::recv(fd, head, sizeof head, MSG_PEEK) == qsizetype(sizeof head))
-          status[size_t(i)] = QByteArray(head + 9, 3).toInt();
-        while (!stop)
-          QThread::msleep(50);
-        ::close(fd);
-      });
-    qint64 peakKb = 0;
-    QElapsedTimer t;
-    t.start();
-    server.drainUntil([&] {
-      peakKb = std::max(peakKb, server.statusKb("VmRSS:"));
-      return t.elapsed() > 14000;
-    });
-    lookupsDone = true;
-    looker.join();
-    stop = true;
-    for (auto &th : threads)
-      th.join();
-    peakKb = std::max(peakKb, server.statusKb("VmHWM:"));
-    int ok = 0, busy = 0;
-    for (const int st : status) {
-      ok += st == 200 ? 1 : 0;
-      busy += st == 503 ? 1 : 0;
-    }
+    const UnreadAnswers u = unreadAnswers(server, queryRequest(QString::fromLatin1(s.sql)), 20);
     printf("  %s: %d answered 200, %d refused busy, %d without an answer yet at 13 s; server's peak %.0f MB (%.0f "
            "above idle); %zu lookups, %lld refused, p99 %.1f ms\n",
-           s.what, ok, busy, 20 - ok - busy, peakKb / 1024.0, (peakKb - idleKb) / 1024.0, lookups.us.size(),
-           qlonglong(lookups.failed), percentile(lookups.us, 0.99) / 1e3);
+           s.what, u.ok, u.busy, 20 - u.ok - u.busy, u.peakKb / 1024.0, (u.peakKb - idleKb) / 1024.0,
+           u.lookups.us.size(), qlonglong(u.lookups.failed), percentile(u.lookups.us, 0.99) / 1e3);
     benchReport(qPrintable(QStringLiteral("%1: server's peak resident size").arg(QLatin1String(s.what))),
-                peakKb / 1024.0, "MB", "<= 1324, lookups answered",
-                peakKb / 1024.0 <= 1024 + 300 && lookups.failed == 0);
+                u.peakKb / 1024.0, "MB", "<= 1324, lookups answered",
+                u.peakKb / 1024.0 <= 1024 + 300 && u.lookups.failed == 0);
   }
 }
 
@@ -1814,57 +1824,16 @@ VOKE_BENCH(road_escaped_rows) {
     lookupsAtOnce(server, 4, 0.3);
     const QString loadBefore = machineLoad();
     const qint64 idleKb = server.statusKb("VmRSS:");
-    server.restartPeak();
-    const QByteArray request = queryRequest(QString::fromLatin1(s.sql));
-    std::atomic<bool> stop{false}, lookupsDone{false};
-    std::vector<int> status(size_t(s.clients));
-    std::vector<std::thread> threads;
-    Paced lookups;
-    std::thread looker([&] { lookups = pacedLookups(server.port, 50, lookupsDone); });
-    // Each asks, looks at its answer's status (once there is one) and reads nothing.
-    for (int i = 0; i < s.clients; ++i)
-      threads.emplace_back([&, i] {
-        const int fd = connectTo(server.port, 1);
-        if (fd < 0 || !sendAll(fd, request)) {
-          if (fd >= 0)
-            ::close(fd);
-          return;
-        }
-        pollfd p{fd, POLLIN, 0};
-        char head[12];
-        if (::poll(&p, 1, 13000) > 0 && ::recv(fd, head, sizeof head, MSG_PEEK) == qsizetype(sizeof head))
-          status[size_t(i)] = QByteArray(head + 9, 3).toInt();
-        while (!stop)
-          QThread::msleep(50);
-        ::close(fd);
-      });
-    qint64 peakKb = 0;
-    QElapsedTimer t;
-    t.start();
-    server.drainUntil([&] {
-      peakKb = std::max(peakKb, server.statusKb("VmRSS:"));
-      return t.elapsed() > 14000;
-    });
-    lookupsDone = true;
-    looker.join();
-    stop = true;
-    for (auto &th : threads)
-      th.join();
-    peakKb = std::max(peakKb, server.statusKb("VmHWM:"));
-    int ok = 0, busy = 0;
-    for (const int st : status) {
-      ok += st == 200 ? 1 : 0;
-      busy += st == 503 ? 1 : 0;
-    }
+    const UnreadAnswers u = unreadAnswers(server, queryRequest(QString::fromLatin1(s.sql)), s.clients);
     const qsizetype outOfMemory = server.logText().count(QStringLiteral("out of memory"));
     printf("  %s: %d answered 200, %d refused busy, %d without an answer yet at 13 s, %lld out of memory; server's "
            "peak %.0f MB (%.0f above idle); %zu lookups, %lld refused, p99 %.1f ms; load %s before, %s after\n",
-           s.what, ok, busy, s.clients - ok - busy, qlonglong(outOfMemory), peakKb / 1024.0, (peakKb - idleKb) / 1024.0,
-           lookups.us.size(), qlonglong(lookups.failed), percentile(lookups.us, 0.99) / 1e3, qPrintable(loadBefore),
-           qPrintable(machineLoad()));
+           s.what, u.ok, u.busy, s.clients - u.ok - u.busy, qlonglong(outOfMemory), u.peakKb / 1024.0,
+           (u.peakKb - idleKb) / 1024.0, u.lookups.us.size(), qlonglong(u.lookups.failed),
+           percentile(u.lookups.us, 0.99) / 1e3, qPrintable(loadBefore), qPrintable(machineLoad()));
     benchReport(qPrintable(QStringLiteral("%1: server's peak resident size").arg(QLatin1String(s.what))),
-                peakKb / 1024.0, "MB", "<= 1324, none out of memory, lookups answered",
-                peakKb / 1024.0 <= 1024 + 300 && outOfMemory == 0 && lookups.failed == 0);
+                u.peakKb / 1024.0, "MB", "<= 1324, none out of memory, lookups answered",
+                u.peakKb / 1024.0 <= 1024 + 300 && outOfMemory == 0 && u.lookups.failed == 0);
   }
 }
 

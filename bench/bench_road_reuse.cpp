@@ -58,6 +58,27 @@ qint64 countIn(const QByteArray &answer) {
 }
 
 double mib(qint64 kb) { return kb / 1024.0; }
+
+// Sends `text`, a COUNT of `rows`, `runs` times: the slowest, in seconds, and
+// each time in *times; *counted turns false when one is not counted.
+double slowestCount(RawClient &client, quint16 port, const QString &text, qint64 rows, int runs, bool *counted,
+                    QString *times) {
+  const QByteArray request = readRequest(port, text);
+  double slowest = 0;
+  for (int run = 0; run < runs; ++run) {
+    QByteArray a;
+    QElapsedTimer t;
+    t.start();
+    const bool ok = client.exchange(request, &a) && countIn(a) == rows;
+    const double s = t.nsecsElapsed() / 1e9;
+    if (!ok)
+      printf("  a text of %lld characters not counted: %s\n", qlonglong(text.size()), a.left(300).constData());
+    *counted = *counted && ok;
+    slowest = std::max(slowest, s);
+    *times += QStringLiteral("%1%2").arg(run ? QStringLiteral(", ") : QString()).arg(s, 0, 'f', 3);
+  }
+  return slowest;
+}
 } // namespace
 
 // Distinct long texts (flat CASEs of 200,000 plain WHEN branches, some 6 MB
@@ -141,20 +162,8 @@ VOKE_BENCH(road_long_text_constants) {
   RawClient client(server.port, 120);
   for (int i = 0; i < 2; ++i) {
     const QString text = padded(lengths[i]);
-    const QByteArray request = readRequest(server.port, text);
     QString times;
-    for (int run = 0; run < 3; ++run) {
-      QByteArray a;
-      QElapsedTimer t;
-      t.start();
-      const bool ok = client.exchange(request, &a) && countIn(a) == kRows;
-      const double s = t.nsecsElapsed() / 1e9;
-      if (!ok)
-        printf("  a text of %lld characters not counted: %s\n", qlonglong(text.size()), a.left(300).constData());
-      counted = counted && ok;
-      slowest[i] = std::max(slowest[i], s);
-      times += QStringLiteral("%1%2").arg(run ? QStringLiteral(", ") : QString()).arg(s, 0, 'f', 3);
-    }
+    slowest[i] = slowestCount(client, server.port, text, kRows, 3, &counted, &times);
     printf("  a text of %lld characters: %s s\n", qlonglong(text.size()), qPrintable(times));
   }
   printf("  load %s before, %s after\n", qPrintable(loadBefore), qPrintable(machineLoad()));
@@ -193,21 +202,8 @@ VOKE_BENCH(road_many_constants) {
   RawClient client(server.port, 120);
   for (const int constants : {3000, 4090, 4100, 4200, 8000}) {
     const QString text = padded(constants);
-    const QByteArray request = readRequest(server.port, text);
-    double worst = 0;
     QString times;
-    for (int run = 0; run < 2; ++run) {
-      QByteArray a;
-      QElapsedTimer t;
-      t.start();
-      const bool ok = client.exchange(request, &a) && countIn(a) == kRows;
-      const double s = t.nsecsElapsed() / 1e9;
-      if (!ok)
-        printf("  %d constants not counted: %s\n", constants, a.left(300).constData());
-      counted = counted && ok;
-      worst = std::max(worst, s);
-      times += QStringLiteral("%1%2").arg(run ? QStringLiteral(", ") : QString()).arg(s, 0, 'f', 3);
-    }
+    const double worst = slowestCount(client, server.port, text, kRows, 2, &counted, &times);
     slowest = std::max(slowest, worst);
     printf("  %d constants (%lld characters): %s s; load %s\n", constants, qlonglong(text.size()), qPrintable(times),
            qPrintable(machineLoad()));
@@ -240,6 +236,11 @@ double serverCpuMs(const ServerProcess &server) {
 VOKE_BENCH(road_distinct_texts) {
   constexpr int kRows = 100000, kRounds = 5, kEach = 2000;
   ReuseData data("TBDISTINTOS", kRows);
+  {
+    Engine e;
+    e.open(data.database(Ambiente::Producao));
+    e.execute(QStringLiteral("CREATE UNIQUE INDEX VAZORO.IX_TBDISTINTOS ON VAZORO.TBDISTINTOS (ID)"));
+  }
   ServerProcess server(data.dir());
   if (!server.startedOrReported())
     return;

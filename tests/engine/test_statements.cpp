@@ -50,6 +50,19 @@ QString flatCase(int branches, int salt) {
   return q + QStringLiteral(" END AS N FROM VAZORO.TBK WHERE ID = 1");
 }
 
+// Five NOT IN lists of 900 keys no row has: 4,500 constants that leave
+// every row in.
+QString pastTheConstantsBound() {
+  QString q;
+  for (int l = 0; l < 5; ++l) {
+    q += QStringLiteral(" AND ID NOT IN (-1");
+    for (int i = 1; i < 900; ++i)
+      q += QStringLiteral(", %1").arg(-1000000 * (l + 1) - i);
+    q += u')';
+  }
+  return q;
+}
+
 // What the heap holds in use (glibc's count), or -1 where another allocator
 // serves it (the sanitizers' builds).
 qint64 heapInUse() {
@@ -246,38 +259,19 @@ TEST(KeptStatements, AConstantIsMadeOnceARunInALongTextToo) {
     QString text;
     qsizetype translated; // its translation's length, at least
   };
+  const auto terms = [&](int n) {
+    QString q = query;
+    for (int i = 0; i < n; ++i)
+      q += QStringLiteral(" AND ID <> %1").arg(-1000000 - i);
+    return q;
+  };
   const Case cases[] = {
       {"short", query, 0},
       {"padded past 64K characters by a literal", query + QStringLiteral(" AND NOME <> '%1'").arg(QString(70000, u'z')),
        65536},
-      {"padded past 64K characters by 3,000 terms",
-       [&] {
-         QString q = query;
-         for (int i = 0; i < 3000; ++i)
-           q += QStringLiteral(" AND ID <> %1").arg(-1000000 - i);
-         return q;
-       }(),
-       65536},
-      {"padded past 4,096 constants by 5,000 terms",
-       [&] {
-         QString q = query;
-         for (int i = 0; i < 5000; ++i)
-           q += QStringLiteral(" AND ID <> %1").arg(-1000000 - i);
-         return q;
-       }(),
-       65536},
-      {"padded past 4,096 constants by lists",
-       [&] {
-         QString q = query;
-         for (int l = 0; l < 5; ++l) {
-           q += QStringLiteral(" AND ID NOT IN (-1");
-           for (int i = 1; i < 900; ++i)
-             q += QStringLiteral(", %1").arg(-1000000 * (l + 1) - i);
-           q += u')';
-         }
-         return q;
-       }(),
-       0},
+      {"padded past 64K characters by 3,000 terms", terms(3000), 65536},
+      {"padded past 4,096 constants by 5,000 terms", terms(5000), 65536},
+      {"padded past 4,096 constants by lists", query + pastTheConstantsBound(), 0},
   };
   for (const Case &c : cases) {
     ASSERT_GE(e.translate(c.text).size(), c.translated) << c.name;
@@ -297,14 +291,7 @@ TEST(KeptStatements, ACallOfConstantsPastTheBoundKeepsItsValueAndType) {
   e.execute(QString::fromLatin1(kTable));
   e.execute(QStringLiteral("INSERT INTO VAZORO.TBK VALUES (1, 'um')"));
   e.execute(QStringLiteral("INSERT INTO VAZORO.TBK VALUES (2, 'dois')"));
-  // 4,500 constants that leave every row in.
-  QString past;
-  for (int l = 0; l < 5; ++l) {
-    past += QStringLiteral(" AND ID NOT IN (-1");
-    for (int i = 1; i < 900; ++i)
-      past += QStringLiteral(", %1").arg(-1000000 * (l + 1) - i);
-    past += u')';
-  }
+  const QString past = pastTheConstantsBound();
   const QVector<Param> params = {Param{QStringLiteral("P"), FieldType::String, QVariant()},
                                  Param{QStringLiteral("D"), FieldType::String, QStringLiteral("15/03/2025")}};
   const char *items[] = {
