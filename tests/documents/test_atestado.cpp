@@ -536,7 +536,7 @@ TEST(AtestadoArquivos, IssuerIeStaysInsideTheFolder) {
     EXPECT_EQ(TfAtestado::ParaNomeDeArquivo(QString::fromLatin1(k.ie)), QString::fromLatin1(k.nome));
 }
 
-// The demo's certificates read as the walk-through expects: the late one
+// The demo's certificates with their notes: the late one
 // carries its note and all four observations, the typed previous number is
 // written in parentheses.
 TEST_F(AtestadoTest, DemoCertificatesShowTheirNotesAndObservations) {

@@ -373,7 +373,7 @@ TEST_F(RecuperacaoTest, FailedTriesAreLoggedWithTheirPauses) {
   }
 }
 
-// The demo's walk: ASSISTEC's initial sealing 914 has lost its authorization;
+// In the demo's data ASSISTEC's initial sealing 914 has lost its authorization;
 // the technician gives the PAF of the TCR 18 and the next request draws it.
 class RecuperacaoDemoTest : public AtestadoTest {};
 

@@ -107,7 +107,7 @@ TEST_F(MaiusculasTest, TheFieldsTypedInUpperCase) {
   }
 }
 
-// The developer of a walk through the register, typed in lower case: the row
+// A developer typed into the register in lower case: the row
 // is stored in upper case and the state code passes.
 TEST_F(MaiusculasTest, ADeveloperTypedInLowerCaseIsStoredInUpperCase) {
   auto *f = new TfCadastroEmpresasDesenvolvedorasPAF;

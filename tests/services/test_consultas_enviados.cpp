@@ -197,11 +197,10 @@ TEST_F(ConsultasEnviadosTest, PorUmaDataEspecificaDeEnvio) {
   }
 }
 
-// The walk's road: the interval asked from the query's menu, a date that
-// does not exist typed in the first box as the window system gives the keys,
-// and OK clicked. The date is named and waits in its box; nothing is
-// searched and nothing is kept in the settings; Tab says it again and leaves
-// it there.
+// The interval asked from the query's menu, a date that does not exist typed
+// in the first box as the window system gives the keys, and OK clicked: the
+// date is named and waits in its box, and nothing is searched; Tab says it
+// again and leaves it there.
 TEST_F(ConsultasEnviadosTest, DataImpossivelNaPrimeiraCaixaNaoPesquisaNemFica) {
   namespace ev = EventosDoSistema;
   QStringList textos;
