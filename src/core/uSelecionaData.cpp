@@ -79,6 +79,10 @@ void TfSelecionaData::FormShow() {
     DateTimePicker2->setDateTime(padrao);
   }
   AtualizaModo();
+  // Every showing starts on the first date's day, wherever the focus was when
+  // the dialog last closed (OK, Cancelar): digits typed at once land there.
+  DateTimePicker1->setFocus(Qt::OtherFocusReason);
+  DateTimePicker1->setSelectedSection(QDateTimeEdit::DaySection);
 }
 
 QString TfSelecionaData::VerificaDatas() const {
