@@ -409,6 +409,7 @@ void TfValidador::showEvent(QShowEvent *e) {
       CentraJanela(this);
     }
     PageControl1->setCurrentWidget(tsRegistroInicial);
+    deJanelaPropria_ = false;
     Validado = true;
     Legenda();
     qApp->installEventFilter(this);
@@ -419,8 +420,20 @@ void TfValidador::showEvent(QShowEvent *e) {
 
 void TfValidador::changeEvent(QEvent *e) {
   QDialog::changeEvent(e);
-  if (e->type() == QEvent::ActivationChange && isActiveWindow() && isVisible())
-    FormActivate();
+  if (e->type() != QEvent::ActivationChange || !isVisible())
+    return;
+  if (isActiveWindow()) {
+    // Back from a window of its own nothing else could have changed the acts
+    // (the program waited on that window): they are not asked for again.
+    if (std::exchange(deJanelaPropria_, false))
+      Legenda();
+    else
+      FormActivate();
+    return;
+  }
+  // Left for a window shown modally over it, or for another program.
+  QWidget *modal = QApplication::activeModalWidget();
+  deJanelaPropria_ = modal && modal != this;
 }
 
 void TfValidador::FormActivate() {
@@ -429,12 +442,6 @@ void TfValidador::FormActivate() {
   // waits for its answer) keeps the connection: the acts are read another time.
   if (varrendo_ || transmitindo_ || (dm && dm->spc()->Connected()))
     return;
-  // A failed reading told the user in a box; the activation its closing
-  // brings does not try again at once (it would loop on a server that is down).
-  if (falhouAoCarregar_) {
-    falhouAoCarregar_ = false;
-    return;
-  }
   CarregaAtos();
 }
 
@@ -452,7 +459,8 @@ void TfValidador::CarregaAtos() {
     if (dm && dm->spc()->Connected())
       dm->spc()->Close();
     stNomeArquivo->clear();
-    falhouAoCarregar_ = true;
+    // Told in a box over the window: its closing, a return from a window of
+    // its own, does not try again (it would loop on a server that is down).
     handleApplicationException(std::current_exception());
     return;
   }

@@ -164,7 +164,9 @@ class TfValidador : public QDialog {
   bool varrendo_ = false;
   bool transmitindo_ = false;
   bool exportando_ = false;
-  bool falhouAoCarregar_ = false;
+  // Left for a window it opened over itself (a box, a query, a dialog):
+  // coming back from it reads nothing again.
+  bool deJanelaPropria_ = false;
   bool atualizacaoPendente_ = false;
   bool ajustandoAbas_ = false;
   QWidget *abaDoPainel_ = nullptr; // the tab the third panel was last written for

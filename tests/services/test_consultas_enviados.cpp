@@ -6,6 +6,7 @@
 #include "core/uFormularioSerieECF.h"
 #include "core/uSelecionaData.h"
 #include "core/uSelecionaDatasDeEnvioFabricante.h"
+#include "platform/settings/IniFile.h"
 #include "support/EventosDoSistema.h"
 #include "support/PontoDoCaractere.h"
 
@@ -29,8 +30,11 @@ class ConsultasEnviadosTest : public ValidadorTest {
     fSelecionaData = new TfSelecionaData;
     fFormularioSerieECF = new TfFormularioSerieECF;
     fSelecionaDatasDeEnvioFabricante = new TfSelecionaDatasDeEnvioFabricante;
+    ConfigIni = new IniFile(pasta.filePath(QStringLiteral("CONFIG.INI")));
   }
   void TearDown() override {
+    delete ConfigIni;
+    ConfigIni = nullptr;
     delete fSelecionaDatasDeEnvioFabricante;
     delete fSelecionaData;
     fSelecionaData = nullptr;
@@ -49,6 +53,13 @@ class ConsultasEnviadosTest : public ValidadorTest {
       senhaVisivel = c.btGerarSenhaInicial->isVisible();
       lerSenhaVisivel = c.btLerSenha->isVisible();
     });
+  }
+  // The dates the dialog keeps in the user's section of CONFIG.INI.
+  QString Guardadas() const {
+    const QString secao = UsuarioLogado.IdentificadorAcesso.str();
+    return ConfigIni->ReadDateTime(secao, QStringLiteral("Data1Selecionada")).toString(QStringLiteral("dd/MM/yyyy")) +
+           u'-' +
+           ConfigIni->ReadDateTime(secao, QStringLiteral("Data2Selecionada")).toString(QStringLiteral("dd/MM/yyyy"));
   }
   QStringList status;
   bool senhaVisivel = true;
@@ -225,4 +236,58 @@ TEST_F(ConsultasEnviadosTest, DataImpossivelNaPrimeiraCaixaNaoPesquisaNemFica) {
   EXPECT_TRUE(visivel);
   EXPECT_EQ(mostrado, QStringLiteral("31/02/2024"));
   EXPECT_TRUE(rec->containing(QStringLiteral("BETWEEN")).isEmpty());
+}
+
+// The interval dialog opened again and again in one session, as the
+// validator keeps it, each opening answered with digits typed at once as the
+// window system gives them: every opening has the focus in the first date
+// box, so the digits are the first date, Tab and more digits the second, and
+// OK searches on them and keeps them, whatever closed the opening before.
+// Cancelar searches nothing, keeps nothing, and the validator, active again,
+// asks the server nothing.
+TEST_F(ConsultasEnviadosTest, CadaAberturaDoIntervaloTemOFocoNaPrimeiraData) {
+  namespace ev = EventosDoSistema;
+  const struct {
+    const char *nome;
+    const char *teclas;
+    bool ok;          // closed with OK clicked; otherwise with Cancelar clicked
+    const char *sql;  // the interval searched
+    const char *guardadas;
+  } casos[] = {
+      {"primeira", "01022024\t10022024", true, "'01/02/2024', 'dd/mm/yyyy')   AND  TO_DATE('10/02/2024'",
+       "01/02/2024-10/02/2024"},
+      {"segunda", "31012024\t01022024", true, "'31/01/2024', 'dd/mm/yyyy')   AND  TO_DATE('01/02/2024'",
+       "31/01/2024-01/02/2024"},
+      {"cancelada", "05022024\t06022024", false, nullptr, "31/01/2024-01/02/2024"},
+      {"depois da cancelada", "01022024\t01022024", true, "'01/02/2024', 'dd/mm/yyyy')   AND  TO_DATE('01/02/2024'",
+       "01/02/2024-01/02/2024"},
+  };
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.nome);
+    QWidget *foco = nullptr;
+    aoAbrirModal<TfSelecionaData>([&](TfSelecionaData &d) {
+      foco = d.focusWidget();
+      ev::DigitaNaJanela(&d, QString::fromLatin1(c.teclas));
+      ev::Espera(100);
+      ev::Clica(c.ok ? d.btOK : d.btCancelar);
+      ev::Espera(100);
+    });
+    if (c.ok)
+      NaConsulta();
+    const int pedidos = rec->requests;
+    const QStringList antes = rec->containing(QStringLiteral("BETWEEN"));
+    form->PesquisaPorIntervaloClick();
+    // The window manager gives the validator the keyboard back.
+    ev::AtivaNaFila(form.get());
+    ev::Espera(100);
+    EXPECT_EQ(foco, fSelecionaData->DateTimePicker1);
+    const QStringList pesquisas = rec->containing(QStringLiteral("BETWEEN")).mid(antes.size());
+    if (c.ok) {
+      ASSERT_EQ(pesquisas.size(), 1);
+      EXPECT_TRUE(pesquisas[0].contains(QString::fromLatin1(c.sql))) << pesquisas[0].toStdString();
+    } else {
+      EXPECT_EQ(rec->requests, pedidos);
+    }
+    EXPECT_EQ(Guardadas(), QString::fromLatin1(c.guardadas));
+  }
 }
