@@ -332,8 +332,10 @@ void TfLogin::showEvent(QShowEvent *e) {
 
 void TfLogin::changeEvent(QEvent *e) {
   QWidget::changeEvent(e);
-  if (e->type() == QEvent::ActivationChange && isActiveWindow())
+  if (e->type() == QEvent::ActivationChange && isActiveWindow()) {
+    AtualizaEstadoDosControles();
     FormActivate();
+  }
 }
 
 void TfLogin::FormShow() {

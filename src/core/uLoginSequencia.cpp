@@ -20,6 +20,7 @@
 #include "platform/settings/IniFile.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
+#include "platform/ui/FiltroDaJanelaAtiva.h"
 #include "platform/ui/StatusLine.h"
 #include "platform/ui/SystemServices.h"
 
@@ -80,7 +81,20 @@ void TfLogin::LigaEventosDoLogin() {
   for (QWidget *w : {static_cast<QWidget *>(labIdentificador), static_cast<QWidget *>(labSenha),
                      static_cast<QWidget *>(labNovaSenha), static_cast<QWidget *>(labConfirma)})
     w->installEventFilter(this);
-  qApp->installEventFilter(this);
+  // The controls follow every key and click while the login is the window in
+  // use; the main window over it, and every other, goes without the watch.
+  new FiltroDaJanelaAtiva(this, [this](QObject *, QEvent *event) {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::MouseButtonRelease:
+    case QEvent::FocusIn:
+      AtualizaEstadoDosControles();
+      break;
+    default:
+      break;
+    }
+  });
 }
 
 bool TfLogin::eventFilter(QObject *watched, QEvent *event) {
@@ -108,9 +122,6 @@ bool TfLogin::eventFilter(QObject *watched, QEvent *event) {
     if (tipo == QEvent::FocusOut)
       Realca(campo, false);
   }
-  if (isVisible() && (tipo == QEvent::KeyPress || tipo == QEvent::KeyRelease || tipo == QEvent::WindowActivate ||
-                      tipo == QEvent::MouseButtonRelease || tipo == QEvent::FocusIn))
-    AtualizaEstadoDosControles();
   return QWidget::eventFilter(watched, event);
 }
 

@@ -22,6 +22,7 @@
 #include "platform/ui/SystemServices.h"
 #include "soap/SoapServer.h"
 #include "support/EventosDoSistema.h"
+#include "support/FiltrosDaAplicacao.h"
 #include "support/TestDb.h"
 
 #include <QApplication>
@@ -566,4 +567,28 @@ TEST_F(LoginTest, UmLoginDigitadoDeUmaVezEntra) {
   ASSERT_EQ(entradas.size(), 1) << dialogs.texts().join(u'|').toStdString();
   EXPECT_EQ(entradas[0].usuario.IdentificadorAcesso.str(), QStringLiteral("1002003004154"));
   EXPECT_EQ(dialogs.texts(), QStringList());
+}
+
+// The login watches the application's keys and clicks (Caps Lock, its
+// controls) while it is the window in use: with the main window over it the
+// watch is gone, so the session's typing and scrolling never pass through
+// it; with the login in use again it is back.
+TEST_F(LoginTest, OLoginVigiaAAplicacaoSoEnquantoEstaEmUso) {
+  namespace ev = EventosDoSistema;
+  senha(QStringLiteral("TBEMPRESA_INTERVENTORA"), QStringLiteral("CD_IE='1002003004154'"),
+        QStringLiteral("Assistec2025"));
+  EXPECT_EQ(FiltrosDaAplicacaoDe(fLogin).size(), 1);
+  int durante = -1;
+  fLogin->MostraTelaPrincipal = [&] {
+    QWidget principal;
+    principal.show();
+    ev::AtivaNaFila(&principal);
+    ev::Espera(100);
+    durante = int(FiltrosDaAplicacaoDe(fLogin).size());
+  };
+  entra(QStringLiteral("1002003004154"), QStringLiteral("Assistec2025"));
+  EXPECT_EQ(durante, 0);
+  ev::AtivaNaFila(fLogin);
+  ev::Espera(100);
+  EXPECT_EQ(FiltrosDaAplicacaoDe(fLogin).size(), 1);
 }
