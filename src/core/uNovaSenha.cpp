@@ -9,6 +9,7 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
+#include "platform/ui/FiltroDaJanelaAtiva.h"
 #include "platform/ui/RegraDoEsc.h"
 #include "platform/ui/StatusLine.h"
 
@@ -77,9 +78,21 @@ TfNovaSenha::TfNovaSenha(QWidget *parent) : QDialog(parent) {
   stMensagem->setAlignment(Qt::AlignCenter);
   stMensagem->setText(QStringLiteral("Informe senha atual"));
 
+  // Each of the three fields asks for the password while it has the focus;
+  // leaving it for a control without a hint takes the request away, never a
+  // message the window gave meanwhile ("<Senha atual> inválida!").
+  stMensagem->setHints([this](const QWidget *w) {
+    return w == labSenhaAtual || w == labNovaSenha || w == labConfirmacao ? QStringLiteral("Informe senha atual")
+                                                                          : QString();
+  });
+
   connect(btOK, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
   connect(btCancelar, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
-  qApp->installEventFilter(this);
+  // Caps Lock is shown as it is after every key while the window is in use.
+  new FiltroDaJanelaAtiva(this, [this](QObject *, QEvent *e) {
+    if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease || e->type() == QEvent::FocusIn)
+      AtualizaCapsLock();
+  });
 }
 
 TfNovaSenha::~TfNovaSenha() {
@@ -137,28 +150,10 @@ void TfNovaSenha::AtualizaCapsLock() {
 }
 
 bool TfNovaSenha::eventFilter(QObject *watched, QEvent *event) {
-  switch (event->type()) {
-  case QEvent::FocusIn:
-    if (auto *e = qobject_cast<TLabeledEdit *>(watched); e && e->window() == this) {
-      Realca(e, true);
-      stMensagem->setText(QStringLiteral("Informe senha atual"));
-    }
-    break;
-  case QEvent::FocusOut:
-    if (auto *e = qobject_cast<TLabeledEdit *>(watched); e && e->window() == this) {
-      Realca(e, false);
-      stMensagem->clear();
-    }
-    break;
-  case QEvent::KeyPress:
-  case QEvent::KeyRelease:
-  case QEvent::WindowActivate:
-    if (isVisible() && isActiveWindow())
-      AtualizaCapsLock();
-    break;
-  default:
-    break;
-  }
+  // The field with the focus is yellow.
+  if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+    if (auto *e = qobject_cast<TLabeledEdit *>(watched))
+      Realca(e, event->type() == QEvent::FocusIn);
   return QDialog::eventFilter(watched, event);
 }
 

@@ -16,6 +16,8 @@
 #include "platform/ui/ErrorHandler.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "platform/ui/StatusLine.h"
+#include "support/EventosDoSistema.h"
+#include "support/FiltrosDaAplicacao.h"
 #include "support/TestDb.h"
 
 #include <QApplication>
@@ -276,4 +278,42 @@ TEST_F(NovaSenhaTest, FalhaAoGravarMantemAJanela) {
   EXPECT_TRUE(janela->isVisible());
   EXPECT_EQ(fLogin->labSenha->text(), QStringLiteral("Fabrica2025"));
   EXPECT_FALSE(fLogin->spc.Connected());
+}
+
+// A wrong current password answered with Return, and the focus moved with
+// Tab and Shift+Tab, as the window system gives the keys: the window's
+// message stays while the focus is on OK, which asks for nothing; back in the
+// field its request shows, and Tab to OK takes that away. The window watches
+// the application's keys (for Caps Lock) only while it is the one in use.
+TEST_F(NovaSenhaTest, AMensagemDaJanelaFicaQuandoOFocoVaiParaOK) {
+  namespace ev = EventosDoSistema;
+  logado(2, QStringLiteral("76543214"), QStringLiteral("Lucia2025"));
+  EXPECT_TRUE(FiltrosDaAplicacaoDe(janela.get()).isEmpty());
+  janela->show();
+  QApplication::setActiveWindow(janela.get());
+  ev::Espera(50);
+  EXPECT_EQ(FiltrosDaAplicacaoDe(janela.get()).size(), 1);
+  const struct {
+    const char *teclas;
+    QWidget *foco;
+    const char *status;
+  } passos[] = {
+      {"Lucia2024\r", janela->labSenhaAtual, "<Senha atual> inválida!"},
+      {"\t", janela->btOK, "<Senha atual> inválida!"},
+      {nullptr, janela->labSenhaAtual, "Informe senha atual"}, // Shift+Tab
+      {"\t", janela->btOK, ""},
+  };
+  for (const auto &p : passos) {
+    SCOPED_TRACE(p.teclas ? p.teclas : "Shift+Tab");
+    if (p.teclas)
+      ev::DigitaNaJanela(janela.get(), QString::fromLatin1(p.teclas));
+    else
+      ev::Tecla(Qt::Key_Backtab, Qt::ShiftModifier);
+    ev::Espera(100);
+    EXPECT_EQ(janela->focusWidget(), p.foco);
+    EXPECT_EQ(janela->stMensagem->text().toStdString(), p.status);
+  }
+  EXPECT_TRUE(janela->isVisible());
+  janela->hide();
+  EXPECT_TRUE(FiltrosDaAplicacaoDe(janela.get()).isEmpty());
 }
