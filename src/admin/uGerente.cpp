@@ -12,6 +12,7 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/settings/DeploymentSettings.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/FiltroDaJanelaAtiva.h"
 #include "platform/ui/StatusLine.h"
 
 #include <QAction>
@@ -210,8 +211,7 @@ TfGerente::TfGerente(QWidget *owner) : QDialog(owner) {
 TfGerente::~TfGerente() {
   // QDialog's destructor hides the window, and the application's events that
   // follow must not reach page 3's watch on a console already half gone.
-  if (observadorDaCorrecao_)
-    qApp->removeEventFilter(observadorDaCorrecao_);
+  delete observadorDaCorrecao_;
   if (fGerente == this)
     fGerente = nullptr;
 }

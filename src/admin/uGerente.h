@@ -15,6 +15,7 @@
 
 class ClientDataSet;
 class DataSetModel;
+class FiltroDaJanelaAtiva;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -321,7 +322,7 @@ class TfGerente : public QDialog {
   QString statusDoRecadastramento_;
   // Page 3's watch over the application's events: removed before the
   // console's own parts go, since QDialog's destructor still sends events.
-  QObject *observadorDaCorrecao_ = nullptr;
+  FiltroDaJanelaAtiva *observadorDaCorrecao_ = nullptr;
 };
 
 extern TfGerente *fGerente;

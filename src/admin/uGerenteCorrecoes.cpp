@@ -17,6 +17,7 @@
 #include "platform/remote/ServerConnection.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
+#include "platform/ui/FiltroDaJanelaAtiva.h"
 #include "platform/ui/StatusLine.h"
 
 #include <QApplication>
@@ -385,13 +386,9 @@ void TfGerente::MontaGuiasDeCorrecao() {
   }
 
   // Page 3's enabling follows every message the application handles while
-  // the console is shown.
-  observadorDaCorrecao_ = new Observador(this, [this](QObject *, QEvent *) {
-    if (isVisible())
-      HabilitaCorrecaoDeSerie();
-    return false;
-  });
-  qApp->installEventFilter(observadorDaCorrecao_);
+  // the console is the window in use (the forms and queries it opens over
+  // itself, their grids scrolled, go without it).
+  observadorDaCorrecao_ = new FiltroDaJanelaAtiva(this, [this](QObject *, QEvent *) { HabilitaCorrecaoDeSerie(); });
   // A click on one of page 3's fields withdraws the declaration on the data.
   auto *cliques = new Observador(this, [this](QObject *, QEvent *e) {
     if (e->type() == QEvent::MouseButtonPress)

@@ -9,7 +9,10 @@
 #include "core/uValidaFormato.h"
 #include "platform/dataset/widgets/DataSetModel.h"
 #include "platform/ui/ErrorHandler.h"
+#include "support/EventosDoSistema.h"
+#include "support/FiltrosDaAplicacao.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
@@ -35,6 +38,7 @@ class GerenteCorrecoesManutencaoTest : public GerenteTest {
   }
   void abre(int pagina) {
     gerente->show();
+    QApplication::setActiveWindow(gerente.get());
     gerente->ExecutaItem(QStringLiteral("I.1"));
     gerente->PageControl1->setCurrentIndex(pagina);
   }
@@ -47,7 +51,8 @@ class GerenteCorrecoesManutencaoTest : public GerenteTest {
     const DataPacket p = db.engine().query(sql);
     return p.rows.isEmpty() ? QString() : p.rows[0].value(0).toString();
   }
-  // One message of the application, which re-evaluates page 3's enabling.
+  // One message of the application while the console is in use, which
+  // re-evaluates page 3's enabling.
   void mensagem() {
     QEvent e(QEvent::User);
     QCoreApplication::sendEvent(gerente.get(), &e);
@@ -653,3 +658,23 @@ TEST_F(GerenteCorrecoesManutencaoTest, DuplicacoesListadasEDetalhadasPeloDuploCl
 }
 
 } // namespace
+
+// Page 3's watch is on the application while the console is in use: a window
+// over it (a query's viewer, a form) and its grids go without it, and the
+// watch goes with the console.
+TEST_F(GerenteCorrecoesManutencaoTest, AVigiaDaPagina3SoComOConsoleEmUso) {
+  abre(3);
+  EXPECT_EQ(FiltrosDaAplicacaoDe(gerente.get()).size(), 1);
+  // The window manager gives the keyboard to another window, then back.
+  QWidget outra;
+  outra.show();
+  EventosDoSistema::AtivaNaFila(&outra);
+  EventosDoSistema::Espera(100);
+  EXPECT_TRUE(FiltrosDaAplicacaoDe(gerente.get()).isEmpty());
+  EventosDoSistema::AtivaNaFila(gerente.get());
+  EventosDoSistema::Espera(100);
+  EXPECT_EQ(FiltrosDaAplicacaoDe(gerente.get()).size(), 1);
+  const qsizetype antes = FiltrosDaAplicacao().size();
+  gerente.reset();
+  EXPECT_EQ(FiltrosDaAplicacao().size(), antes - 1);
+}
