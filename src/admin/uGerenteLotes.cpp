@@ -291,8 +291,8 @@ using namespace LotesDoGerente;
 // --- G.4 -------------------------------------------------------------------------------------
 
 void TfGerente::ExportacaoVURN() {
-  // The next activation hides the selector again but for the designated account.
-  RadioGroupModuloConsultaVURN->show();
+  // The mode is the selector's, which only the designated account sees (each
+  // activation shows or hides it); for everyone else it stays on mode 2.
   const TarefaDoConsole tarefa{ToolBar1};
   const FimDoItem fim{stMensagens};
   MostraMensagem(stMensagens, QStringLiteral("Identificando registros a atualizar..."));

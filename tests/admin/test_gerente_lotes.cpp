@@ -165,7 +165,6 @@ TEST_F(VurnTest, PerguntasAntesDeAtualizarEFalhaDaContagem) {
   EXPECT_EQ(q.icon, MsgIcon::Warning);
   EXPECT_EQ(q.defaultButton, mbNo);
   EXPECT_TRUE(rec->containing(QStringLiteral("UPDATE")).isEmpty());
-  EXPECT_TRUE(gerente->RadioGroupModuloConsultaVURN->isVisibleTo(gerente.get()));
 
   db.engine().execute(QStringLiteral("UPDATE VAZORO.TBECF SET FL_CONFIRMADO='S'"));
   dialogs.no(QStringLiteral("Exportação de dados ECF"));
@@ -178,10 +177,15 @@ TEST_F(VurnTest, PerguntasAntesDeAtualizarEFalhaDaContagem) {
   EXPECT_EQ(dialogs.lastText(), QStringLiteral("Erro ao executar a consulta!"));
   EXPECT_FALSE(QDir(Consultas()).exists());
   EXPECT_EQ(dialogs.remaining(), 0);
-  // Others run mode 2 again: the next activation hides the selector.
+  // The selector is the designated account's: another user's activation
+  // hides it, and G.4 does not show it to them (their run takes mode 2).
   UsuarioLogado.IdentificadorAcesso = QStringLiteral("76543214");
   gerente->FormActivate();
   EXPECT_FALSE(gerente->RadioGroupModuloConsultaVURN->isVisibleTo(gerente.get()));
+  gerente->ExecutaItem(QStringLiteral("G.4"));
+  EXPECT_EQ(dialogs.lastText(), QStringLiteral("Erro ao executar a consulta!"));
+  EXPECT_FALSE(gerente->RadioGroupModuloConsultaVURN->isVisibleTo(gerente.get()));
+  EXPECT_EQ(gerente->RadioGroupModuloConsultaVURN->ItemIndex(), 1);
 }
 
 // G.4 chosen from the console's menu with real clicks, and the console's X
