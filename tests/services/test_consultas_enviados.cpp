@@ -8,6 +8,7 @@
 #include "core/uSelecionaDatasDeEnvioFabricante.h"
 #include "platform/settings/IniFile.h"
 #include "support/EventosDoSistema.h"
+#include "support/FiltrosDaAplicacao.h"
 #include "support/PontoDoCaractere.h"
 
 #include <QApplication>
@@ -243,24 +244,28 @@ TEST_F(ConsultasEnviadosTest, DataImpossivelNaPrimeiraCaixaNaoPesquisaNemFica) {
 // window system gives them: every opening has the focus in the first date
 // box, so the digits are the first date, Tab and more digits the second, and
 // OK searches on them and keeps them, whatever closed the opening before.
-// Cancelar searches nothing, keeps nothing, and the validator, active again,
-// asks the server nothing.
+// Cancelar, and the window's close with a date half typed, search nothing and
+// keep nothing, and the validator, active again, asks the server nothing.
 TEST_F(ConsultasEnviadosTest, CadaAberturaDoIntervaloTemOFocoNaPrimeiraData) {
   namespace ev = EventosDoSistema;
+  enum Fim { OK, Cancelar, Fecha };
   const struct {
     const char *nome;
     const char *teclas;
-    bool ok;          // closed with OK clicked; otherwise with Cancelar clicked
-    const char *sql;  // the interval searched
+    Fim fim;
+    const char *sql; // the interval searched
     const char *guardadas;
   } casos[] = {
-      {"primeira", "01022024\t10022024", true, "'01/02/2024', 'dd/mm/yyyy')   AND  TO_DATE('10/02/2024'",
+      {"primeira", "01022024\t10022024", OK, "'01/02/2024', 'dd/mm/yyyy')   AND  TO_DATE('10/02/2024'",
        "01/02/2024-10/02/2024"},
-      {"segunda", "31012024\t01022024", true, "'31/01/2024', 'dd/mm/yyyy')   AND  TO_DATE('01/02/2024'",
+      {"segunda", "31012024\t01022024", OK, "'31/01/2024', 'dd/mm/yyyy')   AND  TO_DATE('01/02/2024'",
        "31/01/2024-01/02/2024"},
-      {"cancelada", "05022024\t06022024", false, nullptr, "31/01/2024-01/02/2024"},
-      {"depois da cancelada", "01022024\t01022024", true, "'01/02/2024', 'dd/mm/yyyy')   AND  TO_DATE('01/02/2024'",
+      {"cancelada", "05022024\t06022024", Cancelar, nullptr, "31/01/2024-01/02/2024"},
+      {"depois da cancelada", "01022024\t01022024", OK, "'01/02/2024', 'dd/mm/yyyy')   AND  TO_DATE('01/02/2024'",
        "01/02/2024-01/02/2024"},
+      {"fechada no meio da data", "0502", Fecha, nullptr, "01/02/2024-01/02/2024"},
+      {"depois da fechada", "31012024\t10022024", OK, "'31/01/2024', 'dd/mm/yyyy')   AND  TO_DATE('10/02/2024'",
+       "31/01/2024-10/02/2024"},
   };
   for (const auto &c : casos) {
     SCOPED_TRACE(c.nome);
@@ -269,10 +274,13 @@ TEST_F(ConsultasEnviadosTest, CadaAberturaDoIntervaloTemOFocoNaPrimeiraData) {
       foco = d.focusWidget();
       ev::DigitaNaJanela(&d, QString::fromLatin1(c.teclas));
       ev::Espera(100);
-      ev::Clica(c.ok ? d.btOK : d.btCancelar);
+      if (c.fim == Fecha)
+        ev::Fecha(&d);
+      else
+        ev::Clica(c.fim == OK ? d.btOK : d.btCancelar);
       ev::Espera(100);
     });
-    if (c.ok)
+    if (c.fim == OK)
       NaConsulta();
     const int pedidos = rec->requests;
     const QStringList antes = rec->containing(QStringLiteral("BETWEEN"));
@@ -282,12 +290,14 @@ TEST_F(ConsultasEnviadosTest, CadaAberturaDoIntervaloTemOFocoNaPrimeiraData) {
     ev::Espera(100);
     EXPECT_EQ(foco, fSelecionaData->DateTimePicker1);
     const QStringList pesquisas = rec->containing(QStringLiteral("BETWEEN")).mid(antes.size());
-    if (c.ok) {
+    if (c.fim == OK) {
       ASSERT_EQ(pesquisas.size(), 1);
       EXPECT_TRUE(pesquisas[0].contains(QString::fromLatin1(c.sql))) << pesquisas[0].toStdString();
     } else {
       EXPECT_EQ(rec->requests, pedidos);
+      // Nothing of the dialog's boxes stays on the application's events.
+      EXPECT_TRUE(FiltrosDaAplicacaoDe(fSelecionaData).isEmpty());
     }
-    EXPECT_EQ(Guardadas(), QString::fromLatin1(c.guardadas));
+    EXPECT_EQ(Guardadas().toStdString(), c.guardadas);
   }
 }

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QHash>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -382,6 +383,15 @@ void DateEdit::focusOutEvent(QFocusEvent *e) {
     }
   }
   QDateTimeEdit::focusOutEvent(e);
+}
+
+void DateEdit::hideEvent(QHideEvent *e) {
+  // Hidden by the program (its window closed by the title bar's X or Alt+F4,
+  // which leave no focus behind): a date half typed goes with it, and the box
+  // shows the date kept when it shows again. A window minimized keeps it.
+  if (digitando_ && !e->spontaneous())
+    Abandona();
+  QDateTimeEdit::hideEvent(e);
 }
 
 bool DateEdit::focusNextPrevChild(bool next) {

@@ -9,8 +9,8 @@
 // year). A date that does not exist, or a part left short, is refused with a
 // message when the box is left (Tab, Enter, a click on another field, a
 // button or a tab, which then does not run) and stays in the box to be
-// mended, never changed silently; Esc, and a click on a button that cancels
-// or closes (RegraDoEsc::sai), drop what was typed. Typed from past the text's end,
+// mended, never changed silently; Esc, a click on a button that cancels
+// or closes (RegraDoEsc::sai), and the box's window closed, drop what was typed. Typed from past the text's end,
 // or on after the last part is full, the date starts again at the first part:
 // the box never takes more digits than its mask.
 #include <QDateTimeEdit>
@@ -34,6 +34,7 @@ class DateEdit : public QDateTimeEdit {
   void keyPressEvent(QKeyEvent *e) override;
   void focusInEvent(QFocusEvent *e) override;
   void focusOutEvent(QFocusEvent *e) override;
+  void hideEvent(QHideEvent *e) override;
   void wheelEvent(QWheelEvent *e) override;
   bool focusNextPrevChild(bool next) override;
   // While a date is typed: a click that would leave the box.
