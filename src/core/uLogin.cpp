@@ -19,6 +19,7 @@
 #include "platform/ui/Clock.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ErrorHandler.h"
+#include "platform/ui/FiltroDaJanelaAtiva.h"
 #include "platform/ui/StatusLine.h"
 #include "platform/ui/SystemServices.h"
 
@@ -282,6 +283,7 @@ TfLogin::TfLogin(QWidget *parent) : QWidget(parent) {
 }
 
 TfLogin::~TfLogin() {
+  delete vigia_;
   if (fLogin == this) {
     fLogin = nullptr;
     // The handler names this window's support address; it goes with it.

@@ -13,6 +13,7 @@
 #include <functional>
 
 class ClientDataSet;
+class FiltroDaJanelaAtiva;
 class IniFile;
 class QLabel;
 class QProgressBar;
@@ -139,6 +140,9 @@ class TfLogin : public QWidget {
   QString EntraNaTelaPrincipal(int perfil);
   void FinalizaTentativa();
   bool fechando_ = false;
+  // The watch over the application's keys and clicks while the login is in
+  // use; gone before the window's own parts.
+  FiltroDaJanelaAtiva *vigia_ = nullptr;
 };
 
 extern TfLogin *fLogin;

@@ -83,7 +83,7 @@ void TfLogin::LigaEventosDoLogin() {
     w->installEventFilter(this);
   // The controls follow every key and click while the login is the window in
   // use; the main window over it, and every other, goes without the watch.
-  new FiltroDaJanelaAtiva(this, [this](QObject *, QEvent *event) {
+  vigia_ = new FiltroDaJanelaAtiva(this, [this](QObject *, QEvent *event) {
     switch (event->type()) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease:

@@ -89,13 +89,14 @@ TfNovaSenha::TfNovaSenha(QWidget *parent) : QDialog(parent) {
   connect(btOK, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
   connect(btCancelar, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
   // Caps Lock is shown as it is after every key while the window is in use.
-  new FiltroDaJanelaAtiva(this, [this](QObject *, QEvent *e) {
+  vigiaDoCapsLock_ = new FiltroDaJanelaAtiva(this, [this](QObject *, QEvent *e) {
     if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease || e->type() == QEvent::FocusIn)
       AtualizaCapsLock();
   });
 }
 
 TfNovaSenha::~TfNovaSenha() {
+  delete vigiaDoCapsLock_;
   if (fNovaSenha == this)
     fNovaSenha = nullptr;
 }

@@ -4,6 +4,7 @@
 // twelve months of validity from the server's date).
 #include <QDialog>
 
+class FiltroDaJanelaAtiva;
 class QLabel;
 class QPushButton;
 class StatusLine;
@@ -43,6 +44,8 @@ class TfNovaSenha : public QDialog {
   // Stores the new password; false (nothing changed) on any failure.
   bool GravaNovaSenha(const QString &novaSenha);
   bool fechando_ = false;
+  // Caps Lock's watch while the window is in use; gone before the window's own parts.
+  FiltroDaJanelaAtiva *vigiaDoCapsLock_ = nullptr;
 };
 
 extern TfNovaSenha *fNovaSenha;
