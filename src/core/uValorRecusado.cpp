@@ -5,6 +5,7 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -55,6 +56,8 @@ QString TextoDoControle(const QWidget *w) {
     return pt->toPlainText();
   if (const auto *te = qobject_cast<const QTextEdit *>(w))
     return te->toPlainText();
+  if (const auto *cb = qobject_cast<const QComboBox *>(w))
+    return cb->currentText();
   return QString();
 }
 

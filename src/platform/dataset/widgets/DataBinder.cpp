@@ -389,7 +389,7 @@ bool DataBinder::write(Binding &b) {
     // post does not go on with the value before.
     const QString campo = b.field;
     if (qobject_cast<QLineEdit *>(b.widget) || qobject_cast<QPlainTextEdit *>(b.widget) ||
-        qobject_cast<QTextEdit *>(b.widget))
+        qobject_cast<QTextEdit *>(b.widget) || qobject_cast<QComboBox *>(b.widget))
       b.dirty = true;
     if (ds_)
       ds_->RefuseUpdate();
