@@ -177,6 +177,15 @@ double threadCpuUs() {
 }
 
 qint64 selfKb(const char *key) { return procStatusKb(QStringLiteral("self"), key); }
+
+// A table of the production database made and filled by one statement.
+void FillTable(RoadData &data, const char *create, const char *fill) {
+  Engine e;
+  e.open(data.database(Ambiente::Producao));
+  e.execute(QString::fromLatin1(create));
+  sqlite3_exec(e.handle(), fill, nullptr, nullptr, nullptr);
+}
+
 } // namespace
 
 VOKE_BENCH(road_lookups) {
@@ -1797,15 +1806,9 @@ VOKE_BENCH(road_widening_rows) {
 // busy, none is answered "out of memory" and the lookups are answered.
 VOKE_BENCH(road_escaped_rows) {
   RoadData data("TBCHAVE", kLookupRows, true);
-  {
-    Engine e;
-    e.open(data.database(Ambiente::Producao));
-    e.execute(QStringLiteral("CREATE TABLE VAZORO.TBASPAS (ID NUMBER(10), T VARCHAR2(2000))"));
-    sqlite3_exec(e.handle(),
-                 "INSERT INTO VAZORO.TBASPAS WITH RECURSIVE c(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM c WHERE x < "
-                 "199999) SELECT x, replace(hex(zeroblob(1000)), '0', '\"') FROM c",
-                 nullptr, nullptr, nullptr);
-  }
+  FillTable(data, "CREATE TABLE VAZORO.TBASPAS (ID NUMBER(10), T VARCHAR2(2000))",
+            "INSERT INTO VAZORO.TBASPAS WITH RECURSIVE c(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM c WHERE x < "
+            "199999) SELECT x, replace(hex(zeroblob(1000)), '0', '\"') FROM c");
   struct Shape {
     const char *what;
     const char *sql;
@@ -1845,15 +1848,9 @@ VOKE_BENCH(road_escaped_rows) {
 // of 8.3 MB, are dropped at the deadline, as the log says.
 VOKE_BENCH(road_honest_slow_readers) {
   RoadData data("TBCHAVE", kLookupRows, true);
-  {
-    Engine e;
-    e.open(data.database(Ambiente::Producao));
-    e.execute(QStringLiteral("CREATE TABLE VAZORO.TBTEXTO (ID NUMBER(10), T VARCHAR2(80))"));
-    sqlite3_exec(e.handle(),
-                 "INSERT INTO VAZORO.TBTEXTO WITH RECURSIVE c(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM c WHERE x < "
-                 "44999) SELECT x, printf('%070d', x) FROM c",
-                 nullptr, nullptr, nullptr);
-  }
+  FillTable(data, "CREATE TABLE VAZORO.TBTEXTO (ID NUMBER(10), T VARCHAR2(80))",
+            "INSERT INTO VAZORO.TBTEXTO WITH RECURSIVE c(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM c WHERE x < "
+            "44999) SELECT x, printf('%070d', x) FROM c");
   ServerProcess server(data.dir(), {QStringLiteral("--query-timeout"), QStringLiteral("5")});
   if (!server.startedOrReported())
     return;

@@ -140,6 +140,11 @@ VOKE_BENCH(road_kept_texts) {
               answered == texts && mib(restKb) <= 1324);
 }
 
+// A COUNT over the 200,000 rows of TBRPAD, each compared with a constant made
+// by a call: an RPAD of 4,000 characters.
+const QString kCountAgainstRpad =
+    QStringLiteral("SELECT COUNT(*) AS N FROM VAZORO.TBRPAD WHERE NOME <> RPAD('x', 4000, 'y')");
+
 // The same COUNT over 200,000 rows, each compared with an RPAD of 4,000
 // characters, as a text of 59,959 characters and padded by a literal to 69,948:
 // the constant is made once a run either side of 64K characters, so both cost
@@ -151,7 +156,7 @@ VOKE_BENCH(road_long_text_constants) {
   if (!server.startedOrReported())
     return;
   const QString loadBefore = machineLoad();
-  const QString query = QStringLiteral("SELECT COUNT(*) AS N FROM VAZORO.TBRPAD WHERE NOME <> RPAD('x', 4000, 'y')");
+  const QString query = kCountAgainstRpad;
   const auto padded = [&](int length) {
     const QString head = query + QStringLiteral(" AND NOME <> '");
     return head + QString(length - head.size() - 1, u'z') + u'\'';
@@ -185,7 +190,7 @@ VOKE_BENCH(road_many_constants) {
   if (!server.startedOrReported())
     return;
   const QString loadBefore = machineLoad();
-  const QString query = QStringLiteral("SELECT COUNT(*) AS N FROM VAZORO.TBRPAD WHERE NOME <> RPAD('x', 4000, 'y')");
+  const QString query = kCountAgainstRpad;
   // The RPAD's three constants, then lists of up to 1,000 that leave every row in.
   const auto padded = [&](int constants) {
     QString q = query;
