@@ -25,6 +25,12 @@ QDateTime EngineClock::now() const {
   return makeDateTime(local.date(), QTime(local.time().hour(), local.time().minute(), local.time().second()));
 }
 
+double Engine::statementNow() {
+  if (!runNow_)
+    runNow_ = ora::toDays(clock_.now());
+  return *runNow_;
+}
+
 bool EngineClock::parse(const QString &text, EngineClock *clock) {
   const QString t = text.trimmed();
   *clock = EngineClock();
@@ -887,10 +893,14 @@ struct Engine::Lease {
   sqlite3_stmt *st = nullptr;
   quint64 generation = e.schemaGeneration_;
   qint64 bytes = -1; // what it weighed when it was kept (-1: new)
-  Lease(Engine &engine, const QString &sql) : e(engine), text(sql) { st = e.prepareKept(text, &bytes); }
+  Lease(Engine &engine, const QString &sql) : e(engine), text(sql) {
+    st = e.prepareKept(text, &bytes);
+    e.runNow_.reset(); // a run of its own: SYSDATE read anew
+  }
   Lease(const Lease &) = delete;
   Lease &operator=(const Lease &) = delete;
   ~Lease() {
+    e.runNow_.reset();
     if (st)
       e.giveBack(text, st, generation, bytes);
   }
@@ -1119,7 +1129,10 @@ struct Engine::CallEnd {
   Engine &e;
   bool armed = true;
   ~CallEnd() {
-    if (armed && e.db_ && !e.holdTransaction_ && !sqlite3_get_autocommit(e.db_))
+    if (!armed)
+      return;
+    e.runNow_.reset(); // a definition's statements share one SYSDATE, the next call its own
+    if (e.db_ && !e.holdTransaction_ && !sqlite3_get_autocommit(e.db_))
       sqlite3_exec(e.db_, "ROLLBACK", nullptr, nullptr, nullptr);
   }
 };

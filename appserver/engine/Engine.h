@@ -13,6 +13,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 
 struct sqlite3;
@@ -64,6 +65,10 @@ class Engine {
 
   void setClock(const EngineClock &c) { clock_ = c; }
   const EngineClock &clock() const { return clock_; }
+  // SYSDATE for the statement running (in days, see OraValue): the clock is
+  // read at its first use in a run of a statement and holds for the whole
+  // run, every row of it alike; the next run reads it again.
+  double statementNow();
 
   // Each statement is one call; Execute commits on its own.
   DataPacket query(const QString &sql, const QVector<Param> &params = {});
@@ -177,6 +182,8 @@ class Engine {
   sqlite3 *db_ = nullptr;
   QString path_;
   EngineClock clock_;
+  // SYSDATE of the run under way, once read; a run starts with none.
+  std::optional<double> runNow_;
   std::unique_ptr<Dictionary> dict_;
   // Translations of recent statement texts: clients repeat their queries.
   // Weighed in bytes, as the kept statements are: see Engine.cpp.

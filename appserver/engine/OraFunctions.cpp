@@ -144,7 +144,7 @@ void withDate(Ctx *c, Val *v, F &&f) {
 FN(fnSysdate) {
   UNUSED_ARGS;
   auto *engine = static_cast<Engine *>(sqlite3_user_data(c));
-  sqlite3_result_double(c, ora::toDays(engine->clock().now()));
+  sqlite3_result_double(c, engine->statementNow());
 }
 
 FN(fnConcat) {

@@ -1036,6 +1036,105 @@ TEST_F(SqlTest, AWriteStoppedPartWayKeepsNothing) {
   }
 }
 
+// SYSDATE (and SYSTIMESTAMP) is one value for every row of a run of a
+// statement, as on Oracle: a read gives each row the same moment, and a write
+// stamps its rows alike, however long it takes; the next run reads the clock
+// again. The clock here moves a second for each row the statement reads: the
+// engine's UPPER is replaced for the test by one that moves it.
+TEST(Clock, SysdateIsOneValueForEveryRowOfARun) {
+  TestDb db(false);
+  Engine &e = db.engine();
+  e.execute(QStringLiteral("CREATE TABLE VAZORO.TBR (ID NUMBER(10) NOT NULL, NOME VARCHAR2(10), DT DATE)"));
+  constexpr int kRows = 3000;
+  ASSERT_EQ(sqlite3_exec(e.handle(),
+                         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                         "INSERT INTO VAZORO.TBR (ID, NOME) SELECT i, 'n' || i FROM n",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  static Engine *moved = nullptr;
+  static QDateTime now;
+  moved = &e;
+  const auto setNow = [&](const QDateTime &t) {
+    now = t;
+    EngineClock c;
+    c.fixed = t;
+    e.setClock(c);
+  };
+  setNow(at(2025, 3, 14, 10, 15));
+  ASSERT_EQ(sqlite3_create_function_v2(
+                e.handle(), "voke_upper", 1, SQLITE_UTF8, nullptr,
+                [](sqlite3_context *ctx, int, sqlite3_value **a) {
+                  now = now.addSecs(1);
+                  EngineClock c;
+                  c.fixed = now;
+                  moved->setClock(c);
+                  sqlite3_result_value(ctx, a[0]);
+                },
+                nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  const QString moving = QStringLiteral(" WHERE UPPER(NOME) IS NOT NULL");
+
+  // Reads: every row the same moment.
+  for (const char *clock : {"SYSDATE", "SYSTIMESTAMP", "CURRENT_DATE"}) {
+    const QString text = QStringLiteral("SELECT COUNT(DISTINCT TO_CHAR(%1, 'HH24:MI:SS')), COUNT(*) FROM VAZORO.TBR")
+                             .arg(QLatin1String(clock)) +
+                         moving;
+    for (int run = 0; run < 2; ++run) { // made, then kept
+      const DataPacket p = e.query(text);
+      ASSERT_EQ(p.rows.size(), 1) << clock;
+      EXPECT_EQ(p.rows[0][1].toInt(), kRows) << clock;
+      EXPECT_EQ(p.rows[0][0].toInt(), 1) << clock << " run " << run;
+    }
+  }
+  // Each run of a kept statement reads the clock anew, at its start.
+  const QString earliest = QStringLiteral("SELECT MIN(SYSDATE), MAX(SYSDATE) FROM VAZORO.TBR") + moving;
+  for (int run = 0; run < 3; ++run) {
+    const QDateTime start = now;
+    const DataPacket p = e.query(earliest);
+    EXPECT_EQ(p.rows[0][0], p.rows[0][1]) << "run " << run;
+    EXPECT_GE(p.rows[0][0].toDateTime(), start) << "run " << run;
+    EXPECT_LE(p.rows[0][0].toDateTime(), start.addSecs(1)) << "run " << run << ": not the moment it started";
+  }
+
+  // Writes stamp their rows alike.
+  QDateTime start = now;
+  EXPECT_EQ(e.execute(QStringLiteral("UPDATE VAZORO.TBR SET DT = SYSDATE") + moving), kRows);
+  DataPacket p = e.query(QStringLiteral("SELECT COUNT(DISTINCT DT), MIN(DT) FROM VAZORO.TBR"));
+  EXPECT_EQ(p.rows[0][0].toInt(), 1) << "an UPDATE";
+  EXPECT_GE(p.rows[0][1].toDateTime(), start);
+  EXPECT_LE(p.rows[0][1].toDateTime(), start.addSecs(1));
+  EXPECT_EQ(e.execute(QStringLiteral("INSERT INTO VAZORO.TBR (ID, NOME, DT) SELECT ID + 100000, NOME, SYSDATE "
+                                     "FROM VAZORO.TBR") +
+                      moving),
+            kRows);
+  p = e.query(QStringLiteral("SELECT COUNT(DISTINCT DT), MIN(DT) FROM VAZORO.TBR WHERE ID > 100000"));
+  EXPECT_EQ(p.rows[0][0].toInt(), 1) << "an INSERT ... SELECT";
+  EXPECT_GT(p.rows[0][1].toDateTime(), start.addSecs(kRows)) << "the INSERT took the UPDATE's moment";
+
+  // A read sent in batches, each sent before the next is read: the clock
+  // moved between them too.
+  setNow(at(2025, 3, 14, 11, 0));
+  auto reader = e.openRows(QStringLiteral("SELECT ID, SYSDATE AS AGORA FROM VAZORO.TBR WHERE ID <= 1000"));
+  ASSERT_TRUE(reader->batches());
+  QSet<QDateTime> seen;
+  int rows = 0;
+  for (bool more = true; more;) {
+    RowSet batch;
+    more = reader->next(&batch, 200);
+    const DataPacket part = batch.toPacket();
+    for (const auto &row : part.rows)
+      seen.insert(row[1].toDateTime());
+    rows += int(part.rows.size());
+    setNow(now.addSecs(3600));
+  }
+  reader.reset();
+  EXPECT_EQ(rows, 1000);
+  EXPECT_EQ(seen.size(), 1);
+  EXPECT_TRUE(seen.contains(at(2025, 3, 14, 11, 0)));
+  // The next statement reads the clock where it is now.
+  EXPECT_EQ(e.query(QStringLiteral("SELECT SYSDATE FROM DUAL")).rows[0][0].toDateTime(), now);
+}
+
 TEST(SchemaTest, DictionaryListsTheSchema) {
   TestDb db;
   const DataPacket p = db.engine().query(QStringLiteral("SELECT TABLE_NAME FROM ALL_ALL_TABLES WHERE OWNER='VAZORO'"));
