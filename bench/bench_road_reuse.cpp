@@ -219,6 +219,60 @@ VOKE_BENCH(road_many_constants) {
   benchReport("the slowest of them", slowest, "s", "<= 2.5", counted && slowest <= 2.5);
 }
 
+// The same COUNT with N conditions on calls of constants alone
+// (`LENGTH(RPAD('a', k)) > 0`, three constants each) for N of 500, 1,000 and
+// 2,000, padded by NOT IN lists to 4,000 constants (under the bound, where
+// there is room) and to 4,200 and 8,000 (past it): SQLite tests such a
+// condition once, before its loop, so past the bound the text costs what it
+// costs under it: at 4,200 within 2x of 4,000 (0.05 s allowed beside), the
+// others (more lists, each looked into on every row) within 2.5 s. Each sent
+// twice (made, then kept); the slowest counts.
+VOKE_BENCH(road_constant_terms) {
+  constexpr int kRows = 200000;
+  ReuseData data("TBRPAD", kRows);
+  ServerProcess server(data.dir());
+  if (!server.startedOrReported())
+    return;
+  const QString loadBefore = machineLoad();
+  const auto text = [](int terms, int constants) {
+    QString q = kCountAgainstRpad;
+    for (int k = 1; k <= terms; ++k)
+      q += QStringLiteral(" AND LENGTH(RPAD('a', %1)) > 0").arg(k);
+    for (int c = 3 + 3 * terms, list = 0; c < constants; ++list) {
+      q += QStringLiteral(" AND ID NOT IN (");
+      for (int i = 0; i < 1000 && c < constants; ++i, ++c)
+        q += QStringLiteral("%1%2").arg(i ? QStringLiteral(", ") : QString()).arg(-1000000 * (list + 1) - i);
+      q += u')';
+    }
+    return q;
+  };
+  bool counted = true, within = true;
+  RawClient client(server.port, 120);
+  for (const int terms : {500, 1000, 2000}) {
+    double under = -1;
+    for (const int constants : {4000, 4200, 8000}) {
+      if (3 + 3 * terms > constants)
+        continue;
+      const QString t = text(terms, constants);
+      QString times;
+      const double worst = slowestCount(client, server.port, t, kRows, 2, &counted, &times);
+      printf("  %d conditions, %d constants (%lld characters): %s s; load %s\n", terms, constants, qlonglong(t.size()),
+             qPrintable(times), qPrintable(machineLoad()));
+      benchReport(
+          qPrintable(QStringLiteral("COUNT with %1 constant conditions, %2 constants").arg(terms).arg(constants)),
+          worst, "s", "-", counted);
+      if (constants < 4096)
+        under = worst;
+      else if (constants == 4200 && under >= 0) // the same lists, a few longer
+        within = within && worst <= 2 * under + 0.05;
+      else
+        within = within && worst <= 2.5;
+    }
+  }
+  printf("  load %s before, %s after\n", qPrintable(loadBefore), qPrintable(machineLoad()));
+  benchReport("past the bound within 2x of under, or 2.5 s", within ? 1 : 0, "", "1", counted && within);
+}
+
 namespace {
 // The server's processor time so far (user and system), in ms.
 double serverCpuMs(const ServerProcess &server) {

@@ -366,6 +366,7 @@ class Translator {
   bool callsOnce_;          // see translateSql
   bool inOnceCall_ = false; // translating the inside of a call made once
   bool constantCalls_ = false;
+  const Expr *whereTop_ = nullptr; // the WHERE being translated, its parentheses taken off
 
  public:
   // Whether the statement holds a call of constants alone (see translateSql).
@@ -625,6 +626,8 @@ class Translator {
   Tx func(const Expr &e, const Scope *scope);
   Tx expr(const ExprP &e, const Scope *scope);
   Tx exprOf(const Expr &e, const Scope *scope);
+  Tx condition(const ExprP &where, const Scope *scope);
+  Tx testedOnce(const ExprP &term, const Scope *scope);
   QString exprList(const std::vector<ExprP> &list, const Scope *scope) {
     QStringList parts;
     for (const ExprP &x : list)
@@ -643,6 +646,7 @@ class Translator {
   ExprP stripRownum(const ExprP &w, qint64 *limit);
 };
 
+bool constantExpr(const Expr &x);
 // A call whose value is the same for every row of a run: a function that is
 // neither an aggregate nor SYSDATE, of literals, binds and such calls alone
 // (through any operators).
@@ -650,37 +654,44 @@ bool constantCall(const Expr &e) {
   if (eq(e.text, u"SYSDATE") || eq(e.text, u"COUNT") || eq(e.text, u"SUM") || eq(e.text, u"AVG") ||
       eq(e.text, u"MIN") || eq(e.text, u"MAX"))
     return false;
-  const auto constant = [](const auto &self, const Expr &x) -> bool {
-    switch (x.kind) {
-    case Expr::Number:
-    case Expr::String:
-    case Expr::Null:
-    case Expr::Bind:
-      return true;
-    case Expr::Column:
-    case Expr::Star:
-    case Expr::Rownum:
-    case Expr::Subquery:
-    case Expr::Exists:
-      return false;
-    case Expr::Func:
-      if (!constantCall(x))
-        return false;
-      break;
-    default:
-      if (x.sub)
-        return false;
-      break;
-    }
-    for (const ExprP &a : x.args)
-      if (a && !self(self, *a))
-        return false;
-    return true;
-  };
   for (const ExprP &a : e.args)
-    if (a && !constant(constant, *a))
+    if (a && !constantExpr(*a))
       return false;
   return true;
+}
+
+// A value the same for every row of a run: literals, binds and calls of
+// constants, through any operators.
+bool constantExpr(const Expr &x) {
+  switch (x.kind) {
+  case Expr::Number:
+  case Expr::String:
+  case Expr::Null:
+  case Expr::Bind:
+    return true;
+  case Expr::Column:
+  case Expr::Star:
+  case Expr::Rownum:
+  case Expr::Subquery:
+  case Expr::Exists:
+    return false;
+  case Expr::Func:
+    return constantCall(x);
+  default:
+    if (x.sub)
+      return false;
+    break;
+  }
+  for (const ExprP &a : x.args)
+    if (a && !constantExpr(*a))
+      return false;
+  return true;
+}
+
+const Expr *unparenthesized(const Expr *x) {
+  while (x->kind == Expr::Paren && x->args.size() == 1)
+    x = x->args[0].get();
+  return x;
 }
 
 bool hasAggregate(const Expr &e) {
@@ -768,6 +779,31 @@ Tx Translator::expr(const ExprP &ep, const Scope *scope) {
   }
   Tx r = exprOf(*ep, scope);
   watch(r.sql);
+  return r;
+}
+
+// A WHERE's terms of constants alone (a condition on calls of constants)
+// SQLite tests once, before its loop, with or without its factoring of
+// constants; a call in them written as a subquery would make the term one
+// it tests on every row. So they are written as they are, where that loop
+// runs once a run: in a query that sees no other's columns (a subquery that
+// may, run again for each row outside it, keeps its calls made once).
+Tx Translator::condition(const ExprP &where, const Scope *scope) {
+  if (scope->parent)
+    return expr(where, scope);
+  const Expr *top = unparenthesized(where.get());
+  if (top->kind != Expr::And && constantExpr(*top))
+    return testedOnce(where, scope);
+  const Expr *outer = std::exchange(whereTop_, top);
+  Tx r = expr(where, scope);
+  whereTop_ = outer;
+  return r;
+}
+
+Tx Translator::testedOnce(const ExprP &term, const Scope *scope) {
+  const bool outer = std::exchange(inOnceCall_, true);
+  Tx r = expr(term, scope);
+  inOnceCall_ = outer;
   return r;
 }
 
@@ -1079,32 +1115,49 @@ Tx Translator::exprLogical(const Expr &e, const Scope *scope) {
   const QString sep = QStringLiteral(" AND ");
   std::vector<const ExprP *> parts;
   andTerms(e, &parts);
+  constexpr int kInSight = 200; // see below
+  // A WHERE's own terms of constants are tested once (see condition).
+  const bool where = &e == whereTop_;
+  whereTop_ = nullptr;
   QStringList terms;
-  for (const ExprP *a : parts)
-    terms << expr(*a, scope).sql;
+  std::vector<bool> constant(parts.size());
+  for (size_t i = 0; i < parts.size(); ++i) {
+    constant[i] = (where || parts.size() > size_t(kInSight)) && constantExpr(**parts[i]);
+    terms << (where && constant[i] ? testedOnce(*parts[i], scope) : expr(*parts[i], scope)).sql;
+  }
   // SQLite takes a condition on a view or subquery apart at every AND,
   // through any parentheses, and ANDs the pieces one after another into the
   // view's own WHERE: a long chain would become as deep as it is long there.
   // Up to kInSight terms stay as they are, all in sight of the planner; past
   // that, those an index may serve (equalities first) stay in sight and the
   // rest go in one group a unary plus keeps whole, of the same value, NULL
-  // included.
-  constexpr int kInSight = 200;
+  // included; the terms of constants alone in a group of their own, still
+  // one SQLite tests once before its loop, not on each row beside the others.
   if (terms.size() > kInSight) {
-    std::vector<int> order(parts.size());
+    std::vector<int> order;
     std::vector<int> rank(parts.size());
+    QStringList constants;
     for (size_t i = 0; i < parts.size(); ++i) {
-      order[i] = int(i);
+      if (constant[i]) {
+        constants << terms[qsizetype(i)];
+        continue;
+      }
+      order.push_back(int(i));
       rank[i] = indexRank(**parts[i]);
     }
     std::stable_sort(order.begin(), order.end(), [&](int x, int y) { return rank[size_t(x)] < rank[size_t(y)]; });
+    const size_t room = size_t(kInSight - 1 - (constants.isEmpty() ? 0 : 1));
     std::vector<bool> seen(parts.size(), false);
-    for (int k = 0; k < kInSight - 1; ++k)
-      seen[size_t(order[size_t(k)])] = true;
+    for (size_t k = 0; k < room && k < order.size(); ++k)
+      seen[size_t(order[k])] = true;
     QStringList inSight, rest;
     for (qsizetype i = 0; i < terms.size(); ++i)
-      (seen[size_t(i)] ? inSight : rest) << terms[i];
-    inSight << u'+' + joinGrouped(std::move(rest), sep, QStringLiteral("("), kFan);
+      if (!constant[size_t(i)])
+        (seen[size_t(i)] ? inSight : rest) << terms[i];
+    if (!rest.isEmpty())
+      inSight << u'+' + joinGrouped(std::move(rest), sep, QStringLiteral("("), kFan);
+    if (!constants.isEmpty())
+      inSight << u'+' + joinGrouped(std::move(constants), sep, QStringLiteral("("), kFan);
     terms = std::move(inSight);
   }
   r.sql = joinGrouped(terms, sep, QStringLiteral("("), kFan);
@@ -1743,7 +1796,7 @@ QString Translator::core(const Select &s, const Scope *parent, QVector<OutColumn
       from += QStringLiteral(" USING (") + f.usingCols.join(QStringLiteral(", ")) + u')';
   }
 
-  QString whereSql = where ? expr(where, &scope).sql : QString();
+  QString whereSql = where ? condition(where, &scope).sql : QString();
   if (wrapSource) {
     // ROWNUM picks rows before sorting and grouping: the rows are taken from
     // the source first, the query then runs over them.
@@ -1998,7 +2051,7 @@ Translation Translator::run(const Statement &st) {
     tr.sql = QStringLiteral("UPDATE VAZORO.") + quoteIdent(info->name) + aliasSql() + QStringLiteral(" SET ") +
              sets.join(QStringLiteral(", "));
     if (st.where)
-      tr.sql += QStringLiteral(" WHERE ") + expr(st.where, &scope).sql;
+      tr.sql += QStringLiteral(" WHERE ") + condition(st.where, &scope).sql;
     return tr;
   }
   case Statement::Delete: {
@@ -2006,7 +2059,7 @@ Translation Translator::run(const Statement &st) {
     auto info = dmlTable(&scope);
     tr.sql = QStringLiteral("DELETE FROM VAZORO.") + quoteIdent(info->name) + aliasSql();
     if (st.where)
-      tr.sql += QStringLiteral(" WHERE ") + expr(st.where, &scope).sql;
+      tr.sql += QStringLiteral(" WHERE ") + condition(st.where, &scope).sql;
     return tr;
   }
   case Statement::CreateView: {

@@ -272,6 +272,15 @@ TEST(KeptStatements, AConstantIsMadeOnceARunInALongTextToo) {
       {"padded past 64K characters by 3,000 terms", terms(3000), 65536},
       {"padded past 4,096 constants by 5,000 terms", terms(5000), 65536},
       {"padded past 4,096 constants by lists", query + pastTheConstantsBound(), 0},
+      {"in a condition of constants alone, past 4,096 constants",
+       QStringLiteral("SELECT COUNT(*) FROM VAZORO.TBK WHERE LENGTH(RPAD('x', 4000, 'y')) > 0") +
+           pastTheConstantsBound(),
+       0},
+      {"in a condition of constants alone in a subquery run for each row, past 4,096 constants",
+       QStringLiteral("SELECT COUNT(*) FROM VAZORO.TBK a WHERE EXISTS (SELECT 1 FROM VAZORO.TBK b WHERE b.ID = a.ID "
+                      "AND LENGTH(RPAD('x', 4000, 'y')) > 0)") +
+           pastTheConstantsBound(),
+       0},
   };
   for (const Case &c : cases) {
     ASSERT_GE(e.translate(c.text).size(), c.translated) << c.name;
@@ -335,4 +344,92 @@ TEST(KeptStatements, ACallOfConstantsPastTheBoundKeepsItsValueAndType) {
   EXPECT_EQ(e.execute(QStringLiteral("UPDATE VAZORO.TBK SET NOME = RPAD('z', 3, 'w') WHERE ID = 2") + past), 1);
   EXPECT_EQ(e.query(QStringLiteral("SELECT NOME FROM VAZORO.TBK WHERE ID = 2")).rows[0][0].toString(),
             QStringLiteral("zww"));
+}
+
+// Past 4,096 constants a text does the work of the same text under the bound,
+// wherever its calls of constants stand: a WHERE of 500 conditions on such
+// calls (tested once, before the rows are read, under the bound; they were
+// tested on each row past it, 2 to 7 s over 200,000 rows against 0.1 s), the
+// calls in the select list, beside a column. The work is SQLite's
+// operations, counted by a progress handler of the test's (in place of the
+// engine's, which looks at the statement's stop), so a busy machine changes
+// nothing. Both texts are padded by NOT IN lists of the same number, which
+// cost the same on each row, to 2,000 constants and to 4,500.
+TEST(KeptStatements, PastTheConstantsBoundATextDoesTheWorkOfTheSameTextUnder) {
+  TestDb db(false);
+  Engine &e = db.engine();
+  e.execute(QString::fromLatin1(kTable));
+  ASSERT_EQ(sqlite3_exec(e.handle(),
+                         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4000) "
+                         "INSERT INTO VAZORO.TBK SELECT i, 'n' || i FROM n",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  static qint64 steps = 0;
+  constexpr int kEvery = 16;
+  sqlite3_progress_handler(
+      e.handle(), kEvery,
+      [](void *) {
+        ++steps;
+        return 0;
+      },
+      nullptr);
+  const auto padding = [](int constants) {
+    QString q;
+    for (int l = 0; l < 5; ++l) {
+      q += QStringLiteral(" AND ID NOT IN (-1");
+      for (int i = 1; i < constants / 5; ++i)
+        q += QStringLiteral(", %1").arg(-1000000 * (l + 1) - i);
+      q += u')';
+    }
+    return q;
+  };
+  const auto terms = [](const char *term, int n) {
+    QString q;
+    for (int i = 1; i <= n; ++i)
+      q += QString::fromLatin1(term).arg(i);
+    return q;
+  };
+  const struct {
+    const char *name;
+    QString text;
+    qint64 count;
+  } cases[] = {
+      {"500 conditions on calls of constants",
+       QStringLiteral("SELECT COUNT(*) FROM VAZORO.TBK WHERE NOME <> RPAD('x', 40, 'y')") +
+           terms(" AND LENGTH(RPAD('a', %1)) > 0", 500),
+       4000},
+      {"the same conditions before a column's",
+       QStringLiteral("SELECT COUNT(*) FROM VAZORO.TBK WHERE ") + terms("LENGTH(RPAD('a', %1)) > 0 AND ", 500) +
+           QStringLiteral("NOME <> RPAD('x', 40, 'y')"),
+       4000},
+      {"one condition on calls of constants",
+       QStringLiteral("SELECT COUNT(*) FROM VAZORO.TBK WHERE LENGTH(RPAD('a', 7)) > 0 AND ID > 0"), 4000},
+      {"calls of constants in the select list",
+       QStringLiteral("SELECT MAX(NOME || RPAD('x', 40, 'y') || LPAD('z', 9, 'w')) FROM VAZORO.TBK WHERE ID > 0"), -1},
+      {"calls of constants beside a column",
+       QStringLiteral("SELECT COUNT(*) FROM VAZORO.TBK WHERE ID > 0") +
+           terms(" AND ID + LENGTH(RPAD('a', %1)) > 0", 50),
+       4000},
+  };
+  for (const auto &c : cases) {
+    qint64 work[2] = {0, 0};
+    QVariant answer[2];
+    for (int past = 0; past < 2; ++past) {
+      const QString text = c.text + padding(past ? 4500 : 2000);
+      e.query(text); // made and kept: the run is what is counted
+      steps = 0;
+      const DataPacket p = e.query(text);
+      work[past] = steps * kEvery;
+      ASSERT_EQ(p.rows.size(), 1) << c.name;
+      answer[past] = p.rows[0][0];
+    }
+    if (c.count >= 0) {
+      EXPECT_EQ(answer[0].toLongLong(), c.count) << c.name;
+    }
+    EXPECT_EQ(answer[1], answer[0]) << c.name;
+    EXPECT_LE(work[1], 2 * work[0]) << c.name << ": " << work[1] << " operations past the bound, " << work[0]
+                                    << " under it";
+    std::printf("  %s: %lld operations past the bound, %lld under it\n", c.name, qlonglong(work[1]),
+                qlonglong(work[0]));
+  }
 }
