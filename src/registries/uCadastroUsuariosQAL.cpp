@@ -13,6 +13,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Digitacao.h"
 #include "platform/ui/ErrorHandler.h"
+#include "platform/ui/RegraDoEsc.h"
 #include "platform/ui/StatusLine.h"
 #include "registries/uCadastroComum.h"
 #include "registries/uGravacaoDeRegistro.h"
@@ -261,6 +262,9 @@ TfCadastroUsuariosQAL::TfCadastroUsuariosQAL(QWidget *owner) : QDialog(owner) {
 
   connect(btFecharFormulario, &QToolButton::clicked, this, [this] { close(); });
   connect(btFechar, &QPushButton::clicked, this, [this] { close(); });
+  // They close: what is typed goes with the window, never checked.
+  RegraDoEsc::sai(btFecharFormulario);
+  RegraDoEsc::sai(btFechar);
   LigaBotoesDeManutencao(
       Botoes, this, [this] { btNovoRegistroClick(); }, [this] { btCancelarClick(); },
       [this] { btConfirmarDadosClick(); });

@@ -4,6 +4,7 @@
 #include "platform/dataset/widgets/DataBinder.h"
 #include "platform/dataset/widgets/DataSetModel.h"
 #include "platform/ui/RegraDoEsc.h"
+#include "support/EventosDoSistema.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -482,6 +483,87 @@ TEST_F(Binder, AnExitHandlerRewritingItsFieldIsWhatStays) {
     EXPECT_EQ(ds.FieldByName(QString::fromLatin1(c.campo))->AsString(), QString::fromLatin1(c.gravado));
   }
   EXPECT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
+}
+
+// While a field holds what was typed, a click on another control of its
+// window or a button's mnemonic writes it first: refused, the click or the key
+// goes no further (the button's work, a window it opens, does not run; the
+// other field does not take the focus), the refusal sent once, the text kept
+// with the focus. A button that cancels is never stopped; a value the field
+// takes lets the click through, written.
+TEST_F(Binder, AClickOrAMnemonicOverARefusedValueGoesNoFurther) {
+  namespace ev = EventosDoSistema;
+  appendRow(ds, {"Um", "000018", "S", "", 10.0, "INTERNA", QVariant()});
+  ds.First();
+  const QString antes = ds.FieldByName(QStringLiteral("DT_INTERV_INICIO"))->AsString();
+  for (QWidget *w : std::initializer_list<QWidget *>{&tcr, &valor, &memo, &ativo, &local, &rotulo})
+    w->hide();
+  data.setGeometry(10, 10, 120, 24);
+  nome.setGeometry(10, 40, 120, 24);
+  QPushButton abre(QStringLiteral("&Abre"), &window), cancela(QStringLiteral("Cancelar"), &window);
+  abre.setGeometry(10, 80, 100, 28);
+  cancela.setGeometry(130, 80, 100, 28);
+  abre.show();
+  cancela.show();
+  RegraDoEsc::sai(&cancela);
+  int aberturas = 0, cancelamentos = 0;
+  QObject::connect(&abre, &QPushButton::clicked, [&aberturas] { ++aberturas; });
+  QObject::connect(&cancela, &QPushButton::clicked, [this, &cancelamentos] {
+    ++cancelamentos;
+    ds.Cancel();
+  });
+  QStringList recusados;
+  QObject::connect(&binder, &DataBinder::valueRefused,
+                   [&recusados](const QString &campo, const QString &) { recusados << campo; });
+  window.activateWindow();
+  QApplication::setActiveWindow(&window);
+  ev::Espera(50);
+  const auto digitaData = [this](const QString &digitos) {
+    data.setFocus();
+    data.selectAll();
+    data.del();
+    data.home(false);
+    type(data, digitos);
+  };
+  const struct {
+    const char *como;
+    std::function<void()> age;
+  } acoes[] = {
+      {"clique no botao", [&abre] { ev::Clica(&abre); }},
+      {"mnemonico do botao", [] { ev::Tecla(Qt::Key_A, Qt::AltModifier); }},
+      {"clique em outro campo", [this] { ev::Clica(&nome); }},
+  };
+  for (const auto &c : acoes) {
+    SCOPED_TRACE(c.como);
+    recusados.clear();
+    digitaData(QStringLiteral("31022020"));
+    ASSERT_TRUE(data.hasFocus());
+    c.age();
+    ev::Espera(300);
+    EXPECT_EQ(aberturas, 0);
+    EXPECT_EQ(recusados, QStringList{QStringLiteral("DT_INTERV_INICIO")});
+    EXPECT_TRUE(data.hasFocus());
+    EXPECT_EQ(data.displayText(), QStringLiteral("31/02/2020"));
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("DT_INTERV_INICIO"))->AsString(), antes);
+    ds.Cancel();
+  }
+
+  // Cancelar drops the text without a word.
+  recusados.clear();
+  digitaData(QStringLiteral("31022020"));
+  ev::Clica(&cancela);
+  ev::Espera(300);
+  EXPECT_EQ(cancelamentos, 1);
+  EXPECT_EQ(recusados, QStringList());
+  EXPECT_FALSE(binder.holdsTyped(&data));
+
+  // A date that exists is written and the click goes on.
+  digitaData(QStringLiteral("28022020"));
+  ev::Clica(&abre);
+  ev::Espera(300);
+  EXPECT_EQ(aberturas, 1);
+  EXPECT_EQ(ds.FieldByName(QStringLiteral("DT_INTERV_INICIO"))->AsString(), QStringLiteral("28/02/2020"));
+  EXPECT_EQ(recusados, QStringList());
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 #include "platform/ui/StatusLine.h"
 #include "registries/uCadastroAutorizacaoDeUsoECF.h"
 #include "registries/uCadastroMotivoCancelamentoECF.h"
+#include "support/CaixasReais.h"
+#include "support/EventosDoSistema.h"
 #include "support/Modal.h"
 
 #include <QComboBox>
@@ -18,6 +20,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolBar>
@@ -506,3 +509,46 @@ TEST(DemoAutorizacoes, CadaSituacaoEAcessorio) {
 }
 
 } // namespace
+
+// "Motivo" over a date that does not exist in "Data Autorização", by a click
+// as the window system gives it: the date is said once, the register of the
+// reasons does not open and nothing is sent to the server; the date stays in
+// its box with the focus.
+TEST_F(AutorizacoesTest, MotivoSobreUmaDataRecusadaNaoAbreNemEnvia) {
+  namespace ev = EventosDoSistema;
+  TfCadastroMotivoCancelamentoECF motivos;
+  editaSerie(QStringLiteral("FT0100000123"));
+  Digita(form->edDataCancelamento, QStringLiteral("12/03/2025 16:00:00"));
+  form->btConfirmar->click();
+  form->AtualizaControles();
+  ASSERT_TRUE(form->btMotivo->isEnabled());
+  form->activateWindow();
+  QApplication::setActiveWindow(form.get());
+  form->PageControl1->setCurrentWidget(form->TabManutencao);
+  ev::Espera(50);
+  QLineEdit *data = form->edDataAutorizacao;
+  data->setFocus(Qt::MouseFocusReason);
+  data->selectAll();
+  QTest::keyClick(data, Qt::Key_Delete);
+  data->home(false);
+  QTest::keyClicks(data, QStringLiteral("31042024"));
+  const QString digitado = data->displayText();
+  const int pedidos = rec->requests;
+  // Scrolled to, as the user does (the record's fields scroll).
+  for (QWidget *p = form->btMotivo->parentWidget(); p; p = p->parentWidget())
+    if (auto *area = qobject_cast<QScrollArea *>(p))
+      area->ensureWidgetVisible(form->btMotivo);
+  ev::Espera(50);
+  ASSERT_FALSE(form->btMotivo->visibleRegion().isEmpty());
+  {
+    CaixasReais caixas;
+    ev::Clica(form->btMotivo);
+    ev::Espera(1000);
+    EXPECT_EQ(caixas.vistas, QStringList{Dialogs::applicationTitle() +
+                                         QStringLiteral(": Campo Data Autorização não corresponde uma data válida!")});
+    EXPECT_EQ(caixas.inesperadas, QStringList()); // the reasons' register did not open
+  }
+  EXPECT_EQ(rec->requests, pedidos);
+  EXPECT_EQ(QApplication::focusWidget(), data);
+  EXPECT_EQ(data->displayText(), digitado);
+}

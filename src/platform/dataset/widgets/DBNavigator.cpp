@@ -1,6 +1,7 @@
 #include "platform/dataset/widgets/DBNavigator.h"
 
 #include "platform/dataset/ClientDataSet.h"
+#include "platform/ui/RegraDoEsc.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -109,6 +110,8 @@ DBNavigator::DBNavigator(QWidget *parent) : QWidget(parent) {
     botoes_[i] = b;
   }
   botoes_[nbRefresh]->hide();
+  // Cancel drops what is typed: a value that cannot be kept never stops it.
+  RegraDoEsc::sai(botoes_[nbCancel]);
   atualizaBotoes();
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Formats.h"
+#include "platform/ui/CliqueQueSai.h"
 #include "platform/ui/RegraDoEsc.h"
 
 #include <QAbstractButton>
@@ -15,9 +16,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScopedValueRollback>
 #include <QTextEdit>
+#include <QWindow>
 
 namespace {
 const QDateTime kNullDate(QDate(1752, 9, 14), QTime(0, 0), Qt::UTC);
@@ -37,6 +40,7 @@ DataBinder::DataBinder(ClientDataSet *ds, QObject *parent) : QObject(parent), ds
     if (ds_ && (ds_->State() == DataSetState::Browse || ds_->State() == DataSetState::Inactive))
       for (Binding &b : bindings_)
         b.dirty = false;
+    watchActions();
     refresh();
   });
   connect(ds, &ClientDataSet::recordChanged, this, [this](int campo) {
@@ -316,6 +320,7 @@ void DataBinder::userChanged(QObject *w, bool writeNow) {
   // Dirty first: the refreshes that Edit() and its handlers cause leave what
   // the user just did on screen.
   b->dirty = true;
+  watchActions();
   bool editing = false;
   try {
     // A new record's defaults written as the first key starts it leave the key.
@@ -431,6 +436,7 @@ bool DataBinder::updateRecord() {
   for (size_t i = 0; i < bindings_.size(); ++i)
     if (bindings_[i].dirty && !write(bindings_[i]))
       aceito = false;
+  watchActions();
   return aceito;
 }
 
@@ -439,6 +445,74 @@ bool DataBinder::writesOnLeaving(const QWidget *w) const {
   if (!w || (!w->hasFocus() && w->window()->focusWidget() == w))
     return false;
   return !RegraDoEsc::botaoQueSai(QApplication::focusWidget());
+}
+
+DataBinder::Binding *DataBinder::typedFocusIn(const QWidget *janela) {
+  const QWidget *foco = janela ? janela->focusWidget() : nullptr;
+  if (!foco)
+    return nullptr;
+  for (Binding &b : bindings_)
+    if (b.dirty && b.widget && b.widget->isVisible() && (b.widget == foco || b.widget->isAncestorOf(foco)))
+      return &b;
+  return nullptr;
+}
+
+class DataBinderWatcher : public QObject {
+ public:
+  explicit DataBinderWatcher(DataBinder *binder) : QObject(binder), binder_(binder) {}
+  bool eventFilter(QObject *watched, QEvent *event) override { return binder_->actionStopped(watched, event); }
+
+ private:
+  DataBinder *binder_;
+};
+
+void DataBinder::watchActions() {
+  bool typed = false;
+  for (const Binding &b : bindings_)
+    typed = typed || (b.dirty && b.widget);
+  if (typed == (watcher_ != nullptr) || !QCoreApplication::instance())
+    return;
+  if (typed) {
+    watcher_ = new DataBinderWatcher(this);
+    QCoreApplication::instance()->installEventFilter(watcher_);
+  } else {
+    // Deleted later: this may run inside its own filter.
+    QCoreApplication::instance()->removeEventFilter(watcher_);
+    watcher_->deleteLater();
+    watcher_ = nullptr;
+  }
+}
+
+bool DataBinder::actionStopped(QObject *watched, QEvent *event) {
+  const QEvent::Type t = event->type();
+  if (t != QEvent::MouseButtonPress && t != QEvent::MouseButtonDblClick && t != QEvent::Shortcut)
+    return false;
+  watchActions();
+  if (!watcher_)
+    return false;
+  // A press is seen on its way to the window, before it moves the focus; a
+  // mnemonic as it reaches its control.
+  Binding *b = nullptr;
+  if (t == QEvent::Shortcut) {
+    auto *alvo = qobject_cast<QWidget *>(watched);
+    b = alvo ? typedFocusIn(alvo->window()) : nullptr;
+    if (!b || alvo == b->widget || b->widget->isAncestorOf(alvo) || RegraDoEsc::botaoQueSai(alvo))
+      return false;
+  } else {
+    if (!watched->isWindowType())
+      return false;
+    for (Binding &x : bindings_)
+      if (x.dirty && x.widget && static_cast<QObject *>(x.widget->window()->windowHandle()) == watched) {
+        b = typedFocusIn(x.widget->window());
+        break;
+      }
+    if (!b)
+      return false;
+    const QPoint onde = static_cast<QMouseEvent *>(event)->globalPosition().toPoint();
+    if (CliqueQueSai::BotaoQueSai(b->widget, onde) || !CliqueQueSai::SaiDo(b->widget, onde))
+      return false;
+  }
+  return !write(*b);
 }
 
 bool DataBinder::eventFilter(QObject *watched, QEvent *event) {

@@ -63,6 +63,12 @@ class DataBinder : public QObject {
   // its type at all (a date that does not exist), rather than by its own check.
   bool typeRefuses(const QWidget *w) const;
 
+  // While a control holds typed text, a click or a mnemonic that would leave
+  // it for another control of its window (a field, a button, whatever it
+  // opens, a tab) writes the text first; refused, the click or the key goes
+  // no further (the refusal is sent as below). Buttons that cancel or close
+  // (RegraDoEsc::sai) are never stopped: what they leave is not kept.
+
  signals:
   // A refused value or operation ("'32/13/2020' is not a valid date"); the
   // form shows it. Silent aborts are not reported.
@@ -96,6 +102,12 @@ class DataBinder : public QObject {
   // (a box or another window in front) or went to a button that cancels or
   // closes: what it leaves is not kept, so it is never checked.
   bool writesOnLeaving(const QWidget *w) const;
+  // The binding whose control has the focus of `janela` and holds typed text.
+  Binding *typedFocusIn(const QWidget *janela);
+  // The guard above, on the application while some text is typed.
+  void watchActions();
+  friend class DataBinderWatcher;
+  bool actionStopped(QObject *watched, QEvent *event);
   void userChanged(QObject *w, bool writeNow);
   void fillLookup(Binding &b);
 
@@ -103,4 +115,7 @@ class DataBinder : public QObject {
   std::vector<Binding> bindings_;
   bool loading_ = false;
   bool own_ = false; // the binder's own edit is starting
+  // The guard's filter on the application, apart from the binder's own on
+  // its controls (which would see their events twice).
+  QObject *watcher_ = nullptr;
 };
