@@ -71,7 +71,12 @@ void TfFormularioSerieECF::showEvent(QShowEvent *e) {
     FormShow();
 }
 
-void TfFormularioSerieECF::FormShow() { labNrSerieEquipamento->clear(); }
+void TfFormularioSerieECF::FormShow() {
+  labNrSerieEquipamento->clear();
+  // Every showing starts in the field, wherever the focus was when the form
+  // last closed (OK, Cancelar): the serial typed at once lands there.
+  labNrSerieEquipamento->setFocus(Qt::OtherFocusReason);
+}
 
 bool TfFormularioSerieECF::eventFilter(QObject *watched, QEvent *event) {
   if (watched == labNrSerieEquipamento && event->type() == QEvent::MouseButtonPress)

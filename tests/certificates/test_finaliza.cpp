@@ -18,6 +18,7 @@
 
 #include <QRadioButton>
 #include <QTextEdit>
+#include <QTimer>
 
 namespace ev = EventosDoSistema;
 
@@ -517,4 +518,28 @@ TEST_F(FinalizaTest, EscInTheDeclarationTakesTheCertificateBackToBeRectified) {
     EXPECT_EQ(valor(QStringLiteral("SELECT MAX(ID_ATESTADO) FROM VAZORO.TBVOK_INTERVENCOES")).toLongLong(), maximo);
     EXPECT_EQ(dm->cdsPendentes->RecordCount(), 1);
   }
+}
+
+// The serial's form opens with the focus in its field every time, wherever
+// the focus was when it last closed (OK clicked): the serial typed at once
+// lands there and Return sends it.
+TEST_F(FinalizaTest, TheSerialFormTakesWhatIsTypedAtEveryOpening) {
+  const bool antes = SerieECFSemConferencia;
+  SerieECFSemConferencia = true; // any serial goes: what counts is where it lands
+  for (const bool clicaOK : {true, false}) {
+    SCOPED_TRACE(clicaOK ? "OK clicado" : "Return");
+    QTimer::singleShot(300, serie.get(), [this, clicaOK] {
+      ev::DigitaAos(clicaOK ? QStringLiteral("FT0100000123") : QStringLiteral("FT0100000456\r"), 10);
+      if (clicaOK)
+        QTimer::singleShot(800, serie.get(), [this] { ev::Clica(serie->btOK); });
+    });
+    QTimer limite; // never left waiting
+    limite.setSingleShot(true);
+    QObject::connect(&limite, &QTimer::timeout, serie.get(), [this] { serie->reject(); });
+    limite.start(5000);
+    EXPECT_EQ(serie->exec(), int(QDialog::Accepted));
+    EXPECT_EQ(serie->labNrSerieEquipamento->text(),
+              clicaOK ? QStringLiteral("FT0100000123") : QStringLiteral("FT0100000456"));
+  }
+  SerieECFSemConferencia = antes;
 }
