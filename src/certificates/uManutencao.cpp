@@ -748,6 +748,7 @@ void TfManutencao::btPreVisualizarAtestadoClick() {
   if (!dsPendentes->updateRecord())
     return;
   stMensagens->showMessage(QStringLiteral("Aguarde..."));
+  const FocoNaBarra focoNaBarra(this, ToolBar1);
   btPreVisualizarAtestado->setEnabled(false);
   ToolBar1->setEnabled(false);
   struct Fim {
@@ -790,6 +791,7 @@ void TfManutencao::btValidarAtestadoClick() {
   if (!dsPendentes->updateRecord())
     return;
   MostraMensagem(stMensagens, QStringLiteral("Aguarde..."));
+  const FocoNaBarra focoNaBarra(this, ToolBar1);
   btValidarAtestado->setEnabled(false);
   ToolBar1->setEnabled(false);
   struct Fim {
@@ -962,7 +964,7 @@ void TfManutencao::CarregaPendentes() {
   }
   cdsPendentesAfterScroll();
   btDadosComplementares->setProperty("Tag", MotivoIntervencao == 1 && TipoDeUso == 1 ? 1 : 0);
-  LigaValidacaoDasDatas();
+  LigaValidacaoDosCampos();
 }
 
 void TfManutencao::reject() { close(); }

@@ -139,9 +139,10 @@ class TfManutencao : public QDialog {
   void BuscaDesenvolvedora();    // CD_EMPRESA_CNPJ exit
   void EscolheECF();             // an item of DbComboNumFab chosen
   void SaiInscricaoMunicipal();  // CD_EMPRESA_IM exit
-  // The intervention's dates refuse a day after the server's, as they are
+  // The intervention's dates refuse a day after the server's, and the
+  // taxpayer's registration one that fails its check digits, as they are
   // written (the box left, or an action that needs the record).
-  void LigaValidacaoDasDatas();
+  void LigaValidacaoDosCampos();
   bool SaiLacreExterno(QLineEdit *edit);
   bool SaiLacreInterno(QLineEdit *edit);
   void SaiMotivo();                      // the initial sealing's checks on leaving the motive box

@@ -11,6 +11,7 @@
 #include "core/uLoginState.h"
 #include "core/uPrincipal.h"
 #include "core/uPrincipalFormularios.h"
+#include "platform/dataset/widgets/DataBinder.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QAbstractItemView>
@@ -200,6 +201,15 @@ bool TfManutencao::eventFilter(QObject *watched, QEvent *event) {
     return QDialog::eventFilter(watched, event);
   auto *edit = qobject_cast<QLineEdit *>(watched);
   const QString nome = edit ? edit->objectName() : QString();
+  // An edit is not left when only the window lost the keyboard (another
+  // program, a box in front) or its own menu opened over it; no field is
+  // while the focus only passes on its way back to another one's refused text.
+  const Qt::FocusReason razao = static_cast<QFocusEvent *>(event)->reason();
+  QWidget *recusado = dsPendentes->typedWidget();
+  if ((edit && !qobject_cast<QComboBox *>(edit->parentWidget()) &&
+       (razao == Qt::ActiveWindowFocusReason || razao == Qt::PopupFocusReason)) ||
+      (recusado && recusado != watched && !recusado->isAncestorOf(static_cast<QWidget *>(watched))))
+    return QDialog::eventFilter(watched, event);
   ExecutaNoDataSet([&] {
     if (nome == QLatin1String("CD_EMPRESA_IE"))
       BuscaContribuinte();
@@ -233,7 +243,13 @@ void TfManutencao::BuscaContribuinte() {
   ClientDataSet *ds = dm->cdsPendentes;
   QLineEdit *edit = Edit(QStringLiteral("CD_EMPRESA_IE"));
   const QString ie = edit->text().trimmed();
-  if (SaindoPeloFechar() && !ie.isEmpty() && ie == InscricaoBuscada_)
+  // Leaving by "Fechar": what was typed is not kept, so it is not looked up
+  // nor checked; nor is a registration already looked up.
+  if (SaindoPeloFechar() && (dsPendentes->holdsTyped(edit) || (!ie.isEmpty() && ie == InscricaoBuscada_)))
+    return;
+  // Written first, by the field's rule: a refusal is said by the binder's
+  // owner, once, the text kept in the box with the focus.
+  if (dsPendentes->holdsTyped(edit) && !dsPendentes->updateRecord())
     return;
   MostraMensagem(stMensagens, QStringLiteral("Buscando dados cadastrais do usuário - IE:") + edit->text());
   LimpaStatus limpa(stMensagens);
@@ -247,8 +263,9 @@ void TfManutencao::BuscaContribuinte() {
   if (TipoDeUso == 2 || ie.isEmpty())
     return;
   if (!ValidaIEQZ(ie)) {
-    MostraAviso(QStringLiteral("Inscrição do usuário de ECF inválida!"));
+    // One the record held before the rule (a pending file of an older run).
     if (!SaindoPeloFechar()) {
+      MostraAviso(QStringLiteral("Inscrição do usuário de ECF inválida!"));
       PageControl1->setCurrentIndex(0);
       DevolveFoco(edit);
     }
@@ -371,8 +388,16 @@ void TfManutencao::SaiInscricaoMunicipal() {
   AgendaRegras();
 }
 
-void TfManutencao::LigaValidacaoDasDatas() {
+void TfManutencao::LigaValidacaoDosCampos() {
   ClientDataSet *ds = dm->cdsPendentes;
+  if (Field *ie = ds->Active() ? ds->FindField(QStringLiteral("CD_EMPRESA_IE")) : nullptr) {
+    // A developer's certificate holds no registration of its own (13 zeros).
+    ie->OnValidate = [](Field &f) {
+      const QString texto = f.AsString().trimmed();
+      if ((TipoDeUso == 1 || TipoDeUso == 3) && !texto.isEmpty() && !ValidaIEQZ(texto))
+        throw EDatabaseError(QStringLiteral("Inscrição do usuário de ECF inválida!"));
+    };
+  }
   for (const char *nome : {"DT_INTERV_INICIO", "DT_INTERV_TERMINO"}) {
     Field *campo = ds->Active() ? ds->FindField(QString::fromLatin1(nome)) : nullptr;
     if (!campo)
@@ -522,6 +547,7 @@ void TfManutencao::SaiMotivo() {
 }
 
 void TfManutencao::btDadosComplementaresClick() {
+  const FocoNaBarra focoNaBarra(this, ToolBar1);
   // Disabled meanwhile; given back as the form's rules had them.
   struct Reabilita {
     QWidget *botao, *barra;

@@ -84,6 +84,7 @@ void TfManutencao::btConfirmarDadosAtestadoClick() {
   }
 
   // 2. From here on every way out runs the clean-up.
+  const FocoNaBarra focoNaBarra(this, ToolBar1);
   MostraMensagem(stMensagens, QStringLiteral("Aguarde..."));
   ExclusaoSemConfirmacao = true;
   bool transmitido = false;

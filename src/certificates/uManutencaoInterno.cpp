@@ -23,6 +23,23 @@ QComboBox *NovaCaixaDeLista(QWidget *pai, const char *nome, bool colunas) {
   return c;
 }
 
+FocoNaBarra::FocoNaBarra(QWidget *form, QWidget *barra) : form_(form) {
+  QWidget *foco = form->focusWidget();
+  if (!foco || !barra->isAncestorOf(foco))
+    return;
+  botao_ = foco;
+  form->setFocus(Qt::OtherFocusReason);
+}
+
+FocoNaBarra::~FocoNaBarra() {
+  if (!form_ || !botao_ || !botao_->isVisible() || !botao_->isEnabled())
+    return;
+  // Unless something the work showed took the focus elsewhere on purpose.
+  QWidget *foco = form_->focusWidget();
+  if (!foco || foco == form_)
+    botao_->setFocus(Qt::OtherFocusReason);
+}
+
 void CorDeFundo(QWidget *w, const QColor &c) { setFieldBackground(w, c); }
 
 } // namespace manutencao

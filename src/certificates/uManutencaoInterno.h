@@ -8,6 +8,7 @@
 
 #include <QColor>
 #include <QComboBox>
+#include <QPointer>
 #include <QThread>
 #include <functional>
 
@@ -52,6 +53,22 @@ namespace manutencao {
 // the act (letter case ignored) its current row.
 bool LocalizaAto(const QString &ato);
 QString DoAto(const char *coluna);
+
+// Made before the tool bar is disabled for the work of its button, ended
+// after it is enabled again: the focus waits on the form meanwhile and comes
+// back to the button clicked. Qt hands the focus of a disabled button to the
+// first field, which the next click would leave, running its exit work (the
+// taxpayer's look-up) instead of what was clicked.
+class FocoNaBarra {
+ public:
+  FocoNaBarra(QWidget *form, QWidget *barra);
+  ~FocoNaBarra();
+  FocoNaBarra(const FocoNaBarra &) = delete;
+  FocoNaBarra &operator=(const FocoNaBarra &) = delete;
+
+ private:
+  QPointer<QWidget> form_, botao_;
+};
 
 // A list box of the dialogs: typing allowed, nothing added to the list,
 // Courier New when its items are columns.

@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <memory>
+#include <utility>
 
 #include <gtest/gtest.h>
 #include <ostream>
@@ -111,6 +112,14 @@ class ManutencaoTest : public ::testing::Test {
   QComboBox *combo(const char *nome) { return form->findChild<QComboBox *>(QString::fromLatin1(nome)); }
   QToolButton *navegador(const char *nome) { return form->findChild<QToolButton *>(QString::fromLatin1(nome)); }
   Field *campo(const char *nome) { return dm->cdsPendentes->FieldByName(QString::fromLatin1(nome)); }
+  // A value written past its field's rule, as a pending file of an older run
+  // may hold it (a registration with a wrong check digit).
+  void poeSemRegra(const char *nome, const QString &valor) {
+    Field *f = campo(nome);
+    const auto regra = std::exchange(f->OnValidate, nullptr);
+    f->setAsString(valor);
+    f->OnValidate = regra;
+  }
   QString arquivo(int tipo) const { return PastaAplicativo + QStringLiteral("Pendentes_12345678909_%1.bin").arg(tipo); }
 
   // Everything a post of usage type 1 asks for, serial FT0100000123.

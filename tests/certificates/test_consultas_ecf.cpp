@@ -22,7 +22,7 @@ class ConsultasEcfTest : public ManutencaoTest {
     abre(tipo);
     edit("DT_INTERV_INICIO")->setFocus();
     navegador("nbInsert")->click();
-    campo("CD_EMPRESA_IE")->setAsString(ie);
+    poeSemRegra("CD_EMPRESA_IE", ie); // the look-ups' text, whatever the registration's rule says of it
     campo("CD_EMPRESA_CNPJ")->setAsString(cnpj);
     escolheMotivo(motivo);
     dialogs.clearShown();

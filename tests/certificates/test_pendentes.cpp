@@ -98,7 +98,7 @@ TEST_F(ManutencaoTest, EmptyCredentialedListBlanksTheSerialAndTheRequiredTextNam
   QComboBox *ecf = combo("DbComboNumFab");
   ecf->clear();
   ecf->setEditText(QStringLiteral("FT0100000123"));
-  campo("CD_EMPRESA_IE")->setAsString(QStringLiteral("1002003009999"));
+  poeSemRegra("CD_EMPRESA_IE", QStringLiteral("1002003009999"));
   edit("CD_EMPRESA_IE")->setText(QStringLiteral("1002003009999"));
   dialogs.clearShown();
   form->Navega(TDBNavigator::nbPost);

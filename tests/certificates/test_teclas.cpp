@@ -2,6 +2,7 @@
 // and runs the field's exit work; a field completed on leaving keeps what its
 // handler wrote, on screen and in the saved record; a saved record closes
 // without a question.
+#include "certificates/uLacracaoInicial.h"
 #include "manutencao_fixture.h"
 
 #include "platform/ui/StatusLine.h"
@@ -300,9 +301,8 @@ INSTANTIATE_TEST_SUITE_P(Ordens, MotivoTest,
 // Return; so again after "Fechar" and the form opened anew.
 TEST_F(TeclasTest, TheEcfListOpensUnderTheFocusOnlyAndKeepsWorking) {
   const auto clicaNaSeta = [](QComboBox *c) {
-    QTest::mouseClick(c, Qt::LeftButton, Qt::NoModifier, QPoint(c->width() - 6, c->height() / 2));
-    for (int i = 0; i < 5; ++i)
-      QApplication::processEvents();
+    ev::Clica(c, QPoint(c->width() - 6, c->height() / 2));
+    ev::Espera(300);
   };
   for (int vez = 0; vez < 2; ++vez) {
     SCOPED_TRACE(vez);
@@ -529,5 +529,213 @@ TEST_F(TeclasTest, TheStatusLineHintFollowsTheFocus) {
     ASSERT_NE(QApplication::focusWidget(), nullptr);
     EXPECT_EQ(QApplication::focusWidget()->objectName(), QString::fromLatin1(c.depois));
     EXPECT_EQ(form->stMensagens->text(), c.dica);
+  }
+}
+
+namespace {
+// Counts the taxpayer's look-ups sent to the server.
+struct ConsultasDoContribuinte {
+  explicit ConsultasDoContribuinte(ClientDataSet *ds) {
+    ligacao = QObject::connect(ds, &ClientDataSet::stateChanged, [this, ds] {
+      if (ds->State() == DataSetState::Browse && ds->CommandText.contains(QStringLiteral("VWUSUARIOS_ECF")))
+        ++vezes;
+    });
+  }
+  ~ConsultasDoContribuinte() { QObject::disconnect(ligacao); }
+  int vezes = 0;
+  QMetaObject::Connection ligacao;
+};
+} // namespace
+
+// The taxpayer's registration with a wrong check digit, after one looked up
+// and kept, under each action that uses the record, as the window system
+// gives it: said once, in the form's words, and the action goes no further
+// (no save, no other page, no report, no question, no look-up sent), the
+// registration kept as typed in its box with the focus, the record's own the
+// one before.
+TEST_F(TeclasTest, ARefusedRegistrationIsSaidOnceUnderEveryActionAndNeverKept) {
+  const struct {
+    const char *nome;
+    std::function<void(TfManutencao *)> age;
+  } acoes[] = {
+      {"nbPost", [](TfManutencao *f) { ev::Clica(f->findChild<QToolButton *>("nbPost")); }},
+      {"Tab", [](TfManutencao *) { ev::Tecla(Qt::Key_Tab); }},
+      {"Parte 2",
+       [](TfManutencao *f) {
+         QTabBar *abas = f->PageControl1->tabBar();
+         ev::Clica(abas, abas->tabRect(1).center());
+       }},
+      {"Ctrl+Tab", [](TfManutencao *) { ev::Tecla(Qt::Key_Tab, Qt::ControlModifier); }},
+      {"btValidarAtestado", [](TfManutencao *f) { ev::Clica(f->btValidarAtestado); }},
+      {"btPreVisualizarAtestado", [](TfManutencao *f) { ev::Clica(f->btPreVisualizarAtestado); }},
+      {"btConfirmarDadosAtestado", [](TfManutencao *f) { ev::Clica(f->btConfirmarDadosAtestado); }},
+      {"DT_INTERV_INICIO", [](TfManutencao *f) { ev::Clica(f->Edit(QStringLiteral("DT_INTERV_INICIO"))); }},
+  };
+  for (const char *errada : {"1002003004644", "1002003004805"}) {
+    for (const auto &c : acoes) {
+      SCOPED_TRACE(std::string(c.nome) + " " + errada);
+      novaManutencao();
+      QLineEdit *ie = edit("CD_EMPRESA_IE");
+      entra(ie);
+      digita(QStringLiteral("1002003004642"), Qt::Key_Return);
+      ASSERT_EQ(campo("CD_EMPRESA_IE")->AsString(), QStringLiteral("1002003004642"));
+      entra(ie);
+      ie->selectAll();
+      QTest::keyClicks(ie, QString::fromLatin1(errada));
+      QWidget *botao = form->findChild<QWidget *>(QString::fromLatin1(c.nome));
+      ASSERT_TRUE(!botao || botao->isEnabled());
+      ConsultasDoContribuinte consultas(dm->cdsGenerico);
+      {
+        CaixasReais caixas;
+        c.age(form);
+        ev::Espera(1000);
+        EXPECT_EQ(caixas.vistas,
+                  QStringList{Dialogs::applicationTitle() + QStringLiteral(": Inscrição do usuário de ECF inválida!")});
+        EXPECT_EQ(caixas.inesperadas, QStringList());
+      }
+      EXPECT_EQ(consultas.vezes, 0);
+      EXPECT_EQ(QApplication::focusWidget(), ie);
+      EXPECT_EQ(ie->text(), QString::fromLatin1(errada));
+      EXPECT_EQ(form->PageControl1->currentIndex(), 0);
+      EXPECT_EQ(dm->cdsPendentes->State(), DataSetState::Insert);
+      EXPECT_EQ(campo("CD_EMPRESA_IE")->AsString(), QStringLiteral("1002003004642"));
+
+      // Mended, it is kept and looked up as the box is left.
+      ie->selectAll();
+      QTest::keyClicks(ie, QStringLiteral("1002003004804"));
+      QTest::keyClick(ie, Qt::Key_Tab);
+      QApplication::processEvents();
+      EXPECT_EQ(campo("CD_EMPRESA_IE")->AsString(), QStringLiteral("1002003004804"));
+      EXPECT_EQ(consultas.vezes, 1);
+
+      dm->cdsPendentes->Cancel();
+      if (form->isVisible())
+        form->hide();
+    }
+  }
+}
+
+// Leaving over a refused registration drops it without a check: "Fechar"
+// asks only its own question (Sim closes, Não keeps the text with the focus),
+// the title bar's X closes at once. Nothing is looked up.
+TEST_F(TeclasTest, LeavingOverARefusedRegistrationNeverChecksIt) {
+  enum Saida { FecharSim, FecharNao, XDaJanela };
+  for (const Saida saida : {FecharSim, FecharNao, XDaJanela}) {
+    SCOPED_TRACE(int(saida));
+    novaManutencao();
+    QLineEdit *ie = edit("CD_EMPRESA_IE");
+    entra(ie);
+    ie->selectAll();
+    QTest::keyClicks(ie, QStringLiteral("1002003004805"));
+    ConsultasDoContribuinte consultas(dm->cdsGenerico);
+    CaixasReais caixas;
+    const QString pergunta = QStringLiteral("Você está fechando esta sessão sem salvar o registro atual!");
+    if (saida == XDaJanela) {
+      ev::FechaNaFila(form);
+    } else {
+      caixas.clica(pergunta, saida == FecharSim ? QStringLiteral("Sim") : QStringLiteral("Não"));
+      ev::Clica(form->btFechar);
+    }
+    ev::Espera(800);
+    EXPECT_EQ(caixas.vistas.filter(QStringLiteral("inválida")), QStringList());
+    EXPECT_EQ(caixas.inesperadas, QStringList());
+    EXPECT_EQ(consultas.vezes, 0);
+    EXPECT_EQ(caixas.vistas.filter(pergunta).size(), saida == XDaJanela ? 0 : 1);
+    EXPECT_EQ(form->isVisible(), saida == FecharNao);
+    if (saida == FecharNao) {
+      EXPECT_EQ(QApplication::focusWidget(), ie);
+      EXPECT_EQ(ie->text(), QStringLiteral("1002003004805"));
+    }
+    if (dm->cdsPendentes->Active())
+      dm->cdsPendentes->Cancel();
+    if (form->isVisible())
+      form->hide();
+  }
+}
+
+// The window losing the keyboard (another program's window activated) over a
+// registration typed, refused or not: nothing is said or looked up, and the
+// text waits in its box with the focus when the window is back.
+TEST_F(TeclasTest, AWindowLosingTheKeyboardRaisesNothing) {
+  QWidget outroPrograma;
+  outroPrograma.resize(200, 100);
+  for (const char *digitada : {"1002003004805", "1002003004642"}) {
+    SCOPED_TRACE(digitada);
+    novaManutencao();
+    QLineEdit *ie = edit("CD_EMPRESA_IE");
+    entra(ie);
+    ie->selectAll();
+    QTest::keyClicks(ie, QString::fromLatin1(digitada));
+    ConsultasDoContribuinte consultas(dm->cdsGenerico);
+    CaixasReais caixas;
+    outroPrograma.show();
+    ev::AtivaNaFila(&outroPrograma);
+    ev::Espera(500);
+    EXPECT_FALSE(form->isActiveWindow());
+    EXPECT_EQ(caixas.vistas, QStringList());
+    EXPECT_EQ(consultas.vezes, 0);
+    outroPrograma.hide();
+    ev::AtivaNaFila(form);
+    ev::Espera(500);
+    EXPECT_EQ(caixas.vistas, QStringList());
+    EXPECT_EQ(consultas.vezes, 0);
+    EXPECT_EQ(QApplication::focusWidget(), ie);
+    EXPECT_EQ(ie->text(), QString::fromLatin1(digitada));
+    dm->cdsPendentes->Cancel();
+    if (form->isVisible())
+      form->hide();
+  }
+}
+
+// A date refused in "Início" and a button that opens a window, or a click on
+// the registration: the date is said once, the window does not open and the
+// registration is not looked up.
+TEST_F(TeclasTest, AButtonThatOpensAWindowOverARefusedDateStopsFirst) {
+  const struct {
+    const char *nome;
+    std::function<void(TfManutencao *)> age;
+  } acoes[] = {
+      {"btDadosComplementares", [](TfManutencao *f) { ev::Clica(f->btDadosComplementares); }},
+      {"CD_EMPRESA_IE", [](TfManutencao *f) { ev::Clica(f->Edit(QStringLiteral("CD_EMPRESA_IE"))); }},
+  };
+  TfLacracaoInicial lacracao; // what "Dados complementares" would open
+  for (const auto &c : acoes) {
+    SCOPED_TRACE(c.nome);
+    abre(1);
+    edit("DT_INTERV_INICIO")->setFocus();
+    navegador("nbInsert")->click();
+    QApplication::processEvents();
+    QLineEdit *ie = edit("CD_EMPRESA_IE");
+    entra(ie);
+    digita(QStringLiteral("1002003004804"), Qt::Key_Return);
+    QComboBox *m = combo("DbComboMotivo");
+    m->setCurrentIndex(0); // 01, an initial sealing: "Dados complementares" works
+    emit m->activated(0);
+    QApplication::processEvents();
+    form->AplicaRegras(true);
+    QLineEdit *inicio = edit("DT_INTERV_INICIO");
+    entra(inicio);
+    inicio->selectAll();
+    QTest::keyClick(inicio, Qt::Key_Delete);
+    inicio->home(false);
+    QTest::keyClicks(inicio, QStringLiteral("31042024"));
+    QWidget *alvo = form->findChild<QWidget *>(QString::fromLatin1(c.nome));
+    ASSERT_TRUE(alvo && alvo->isEnabled());
+    ConsultasDoContribuinte consultas(dm->cdsGenerico);
+    {
+      CaixasReais caixas;
+      c.age(form);
+      ev::Espera(1000);
+      EXPECT_EQ(caixas.vistas, QStringList{Dialogs::applicationTitle() + QStringLiteral(": Campo ") +
+                                           campo("DT_INTERV_INICIO")->DisplayName() +
+                                           QStringLiteral(" não corresponde uma data válida!")});
+      EXPECT_EQ(caixas.inesperadas, QStringList()); // no window opened
+    }
+    EXPECT_EQ(consultas.vezes, 0);
+    EXPECT_EQ(QApplication::focusWidget(), inicio);
+    EXPECT_EQ(inicio->displayText(), QStringLiteral("31/04/2024"));
+    dm->cdsPendentes->Cancel();
+    if (form->isVisible())
+      form->hide();
   }
 }

@@ -4,10 +4,13 @@
 #include "documents/uVisualizacao.h"
 #include "manutencao_fixture.h"
 
+#include "platform/dataset/widgets/DataBinder.h"
 #include "platform/ui/StatusLine.h"
+#include "support/EventosDoSistema.h"
 
 #include <QScrollBar>
 #include <QTextEdit>
+#include <QtTest/QTest>
 
 namespace {
 
@@ -209,4 +212,65 @@ TEST_F(ValidacaoTest, TheButtonAsksForTheEstablishmentAndTheMotiveBeforeTheRepor
     EXPECT_TRUE(form->ToolBar1->isEnabled());
     form->hide();
   }
+}
+
+// A registration the record held before its rule (a pending file of an older
+// run) is listed by "Validar" among frame 02's errors; one typed and refused
+// stops "Validar" before any report, said once.
+TEST_F(ValidacaoTest, AnInvalidRegistrationIsListedOrStopsTheReport) {
+  preencheManutencaoValida();
+  Field *ie = campo("CD_EMPRESA_IE");
+  poeSemRegra("CD_EMPRESA_IE", QStringLiteral("1002003004644"));
+  form->dsPendentes->refresh();
+  // Its ECF listed as when it was chosen.
+  combo("DbComboNumFab")->addItem(QStringLiteral("FT0100000140"));
+  combo("DbComboNumFab")->setEditText(QStringLiteral("FT0100000140"));
+  form->btValidarAtestado->click();
+  EXPECT_TRUE(relatorio().contains(QStringLiteral("Erro - Inscrição Estadual da empresa interventora inválida!")))
+      << relatorio().toStdString() << dialogs.texts().join(u'|').toStdString();
+
+  ie->setAsString(QStringLiteral("1002003005142"));
+  form->dsPendentes->refresh();
+  QLineEdit *caixa = edit("CD_EMPRESA_IE");
+  caixa->setFocus();
+  QApplication::processEvents();
+  caixa->selectAll();
+  QTest::keyClicks(caixa, QStringLiteral("1002003005143"));
+  dialogs.clearShown();
+  const int exibicoes = visualizacao->exibicoes;
+  form->btValidarAtestado->click();
+  QApplication::processEvents();
+  QApplication::processEvents();
+  EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Inscrição do usuário de ECF inválida!")});
+  EXPECT_EQ(visualizacao->exibicoes, exibicoes);
+  EXPECT_EQ(ie->AsString(), QStringLiteral("1002003005142"));
+  EXPECT_EQ(caixa->text(), QStringLiteral("1002003005143"));
+}
+
+// After "Validar" the focus is back on the button, not on the first field
+// (the registration, which Qt gives the focus of a disabled button to): a
+// second click validates again and looks nothing up on its way.
+TEST_F(ValidacaoTest, TheFocusIsBackOnValidarAfterTheReport) {
+  preencheManutencaoValida();
+  form->btValidarAtestado->setFocus();
+  QApplication::processEvents();
+  dialogs.clearShown();
+  EventosDoSistema::Clica(form->btValidarAtestado);
+  EventosDoSistema::Espera(500);
+  ASSERT_EQ(dialogs.texts().filter(QStringLiteral("Nenhuma inconsistência")).size(), 1)
+      << dialogs.texts().join(u'|').toStdString();
+  EXPECT_EQ(QApplication::focusWidget(), form->btValidarAtestado);
+  int consultas = 0;
+  ClientDataSet *generico = dm->cdsGenerico;
+  const auto ligacao = QObject::connect(generico, &ClientDataSet::stateChanged, [&consultas, generico] {
+    if (generico->State() == DataSetState::Browse && generico->CommandText.contains(QStringLiteral("VWUSUARIOS_ECF")))
+      ++consultas;
+  });
+  EventosDoSistema::Clica(form->btValidarAtestado);
+  EventosDoSistema::Espera(500);
+  QObject::disconnect(ligacao);
+  EXPECT_EQ(dialogs.texts().filter(QStringLiteral("Nenhuma inconsistência")).size(), 2)
+      << dialogs.texts().join(u'|').toStdString();
+  EXPECT_EQ(consultas, 0);
+  EXPECT_EQ(QApplication::focusWidget(), form->btValidarAtestado);
 }
