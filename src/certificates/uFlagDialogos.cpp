@@ -6,10 +6,11 @@
 #include "certificates/uManutencao.h"
 #include "certificates/uManutencaoInterno.h"
 #include "certificates/uManutencaoRegras.h"
-#include "core/uValorRecusado.h"
 #include "core/SqlQuote.h"
 #include "core/uControles.h"
 #include "core/uLogin.h"
+#include "core/uValorRecusado.h"
+#include "platform/dataset/RecordCopy.h"
 #include "platform/dataset/widgets/DataBinder.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/RegraDoEsc.h"
@@ -42,7 +43,13 @@ TfFlagDialogos::TfFlagDialogos(QWidget *parent) : QDialog(parent) {
   setObjectName(QStringLiteral("fFlagDialogos"));
   fFlagDialogos = this;
   setWindowTitle(QStringLiteral("Declaração do interventor:"));
-  dsPendentes = new DataBinder(dm->cdsPendentes, this);
+  // The seals are typed into a copy of the record, each checked by its rule
+  // as it is written there; "Confirmar" puts them in the record.
+  lacres = new RecordCopy(dm->cdsPendentes,
+                          {QStringLiteral("NR_LAC_INT_SB_APLICADA"), QStringLiteral("NR_LAC_INT_MFD_APLICADA")}, this);
+  for (const QString &c : {QStringLiteral("NR_LAC_INT_SB_APLICADA"), QStringLiteral("NR_LAC_INT_MFD_APLICADA")})
+    lacres->setRule(c, ConfereLacreInterno, CompletaLacreInterno);
+  dsPendentes = new DataBinder(lacres->dataSet(), this);
   MostraErrosDaDigitacao(dsPendentes);
   auto *lay = new QVBoxLayout(this);
   const QStringList naoSim{QStringLiteral("NÃO"), QStringLiteral("SIM")};
@@ -68,7 +75,6 @@ TfFlagDialogos::TfFlagDialogos(QWidget *parent) : QDialog(parent) {
     auto *e = new QLineEdit(gbRecadastroLacresSBMFD);
     e->setObjectName(QString::fromLatin1(campo));
     dsPendentes->bind(e, QString::fromLatin1(campo));
-    e->installEventFilter(this);
     g->addWidget(new QLabel(QString::fromUtf8(rotulo), gbRecadastroLacresSBMFD), linha, 0);
     g->addWidget(e, linha, 1);
     return e;
@@ -127,6 +133,7 @@ void TfFlagDialogos::showEvent(QShowEvent *e) {
 }
 
 void TfFlagDialogos::FormShow() {
+  lacres->Begin();
   if (fManutencao)
     fManutencao->PageControl1->setCurrentIndex(2);
   for (TRadioGroup *g : grupos())
@@ -211,44 +218,19 @@ bool TfFlagDialogos::FormCloseQuery() {
   return true;
 }
 
-bool TfFlagDialogos::SaiLacre(QLineEdit *edit) {
-  const QString texto = edit->text().trimmed();
-  if (texto.isEmpty())
-    return true;
-  const auto recusa = [edit](const QString &m) {
-    Dialogs::instance().ShowMessage(m);
-    Dialogs::instance().ShowMessage(QStringLiteral("Lacre inválido!"));
-    QTimer::singleShot(0, edit, [edit] { edit->setFocus(); });
-    return false;
-  };
-  if (!ContemSomenteDigitos(texto))
-    return recusa(QStringLiteral("Campo deve conter somente dígitos!"));
-  const qint64 n = NumeroDoLacre(texto);
-  if (n < 0)
-    return recusa(QStringLiteral("Informação inválida!"));
-  const QString lacre = QStringLiteral("%1").arg(n, 12, 10, QLatin1Char('0'));
-  PoeEmEdicao(dm->cdsPendentes);
-  dm->cdsPendentes->FieldByName(edit->objectName())->setAsString(lacre);
-  edit->setText(lacre);
-  return true;
-}
-
-bool TfFlagDialogos::eventFilter(QObject *watched, QEvent *event) {
-  if (event->type() == QEvent::FocusOut && isActiveWindow() &&
-      (watched == NR_LAC_INT_SB_APLICADA || watched == NR_LAC_INT_MFD_APLICADA) && !isHidden()) {
-    try {
-      SaiLacre(static_cast<QLineEdit *>(watched));
-    } catch (...) {
-      TrataExcecoes(std::current_exception());
-    }
-  }
-  return QDialog::eventFilter(watched, event);
-}
-
 void TfFlagDialogos::done(int r) {
   if (r == QDialog::Accepted) {
-    if (!dsPendentes->updateRecord() || !FormCloseQuery())
+    // A seal its rule refused was said as it was written: nothing more here.
+    if (!ConfereProtegido([this] { return dsPendentes->updateRecord() && FormCloseQuery(); }))
       return;
+    if (!ConfereProtegido([this] {
+          lacres->Apply();
+          return true;
+        }))
+      return;
+  } else {
+    // What was typed goes, unchecked; the record is left as it was.
+    lacres->Reload();
   }
   QDialog::done(r);
 }

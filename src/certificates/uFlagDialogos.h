@@ -6,6 +6,7 @@
 #include <QDialog>
 
 class DataBinder;
+class RecordCopy;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
@@ -20,6 +21,8 @@ class TfFlagDialogos : public QDialog {
   QGroupBox *gbRecadastroLacresSBMFD;
   QLineEdit *NR_LAC_INT_SB_APLICADA, *NR_LAC_INT_MFD_APLICADA;
   QPushButton *btConfirmar, *btCancelar;
+  // The seals typed here go into the pending record only by "Confirmar".
+  RecordCopy *lacres;
   DataBinder *dsPendentes;
 
   void FormShow();
@@ -27,14 +30,11 @@ class TfFlagDialogos : public QDialog {
   void AtualizaConfirmar();
   // The checks of an OK closing; false: a message was shown and the dialog stays.
   bool FormCloseQuery();
-  // Leaving a seal edit; false: refused (message shown, focus back).
-  bool SaiLacre(QLineEdit *edit);
 
   void done(int r) override;
 
  protected:
   void showEvent(QShowEvent *e) override;
-  bool eventFilter(QObject *watched, QEvent *event) override;
 
  private:
   QList<TRadioGroup *> grupos() const;

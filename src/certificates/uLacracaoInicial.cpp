@@ -3,10 +3,11 @@
 #include "certificates/uManutencao.h"
 #include "certificates/uManutencaoInterno.h"
 #include "certificates/uManutencaoRegras.h"
-#include "core/uValorRecusado.h"
 #include "core/uAcessorios.h"
 #include "core/uLogin.h"
 #include "core/uValidaFormato.h"
+#include "core/uValorRecusado.h"
+#include "platform/dataset/RecordCopy.h"
 #include "platform/dataset/widgets/DataBinder.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Digitacao.h"
@@ -32,8 +33,14 @@ TfLacracaoInicial *fLacracaoInicial = nullptr;
 namespace {
 const QString kRemovivelLacrada = QStringLiteral("REMOVÍVEL LACRADA");
 
-Field *Campo(const QString &nome) { return dm->cdsPendentes->FieldByName(nome); }
-QString Valor(const char *nome) { return Campo(QString::fromLatin1(nome))->AsString(); }
+// The fields the dialog edits; they reach the pending record by OK only.
+const QStringList &CamposDoDialogo() {
+  static const QStringList campos{QStringLiteral("NR_LAC_INT_SB_APLICADA"), QStringLiteral("NR_LAC_INT_MFD_APLICADA"),
+                                  QStringLiteral("TP_ACESSORIO"),           QStringLiteral("CD_MD5"),
+                                  QStringLiteral("CD_ATO_REGISTRO_UAP"),    QStringLiteral("NM_FABRICAO_UAP"),
+                                  QStringLiteral("CD_TCR_DESENVOLVEDORA")};
+  return campos;
+}
 
 } // namespace
 
@@ -41,7 +48,13 @@ TfLacracaoInicial::TfLacracaoInicial(QWidget *parent) : QDialog(parent) {
   setObjectName(QStringLiteral("fLacracaoInicial"));
   fLacracaoInicial = this;
   setWindowTitle(QStringLiteral("Informações adicionais de Lacração Inicial"));
-  dsPendentes = new DataBinder(dm->cdsPendentes, this);
+  dados = new RecordCopy(dm->cdsPendentes, CamposDoDialogo(), this);
+  // The UAP number is digits only, checked as it is written.
+  dados->setRule(QStringLiteral("NM_FABRICAO_UAP"), [](Field &f) {
+    if (!ContemSomenteDigitos(f.AsString()))
+      throw EDatabaseError(QStringLiteral("Campo deve conter somente dígitos!"));
+  });
+  dsPendentes = new DataBinder(dados->dataSet(), this);
   MostraErrosDaDigitacao(dsPendentes);
   auto *lay = new QVBoxLayout(this);
 
@@ -127,6 +140,23 @@ TfLacracaoInicial::TfLacracaoInicial(QWidget *parent) : QDialog(parent) {
   EnterPassaAoProximo(this);
 }
 
+Field *TfLacracaoInicial::Campo(const QString &nome) const {
+  // The fields the dialog edits are its copy's; the rest the pending record's.
+  if (CamposDoDialogo().contains(nome, Qt::CaseInsensitive))
+    return dados->dataSet()->FieldByName(nome);
+  return dm->cdsPendentes->FieldByName(nome);
+}
+
+QString TfLacracaoInicial::Valor(const char *nome) const { return Campo(QString::fromLatin1(nome))->AsString(); }
+
+void TfLacracaoInicial::Esvazia(const QString &nome) {
+  Field *f = Campo(nome);
+  if (f->IsNull())
+    return;
+  PoeEmEdicao(f->DataSet());
+  f->Clear();
+}
+
 void TfLacracaoInicial::showEvent(QShowEvent *e) {
   QDialog::showEvent(e);
   if (e->spontaneous())
@@ -135,19 +165,15 @@ void TfLacracaoInicial::showEvent(QShowEvent *e) {
 }
 
 void TfLacracaoInicial::FormShow() {
-  ClientDataSet *ds = dm->cdsPendentes;
+  dados->Begin();
   const QString tipoSB = Valor("DS_ECF_MFD_TIPO");
   const bool sb = !tipoSB.isEmpty() && QStringLiteral("ETIQUETA/LACRE").contains(tipoSB);
-  if (!sb) {
-    PoeEmEdicao(ds);
-    Campo(QStringLiteral("NR_LAC_INT_SB_APLICADA"))->Clear();
-  }
+  if (!sb)
+    Esvazia(QStringLiteral("NR_LAC_INT_SB_APLICADA"));
   DefineSomenteLeitura(NR_LAC_INT_SB_APLICADA, !sb);
   const bool mfd = Valor("DS_ECF_MFD") == kRemovivelLacrada;
-  if (!mfd) {
-    PoeEmEdicao(ds);
-    Campo(QStringLiteral("NR_LAC_INT_MFD_APLICADA"))->Clear();
-  }
+  if (!mfd)
+    Esvazia(QStringLiteral("NR_LAC_INT_MFD_APLICADA"));
   DefineSomenteLeitura(NR_LAC_INT_MFD_APLICADA, !mfd);
 
   const QString ato = fManutencao ? fManutencao->Edit(QStringLiteral("CD_ECF_ATO"))->text() : Valor("CD_ECF_ATO");
@@ -161,9 +187,8 @@ void TfLacracaoInicial::FormShow() {
       Preenche_ComboUAP(dbComboUAP, DBComboTipoAcessorio->currentText(), stMensagens);
   } else {
     GroupBoxAcessorios->setTitle(QStringLiteral("Acessórios: (NÃO EXIGIDO: ") + tipo + u')');
-    PoeEmEdicao(ds);
     for (const char *c : {"TP_ACESSORIO", "CD_ATO_REGISTRO_UAP", "CD_MD5", "NM_FABRICAO_UAP"})
-      Campo(QString::fromLatin1(c))->Clear();
+      Esvazia(QString::fromLatin1(c));
     AplicaRegras();
   }
 }
@@ -183,10 +208,8 @@ void TfLacracaoInicial::Habilita(QWidget *w, bool habilitado) {
                                                   : QString();
   if (campo.isEmpty())
     return;
-  if (!Campo(campo)->AsString().isEmpty()) {
-    PoeEmEdicao(dm->cdsPendentes);
-    Campo(campo)->Clear();
-  }
+  if (!Campo(campo)->AsString().isEmpty())
+    Esvazia(campo);
   if (auto *c = qobject_cast<QComboBox *>(w))
     c->setEditText(QString());
   else if (auto *e = qobject_cast<QLineEdit *>(w))
@@ -207,8 +230,8 @@ void TfLacracaoInicial::DBComboTipoAcessorioChange() {
   // The choice reaches the record before the rules empty other fields (and
   // refresh every box from the record).
   Field *tipo = Campo(QStringLiteral("TP_ACESSORIO"));
-  if (tipo->AsString() != DBComboTipoAcessorio->currentText() && dm->cdsPendentes->Active()) {
-    PoeEmEdicao(dm->cdsPendentes);
+  if (tipo->AsString() != DBComboTipoAcessorio->currentText() && tipo->DataSet()->Active()) {
+    PoeEmEdicao(tipo->DataSet());
     tipo->setAsString(DBComboTipoAcessorio->currentText());
   }
   AplicaRegras();
@@ -220,21 +243,20 @@ void TfLacracaoInicial::btBuscaMD5Click() {
   const ResultadoBuscaMD5 r = Preenche_ComboMD5(dbComboMD5, QString(), stMensagens);
   if (r.registros == 0)
     return;
-  PoeEmEdicao(dm->cdsPendentes);
-  Campo(QStringLiteral("CD_TCR_DESENVOLVEDORA"))->setAsString(r.tcr);
+  Field *tcr = Campo(QStringLiteral("CD_TCR_DESENVOLVEDORA"));
+  PoeEmEdicao(tcr->DataSet());
+  tcr->setAsString(r.tcr);
   dbComboMD5->setEditText(QString());
   if (!SomenteLeitura(dbComboMD5))
     dbComboMD5->setFocus();
 }
 
 bool TfLacracaoInicial::FormCloseQuery() {
-  ClientDataSet *ds = dm->cdsPendentes;
-  PoeEmEdicao(ds);
   if (!dsPendentes->updateRecord())
     return false;
   QString problema;
   QWidget *foco = nullptr;
-  const auto L = [](const char *campo) { return Campo(QString::fromLatin1(campo))->DisplayName(); };
+  const auto L = [this](const char *campo) { return Campo(QString::fromLatin1(campo))->DisplayName(); };
   const bool sbEditavel = !SomenteLeitura(NR_LAC_INT_SB_APLICADA);
   const bool mfdEditavel = !SomenteLeitura(NR_LAC_INT_MFD_APLICADA);
   const QString sb = NR_LAC_INT_SB_APLICADA->text().trimmed();
@@ -271,7 +293,7 @@ bool TfLacracaoInicial::FormCloseQuery() {
                           fManutencao ? fManutencao->DbComboNumFab->currentText() : Valor("CD_ECF_NUMFAB"), problema,
                           foco, [](QWidget *w) { return !SomenteLeitura(w); });
     if (!problema.isEmpty() || !dbComboMD5->isEnabled())
-      Campo(QStringLiteral("CD_MD5"))->Clear();
+      Esvazia(QStringLiteral("CD_MD5"));
     if (!seguiu)
       return false;
   }
@@ -281,6 +303,9 @@ bool TfLacracaoInicial::FormCloseQuery() {
       foco->setFocus();
     return false;
   }
+  // Taken: what the dialog holds goes into the pending record, which the
+  // certificate form posts.
+  dados->Apply();
   if (fManutencao)
     fManutencao->btDadosComplementares->setProperty("Tag", 0);
   return true;
@@ -289,6 +314,9 @@ bool TfLacracaoInicial::FormCloseQuery() {
 void TfLacracaoInicial::done(int r) {
   if (r == QDialog::Accepted && !ConfereProtegido([this] { return FormCloseQuery(); }))
     return;
+  // Cancelled: what was typed goes, unchecked, and the record is left as it was.
+  if (r != QDialog::Accepted)
+    dados->Reload();
   QDialog::done(r);
 }
 
@@ -307,11 +335,9 @@ bool TfLacracaoInicial::eventFilter(QObject *watched, QEvent *event) {
     CorDeFundo(w, kAmarelo);
   if (event->type() == QEvent::FocusOut && colorido && w->isEnabled() && !SomenteLeitura(w))
     CorDeFundo(w, kBranco);
-  if (event->type() == QEvent::FocusOut && w == NM_FABRICAO_UAP && isActiveWindow() && NM_FABRICAO_UAP->isEnabled()) {
-    if (ValidaSomenteDigitos(NM_FABRICAO_UAP->text()))
-      CorDeFundo(NM_FABRICAO_UAP, kBranco);
-    else if (!SomenteLeitura(NM_FABRICAO_UAP))
-      QTimer::singleShot(0, NM_FABRICAO_UAP, [this] { NM_FABRICAO_UAP->setFocus(); });
-  }
+  // Left with a number its rule took: window-coloured again.
+  if (event->type() == QEvent::FocusOut && w == NM_FABRICAO_UAP && NM_FABRICAO_UAP->isEnabled() &&
+      ContemSomenteDigitos(NM_FABRICAO_UAP->text()))
+    CorDeFundo(NM_FABRICAO_UAP, kBranco);
   return QDialog::eventFilter(watched, event);
 }

@@ -6,6 +6,8 @@
 #include <QDialog>
 
 class DataBinder;
+class Field;
+class RecordCopy;
 class QComboBox;
 class QGroupBox;
 class QLineEdit;
@@ -22,6 +24,8 @@ class TfLacracaoInicial : public QDialog {
   QComboBox *DBComboTipoAcessorio, *dbComboMD5, *dbComboUAP;
   QPushButton *btBuscaMD5, *btOk, *btCancelar;
   StatusLine *stMensagens;
+  // What the dialog edits, apart from the pending record until OK.
+  RecordCopy *dados;
   DataBinder *dsPendentes;
 
   void FormShow();
@@ -40,6 +44,10 @@ class TfLacracaoInicial : public QDialog {
 
  private:
   void Habilita(QWidget *w, bool habilitado);
+  Field *Campo(const QString &nome) const;
+  QString Valor(const char *nome) const;
+  // A field emptied, in the dialog's copy when it is one it edits.
+  void Esvazia(const QString &nome);
 };
 
 extern TfLacracaoInicial *fLacracaoInicial;

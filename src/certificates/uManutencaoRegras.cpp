@@ -1,6 +1,8 @@
 #include "certificates/uManutencaoRegras.h"
 
 #include "core/SqlQuote.h"
+#include "core/uFunString.h"
+#include "platform/dataset/ClientDataSet.h"
 
 #include <algorithm>
 #include <iterator>
@@ -202,6 +204,26 @@ qint64 NumeroDoLacre(const QString &texto) {
   bool ok = false;
   const qint64 n = texto.trimmed().toLongLong(&ok);
   return ok && n >= 0 ? n : -1;
+}
+
+void ConfereLacreInterno(Field &f) {
+  const QString texto = f.AsString().trimmed();
+  if (texto.isEmpty())
+    return;
+  if (!ContemSomenteDigitos(texto))
+    throw EDatabaseError(QStringLiteral("Campo deve conter somente dígitos!"));
+  if (NumeroDoLacre(texto) < 0)
+    throw EDatabaseError(QStringLiteral("Informação inválida!"));
+}
+
+void CompletaLacreInterno(Field &f) {
+  const QString texto = f.AsString().trimmed();
+  const qint64 n = texto.isEmpty() ? -1 : NumeroDoLacre(texto);
+  if (n < 0)
+    return;
+  const QString lacre = QStringLiteral("%1").arg(n, 12, 10, QLatin1Char('0'));
+  if (f.AsString() != lacre)
+    f.setAsString(lacre);
 }
 
 int MesesAtivos2018(const QDate &inicio, const QDate &fim) {

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+class Field;
+
 // "Uso Fiscal", "Teste-PAF", "Demonstração" by usage type 1 to 3.
 QString RotulosTipoDeUso(int tipoDeUso);
 
@@ -93,6 +95,12 @@ QStringList CamposISSQN();
 // A seal typed as digits, read as a number; -1 when it makes none (the digit
 // test lets ":/-_" through, and those are no number).
 qint64 NumeroDoLacre(const QString &texto);
+// The rule of an internal seal typed in the declarations: a blank text is
+// taken; otherwise digits only ("Campo deve conter somente dígitos!") making
+// a number ("Informação inválida!"), kept with 12 digits, zeros on the left.
+// As a field's OnValidate and OnChange.
+void ConfereLacreInterno(Field &f);
+void CompletaLacreInterno(Field &f);
 
 // The phase-out of the ECF for a fiscal-use initial sealing: the taxpayer's
 // 2018 revenue scaled to its months of activity that year, its CNAE, its

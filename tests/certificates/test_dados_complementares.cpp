@@ -10,7 +10,10 @@
 #include <QLabel>
 #include <QTimer>
 
+#include "platform/dataset/RecordCopy.h"
 #include "platform/ui/StatusLine.h"
+
+#include <QtTest/QTest>
 
 class DadosComplementaresTest : public ManutencaoTest {
  protected:
@@ -161,13 +164,26 @@ TEST_F(DadosComplementaresTest, ReRegistrationSealsOfTheDeclarations) {
     EXPECT_EQ(dialogs.texts().value(0), QString::fromUtf8(c.mensagem));
   }
 
-  dialogs.clearShown();
-  flag->NR_LAC_INT_SB_APLICADA->setText(QStringLiteral("12-3"));
-  EXPECT_FALSE(flag->SaiLacre(flag->NR_LAC_INT_SB_APLICADA));
-  EXPECT_EQ(dialogs.texts(), (QStringList{QStringLiteral("Informação inválida!"), QStringLiteral("Lacre inválido!")}));
-  flag->NR_LAC_INT_SB_APLICADA->setText(QStringLiteral("123"));
-  EXPECT_TRUE(flag->SaiLacre(flag->NR_LAC_INT_SB_APLICADA));
-  EXPECT_EQ(campo("NR_LAC_INT_SB_APLICADA")->AsString(), QStringLiteral("000000000123"));
+  // The seal's rule, as a seal typed here is written: refused in one text,
+  // completed to 12 digits, kept apart from the record until "Confirmar".
+  ClientDataSet *copia = flag->lacres->dataSet();
+  copia->Edit();
+  Field *sb = copia->FieldByName(QStringLiteral("NR_LAC_INT_SB_APLICADA"));
+  const struct {
+    const char *digitado, *recusa;
+  } recusados[] = {{"12-3", "Informação inválida!"}, {"12X", "Campo deve conter somente dígitos!"}};
+  for (const auto &r : recusados) {
+    try {
+      sb->setAsString(QString::fromLatin1(r.digitado));
+      ADD_FAILURE() << r.digitado << " taken";
+    } catch (const EDatabaseError &e) {
+      EXPECT_EQ(e.message(), QString::fromUtf8(r.recusa));
+    }
+  }
+  sb->setAsString(QStringLiteral("123"));
+  EXPECT_EQ(sb->AsString(), QStringLiteral("000000000123"));
+  EXPECT_TRUE(campo("NR_LAC_INT_SB_APLICADA")->AsString().isEmpty());
+  copia->Cancel();
 }
 
 TEST_F(DadosComplementaresTest, AnActWithoutAccessoriesAsksOnlyTheSeals) {
@@ -179,21 +195,26 @@ TEST_F(DadosComplementaresTest, AnActWithoutAccessoriesAsksOnlyTheSeals) {
   lacracao->FormShow();
   EXPECT_EQ(lacracao->GroupBoxAcessorios->title(), QStringLiteral("Acessórios: (NÃO EXIGIDO: ECF-PDV)"));
   EXPECT_FALSE(lacracao->GroupBoxAcessorios->isEnabled());
-  EXPECT_TRUE(campo("TP_ACESSORIO")->AsString().isEmpty());
-  EXPECT_TRUE(campo("NR_LAC_INT_MFD_APLICADA")->AsString().isEmpty()) << "an MFD that takes no seal loses it";
+  EXPECT_TRUE(lacracao->DBComboTipoAcessorio->currentText().isEmpty());
+  EXPECT_TRUE(lacracao->NR_LAC_INT_MFD_APLICADA->text().isEmpty()) << "an MFD that takes no seal loses it";
   EXPECT_TRUE(SomenteLeitura(lacracao->NR_LAC_INT_MFD_APLICADA));
   EXPECT_FALSE(SomenteLeitura(lacracao->NR_LAC_INT_SB_APLICADA));
+  EXPECT_EQ(campo("TP_ACESSORIO")->AsString(), QStringLiteral("PAF")) << "the record changes by OK only";
 
   lacracao->NR_LAC_INT_SB_APLICADA->setText(QStringLiteral("1-2"));
   lacracao->btOk->click();
   EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Lacre Interno-SB Aplicada inválido!")});
   EXPECT_EQ(form->TagDadosComplementares(), 1);
-  lacracao->NR_LAC_INT_SB_APLICADA->setText(QStringLiteral("123"));
+  lacracao->NR_LAC_INT_SB_APLICADA->clear();
+  QTest::keyClicks(lacracao->NR_LAC_INT_SB_APLICADA, QStringLiteral("123"));
   dialogs.clearShown();
   lacracao->btOk->click();
   EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(u'|').toStdString();
   EXPECT_EQ(lacracao->result(), QDialog::Accepted);
   EXPECT_EQ(form->TagDadosComplementares(), 0);
+  EXPECT_EQ(campo("NR_LAC_INT_SB_APLICADA")->AsString(), QStringLiteral("123"));
+  EXPECT_TRUE(campo("TP_ACESSORIO")->AsString().isEmpty());
+  EXPECT_TRUE(campo("NR_LAC_INT_MFD_APLICADA")->AsString().isEmpty());
 }
 
 TEST_F(DadosComplementaresTest, InitialSealingSealChecks) {
@@ -233,7 +254,7 @@ TEST_F(DadosComplementaresTest, AccessoriesOfAnInitialSealing) {
   EXPECT_EQ(lacracao->GroupBoxAcessorios->title(), QStringLiteral("Acessórios ECF-IF"));
   EXPECT_FALSE(lacracao->dbComboMD5->isEnabled());
   EXPECT_FALSE(lacracao->dbComboUAP->isEnabled());
-  campo("NR_LAC_INT_SB_APLICADA")->setAsString(QStringLiteral("123"));
+  QTest::keyClicks(lacracao->NR_LAC_INT_SB_APLICADA, QStringLiteral("123"));
   EXPECT_FALSE(lacracao->FormCloseQuery());
   EXPECT_EQ(dialogs.lastText(), QStringLiteral("<Tipo Acessório> não informado!"));
 
@@ -260,7 +281,7 @@ TEST_F(DadosComplementaresTest, AccessoriesOfAnInitialSealing) {
   EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("MD5 não informado! Clique no botão")));
   dialogs.input(QStringLiteral("18"));
   lacracao->btBuscaMD5->click();
-  EXPECT_EQ(campo("CD_TCR_DESENVOLVEDORA")->AsString(), QStringLiteral("000018"));
+  EXPECT_TRUE(campo("CD_TCR_DESENVOLVEDORA")->AsString().isEmpty()) << "the record changes by OK only";
   escolhe(lacracao->dbComboMD5, indiceCom(lacracao->dbComboMD5, QStringLiteral("SUSPENSO")));
   dialogs.clearShown();
   EXPECT_FALSE(lacracao->FormCloseQuery());
@@ -270,6 +291,7 @@ TEST_F(DadosComplementaresTest, AccessoriesOfAnInitialSealing) {
   EXPECT_TRUE(lacracao->FormCloseQuery()) << dialogs.texts().join(u'|').toStdString();
   EXPECT_EQ(campo("TP_ACESSORIO")->AsString(), QStringLiteral("PAF"));
   EXPECT_TRUE(campo("CD_MD5")->AsString().startsWith(QStringLiteral("A1B2C3D4E5F60718293A4B5C6D7E8F90 ")));
+  EXPECT_EQ(campo("CD_TCR_DESENVOLVEDORA")->AsString(), QStringLiteral("000018"));
 }
 
 TEST_F(DadosComplementaresTest, HoverTextsAndTheInitialSealingChecksOnLeavingTheMotive) {
