@@ -2,6 +2,8 @@
 
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/widgets/DataBinder.h"
+#include "platform/dataset/widgets/DataSetDelegate.h"
+#include "platform/dataset/widgets/DataSetModel.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QApplication>
@@ -14,6 +16,7 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -36,11 +39,13 @@ namespace {
 // The refusal waiting to be said, or being said: one at a time, for the
 // whole program (a box is modal).
 struct Recusa {
-  QPointer<DataBinder> binder;
+  QPointer<QObject> dono; // the binder or the grid's model
+  // True while the control still holds what was typed, unwritten.
+  std::function<bool()> guardaDigitado;
   QPointer<QWidget> controle;
-  QString campo;
   QString digitado; // what the control held when it was refused
   QString texto;
+  bool noInicio = false; // the cursor back at the start (a masked box)
   bool dizendo = false;
 };
 
@@ -75,6 +80,8 @@ void PoeAFrente(QWidget *w) {
   }
 }
 
+bool AindaDigitado(const Recusa &r) { return r.dono && r.guardaDigitado && r.guardaDigitado(); }
+
 void DizRecusa() {
   Recusa &r = recusa();
   if (r.dizendo)
@@ -85,14 +92,13 @@ void DizRecusa() {
     QTimer::singleShot(20, qApp, DizRecusa);
     return;
   }
-  const QPointer<QWidget> controle = r.controle;
-  DataBinder *binder = r.binder;
-  const bool vale = binder && controle && binder->holdsTyped(controle) && TextoDoControle(controle) == r.digitado;
+  const bool vale = AindaDigitado(r) && TextoDoControle(r.controle) == r.digitado;
   if (!vale) {
     r = Recusa();
     return;
   }
   r.dizendo = true;
+  const Recusa dita = r;
   try {
     Dialogs::instance().ShowMessage(r.texto);
   } catch (...) {
@@ -100,37 +106,77 @@ void DizRecusa() {
     throw;
   }
   r = Recusa();
-  if (!controle || !controle->window()->isVisible() || !binder || !binder->holdsTyped(controle))
+  QWidget *controle = dita.controle;
+  if (!controle || !AindaDigitado(dita) || !controle->window()->isVisible())
     return;
   PoeAFrente(controle);
   if (!controle->isVisible() || !controle->isEnabled())
     return;
   controle->setFocus(Qt::OtherFocusReason);
-  if (auto *le = qobject_cast<QLineEdit *>(controle.data())) {
+  if (auto *le = qobject_cast<QLineEdit *>(controle)) {
     le->deselect();
-    le->setCursorPosition(0);
+    if (dita.noInicio)
+      le->setCursorPosition(0);
   }
 }
 
-void AnotaRecusa(DataBinder *binder, const QString &nome, const QString &mensagem) {
+// Said or waiting to be: the same refusal met again, or another one, is told
+// by that box (its text is mended first, then the next is found).
+bool RecusaPendente() {
+  const Recusa &r = recusa();
+  return r.dizendo || r.dono;
+}
+
+void Anota(Recusa nova) {
   Recusa &r = recusa();
-  // Said or waiting to be: the same refusal met again, or another one, is
-  // told by that box (its text is mended first, then the next is found).
-  if (r.dizendo || r.binder)
+  r = std::move(nova);
+  r.digitado = TextoDoControle(r.controle);
+  QTimer::singleShot(0, qApp, DizRecusa);
+}
+
+void AnotaRecusa(DataBinder *binder, const QString &nome, const QString &mensagem) {
+  if (RecusaPendente())
     return;
   ClientDataSet *ds = binder->dataSet();
   Field *f = ds && ds->Active() ? ds->FindField(nome) : nullptr;
   QWidget *controle = binder->widgetOf(nome);
   if (!f || !controle)
     return;
-  r.binder = binder;
+  Recusa r;
+  r.dono = binder;
   r.controle = controle;
-  r.campo = nome;
-  r.digitado = TextoDoControle(controle);
+  const QPointer<DataBinder> b = binder;
+  r.guardaDigitado = [b, controle = r.controle]() { return b && controle && b->holdsTyped(controle); };
+  r.noInicio = true;
   // A text the field's type takes was refused by the field's own check,
   // whose words say why.
   r.texto = !qobject_cast<QLineEdit *>(controle) || binder->typeRefuses(controle) ? TextoDoValorRecusado(*f) : mensagem;
-  QTimer::singleShot(0, qApp, DizRecusa);
+  Anota(std::move(r));
+}
+
+void AnotaRecusaDaGrade(DataSetModel *modelo, const QString &nome, const QString &mensagem) {
+  if (RecusaPendente())
+    return;
+  ClientDataSet *ds = modelo->dataSet();
+  Field *f = ds && ds->Active() ? ds->FindField(nome) : nullptr;
+  if (!f)
+    return;
+  DataSetDelegate *delegado = modelo->delegate();
+  QWidget *editor = delegado ? delegado->openEditor() : nullptr;
+  Recusa r;
+  r.dono = modelo;
+  r.controle = editor;
+  if (editor) {
+    const QPointer<DataSetDelegate> d = delegado;
+    r.guardaDigitado = [d, editor = r.controle]() {
+      return d && editor && d->openEditor() == editor && d->holdsTyped(editor);
+    };
+  } else {
+    // Written without an editor: said all the same.
+    r.guardaDigitado = [] { return true; };
+  }
+  r.texto = editor && f->Accepts(TextoDoControle(editor)) ? mensagem : TextoDoValorRecusado(*f);
+  Anota(std::move(r));
 }
 
 } // namespace
@@ -138,6 +184,12 @@ void AnotaRecusa(DataBinder *binder, const QString &nome, const QString &mensage
 void MostraValoresRecusados(DataBinder *binder) {
   QObject::connect(binder, &DataBinder::valueRefused, binder,
                    [binder](const QString &nome, const QString &mensagem) { AnotaRecusa(binder, nome, mensagem); });
+}
+
+void MostraValoresRecusados(DataSetModel *modelo) {
+  QObject::connect(modelo, &DataSetModel::valueRefused, modelo, [modelo](const QString &nome, const QString &mensagem) {
+    AnotaRecusaDaGrade(modelo, nome, mensagem);
+  });
 }
 
 void MostraErrosDaDigitacao(DataBinder *binder) {

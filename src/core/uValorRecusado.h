@@ -3,6 +3,7 @@
 #include <QString>
 
 class DataBinder;
+class DataSetModel;
 class Field;
 
 // "Campo " + label + " não corresponde uma data válida!" for a date,
@@ -20,6 +21,10 @@ QString TextoDoValorRecusado(const Field &campo);
 // it). Said, the text stays in its box as typed, the page that holds the box
 // in front, the focus with it, to be mended.
 void MostraValoresRecusados(DataBinder *binder);
+// A grid's cells, the same way: a cell its field refused is said once, in
+// the words above, after the key or click that left it, and its editor keeps
+// the text with the focus.
+void MostraValoresRecusados(DataSetModel *modelo);
 
 // Forms that show every binder text: a refused value in the words above,
 // instead of the field's own, and any other text as it comes.

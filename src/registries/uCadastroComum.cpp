@@ -9,6 +9,7 @@
 #include "core/uPrincipal.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/widgets/DataBinder.h"
+#include "platform/dataset/widgets/DataSetDelegate.h"
 #include "platform/dataset/widgets/DataSetModel.h"
 #include "platform/remote/ServerConnection.h"
 #include "platform/settings/DeploymentSettings.h"
@@ -27,7 +28,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -438,19 +438,17 @@ bool VoltaAoRegistro(ClientDataSet *ds, const QString &campo, const QString &val
 
 namespace {
 
-// The first key typed into a cell puts its row into edit state. That repaints
-// the row, and the view would then put the stored text back into the open
-// editor: the text being typed stays instead.
-class DelegadoQueEditaAoDigitar : public QStyledItemDelegate {
+// The first key typed into a cell puts its row into edit state; the text
+// being typed stays in the editor as the row repaints.
+class DelegadoQueEditaAoDigitar : public DataSetDelegate {
  public:
-  using QStyledItemDelegate::QStyledItemDelegate;
+  using DataSetDelegate::DataSetDelegate;
   QWidget *createEditor(QWidget *pai, const QStyleOptionViewItem &opcao, const QModelIndex &indice) const override {
-    QWidget *editor = QStyledItemDelegate::createEditor(pai, opcao, indice);
+    QWidget *editor = DataSetDelegate::createEditor(pai, opcao, indice);
     auto *modelo = qobject_cast<const DataSetModel *>(indice.model());
     if (auto *linha = qobject_cast<QLineEdit *>(editor); linha && modelo && modelo->dataSet()) {
       QPointer<ClientDataSet> ds = modelo->dataSet();
-      connect(linha, &QLineEdit::textEdited, linha, [linha, ds] {
-        linha->setProperty(kDigitado, true);
+      connect(linha, &QLineEdit::textEdited, linha, [ds] {
         if (!ds || ds->State() != DataSetState::Browse)
           return;
         try {
@@ -462,14 +460,6 @@ class DelegadoQueEditaAoDigitar : public QStyledItemDelegate {
     }
     return editor;
   }
-  void setEditorData(QWidget *editor, const QModelIndex &indice) const override {
-    if (editor->property(kDigitado).toBool())
-      return;
-    QStyledItemDelegate::setEditorData(editor, indice);
-  }
-
- private:
-  static constexpr const char *kDigitado = "vokeDigitado";
 };
 
 } // namespace
@@ -480,14 +470,17 @@ void GravaSomentePeloConfirmar(ClientDataSet *ds) {
 
 void EditaAoDigitar(QTableView *grade) { grade->setItemDelegate(new DelegadoQueEditaAoDigitar(grade)); }
 
-void FechaEditorDaGrade(QTableView *grade, bool gravaTexto) {
-  QWidget *editor = grade->indexWidget(grade->currentIndex());
+bool FechaEditorDaGrade(QTableView *grade, bool gravaTexto) {
+  DataSetModel *modelo = ModeloDaGrade(grade);
+  if (gravaTexto && modelo && !modelo->updateRecord())
+    return false;
+  QWidget *editor = modelo ? modelo->openEditor() : grade->indexWidget(grade->currentIndex());
   if (!editor)
-    return;
-  if (gravaTexto)
-    QMetaObject::invokeMethod(grade, "commitData", Qt::DirectConnection, Q_ARG(QWidget *, editor));
+    return true;
+  // Written above (or dropped): closed without handing its text over again.
   QMetaObject::invokeMethod(grade, "closeEditor", Qt::DirectConnection, Q_ARG(QWidget *, editor),
                             Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
+  return true;
 }
 
 bool JaCadastrado(const QString &tabela, const QString &coluna, const QString &valor) {

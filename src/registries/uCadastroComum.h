@@ -161,9 +161,10 @@ void MostraItemDoCampo(QComboBox *lista, ClientDataSet *ds, const QString &campo
 // kept, so that "&Confirmar" offers itself while the cell is being typed.
 void GravaSomentePeloConfirmar(ClientDataSet *ds);
 void EditaAoDigitar(QTableView *grade);
-// Closes the grid's open cell editor; `gravaTexto` first hands its text to
-// the row (the cell being typed belongs to the row saved).
-void FechaEditorDaGrade(QTableView *grade, bool gravaTexto);
+// Closes the grid's open cell editor; `gravaTexto` first writes its text to
+// the row (the cell being typed belongs to the row saved). False, the editor
+// left open as typed, when the cell's field refused it: the caller stops.
+bool FechaEditorDaGrade(QTableView *grade, bool gravaTexto);
 
 // A dataset of the form's own on the login's connection, connected just for
 // each request.

@@ -125,6 +125,7 @@ TfCadastroMotivoCancelamentoECF::TfCadastroMotivoCancelamentoECF(QWidget *owner)
   auto *botoesDaTabela = new QHBoxLayout;
   btNovoMotivo = botao(botoesDaTabela, TabTabela, QStringLiteral("btNovoMotivo"), QStringLiteral("&Novo"));
   btCancelarMotivo = botao(botoesDaTabela, TabTabela, QStringLiteral("btCancelarMotivo"), QStringLiteral("Can&celar"));
+  RegraDoEsc::sai(btCancelarMotivo);
   btConfirmarMotivo =
       botao(botoesDaTabela, TabTabela, QStringLiteral("btConfirmarMotivo"), QStringLiteral("&Confirmar"));
   botoesDaTabela->addStretch(1);
@@ -165,10 +166,8 @@ TfCadastroMotivoCancelamentoECF::TfCadastroMotivoCancelamentoECF(QWidget *owner)
       Dialogs::instance().ShowMessage(m);
   });
   // A code that is not a number is said in the registries' words.
-  connect(dsTabMotivos, &DataSetModel::error, this, [this](const QString &m) {
-    Field *f = CampoSelecionado(DBGrid1);
-    Dialogs::instance().ShowMessage(f ? TextoDoValorRecusado(*f) : m);
-  });
+  MostraValoresRecusados(dsTabMotivos);
+  connect(dsTabMotivos, &DataSetModel::error, this, [](const QString &m) { Dialogs::instance().ShowMessage(m); });
 
   connect(btFecharFormulario, &QToolButton::clicked, this, [this] { close(); });
   connect(btCancelar, &QPushButton::clicked, this, [this] {
@@ -335,7 +334,8 @@ void TfCadastroMotivoCancelamentoECF::btConfirmarMotivoClick() {
   } fim{this};
   if (!Editando(cdsTabMotivos))
     return;
-  FechaEditorDaGrade(DBGrid1, true);
+  if (!FechaEditorDaGrade(DBGrid1, true))
+    return;
   GravaRegistro(ParametrosDaTabela());
   AtualizaControles();
 }

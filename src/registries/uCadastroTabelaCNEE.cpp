@@ -7,6 +7,7 @@
 #include "core/uFunString.h"
 #include "core/uLoginServicos.h"
 #include "core/uPrincipal.h"
+#include "core/uValorRecusado.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/widgets/DBNavigator.h"
 #include "platform/dataset/widgets/DataSetModel.h"
@@ -170,6 +171,7 @@ TfCadastroTabelaCNEE::TfCadastroTabelaCNEE(QWidget *owner) : QDialog(owner) {
   opcoes.exportar = [this](QTableView *) { ExportarparaarquivoCSVExcel1Click(); };
   PopupGrade = AnexaFerramentasDaGrade(DBGrid1, opcoes);
 
+  MostraValoresRecusados(dsTabModelos);
   connect(dsTabModelos, &DataSetModel::error, this, &TfCadastroTabelaCNEE::MostraErroDoCadastro);
   connect(DBNavigator1, &DBNavigator::error, this, &TfCadastroTabelaCNEE::MostraErroDoCadastro);
   connect(btAbrirTabCNEE, &QPushButton::clicked, this, &TfCadastroTabelaCNEE::btAbrirTabCNEEClick);

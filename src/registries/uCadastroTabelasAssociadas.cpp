@@ -182,10 +182,8 @@ TfCadastroTabelasAssociadas::TfCadastroTabelasAssociadas(QWidget *owner) : QDial
 
   dsTabela = new DataSetModel(nullptr, this);
   dsTabela->attachView(DBGrid1);
-  connect(dsTabela, &DataSetModel::error, this, [this](const QString &m) {
-    Field *f = CampoSelecionado(DBGrid1);
-    Dialogs::instance().ShowMessage(f ? TextoDoValorRecusado(*f) : m);
-  });
+  MostraValoresRecusados(dsTabela);
+  connect(dsTabela, &DataSetModel::error, this, [](const QString &m) { Dialogs::instance().ShowMessage(m); });
 
   PopupGrade = MenuDaListaDoCadastro(
       DBGrid1, [] {}, true);
@@ -480,8 +478,9 @@ void TfCadastroTabelasAssociadas::btConfirmarClick() {
   ClientDataSet *ds = Tabela();
   if (!ds || !EmEdicao(ds))
     return;
-  // The cell being typed belongs to the row saved.
-  FechaEditorDaGrade(DBGrid1, true);
+  // The cell being typed belongs to the row saved; refused, the save stops.
+  if (!FechaEditorDaGrade(DBGrid1, true))
+    return;
   GravaRegistro(Parametros());
   stMensagens->clearMessage();
   AtualizaControles();

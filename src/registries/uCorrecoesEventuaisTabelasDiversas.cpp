@@ -320,12 +320,6 @@ TfCorrecoesEventuaisTabelasDiversas::TfCorrecoesEventuaisTabelasDiversas(QWidget
     if (!anulando_)
       d.FieldByName(QStringLiteral("FL_MODIFICADO"))->setAsString(QStringLiteral("S"));
   };
-  // The grid's editor writes its text back before the row is posted.
-  connect(cdsModificacao, &ClientDataSet::updatingRecord, this, [this] {
-    for (QLineEdit *e : DBGrid1->viewport()->findChildren<QLineEdit *>())
-      if (e->isVisible())
-        QMetaObject::invokeMethod(DBGrid1, "commitData", Qt::DirectConnection, Q_ARG(QWidget *, e));
-  });
   // The grid is edited only after "Alterar", and only its new value.
   connect(cdsModificacao, &ClientDataSet::stateChanged, this, [this] {
     const bool editando = cdsModificacao->State() == DataSetState::Edit;

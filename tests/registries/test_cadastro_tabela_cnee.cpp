@@ -499,6 +499,7 @@ TEST_F(CadastroCNEETest, BadNumbersAndEmptyColumnsAreRefusedInWords) {
     form->DBGrid1->setCurrentIndex(celula(0, QStringLiteral("QTDELACRESEXTSL")));
     EXPECT_FALSE(
         form->dsTabModelos->setData(celula(0, QStringLiteral("QTDELACRESEXTSL")), QString::fromLatin1(c.valor)));
+    QApplication::processEvents(); // said once the write is over
     EXPECT_EQ(dialogs.texts(), QStringList{QStringLiteral("Valor inválido para o campo Qtde Lacres Externos SL!")})
         << c.valor;
     EXPECT_EQ(cds()->State(), DataSetState::Edit);

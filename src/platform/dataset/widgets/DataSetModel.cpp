@@ -1,10 +1,16 @@
 #include "platform/dataset/widgets/DataSetModel.h"
 
 #include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/widgets/DataSetDelegate.h"
 
 #include <QAbstractItemView>
+#include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QMetaMethod>
+#include <QMouseEvent>
 #include <QScopedValueRollback>
+#include <QTableView>
+#include <QTimer>
 
 DataSetModel::DataSetModel(ClientDataSet *ds, QObject *parent) : QAbstractTableModel(parent) { setDataSet(ds); }
 
@@ -35,6 +41,11 @@ void DataSetModel::setDataSet(ClientDataSet *ds) {
     });
     connect(ds_, &ClientDataSet::recordChanged, this, &DataSetModel::onRecordChanged);
     connect(ds_, &ClientDataSet::scrolled, this, &DataSetModel::onScrolled);
+    // A post writes the cell being typed first, and stops when it is refused.
+    connect(ds_, &ClientDataSet::updatingRecord, this, [this]() {
+      if (!updateRecord() && ds_)
+        ds_->RefuseUpdate();
+    });
     for (Field *f : ds_->Fields())
       if (f->Visible)
         columns_ << f->Index();
@@ -182,19 +193,32 @@ Qt::ItemFlags DataSetModel::flags(const QModelIndex &index) const {
 }
 
 bool DataSetModel::setData(const QModelIndex &index, const QVariant &value, int role) {
+  refused_ = false;
   Field *f = fieldAt(index.column());
   if (!f || role != Qt::EditRole)
     return false;
   try {
-    if (viewRow(index.row()) != -2 && ds_->RecNo() != index.row() + 1)
-      ds_->setRecNo(viewRow(index.row()) + 1);
+    const int vr = viewRow(index.row());
+    if (vr != -2 && ds_->RecNo() != vr + 1)
+      ds_->setRecNo(vr + 1);
     ds_->Edit();
+  } catch (const EAbort &) {
+    return false;
+  } catch (const EDatabaseError &e) {
+    emit error(e.message());
+    return false;
+  }
+  try {
     f->setAsString(value.toString());
     return true;
   } catch (const EAbort &) {
     return false;
   } catch (const EDatabaseError &e) {
-    emit error(e.message());
+    refused_ = true;
+    if (isSignalConnected(QMetaMethod::fromSignal(&DataSetModel::valueRefused)))
+      emit valueRefused(f->FieldName(), e.message());
+    else
+      emit error(e.message());
     return false;
   }
 }
@@ -233,12 +257,84 @@ void DataSetModel::onRecordChanged(int) {
 void DataSetModel::attachView(QAbstractItemView *view) {
   view_ = view;
   view->setModel(this);
+  if (!qobject_cast<DataSetDelegate *>(view->itemDelegate()))
+    view->setItemDelegate(new DataSetDelegate(view));
   connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex &current, const QModelIndex &) {
             if (current.isValid())
               onViewRowChanged(current.row());
           });
+  view->viewport()->installEventFilter(this);
+  if (auto *tabela = qobject_cast<QTableView *>(view))
+    tabela->verticalHeader()->viewport()->installEventFilter(this);
   onScrolled();
+}
+
+DataSetDelegate *DataSetModel::delegate() const {
+  return view_ ? qobject_cast<DataSetDelegate *>(view_->itemDelegate()) : nullptr;
+}
+
+QWidget *DataSetModel::openEditor() const {
+  const DataSetDelegate *d = delegate();
+  return d ? d->openEditor() : nullptr;
+}
+
+bool DataSetModel::updateRecord() {
+  const DataSetDelegate *d = delegate();
+  return !d || d->writeOpenEditor();
+}
+
+bool DataSetModel::clickAllowed(int row, const QModelIndex &cell) {
+  if (!ds_ || !ds_->Active() || row < 0)
+    return true;
+  // The open cell is left first; refused, it keeps its text and the focus.
+  const DataSetDelegate *d = delegate();
+  if (d && d->openEditor() && d->openIndex() != cell && !d->writeOpenEditor())
+    return false;
+  const bool editing = ds_->State() == DataSetState::Edit || ds_->State() == DataSetState::Insert;
+  if (!editing || row == currentRow())
+    return true;
+  // The record moves before the view does: if it stays, so does the view.
+  try {
+    const int vr = viewRow(row);
+    if (vr >= 0)
+      ds_->setRecNo(vr + 1);
+  } catch (const EAbort &) {
+  } catch (const EDatabaseError &e) {
+    emit error(e.message());
+  }
+  onScrolled();
+  return currentRow() == row;
+}
+
+bool DataSetModel::eventFilter(QObject *watched, QEvent *event) {
+  if (!view_)
+    return false;
+  auto *tabela = qobject_cast<QTableView *>(view_);
+  QHeaderView *linhas = tabela ? tabela->verticalHeader() : nullptr;
+  const bool celulas = watched == view_->viewport();
+  if (!celulas && !(linhas && watched == linhas->viewport()))
+    return false;
+  switch (event->type()) {
+  case QEvent::MouseButtonPress:
+  case QEvent::MouseButtonDblClick: {
+    const QPoint p = static_cast<QMouseEvent *>(event)->position().toPoint();
+    const QModelIndex cell = celulas ? view_->indexAt(p) : QModelIndex();
+    const int row = celulas ? cell.row() : linhas->logicalIndexAt(p.y());
+    clickRefused_ = !clickAllowed(row, cell);
+    return clickRefused_;
+  }
+  case QEvent::MouseMove:
+  case QEvent::MouseButtonRelease:
+    if (!clickRefused_)
+      return false;
+    // The rest of a click that went nowhere goes nowhere too.
+    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(event)->buttons() == Qt::NoButton)
+      clickRefused_ = false;
+    return true;
+  default:
+    return false;
+  }
 }
 
 void DataSetModel::onViewRowChanged(int row) {
@@ -254,6 +350,20 @@ void DataSetModel::onViewRowChanged(int row) {
     emit error(e.message());
   }
   onScrolled(); // the record may have stayed (a refused post)
+  if (currentRow() == row)
+    return;
+  // The view selects the row it moved to once this signal is over (a key's
+  // road): the record's row is selected again after it.
+  QTimer::singleShot(0, this, [this]() {
+    if (!view_ || !view_->selectionModel() || syncing_)
+      return;
+    const int r = currentRow();
+    if (r < 0 || r >= rowCount())
+      return;
+    const QModelIndex cur = view_->currentIndex();
+    const QScopedValueRollback<bool> proprio(syncing_, true);
+    view_->setCurrentIndex(index(r, cur.isValid() ? cur.column() : 0));
+  });
 }
 
 void DataSetModel::onScrolled() {

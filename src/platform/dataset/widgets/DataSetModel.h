@@ -3,6 +3,8 @@
 // columns (display labels as titles, display formats and masks applied), the
 // view's current row is the dataset's current record and back, and a header
 // click sorts through an index named after the field, as the grid tools do.
+// A cell is typed through a DataSetDelegate (attachView gives the view one):
+// its field's rule decides what is written, and a refused cell keeps its text.
 #include "platform/dataset/ClientDataSet.h"
 
 #include <QAbstractTableModel>
@@ -12,6 +14,7 @@
 #include <QVector>
 #include <functional>
 
+class DataSetDelegate;
 class Field;
 class QAbstractItemView;
 
@@ -37,7 +40,10 @@ class DataSetModel : public QAbstractTableModel {
   QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
   Qt::ItemFlags flags(const QModelIndex &index) const override;
+  // Writes a cell's text by its field. False when not written: refused by
+  // the field (lastWriteRefused, valueRefused sent) or stopped by a handler.
   bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+  bool lastWriteRefused() const { return refused_; }
   void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
   Field *fieldAt(int column) const;
@@ -46,8 +52,20 @@ class DataSetModel : public QAbstractTableModel {
   QVariant value(int row, const QString &fieldName) const;
   int currentRow() const; // the dataset's current record as a model row; -1 when none
 
-  // Keeps the view's current row and the dataset's record in step.
+  // Keeps the view's current row and the dataset's record in step, and
+  // gives the view a DataSetDelegate unless it has one. While the record is
+  // being edited, a click on another row moves the record first, and goes
+  // nowhere when the record stays (a refused post or a refused cell): the
+  // view's current row is always the record's.
   void attachView(QAbstractItemView *view);
+  // Writes what the view's open cell editor holds: the one call an action
+  // that uses the record makes first (a post asks it as well). False when
+  // the cell's field refused it: the action stops there, the text kept in
+  // its editor as typed.
+  bool updateRecord();
+  // The view's open cell editor, if any, and the delegate that opened it.
+  QWidget *openEditor() const;
+  DataSetDelegate *delegate() const;
   // Fields' Visible, DisplayLabel or formats changed after the dataset
   // opened; the titles are announced as changed.
   void refreshColumns();
@@ -60,6 +78,14 @@ class DataSetModel : public QAbstractTableModel {
   // A dataset error raised by a change of row or an edit in the grid (a post
   // refused, for instance); the form shows it.
   void error(const QString &message);
+  // A cell's field refused the text typed in it (not a date, not a number,
+  // or its own check). Sent from inside the focus change or key that left
+  // the cell: a form says it later (see MostraValoresRecusados). Without a
+  // receiver the message goes out by error() instead.
+  void valueRefused(const QString &fieldName, const QString &message);
+
+ protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
 
  private:
   void rebuild();
@@ -68,6 +94,9 @@ class DataSetModel : public QAbstractTableModel {
   void onViewRowChanged(int row);
   // Model row -> dataset view row; -2 for the row being inserted.
   int viewRow(int row) const;
+  // A click on model row `row` (cell `cell`, when on one): false when it
+  // goes nowhere (the open cell refused, or the record could not move).
+  bool clickAllowed(int row, const QModelIndex &cell);
 
   QPointer<ClientDataSet> ds_;
   QVector<int> columns_; // field indexes of the visible fields
@@ -76,6 +105,8 @@ class DataSetModel : public QAbstractTableModel {
   bool syncing_ = false;
   bool readOnly_ = false;
   bool insertRowShown_ = false;
+  bool refused_ = false;      // the last setData was refused by the field
+  bool clickRefused_ = false; // the press of the click under way went nowhere
   int rows_ = 0;               // rows the view knows of
   quint64 structure_ = 0; // the dataset's fields stamp the columns were made from
   int liveRowCount() const;
