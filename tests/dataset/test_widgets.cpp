@@ -6,6 +6,7 @@
 #include "platform/ui/RegraDoEsc.h"
 #include "support/EventosDoSistema.h"
 
+#include <QAbstractItemDelegate>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -203,6 +204,57 @@ TEST(DataSetModelTest, InsertedRowShowsWhileInserting) {
   EXPECT_EQ(model.data(model.index(1, 1)).toString(), QStringLiteral("um"));
   ds.Cancel();
   EXPECT_EQ(model.rowCount(), 2);
+}
+
+// A grid's cell editor: a post writes it first and stops on a refusal (the
+// text kept in the open editor, the record as it was); a cell of another row
+// than the record's does not open; a sized text takes no more than it holds.
+TEST(DataSetModelTest, APostAsksTheOpenCellFirstAndStopsOnItsRefusal) {
+  ClientDataSet ds;
+  defineList(ds);
+  appendRow(ds, {1, "um", 1.0, QString()});
+  appendRow(ds, {2, "dois", 2.0, QString()});
+  QTableView view;
+  DataSetModel model(&ds);
+  model.attachView(&view);
+  QStringList recusas, erros;
+  QObject::connect(&model, &DataSetModel::valueRefused,
+                   [&](const QString &campo, const QString &) { recusas << campo; });
+  QObject::connect(&model, &DataSetModel::error, [&](const QString &m) { erros << m; });
+  view.show();
+  ds.First();
+  // Another row's cell: no editor; the record's row: one, sized to its field.
+  view.edit(model.index(1, 1));
+  EXPECT_EQ(model.openEditor(), nullptr);
+  view.setCurrentIndex(model.index(0, 1));
+  view.edit(model.index(0, 1));
+  auto *nome = qobject_cast<QLineEdit *>(model.openEditor());
+  ASSERT_NE(nome, nullptr);
+  EXPECT_EQ(nome->maxLength(), 30);
+  QMetaObject::invokeMethod(&view, "closeEditor", Qt::DirectConnection, Q_ARG(QWidget *, nome),
+                            Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
+  // Opened and left as it was: nothing written, no edit begun.
+  EXPECT_EQ(ds.State(), DataSetState::Browse);
+
+  view.setCurrentIndex(model.index(0, 0));
+  view.edit(model.index(0, 0));
+  auto *id = qobject_cast<QLineEdit *>(model.openEditor());
+  ASSERT_NE(id, nullptr);
+  ds.Edit();
+  id->setText(QStringLiteral("abc"));
+  EXPECT_THROW(ds.Post(), EAbort);
+  EXPECT_EQ(recusas, QStringList{QStringLiteral("ID")});
+  EXPECT_TRUE(erros.isEmpty());
+  EXPECT_EQ(ds.State(), DataSetState::Edit);
+  EXPECT_EQ(ds.FieldByName(QStringLiteral("ID"))->AsInteger(), 1);
+  EXPECT_EQ(model.openEditor(), id);
+  EXPECT_EQ(id->text(), QStringLiteral("abc"));
+  EXPECT_FALSE(model.updateRecord());
+  // Mended: written by the post.
+  id->setText(QStringLiteral("7"));
+  ds.Post();
+  EXPECT_EQ(ds.State(), DataSetState::Browse);
+  EXPECT_EQ(ds.FieldByName(QStringLiteral("ID"))->AsInteger(), 7);
 }
 
 // --- binder ---------------------------------------------------------------------
