@@ -264,9 +264,12 @@ void DataSetModel::attachView(QAbstractItemView *view) {
             if (current.isValid())
               onViewRowChanged(current.row());
           });
-  view->viewport()->installEventFilter(this);
-  if (auto *tabela = qobject_cast<QTableView *>(view))
-    tabela->verticalHeader()->viewport()->installEventFilter(this);
+  cells_ = view->viewport();
+  cells_->installEventFilter(this);
+  if (auto *tabela = qobject_cast<QTableView *>(view)) {
+    rowHeads_ = tabela->verticalHeader()->viewport();
+    rowHeads_->installEventFilter(this);
+  }
   onScrolled();
 }
 
@@ -308,19 +311,25 @@ bool DataSetModel::clickAllowed(int row, const QModelIndex &cell) {
 }
 
 bool DataSetModel::eventFilter(QObject *watched, QEvent *event) {
-  if (!view_)
+  switch (event->type()) {
+  case QEvent::MouseButtonPress:
+  case QEvent::MouseButtonDblClick:
+  case QEvent::MouseMove:
+  case QEvent::MouseButtonRelease:
+    break;
+  default:
+    return false; // the view may be on its way out (its children's last events)
+  }
+  const bool celulas = watched == cells_;
+  if (!view_ || (!celulas && watched != rowHeads_))
     return false;
-  auto *tabela = qobject_cast<QTableView *>(view_);
-  QHeaderView *linhas = tabela ? tabela->verticalHeader() : nullptr;
-  const bool celulas = watched == view_->viewport();
-  if (!celulas && !(linhas && watched == linhas->viewport()))
-    return false;
+  auto *linhas = celulas ? nullptr : qobject_cast<QHeaderView *>(rowHeads_->parentWidget());
   switch (event->type()) {
   case QEvent::MouseButtonPress:
   case QEvent::MouseButtonDblClick: {
     const QPoint p = static_cast<QMouseEvent *>(event)->position().toPoint();
     const QModelIndex cell = celulas ? view_->indexAt(p) : QModelIndex();
-    const int row = celulas ? cell.row() : linhas->logicalIndexAt(p.y());
+    const int row = celulas ? cell.row() : linhas ? linhas->logicalIndexAt(p.y()) : -1;
     clickRefused_ = !clickAllowed(row, cell);
     return clickRefused_;
   }

@@ -102,6 +102,7 @@ class DataSetModel : public QAbstractTableModel {
   QVector<int> columns_; // field indexes of the visible fields
   StyleHook hook_;
   QPointer<QAbstractItemView> view_;
+  QPointer<QWidget> cells_, rowHeads_; // the view's viewport and its row heads' (clicks watched)
   bool syncing_ = false;
   bool readOnly_ = false;
   bool insertRowShown_ = false;
