@@ -301,6 +301,15 @@ class Binder : public ::testing::Test {
       QApplication::sendEvent(&e, &press);
     }
   }
+  // The date box emptied and typed again from its start, as a person does.
+  void digitaData(const QString &digitos) {
+    data.setFocus();
+    data.selectAll();
+    data.del();
+    data.home(false);
+    type(data, digitos);
+  }
+
   ClientDataSet ds;
   QWidget window;
   QLineEdit nome, tcr, valor, data;
@@ -419,13 +428,6 @@ TEST_F(Binder, ATypedTextIsWrittenWhenLeftAndKeptAsTypedWhenRefused) {
   QObject::connect(&binder, &DataBinder::valueRefused, [&](const QString &campo, const QString &) {
     recusados << campo;
   });
-  const auto digitaData = [this](const QString &digitos) {
-    data.setFocus();
-    data.selectAll();
-    data.del();
-    data.home(false);
-    type(data, digitos);
-  };
   const struct {
     const char *como;
     std::function<void()> sai;
@@ -570,13 +572,6 @@ TEST_F(Binder, AClickOrAMnemonicOverARefusedValueGoesNoFurther) {
   window.activateWindow();
   QApplication::setActiveWindow(&window);
   ev::Espera(50);
-  const auto digitaData = [this](const QString &digitos) {
-    data.setFocus();
-    data.selectAll();
-    data.del();
-    data.home(false);
-    type(data, digitos);
-  };
   const struct {
     const char *como;
     std::function<void()> age;
