@@ -4,6 +4,7 @@
 // is measured is the server.
 #include "common/Endpoints.h"
 #include "common/Soap.h"
+#include "support/HttpAnswer.h"
 
 #include <QByteArray>
 
@@ -13,34 +14,18 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-// One HTTP message off a blocking socket: the head, then Content-Length bytes
-// (small answers and requests carry one). False when the peer closed or
-// stopped answering.
+// One HTTP message off a blocking socket, read to its end by its framing
+// (a length or chunks): its head and body. False when the peer closed or
+// stopped answering before it ended.
 inline bool readMessage(int fd, QByteArray &pending, QByteArray *message) {
-  qsizetype need = -1;
-  for (int reads = 0; reads < 100000; ++reads) {
-    if (need < 0) {
-      const qsizetype end = pending.indexOf("\r\n\r\n");
-      if (end >= 0) {
-        const QByteArray head = pending.left(end).toLower();
-        const qsizetype at = head.indexOf("content-length:");
-        if (at < 0)
-          return false;
-        need = end + 4 + head.mid(at + 15, head.indexOf('\r', at) - at - 15).trimmed().toLongLong();
-      }
-    }
-    if (need >= 0 && pending.size() >= need) {
-      *message = pending.left(need);
-      pending.remove(0, need);
-      return true;
-    }
-    char buf[65536];
-    const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-    if (n <= 0)
-      return false;
-    pending.append(buf, qsizetype(n));
-  }
-  return false;
+  HttpAnswerReader reader(HttpAnswerReader::fromSocket(fd));
+  reader.pending() = std::move(pending);
+  HttpAnswer a;
+  const bool whole = reader.next(&a) && a.whole;
+  pending = std::move(reader.pending());
+  if (whole)
+    *message = a.head + "\r\n\r\n" + a.body;
+  return whole;
 }
 
 inline int connectTo(quint16 port, int timeoutSecs = 10) {

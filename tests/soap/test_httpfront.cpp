@@ -2,6 +2,7 @@
 // plain sockets: the server runs in a thread of its own, as in production it
 // runs apart from its clients.
 #include "soap/SoapServer.h"
+#include "support/HttpAnswer.h"
 #include "support/TestDb.h"
 
 #include <QDir>
@@ -59,89 +60,43 @@ class Client {
     pollfd p{fd_, POLLIN, 0};
     return ::poll(&p, 1, ms) > 0;
   }
-  // One response: status line, headers and a body of Content-Length bytes.
+  // One answer read to its end by its framing (Content-Length or chunks);
+  // interim answers (1xx) are skipped, as a client must.
   struct Response {
     int status = 0;
-    QByteArray headers, body;
+    QByteArray headers, body, trailer;
+    bool whole = false;
   };
-  // Interim answers (1xx) are skipped, as a client must.
   Response response() {
-    Response r;
-    do {
-      qsizetype headEnd;
-      while ((headEnd = buf_.indexOf("\r\n\r\n")) < 0)
-        if (!fill())
-          return r;
-      r.headers = buf_.left(headEnd);
-      buf_.remove(0, headEnd + 4);
-      r.status = r.headers.mid(9, 3).toInt();
-    } while (r.status >= 100 && r.status < 200);
-    qsizetype length = 0;
-    for (const QByteArray &line : r.headers.split('\n'))
-      if (line.toLower().startsWith("content-length:"))
-        length = line.mid(15).trimmed().toLongLong();
-    if (!headOnly)
-      while (buf_.size() < length)
-        if (!fill())
-          return r;
-    const qsizetype take = headOnly ? 0 : length;
-    r.body = buf_.left(take);
-    buf_.remove(0, take);
-    return r;
+    HttpAnswer a;
+    reader_.next(&a, headOnly);
+    chunkSizes += a.chunkSizes;
+    lastTrailer = a.trailer;
+    return Response{a.status, a.head, a.body, a.trailer, a.whole};
   }
   // True when the server closed the connection (within the receive timeout).
-  bool closedByServer() {
-    while (fill()) {
-    }
-    return eof_;
-  }
+  bool closedByServer() { return reader_.toTheEnd(); }
   // Reads what has arrived; false when nothing came or the connection ended.
-  bool drain() { return fill(); }
+  bool drain() { return reader_.fill(); }
   bool headOnly = false;
-  QByteArray leftover() const { return buf_; }
+  unsigned long pauseUs = 0; // before each read
+  QByteArray leftover() { return reader_.pending(); }
   QList<qint64> chunkSizes; // of the chunked bodies read, in order
+  QByteArray lastTrailer;   // of the last chunked body read
   // A chunked answer's body, joined (empty when it did not end).
   QByteArray chunkedBody() {
-    while (buf_.indexOf("\r\n\r\n") < 0)
-      if (!fill())
-        return {};
-    qsizetype pos = buf_.indexOf("\r\n\r\n") + 4;
-    QByteArray body;
-    for (;;) {
-      qsizetype eol;
-      while ((eol = buf_.indexOf("\r\n", pos)) < 0)
-        if (!fill())
-          return {};
-      bool ok = false;
-      const qint64 size = buf_.mid(pos, eol - pos).toLongLong(&ok, 16);
-      if (!ok)
-        return {};
-      if (size == 0)
-        return body;
-      while (buf_.size() < eol + 2 + size + 2)
-        if (!fill())
-          return {};
-      chunkSizes << size;
-      body += buf_.mid(eol + 2, size);
-      buf_.remove(0, eol + 2 + size + 2);
-      pos = 0;
-    }
+    const Response r = response();
+    return r.whole && r.status != 0 ? r.body : QByteArray();
   }
 
  private:
-  bool fill() {
-    char b[65536];
-    const ssize_t n = ::recv(fd_, b, sizeof b, 0);
-    if (n > 0) {
-      buf_.append(b, n);
-      return true;
-    }
-    eof_ = n == 0 || errno == ECONNRESET;
-    return false;
-  }
   int fd_ = -1;
-  bool connected_ = false, eof_ = false;
-  QByteArray buf_;
+  bool connected_ = false;
+  HttpAnswerReader reader_{[this](char *p, qint64 n) {
+    if (pauseUs > 0) // a reader slower than the server: each read finds its buffer full
+      QThread::usleep(pauseUs);
+    return HttpAnswerReader::fromSocket(fd_)(p, n);
+  }};
 };
 
 QByteArray post(const QString &path, const QByteArray &body, const QByteArray &extra = {}) {
@@ -1664,17 +1619,18 @@ TEST(HttpFrontAnswers, BytesHeldForAReaderStayInTheBudgetUntilSentOrDropped) {
       EXPECT_LT(t.elapsed(), 4500) << path;
     }
     {
-      Client c(leitor, 5);
-      ASSERT_TRUE(c.send(get(path)));
-      qint64 got = 0;
-      while (got < size && c.readable(10000)) {
-        char buf[65536];
-        const ssize_t n = ::recv(c.fd(), buf, sizeof buf, 0);
-        if (n <= 0)
-          break;
-        got += n;
+      // A reader slower than the server too: every read a full buffer, the
+      // head's bytes and the body's together reach the body's size before
+      // its end. Each reads to the end by the answer's framing.
+      for (const unsigned long pauseUs : {0ul, 2000ul}) {
+        Client c(leitor, 10);
+        c.pauseUs = pauseUs;
+        ASSERT_TRUE(c.send(get(path)));
+        const Client::Response r = c.response();
+        EXPECT_TRUE(r.whole) << path << " " << pauseUs;
+        EXPECT_EQ(r.body.size(), size) << path << " " << pauseUs;
+        EXPECT_EQ(r.body.count('x'), size) << path << " " << pauseUs;
       }
-      EXPECT_GT(got, size) << path;
       for (int i = 0; i < 500 && budget.inUse() > 0; ++i)
         QThread::msleep(10);
       EXPECT_EQ(budget.inUse(), 0) << path;
@@ -1718,13 +1674,13 @@ TEST(HttpFrontAnswers, AStreamCutAtItsDeadlineEndsWithItsFault) {
     Client c(port, 5);
     ASSERT_TRUE(c.send("GET /stream HTTP/1.1\r\nHost: x\r\n\r\n"));
     QThread::msleep(startsAt);
-    const QByteArray body = c.chunkedBody(); // up to the last chunk: every chunk whole
+    const QByteArray body = c.chunkedBody(); // to the last chunk and its trailer: every chunk whole
     EXPECT_FALSE(body.isEmpty()) << startsAt;
     EXPECT_EQ(body.size() % (1 << 20), 0) << startsAt;
+    EXPECT_EQ(c.lastTrailer, "X-Soap-Fault: ORA-01013: user requested cancel of current operation\r\n")
+        << startsAt << " " << c.lastTrailer.left(200).toStdString();
     EXPECT_TRUE(c.closedByServer()) << startsAt;
-    EXPECT_TRUE(
-        c.leftover().startsWith("0\r\nX-Soap-Fault: ORA-01013: user requested cancel of current operation\r\n\r\n"))
-        << startsAt << " " << c.leftover().left(200).toStdString();
+    EXPECT_TRUE(c.leftover().isEmpty()) << startsAt;
   }
 }
 
@@ -1791,31 +1747,17 @@ TEST(HttpFrontAnswers, ReadersAreJudgedAtTheDeadlineByWhatTheyTook) {
       }
       QElapsedTimer t;
       t.start();
-      QByteArray head, tail;
-      qsizetype headEnd = -1;
-      char buf[16 << 10];
-      for (;;) {
-        // At its pace until 5 s after its request, then as fast as it can.
+      // At its pace until 5 s after its request, then as fast as it can.
+      HttpAnswerReader reader([&](char *p, qint64 n) -> qint64 {
         const bool paced = t.elapsed() < 5000;
-        const ssize_t n = ::recv(fd, buf, paced ? sizeof buf / 4 : sizeof buf, 0);
-        if (n <= 0)
-          break;
-        got[i].bytes += n;
-        if (headEnd < 0) {
-          head.append(buf, n);
-          headEnd = head.indexOf("\r\n\r\n");
-        }
-        tail.append(buf, n);
-        if (tail.size() > 64)
-          tail.remove(0, tail.size() - 64);
-        const bool chunked = std::strcmp(c.path, "/chunked") == 0;
-        if (got[i].bytes > size && (chunked ? tail.endsWith("\r\n0\r\n\r\n") : headEnd >= 0 && got[i].bytes >= headEnd + 4 + size)) {
-          got[i].whole = true;
-          break;
-        }
         if (paced)
           QThread::usleep(qMax<qint64>(0, got[i].bytes * 1000000 / c.rate - t.nsecsElapsed() / 1000));
-      }
+        const qint64 r = HttpAnswerReader::fromSocket(fd)(p, paced ? qMin<qint64>(n, 4 << 10) : n);
+        got[i].bytes += qMax<qint64>(0, r);
+        return r;
+      });
+      HttpAnswer answer;
+      got[i].whole = reader.next(&answer) && answer.whole && answer.body.size() == size;
       ::close(fd);
     });
   for (auto &th : readers)

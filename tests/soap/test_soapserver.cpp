@@ -1,5 +1,6 @@
 #include "soap/ConditionalGet.h"
 #include "soap/SoapServer.h"
+#include "support/HttpAnswer.h"
 #include "support/TestDb.h"
 
 #include <QCoreApplication>
@@ -331,20 +332,17 @@ void askForMissingTables(quint16 port, int requests) {
   QTcpSocket s;
   s.connectToHost(QHostAddress::LocalHost, port);
   ASSERT_TRUE(s.waitForConnected(5000));
+  HttpAnswerReader reader([&s](char *p, qint64 n) -> qint64 {
+    if (s.bytesAvailable() == 0 && !s.waitForReadyRead(5000))
+      return s.state() == QAbstractSocket::ConnectedState ? -1 : 0;
+    return s.read(p, n);
+  });
   for (int i = 0; i < requests; ++i) {
     const QByteArray body = getRecords(QStringLiteral("SELECT * FROM VAZORO.TBNADA%1").arg(i));
     s.write(ServerProcess::head(Ambiente::Producao, body) + body);
-    QByteArray answer;
-    qsizetype need = -1;
-    while (need < 0 || answer.size() < need) {
-      ASSERT_TRUE(s.waitForReadyRead(5000)) << i;
-      answer += s.readAll();
-      const qsizetype end = answer.indexOf("\r\n\r\n");
-      const qsizetype at = answer.toLower().indexOf("content-length:");
-      if (end >= 0 && at >= 0)
-        need = end + 4 + answer.mid(at + 15, answer.indexOf('\r', at) - at - 15).trimmed().toLongLong();
-    }
-    ASSERT_TRUE(answer.contains("ORA-00942")) << answer.toStdString();
+    HttpAnswer answer;
+    ASSERT_TRUE(reader.next(&answer) && answer.whole) << i;
+    ASSERT_TRUE(answer.body.contains("ORA-00942")) << answer.body.toStdString();
   }
 }
 
