@@ -111,11 +111,11 @@ class Writer {
  public:
   explicit Writer(QByteArray &out) : out_(out), used_(out.size()) {}
   ~Writer() { out_.resize(used_); }
+  // No huge pages asked for here: room not yet written must not become
+  // resident memory the answer's share does not count.
   char *room(qsizetype n) {
-    if (out_.size() - used_ < n) {
+    if (out_.size() - used_ < n)
       out_.resize(qMax(used_ + n, out_.size() * 2 + 4096));
-      adviseHugePages(out_.data(), size_t(out_.size()));
-    }
     return out_.data() + used_;
   }
   void advance(qsizetype n) { used_ += n; }
@@ -132,6 +132,30 @@ class Writer {
     ++used_;
   }
   void put(QByteArrayView v) { put(v.data(), v.size()); }
+  // Bytes as base64, straight into the output: a blob of tens of megabytes
+  // makes no copy of its own on the way.
+  void base64(QByteArrayView v) {
+    static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const auto *s = reinterpret_cast<const uchar *>(v.data());
+    const qsizetype n = v.size();
+    char *d = room((n + 2) / 3 * 4);
+    qsizetype i = 0;
+    for (; i + 3 <= n; i += 3, d += 4) {
+      const quint32 b = quint32(s[i]) << 16 | quint32(s[i + 1]) << 8 | s[i + 2];
+      d[0] = kDigits[b >> 18];
+      d[1] = kDigits[(b >> 12) & 63];
+      d[2] = kDigits[(b >> 6) & 63];
+      d[3] = kDigits[b & 63];
+    }
+    if (i < n) {
+      const quint32 b = quint32(s[i]) << 16 | (i + 1 < n ? quint32(s[i + 1]) << 8 : 0);
+      d[0] = kDigits[b >> 18];
+      d[1] = kDigits[(b >> 12) & 63];
+      d[2] = i + 1 < n ? kDigits[(b >> 6) & 63] : '=';
+      d[3] = '=';
+    }
+    used_ += (n + 2) / 3 * 4;
+  }
   template <class T>
   void number(T v) {
     char *d = room(32);
@@ -371,7 +395,7 @@ void writeCell(Writer &w, const RowSet &rs, FieldType t, const RowSet::Cell &c) 
     return;
   }
   case FieldType::Blob:
-    w.put(rs.view(c).toByteArray().toBase64());
+    w.base64(rs.view(c));
     return;
   case FieldType::String:
   case FieldType::WideString:

@@ -480,6 +480,17 @@ namespace {
 constexpr qsizetype kParallelCells = 400000;
 } // namespace
 
+// An answer's output is reserved at the most its rows may take written
+// (RowSet::encodedBytes, counted in the share while it is written) and holds
+// what was written once done: the rest of the block goes back where it
+// stands (a large block shrinks in place), so what waits for a reader is
+// what its share counts as unsent. No huge pages are asked for over room
+// that may stay unwritten.
+static void fitToWritten(QByteArray &out) {
+  if (out.capacity() - out.size() > 4096)
+    out.squeeze();
+}
+
 QByteArray encodeAnswerOpening(const RowSet &fields) {
   QByteArray o(kEnvelopeStart);
   o.append("<NS1:AS_GetRecordsResponse xmlns:NS1=\"urn:Midas-IAppServer\"><return>");
@@ -490,11 +501,12 @@ QByteArray encodeAnswerOpening(const RowSet &fields) {
 void appendAnswerRows(QByteArray &out, const RowSet &rows, qsizetype first, qsizetype last) {
   if (last <= first)
     return;
-  // The rows' part of what they take written (exact for all of them, as
-  // near as their average for a part), so the buffer grows once at most.
+  // The rows' part of what they take written at most (all of it for all of
+  // them, as near as their average for a part), so the buffer grows once at
+  // most; what is left unwritten goes back at once.
   out.reserve(out.size() + qsizetype(rows.encodedBytes() * (last - first) / rows.rowCount()) + 64);
-  adviseHugePages(out.data(), size_t(out.capacity()));
   appendRowSetRows(out, rows, first, last);
+  fitToWritten(out);
 }
 
 QByteArray encodeAnswerClosing(qint64 rows) {
@@ -556,7 +568,6 @@ QByteArray encodeResponse(SoapOperation op, const SoapResponse &resp) {
     // buffer grows once or twice at most.
     out.reserve(1024 + (fromAnswer ? qsizetype(resp.answer.encodedBytes())
                                    : rows * qMax<qsizetype>(16, resp.packet.fields.size() * 14)));
-    adviseHugePages(out.data(), size_t(out.capacity()));
     out.append(kEnvelopeStart);
     out.append("<NS1:AS_GetRecordsResponse xmlns:NS1=\"urn:Midas-IAppServer\"><return>");
     if (fromAnswer) {
@@ -567,6 +578,7 @@ QByteArray encodeResponse(SoapOperation op, const SoapResponse &resp) {
       appendPacketXml(out, resp.packet);
     out.append("</return><RecsOut>" + QByteArray::number(rows) + "</RecsOut></NS1:AS_GetRecordsResponse>");
     out.append(kEnvelopeEnd);
+    fitToWritten(out);
     return out;
   }
   out.append(kEnvelopeStart);
