@@ -1286,6 +1286,32 @@ bool Engine::Reader::step(RowSet *answer, qsizetype limit, qint64 bytes) {
     limit = std::numeric_limits<qsizetype>::max();
   sqlite3_stmt *st = s.lease.st;
   const int cols = s.cols;
+  const Stop *stop = e_.stop_.load(std::memory_order_acquire);
+  qint64 granted = 0; // what Stop::weigh let the rows weigh past `bytes`
+  // A text or blob that would take the rows past what they may weigh is
+  // weighed before it is copied: its own copy in the database's row, the
+  // rows', and what it takes written (a blob a third more as base64).
+  auto weigh = [&](sqlite3_value *v, int storage, int i) {
+    const qint64 n = sqlite3_value_bytes(v);
+    const qint64 before = answer->weight() + qint64(sizeof(RowSet::Cell)) + RowSet::kCellMarkup;
+    if (before + 8 * n <= bytes + granted + kRowSlack) // even written at its longest (six bytes a '"')
+      return;
+    const bool base64 = storage == SQLITE_BLOB || s.fields[i].type == FieldType::Blob;
+    const qint64 written =
+        base64 ? (n + 2) / 3 * 4 : n + escapedGrowth(reinterpret_cast<const char *>(sqlite3_value_text(v)), size_t(n));
+    const qint64 over = before + 2 * n + written - bytes - granted;
+    if (over <= kRowSlack)
+      return;
+    if (!stop || !stop->weigh)
+      return;
+    if (!stop->weigh(over)) {
+      if (stop->yielded.load(std::memory_order_relaxed))
+        throw cancelled(QStringLiteral("yielded for a row's weight"));
+      throw NoRoom("no room in the memory budget for a row of " + std::to_string((before + 2 * n + written) >> 20) +
+                   " MB");
+    }
+    granted += over;
+  };
   int rc;
   while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
     if (cols == 0) {
@@ -1297,6 +1323,8 @@ bool Engine::Reader::step(RowSet *answer, qsizetype limit, qint64 bytes) {
       sqlite3_value *v = sqlite3_column_value(st, i);
       // The common shapes inline; everything else through cellFor.
       const int storage = sqlite3_value_type(v);
+      if (storage == SQLITE_TEXT || storage == SQLITE_BLOB)
+        weigh(v, storage, i);
       RowSet::Cell c;
       if (storage == SQLITE_NULL)
         c = RowSet::null();

@@ -133,6 +133,20 @@ class Engine {
     // has not translated yet but of many expressions (a nest of functions):
     // its making, not its run, is what takes the time.
     mutable std::atomic<bool> costlyToMake{false};
+    // Asked before a text or blob is taken into rows it would take past the
+    // weight their reader allowed (Reader::next's `bytes`) by more than
+    // kRowSlack: how much more they would weigh with it, every copy of it on
+    // the way counted (the database's own, the rows', and what it takes
+    // written). False when there is no room: the read ends with NoRoom, or
+    // yields when `yielded` was set.
+    std::function<bool(qint64)> weigh;
+  };
+  // What rows may weigh past what their reader allowed before they are
+  // weighed (the last row of a batch of small ones goes past it a little).
+  static constexpr qint64 kRowSlack = 1 << 20;
+  // A row that found no room for its weight (Stop::weigh).
+  struct NoRoom : std::runtime_error {
+    using std::runtime_error::runtime_error;
   };
   // For the calls that follow until cleared (nullptr); not owned. The server's
   // worker sets it around each request.

@@ -52,6 +52,10 @@ SoapResponse AppService::faultOf(std::exception_ptr thrown, QString *code, QStri
   } catch (const std::bad_alloc &) { // out of memory: the request fails, the server goes on
     resp.faultString = QStringLiteral("servidor ocupado, tente novamente");
     *code = QStringLiteral("memória");
+  } catch (const Engine::NoRoom &e) { // a row heavier than the memory budget had room for
+    resp.faultString = QStringLiteral("servidor ocupado, tente novamente");
+    *code = QStringLiteral("busy");
+    *detail = QString::fromUtf8(e.what());
   } catch (const std::exception &e) {
     resp.faultString =
         QStringLiteral("ORA-00600: internal error code, arguments: [") + QString::fromUtf8(e.what()) + u']';

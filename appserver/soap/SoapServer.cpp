@@ -223,9 +223,9 @@ class SoapServer::AnswerStream : public std::enable_shared_from_this<AnswerStrea
  public:
   AnswerStream(SoapServer *server, Lane *lane, Side *side, std::unique_ptr<AppService::Reading> reading,
                HttpServer::Respond respond, std::shared_ptr<Engine::Stop> stop,
-               std::shared_ptr<MemoryBudget::Share> share)
+               std::shared_ptr<MemoryBudget::Share> share, qint64 heavy)
       : server_(server), lane_(lane), side_(side), reading_(std::move(reading)), respond_(std::move(respond)),
-        stop_(std::move(stop)), share_(std::move(share)), full_(share_->bytes()),
+        stop_(std::move(stop)), share_(std::move(share)), full_(share_->bytes() - heavy),
         base_(qMax<qint64>(0, full_ - kAnswerShare)) {}
 
   // The worker's thread, with the first batch: it goes out, and the query
@@ -233,6 +233,14 @@ class SoapServer::AnswerStream : public std::enable_shared_from_this<AnswerStrea
   void start(RowSet &&first) {
     // Held by the connection until the answer ends.
     output_->setWake([self = shared_from_this()] { self->wake(); });
+    // A row heavier than its batch takes its weight beside the share before
+    // it is held, waiting for it a while; without room the answer ends busy.
+    // Asked only from the pump, which holds the stream.
+    stop_->weigh = [this](qint64 over) {
+      const qint64 keep = server_->budget_.total() / kAnswersPart;
+      const qint64 want = share_->bytes() + over;
+      return share_->growTo(want, 0, keep) || share_->growTo(want, kBudgetWaitMs, keep);
+    };
     {
       std::lock_guard g(lock_);
       running_ = true; // the pump below goes on: no wake may start another
@@ -420,6 +428,7 @@ class SoapServer::AnswerStream : public std::enable_shared_from_this<AnswerStrea
   // The rows after the last batch and the closing, or a broken body when the
   // query failed; the reading connection goes back to its database.
   void end(RowSet &&rest) {
+    stop_->weigh = nullptr;
     const qint64 total = rest.rowCount();
     SoapResponse resp = reading_->finish(std::move(rest));
     reading_.reset();
@@ -912,6 +921,26 @@ SoapServer::Outcome SoapServer::read(Lane *lane, Side *side, const SoapRequest &
                                      const HttpServer::Respond &respond) {
   side->lastLine.clear();
   const bool brief = stop->yieldAt != std::chrono::steady_clock::time_point::max();
+  const qint64 keep = budget_.total() / kAnswersPart;
+  // A row heavier than its batch takes its weight before it is held: beside
+  // the answer's share at once, or, off the thread that read the request,
+  // waiting for it as a whole answer's share does; without that room the
+  // read ends busy (a brief run starts again on the pool first).
+  qint64 heavy = 0; // what such rows took past the answer's share
+  stop->weigh = [&](qint64 over) {
+    const qint64 want = std::max(share->bytes(), whole) + over;
+    if (share->growTo(want, 0, keep) || (!brief && wholeShare(lane, *share, want, keep, kBudgetWaitMs))) {
+      heavy += over;
+      return true;
+    }
+    if (brief)
+      stop->yielded.store(true, std::memory_order_relaxed);
+    return false;
+  };
+  struct Unweigh { // however it leaves: what the hook holds is this call's
+    Engine::Stop *stop;
+    ~Unweigh() { stop->weigh = nullptr; }
+  } unweigh{stop.get()};
   // From its translation on: a long one yields at once in the thread that
   // read the request, so that thread answers only what is quick.
   side->engine.setStop(stop.get());
@@ -928,7 +957,6 @@ SoapServer::Outcome SoapServer::read(Lane *lane, Side *side, const SoapRequest &
   // there it waits for it, or is refused busy. One made whole whose rows grow
   // past that share takes more before each further batch of rows is read:
   // what its rows and their encoding hold, and room for the next.
-  const qint64 keep = budget_.total() / kAnswersPart;
   bool room = true;
   while (room && !stop->yielded.load(std::memory_order_relaxed)) {
     const qint64 held = bytesOf(first);
@@ -964,7 +992,7 @@ SoapServer::Outcome SoapServer::read(Lane *lane, Side *side, const SoapRequest &
     return Outcome::Answered;
   }
   // Large: sent as it is read, the reading connection with it.
-  auto stream = std::make_shared<AnswerStream>(this, lane, side, std::move(reading), respond, stop, share);
+  auto stream = std::make_shared<AnswerStream>(this, lane, side, std::move(reading), respond, stop, share, heavy);
   stream->start(std::move(first));
   return Outcome::Streaming;
 }
