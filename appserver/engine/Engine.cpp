@@ -1120,6 +1120,7 @@ struct Engine::Reader::State {
   QVector<FieldDef> fields;
   std::vector<Shape> shapes;
   bool batching = false;
+  qint64 rowHeld = 0; // see Reader::rowHeld
 };
 
 // Whatever happens inside a call, nothing of it stays open behind it: a
@@ -1287,12 +1288,27 @@ bool Engine::Reader::step(RowSet *answer, qsizetype limit, qint64 bytes) {
   sqlite3_stmt *st = s.lease.st;
   const int cols = s.cols;
   const Stop *stop = e_.stop_.load(std::memory_order_acquire);
+  // A brief run (see Stop::yieldAt) loads no text or blob of kRowSlack or
+  // more: the database would copy it before it could be weighed, in a thread
+  // that must not wait for room. It yields instead, and is weighed where it
+  // may wait.
+  const bool brief = stop && stop->yieldAt != std::chrono::steady_clock::time_point::max();
+  struct Length {
+    sqlite3 *db;
+    int was;
+    ~Length() {
+      if (was >= 0)
+        sqlite3_limit(db, SQLITE_LIMIT_LENGTH, was);
+    }
+  } length{e_.db_, brief ? sqlite3_limit(e_.db_, SQLITE_LIMIT_LENGTH, int(kRowSlack)) : -1};
   qint64 granted = 0; // what Stop::weigh let the rows weigh past `bytes`
   // A text or blob that would take the rows past what they may weigh is
   // weighed before it is copied: its own copy in the database's row, the
   // rows', and what it takes written (a blob a third more as base64).
   auto weigh = [&](sqlite3_value *v, int storage, int i) {
     const qint64 n = sqlite3_value_bytes(v);
+    if (n >= kRowSlack)
+      s.rowHeld += n;
     const qint64 before = answer->weight() + qint64(sizeof(RowSet::Cell)) + RowSet::kCellMarkup;
     if (before + 8 * n <= bytes + granted + kRowSlack) // even written at its longest (six bytes a '"')
       return;
@@ -1314,6 +1330,7 @@ bool Engine::Reader::step(RowSet *answer, qsizetype limit, qint64 bytes) {
   };
   int rc;
   while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    s.rowHeld = 0;
     if (cols == 0) {
       answer->addEmptyRow();
       continue;
@@ -1345,6 +1362,10 @@ bool Engine::Reader::step(RowSet *answer, qsizetype limit, qint64 bytes) {
       return true;
   }
   done_ = true;
+  if (rc == SQLITE_TOOBIG && brief) {
+    stop->yielded.store(true, std::memory_order_relaxed);
+    throw cancelled(QStringLiteral("yielded before a long value"));
+  }
   if (rc != SQLITE_DONE)
     throw oraError(e_.db_, e_.dict_.get(), s.kind, s.sql);
   settleTypes(*answer, s.types);
@@ -1359,6 +1380,14 @@ bool Engine::Reader::next(RowSet *rows, qsizetype cells, qint64 bytes) {
 }
 
 bool Engine::Reader::batches() const { return s_ && s_->batching; }
+
+qint64 Engine::Reader::rowHeld() const { return s_ && !done_ ? s_->rowHeld : 0; }
+
+void Engine::releaseCache() {
+  std::lock_guard lock(mutex_);
+  if (db_)
+    sqlite3_db_release_memory(db_);
+}
 
 std::unique_ptr<Engine::Reader> Engine::openRows(const QString &sql, const QVector<Param> &params) {
   std::lock_guard lock(mutex_);

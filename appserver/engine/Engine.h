@@ -115,6 +115,10 @@ class Engine {
   // What this connection keeps for reuse (translations and compiled
   // statements), and what every connection of the process keeps, in bytes.
   qint64 keptBytes() const { return cacheBytes_ + keptBytes_; }
+  // Gives back the pages of the database's cache that no statement holds: a
+  // read that waits for its reader between batches, its scan never coming
+  // back to the pages behind it, holds only what its answer's share counts.
+  void releaseCache();
   static qint64 keptBytesInAll();
 
   // What stops a statement while it steps: its client went away, or its
@@ -233,6 +237,9 @@ class Engine::Reader {
   bool next(RowSet *rows, qsizetype cells, qint64 bytes = std::numeric_limits<qint64>::max());
   // Whether its rows may be sent in batches, each before the next is read.
   bool batches() const;
+  // What the database still holds of the row read last: its own copy of its
+  // texts and blobs of a megabyte or more, freed only as the next row is read.
+  qint64 rowHeld() const;
 
  private:
   friend class Engine;

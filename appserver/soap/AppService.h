@@ -32,6 +32,8 @@ class AppService {
     bool next(RowSet *rows, qsizetype cells, qint64 bytes = std::numeric_limits<qint64>::max());
     // Whether the rows read so far may be sent before the rest.
     bool batches() const { return reader_ && reader_->batches(); }
+    // See Engine::Reader::rowHeld.
+    qint64 rowHeld() const { return reader_ ? reader_->rowHeld() : 0; }
     // Stops the query where it stands with this error (its client went away).
     void stop(const OraError &why);
     // The rows left after the last batch (`rows`), or the fault.

@@ -246,6 +246,7 @@ class SoapServer::AnswerStream : public std::enable_shared_from_this<AnswerStrea
       running_ = true; // the pump below goes on: no wake may start another
     }
     ready(next_++, encodeAnswerOpening(first), false);
+    rowHeld_ = reading_->rowHeld();
     add(std::move(first));
     queuePump();
   }
@@ -256,7 +257,7 @@ class SoapServer::AnswerStream : public std::enable_shared_from_this<AnswerStrea
 
   // Room for one more batch (under lock_).
   bool room() const {
-    return output_->unsent.load(std::memory_order_relaxed) < kMaxUnsent && writing_ < 2;
+    return output_->unsent.load(std::memory_order_relaxed) < kMaxUnsent && writing_ < (heavyWriting_ > 0 ? 1 : 2);
   }
   bool stopped() const {
     return failed_.load(std::memory_order_relaxed) || (stop_->gone && stop_->gone->load(std::memory_order_relaxed)) ||
@@ -284,7 +285,8 @@ class SoapServer::AnswerStream : public std::enable_shared_from_this<AnswerStrea
   void settle() {
     if (writing_ > 0 || !waiting_.empty())
       return;
-    const qint64 hold = base_ + output_->unsent.load(std::memory_order_relaxed);
+    const qint64 hold =
+        base_ + output_->unsent.load(std::memory_order_relaxed) + rowHeld_.load(std::memory_order_relaxed);
     if (share_->bytes() - hold >= kSettleStep)
       share_->shrinkTo(hold);
   }
@@ -362,6 +364,16 @@ class SoapServer::AnswerStream : public std::enable_shared_from_this<AnswerStrea
         end(RowSet());
         return;
       }
+      bool full;
+      {
+        std::lock_guard g(lock_);
+        full = !room();
+      }
+      // About to wait for its reader: the reading connection keeps no more
+      // than its statement holds (its cache, two megabytes, is nowhere in the
+      // share).
+      if (full)
+        side_->engine.releaseCache();
       {
         std::lock_guard g(lock_);
         if (!room()) {
@@ -392,6 +404,7 @@ class SoapServer::AnswerStream : public std::enable_shared_from_this<AnswerStrea
         end(std::move(rows));
         return;
       }
+      rowHeld_ = reading_->rowHeld();
       add(std::move(rows));
       if (server_->pumpsQueued_.load(std::memory_order_relaxed) > 0) {
         queuePump();
@@ -402,15 +415,19 @@ class SoapServer::AnswerStream : public std::enable_shared_from_this<AnswerStrea
 
   void add(RowSet &&batch) {
     rowsSent_ += batch.rowCount();
+    // A batch past a batch's weight (a row heavier than one) is written alone.
+    const bool heavy = bytesOf(batch) > kBatchBytes + Engine::kRowSlack;
     auto rows = std::make_shared<RowSet>(std::move(batch));
     {
       std::lock_guard g(lock_);
       ++writing_;
+      heavyWriting_ += heavy ? 1 : 0;
     }
-    server_->pool_.start([self = shared_from_this(), rows, seq = next_++] {
+    server_->pool_.start([self = shared_from_this(), rows, seq = next_++, heavy] {
       try {
         QByteArray out;
         appendAnswerRows(out, *rows, 0, rows->rowCount());
+        letGo(*rows);     // a heavy batch's blocks are not kept for reuse
         rows->cells = {}; // the memory goes back before the piece waits its turn
         rows->bytes = {};
         self->ready(seq, std::move(out), false);
@@ -420,6 +437,7 @@ class SoapServer::AnswerStream : public std::enable_shared_from_this<AnswerStrea
       {
         std::lock_guard g(self->lock_);
         --self->writing_;
+        self->heavyWriting_ -= heavy ? 1 : 0;
       }
       self->wake();
     });
@@ -445,6 +463,7 @@ class SoapServer::AnswerStream : public std::enable_shared_from_this<AnswerStrea
     } else {
       QByteArray out;
       appendAnswerRows(out, resp.answer, 0, resp.answer.rowCount());
+      letGo(resp.answer);
       out.append(encodeAnswerClosing(rowsSent_ + total));
       ready(next_++, std::move(out), true);
     }
@@ -492,7 +511,11 @@ class SoapServer::AnswerStream : public std::enable_shared_from_this<AnswerStrea
   std::mutex lock_;
   bool running_ = false; // a pump runs or is queued
   bool ended_ = false;
-  int writing_ = 0; // batches on the pool
+  int writing_ = 0;      // batches on the pool
+  int heavyWriting_ = 0; // of them, heavier than a batch: no other is read meanwhile
+  // What the reading connection holds of the row read last (a heavy one's
+  // copy stays there until the next is read): counted while it waits.
+  std::atomic<qint64> rowHeld_{0};
   std::map<qint64, Piece> waiting_;
   qint64 sent_ = 0;
   bool broken_ = false;
@@ -947,10 +970,14 @@ SoapServer::Outcome SoapServer::read(Lane *lane, Side *side, const SoapRequest &
   auto reading = side->service->read(req);
   RowSet first;
   const qsizetype cells = cfg_.streamCells > 0 ? cfg_.streamCells : std::numeric_limits<qsizetype>::max();
-  bool more = reading->next(&first, cells, kBatchBytes);
+  // Its first rows only as far as its share holds them (a quick answer's,
+  // unless it holds a whole one's already): the rest of its first batch is
+  // read once it holds a whole answer's.
+  bool filled = share->bytes() >= whole;
+  bool more = reading->next(&first, cells, filled ? kBatchBytes : kQuickAnswer);
   side->engine.setStop(nullptr);
   // Sent as it is read when its rows may go in batches.
-  const bool streams = more && cfg_.streamCells > 0 && reading->batches();
+  bool streams = false;
   // An answer that is more than a quick one holds (its rows and their
   // encoding) takes the whole answer's share, leaving the quick
   // reads theirs; without that room a brief run starts again on the pool, and
@@ -962,13 +989,20 @@ SoapServer::Outcome SoapServer::read(Lane *lane, Side *side, const SoapRequest &
     const qint64 held = bytesOf(first);
     if (!more && held <= kQuickAnswer)
       break;
+    filled = filled || !more || qsizetype(first.cells.size()) >= cells || held >= kBatchBytes;
+    streams = filled && more && cfg_.streamCells > 0 && reading->batches();
     const qint64 need =
-        streams ? whole : whole + qMax<qint64>(0, held + (more ? kBatchBytes : 0) - kAnswerShare);
+        !filled || streams ? whole : whole + qMax<qint64>(0, held + (more ? kBatchBytes : 0) - kAnswerShare);
     room = share->growTo(need, 0, keep) || (!brief && wholeShare(lane, *share, need, keep, kBudgetWaitMs));
     if (!room || streams || !more)
       break;
     side->engine.setStop(stop.get());
-    more = reading->next(&first, std::numeric_limits<qsizetype>::max(), bytesOf(first) + kBatchBytes);
+    if (!filled) { // the rest of its first batch
+      filled = true;
+      more = reading->next(&first, cells, kBatchBytes);
+    } else {
+      more = reading->next(&first, std::numeric_limits<qsizetype>::max(), bytesOf(first) + kBatchBytes);
+    }
     side->engine.setStop(nullptr);
   }
   const bool yielded = stop->yielded.load(std::memory_order_relaxed);
@@ -1000,7 +1034,10 @@ SoapServer::Outcome SoapServer::read(Lane *lane, Side *side, const SoapRequest &
 void SoapServer::respondWhole(SoapOperation op, const SoapResponse &resp, const QString &logLine,
                               const std::shared_ptr<MemoryBudget::Share> &share, const HttpServer::Respond &respond) {
   QList<QByteArray> parts = encodeResponseParts(op, resp);
-  HttpResponse out{resp.fault ? 500 : 200, kXml, parts.takeFirst(), {}, std::move(parts)};
+  // Busy (no room in memory for it) with the status a busy refusal has
+  // everywhere else: the client may try again.
+  const int status = !resp.fault ? 200 : resp.faultString == kBusy ? 503 : 500;
+  HttpResponse out{status, kXml, parts.takeFirst(), {}, std::move(parts)};
   // Its bytes stay in the budget until they are sent, or the connection goes.
   out.hold = share;
   // The line is queued before the answer goes: the client's next request,
