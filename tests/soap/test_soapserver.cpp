@@ -18,9 +18,14 @@
 #include <QThread>
 #include <QTimeZone>
 #include <QtCore/qtestsupport_core.h>
+#include <algorithm>
+#include <arpa/inet.h>
 #include <csignal>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
@@ -283,12 +288,13 @@ TEST_F(SoapServerTest, ALongReadMovedOffTheConnectionsThreadIsAnsweredWholeAndLo
 // The server as its own process, as it runs for users, its log in a file.
 class ServerProcess {
  public:
-  ServerProcess(const QString &dataDir, const QString &filesDir) {
+  ServerProcess(const QString &dataDir, const QString &filesDir, const QStringList &more = {}) {
     EXPECT_TRUE(log_.open());
     p.setStandardErrorFile(log_.fileName());
     p.start(QStringLiteral(VOKE_BINARY_DIR "/voke-appserver"),
-            {QStringLiteral("--data"), dataDir, QStringLiteral("--files"), filesDir, QStringLiteral("--port"),
-             QStringLiteral("0")});
+            QStringList{QStringLiteral("--data"), dataDir, QStringLiteral("--files"), filesDir,
+                        QStringLiteral("--port"), QStringLiteral("0")} +
+                more);
     const QRegularExpression listening(QStringLiteral("listening on [^:]+:(\\d+)"));
     for (int i = 0; i < 400 && !port && p.state() != QProcess::NotRunning; ++i) {
       QThread::msleep(25);
@@ -318,12 +324,95 @@ class ServerProcess {
     return "POST " + endpointPath(a).toLatin1() + " HTTP/1.1\r\nHost: x\r\nContent-Type: text/xml\r\nContent-Length: " +
            QByteArray::number(body.size()) + "\r\n\r\n";
   }
+  // A line of its /proc status, in MB.
+  double statusMb(const char *key) const {
+    QFile f(QStringLiteral("/proc/%1/status").arg(p.processId()));
+    if (!f.open(QIODevice::ReadOnly))
+      return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+      if (line.startsWith(key))
+        return line.mid(qstrlen(key)).trimmed().split(' ').value(0).toDouble() / 1024;
+    return -1;
+  }
+  // Its peak resident size starts again from its present size.
+  void restartPeak() const {
+    QFile clear(QStringLiteral("/proc/%1/clear_refs").arg(p.processId()));
+    if (clear.open(QIODevice::WriteOnly))
+      clear.write("5");
+  }
   QProcess p;
   quint16 port = 0;
 
  private:
   QTemporaryFile log_;
 };
+
+// What the server holds besides its requests (its threads, the pages the
+// allocator keeps, the database's caches of the lookups): the margin past
+// its memory budget its resident size may reach.
+constexpr double kBesidesRequestsMb = 64;
+
+// A client of its own socket that sends one request and reads nothing of
+// its answer but, once it has come, its status line (left in the socket).
+struct NonReader {
+  int fd = -1;
+  explicit NonReader(quint16 port, const QByteArray &request) {
+    fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 ||
+        ::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) != request.size()) {
+      ::close(fd);
+      fd = -1;
+    }
+  }
+  ~NonReader() {
+    if (fd >= 0)
+      ::close(fd);
+  }
+  // The answer's status once it has begun, 0 before.
+  int status() const {
+    char head[12];
+    pollfd p{fd, POLLIN, 0};
+    if (fd < 0 || ::poll(&p, 1, 0) <= 0 || ::recv(fd, head, sizeof head, MSG_PEEK | MSG_DONTWAIT) != sizeof head)
+      return 0;
+    return QByteArray(head + 9, 3).toInt();
+  }
+};
+
+// Clients that ask for `body` at once and never read: how many were
+// answered 200 and 503, and the server's peak resident size above what it
+// held before, in MB. Each has its status, or 30 s have passed, and the
+// server is watched 2 s more as their answers wait.
+struct Unread {
+  int ok = 0, busy = 0;
+  double peakMb = 0;
+  std::vector<std::unique_ptr<NonReader>> clients;
+};
+Unread unreadAtOnce(const ServerProcess &process, const QByteArray &body, int clients) {
+  Unread u;
+  const double idle = process.statusMb("VmRSS:");
+  process.restartPeak();
+  const QByteArray request = ServerProcess::head(Ambiente::Producao, body) + body;
+  for (int i = 0; i < clients; ++i)
+    u.clients.push_back(std::make_unique<NonReader>(process.port, request));
+  QElapsedTimer t;
+  t.start();
+  const auto answered = [&] {
+    return std::all_of(u.clients.begin(), u.clients.end(), [](const auto &c) { return c->status() != 0; });
+  };
+  while (!answered() && t.elapsed() < 30000)
+    QThread::msleep(50);
+  QThread::msleep(2000);
+  for (const auto &c : u.clients) {
+    u.ok += c->status() == 200 ? 1 : 0;
+    u.busy += c->status() == 503 ? 1 : 0;
+  }
+  u.peakMb = process.statusMb("VmHWM:") - idle;
+  return u;
+}
 
 // One kept connection, one request after another: their lines come quicker
 // than the log writes them one by one. Each is answered ORA-00942, naming
@@ -571,4 +660,102 @@ TEST_F(SoapServerTest, AStopSignalEndsTheProcessWhenItsLogIsNoLongerRead) {
   EXPECT_LT(took, 8000); // not blocked on the full pipe; far past any stall
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Streams whose readers never read hold what the memory budget counts for
+// them: their output (every byte reserved for it, no page of room left
+// unwritten), the batches being written and their reading connections'
+// cache. Many at once leave the server's peak resident size within its
+// budget and a margin for what it holds besides requests, and none runs
+// out of memory: those the budget has no room for are refused busy.
+TEST_F(SoapServerTest, StreamsNeverReadHoldWhatTheBudgetCounts) {
+  Engine *e = server->engine(Ambiente::Producao);
+  e->execute(QStringLiteral("CREATE TABLE VAZORO.TBLONGA (ID NUMBER(10), C1 VARCHAR2(20), C2 NUMBER(15,2), "
+                            "C3 NUMBER(10), C4 VARCHAR2(20), C5 NUMBER(15,2), C6 NUMBER(10), C7 VARCHAR2(20))"));
+  ASSERT_EQ(sqlite3_exec(e->handle(),
+                         "INSERT INTO VAZORO.TBLONGA WITH RECURSIVE c(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM c "
+                         "WHERE x < 299999) SELECT x, 'nome ' || x, x / 7.0, x * 3, 'outro ' || x, x / 3.0, x, "
+                         "'mais um ' || x FROM c",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  const int budgetMb = 128;
+  ServerProcess process(tmp.path(), QDir(tmp.path()).filePath(QStringLiteral("files")),
+                        {QStringLiteral("--memory-budget"), QString::number(budgetMb),
+                         QStringLiteral("--max-connections-per-peer"), QStringLiteral("256")});
+  ASSERT_NE(process.port, 0);
+  askForMissingTables(process.port, 4);
+  const Unread u = unreadAtOnce(process, getRecords(QStringLiteral("SELECT * FROM VAZORO.TBLONGA")), 64);
+  EXPECT_GT(u.ok, 4); // more than the budget holds at a whole answer's share each
+  EXPECT_EQ(u.ok + u.busy, 64);
+  EXPECT_LE(u.peakMb, budgetMb + kBesidesRequestsMb) << u.ok << " streams";
+  const QString log = process.log();
+  EXPECT_FALSE(log.contains(QStringLiteral("out of memory")) || log.contains(QStringLiteral("memória")))
+      << log.toStdString();
+}
+
+// A row heavier than a batch (blobs of 16 MB, each about 21 MB written as
+// base64) takes its weight from the budget before it is held: its copies on
+// the way (the database's, the answer's rows') and what it takes written.
+// Streams of such rows that never read keep the server within its budget
+// and the margin; those without room are refused busy in words, none runs
+// out of memory, and a reader alone gets every row, byte for byte.
+TEST_F(SoapServerTest, ARowHeavierThanABatchIsWeighedBeforeItIsHeld) {
+  Engine *e = server->engine(Ambiente::Producao);
+  e->execute(QStringLiteral("CREATE TABLE VAZORO.TBBLOB (ID NUMBER(10), B BLOB)"));
+  // 16 MB and one or two bytes more: every end a base64 text may have.
+  ASSERT_EQ(sqlite3_exec(e->handle(),
+                         "INSERT INTO VAZORO.TBBLOB WITH RECURSIVE c(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM c "
+                         "WHERE x < 3) SELECT x, randomblob(16777216 + x % 3) FROM c",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  const int budgetMb = 128;
+  ServerProcess process(tmp.path(), QDir(tmp.path()).filePath(QStringLiteral("files")),
+                        {QStringLiteral("--memory-budget"), QString::number(budgetMb),
+                         QStringLiteral("--max-connections-per-peer"), QStringLiteral("256")});
+  ASSERT_NE(process.port, 0);
+  askForMissingTables(process.port, 4);
+  const QByteArray ask = getRecords(QStringLiteral("SELECT ID, B FROM VAZORO.TBBLOB"));
+  {
+    Unread u = unreadAtOnce(process, ask, 12);
+    EXPECT_GT(u.ok, 0);
+    EXPECT_EQ(u.ok + u.busy, 12);
+    EXPECT_LE(u.peakMb, budgetMb + kBesidesRequestsMb) << u.ok << " streams";
+    for (const auto &c : u.clients)
+      if (c->status() == 503) { // in words
+        HttpAnswerReader reader(HttpAnswerReader::fromSocket(c->fd));
+        HttpAnswer refusal;
+        ASSERT_TRUE(reader.next(&refusal) && refusal.whole);
+        EXPECT_TRUE(refusal.body.contains("servidor ocupado, tente novamente")) << refusal.body.toStdString();
+      }
+  }
+  const QString log = process.log();
+  EXPECT_FALSE(log.contains(QStringLiteral("out of memory")) || log.contains(QStringLiteral("memória")))
+      << log.toStdString();
+  // Alone, a reader gets them all: the same bytes.
+  QTcpSocket s;
+  s.connectToHost(QHostAddress::LocalHost, process.port);
+  ASSERT_TRUE(s.waitForConnected(5000));
+  s.write(ServerProcess::head(Ambiente::Producao, ask) + ask);
+  HttpAnswerReader reader([&s](char *p, qint64 n) -> qint64 {
+    if (s.bytesAvailable() == 0 && !s.waitForReadyRead(30000))
+      return s.state() == QAbstractSocket::ConnectedState ? -1 : 0;
+    return s.read(p, n);
+  });
+  HttpAnswer answer;
+  ASSERT_TRUE(reader.next(&answer) && answer.whole);
+  ASSERT_EQ(answer.status, 200) << answer.body.left(300).toStdString();
+  SoapResponse resp;
+  QString err;
+  ASSERT_TRUE(decodeResponse(answer.body, SoapOperation::GetRecords, &resp, &err)) << err.toStdString();
+  ASSERT_EQ(resp.packet.rows.size(), 4);
+  for (int i = 0; i < 4; ++i) {
+    sqlite3_stmt *st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(e->handle(), "SELECT B FROM VAZORO.TBBLOB WHERE ID = ?", -1, &st, nullptr), SQLITE_OK);
+    sqlite3_bind_int(st, 1, i);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    const QByteArray stored(static_cast<const char *>(sqlite3_column_blob(st, 0)), sqlite3_column_bytes(st, 0));
+    sqlite3_finalize(st);
+    EXPECT_EQ(stored.size(), (16 << 20) + i % 3);
+    EXPECT_TRUE(resp.packet.rows[i][1].toByteArray() == stored) << i;
+  }
 }
