@@ -1599,18 +1599,11 @@ VOKE_BENCH(road_unread_answers) {
         return;
       }
       QThread::msleep(14500 + 33 * i); // from half a second before the cut to half a second after
-      QByteArray tail;
-      char buf[65536];
-      for (;;) {
-        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-        if (n <= 0)
-          break;
-        tail.append(buf, n);
-        if (tail.size() > 4096)
-          tail.remove(0, tail.size() - 4096);
-      }
+      HttpAnswerReader reader(HttpAnswerReader::fromSocket(fd));
+      HttpAnswer answer;
+      const bool read = reader.next(&answer);
       ::close(fd);
-      ended[size_t(i)] = tail.contains("\r\n0\r\nX-Soap-Fault: ORA-01013") ? 1 : 0;
+      ended[size_t(i)] = read && answer.whole && answer.trailer.startsWith("X-Soap-Fault: ORA-01013") ? 1 : 0;
     });
   for (auto &th : late)
     th.join();
@@ -1618,6 +1611,117 @@ VOKE_BENCH(road_unread_answers) {
   printf("  30 readers beginning within 0.5 s of the cut: %d ended with the fault trailer, %d without, %d unanswered\n",
          withFault, int(std::count(ended.begin(), ended.end(), 0)), int(std::count(ended.begin(), ended.end(), -1)));
   benchReport("answers cut as their readers begin: ended with their fault", withFault, "of 30", "30", withFault == 30);
+}
+
+namespace {
+// Clients asking at once for `request` and never reading: the server's peak
+// resident size while their answers wait (until `secs`), the answers begun
+// (200) and refused busy, and the log's lines that say memory ran out.
+struct Unread {
+  int ok = 0, busy = 0, outOfMemory = 0;
+  double peakMb = 0, idleMb = 0;
+  QString budgetSaid; // "N of M MB in use", as its last busy line had it
+};
+Unread unreadAtOnce(ServerProcess &server, const QByteArray &request, int clients, int secs) {
+  Unread u;
+  u.idleMb = server.statusKb("VmRSS:") / 1024.0;
+  server.restartPeak();
+  std::atomic<bool> stop{false};
+  std::vector<Reader> readers(static_cast<size_t>(clients));
+  std::vector<std::thread> threads;
+  QElapsedTimer t;
+  t.start();
+  for (int i = 0; i < clients; ++i)
+    threads.emplace_back([&, i] { readers[size_t(i)] = readSlowly(server.port, request, 0, stop); });
+  qint64 peakKb = 0;
+  server.drainUntil([&] {
+    peakKb = std::max(peakKb, server.statusKb("VmRSS:"));
+    return t.elapsed() > secs * 1000;
+  });
+  peakKb = std::max(peakKb, server.statusKb("VmHWM:"));
+  stop = true;
+  for (auto &th : threads)
+    th.join();
+  for (const Reader &r : readers) {
+    u.ok += r.status == 200 ? 1 : 0;
+    u.busy += r.status == 503 ? 1 : 0;
+  }
+  const QString log = server.logText();
+  u.outOfMemory = int(log.count(QStringLiteral("out of memory")) + log.count(QStringLiteral("memória")));
+  // What the budget said it held when the last one was refused.
+  const qsizetype inUse = log.lastIndexOf(QStringLiteral(" MB in use"));
+  if (inUse >= 0)
+    u.budgetSaid = log.mid(log.lastIndexOf(u',', inUse) + 2, inUse - log.lastIndexOf(u',', inUse) - 2 + 10);
+  u.peakMb = peakKb / 1024.0;
+  return u;
+}
+} // namespace
+
+// 500 clients that ask at once for 400,000 rows each (streamed) and never
+// read: what a stream holds waiting for its reader (its output, every byte
+// reserved for it, and the batches being written) is what the budget counts
+// for it, so the server's peak resident size stays within the budget and
+// 300 MB, huge pages or not, and no answer runs out of memory.
+VOKE_BENCH(road_unread_streams) {
+  LargeData data;
+  ServerProcess server(data.dir(), {QStringLiteral("--max-connections-per-peer"), QStringLiteral("2048"),
+                                    QStringLiteral("--query-timeout"), QStringLiteral("15")});
+  if (!server.startedOrReported())
+    return;
+  lookupsAtOnce(server, 4, 0.3);
+  const Unread u = unreadAtOnce(server, queryRequest(QStringLiteral("SELECT * FROM VAZORO.TBLENTA")), 500, 12);
+  printf("  500 streams never read: %d answered 200, %d refused busy (the last: %s); server's peak %.0f MB (%.0f "
+         "above idle); %d lines of memory run out\n",
+         u.ok, u.busy, qPrintable(u.budgetSaid), u.peakMb, u.peakMb - u.idleMb, u.outOfMemory);
+  benchReport("500 unread streams: server's peak resident size", u.peakMb, "MB", "<= 1324, none out of memory",
+              u.peakMb <= 1024 + 300 && u.outOfMemory == 0);
+}
+
+// Rows each heavier than a batch (a blob of 32 MB, or 12 MB: about 4/3 more
+// once written as base64) read by 40 streams at once that never read: each
+// such row takes its weight (its copies on the way and what it takes
+// written) from the budget before it is held, or its answer waits and is
+// refused busy, so the server's peak resident size stays within the budget
+// and 300 MB, none out of memory; and one reader that reads gets its rows
+// whole.
+VOKE_BENCH(road_heavy_rows) {
+  struct Shape {
+    int megabytes, rows;
+  };
+  for (const Shape s : {Shape{32, 8}, Shape{12, 16}}) {
+    RoadData data("TBCHAVE", kLookupRows, true);
+    const QByteArray fill = QStringLiteral("INSERT INTO VAZORO.TBBLOB WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL "
+                                           "SELECT x + 1 FROM c WHERE x < %1) SELECT x, randomblob(%2) FROM c")
+                                .arg(s.rows)
+                                .arg(s.megabytes << 20)
+                                .toLatin1();
+    FillTable(data, "CREATE TABLE VAZORO.TBBLOB (ID NUMBER(10), B BLOB)", fill.constData());
+    ServerProcess server(data.dir(),
+                         {QStringLiteral("--max-connections-per-peer"), QStringLiteral("256"),
+                          QStringLiteral("--query-timeout"), QStringLiteral("15")},
+                         qint64(6) << 30);
+    if (!server.startedOrReported())
+      return;
+    lookupsAtOnce(server, 4, 0.3);
+    const QByteArray request = queryRequest(QStringLiteral("SELECT ID, B FROM VAZORO.TBBLOB"));
+    const Unread u = unreadAtOnce(server, request, 40, 10);
+    // Past their deadline (15 s + 10 s), one that reads.
+    QElapsedTimer since;
+    since.start();
+    server.drainUntil(
+        [&] { return since.elapsed() > 30000 || server.logText().count(QStringLiteral(" dropped: ")) >= u.ok; });
+    RawClient reader(server.port, 60);
+    QByteArray whole;
+    const bool read = reader.exchange(request, &whole);
+    const bool all = read && whole.contains("<RecsOut>" + QByteArray::number(s.rows) + "</RecsOut>");
+    printf("  40 streams of %d rows of %d MB never read: %d answered 200, %d refused busy; server's peak %.0f MB "
+           "(%.0f above idle); %d lines of memory run out; one reader then: %s (%lld MB)\n",
+           s.rows, s.megabytes, u.ok, u.busy, u.peakMb, u.peakMb - u.idleMb, u.outOfMemory,
+           all ? "every row" : "not whole", qlonglong(whole.size() >> 20));
+    benchReport(qPrintable(QStringLiteral("%1 MB rows, 40 unread streams: server's peak").arg(s.megabytes)), u.peakMb,
+                "MB", "<= 1324, none out of memory, a reader gets all",
+                u.peakMb <= 1024 + 300 && u.outOfMemory == 0 && all);
+  }
 }
 
 // Long flat texts (a CASE of plain WHEN branches: no marks) beside ordinary
