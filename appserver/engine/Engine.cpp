@@ -1310,7 +1310,7 @@ bool Engine::Reader::step(RowSet *answer, qsizetype limit, qint64 bytes) {
     if (n >= kRowSlack)
       s.rowHeld += n;
     const qint64 before = answer->weight() + qint64(sizeof(RowSet::Cell)) + RowSet::kCellMarkup;
-    if (before + 8 * n <= bytes + granted + kRowSlack) // even written at its longest (six bytes a '"')
+    if (before + 8 * n - granted - kRowSlack <= bytes) // even written at its longest (six bytes a '"')
       return;
     const bool base64 = storage == SQLITE_BLOB || s.fields[i].type == FieldType::Blob;
     const qint64 written =
