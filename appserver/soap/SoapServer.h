@@ -67,6 +67,8 @@ class SoapServer {
   // connection: it starts with SELECT, WITH or a parenthesis.
   static bool onlyReads(const QString &sql);
   int openConnections() const { return http_.openConnections(); }
+  // What the requests hold of the memory budget now (tests).
+  qint64 memoryInUse() const { return budget_.inUse(); }
 
   // One line per request, called in the server's thread, a few ms after its
   // answer when requests come quickly; the lines still waiting are written

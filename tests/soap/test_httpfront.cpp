@@ -686,12 +686,6 @@ TEST_F(HttpFrontTest, StalledReadersHoldNoThreadAndOthersAreAnswered) {
 // budget what it has unsent, not the share it read its batches with: with
 // more such readers than the budget has room for whole shares, every one of
 // them is answered, and so are the lookups beside them.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kPausaEntreRespostas = 2500;
-#else
-constexpr int kPausaEntreRespostas = 150;
-#endif
-
 TEST_F(HttpFrontTest, AnswersWaitingForTheirReadersHoldWhatTheyHaveUnsent) {
   cfg.memoryBudgetBytes = 64 << 20; // two whole answers' shares
   cfg.streamCells = 2000;
@@ -704,13 +698,19 @@ TEST_F(HttpFrontTest, AnswersWaitingForTheirReadersHoldWhatTheyHaveUnsent) {
   for (int i = 0; i < 5; ++i) {
     stalled.push_back(std::make_unique<Client>(port));
     ASSERT_TRUE(stalled.back()->send(post(soapPath(), getRecords(large))));
-    // Each answer begun, and its reader's buffers filled, before the next
-    // (a loaded machine makes the batches slower than any fixed pause). A
-    // read holds its whole share while it is made: under the sanitizers the
-    // making takes several times longer, and the next answer would find the
-    // room still taken.
+    // Each answer begun, and its whole share given back down to what it
+    // has unsent, before the next: a read holds its whole share while it is
+    // made, and its batches are made on lowered threads, which a loaded
+    // machine (or the sanitizers) may hold back for seconds, so no fixed
+    // pause tells. One that never gives it back fails here, far past any
+    // stall.
     ASSERT_TRUE(stalled.back()->readable(5000));
-    QThread::msleep(kPausaEntreRespostas);
+    QElapsedTimer settled;
+    settled.start();
+    while (server->memoryInUse() + (24 << 20) > cfg.memoryBudgetBytes - cfg.memoryBudgetBytes / 8 &&
+           settled.elapsed() < 60000)
+      QThread::msleep(20);
+    ASSERT_LT(settled.elapsed(), 60000) << i << ": " << (server->memoryInUse() >> 20) << " MB in use";
   }
   QThread::msleep(300);
   for (auto &c : stalled) { // each answer begun: none refused
