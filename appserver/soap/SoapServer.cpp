@@ -962,7 +962,10 @@ SoapServer::Outcome SoapServer::read(Lane *lane, Side *side, const SoapRequest &
   };
   struct Unweigh { // however it leaves: what the hook holds is this call's
     Engine::Stop *stop;
-    ~Unweigh() { stop->weigh = nullptr; }
+    ~Unweigh() {
+      if (stop)
+        stop->weigh = nullptr;
+    }
   } unweigh{stop.get()};
   // From its translation on: a long one yields at once in the thread that
   // read the request, so that thread answers only what is quick.
@@ -1025,7 +1028,10 @@ SoapServer::Outcome SoapServer::read(Lane *lane, Side *side, const SoapRequest &
     letGo(resp.answer);
     return Outcome::Answered;
   }
-  // Large: sent as it is read, the reading connection with it.
+  // Large: sent as it is read, the reading connection with it, and its own
+  // weighing of its later rows (set before its pump may run).
+  stop->weigh = nullptr;
+  unweigh.stop = nullptr;
   auto stream = std::make_shared<AnswerStream>(this, lane, side, std::move(reading), respond, stop, share, heavy);
   stream->start(std::move(first));
   return Outcome::Streaming;
