@@ -143,7 +143,7 @@ class Engine {
     // the way counted (the database's own, the rows', and what it takes
     // written). False when there is no room: the read ends with NoRoom, or
     // yields when `yielded` was set.
-    std::function<bool(qint64)> weigh;
+    std::function<bool(qint64)> weigh = nullptr;
   };
   // What rows may weigh past what their reader allowed before they are
   // weighed (the last row of a batch of small ones goes past it a little).
