@@ -1001,6 +1001,8 @@ class HttpServer::Connection : public QObject {
       if (idle) {
         startWindow();
         flush();
+      } else {
+        giveBackSent();
       }
       return;
     }
@@ -1010,8 +1012,20 @@ class HttpServer::Connection : public QObject {
       startWindow();
       flush();
     } else {
+      // The answer's last piece behind others its reader has not taken:
+      // from now on the share holds what waits unsent, not the room its
+      // batches were read and written in (no write may come to give it back
+      // before the reader takes something, or the connection goes).
+      giveBackSent();
       publishUnsent(false);
     }
+  }
+
+  // What the connection holds for its reader past its unsent bytes goes
+  // back to the budget.
+  void giveBackSent() {
+    if (held_ && held_->bytes() - unsentBytes() >= kHeldStep)
+      held_->shrinkTo(unsentBytes());
   }
 
   void rawSend(const QByteArray &bytes) {
@@ -1041,8 +1055,7 @@ class HttpServer::Connection : public QObject {
       if (n < 0) {
         if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
           write_.setEnabled(true);
-          if (held_ && held_->bytes() - unsentBytes() >= kHeldStep)
-            held_->shrinkTo(unsentBytes());
+          giveBackSent();
           if (!cut_) // a reader that takes nothing goes at the deadline
             watchDeadline();
           backedUp();

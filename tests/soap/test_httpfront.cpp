@@ -1638,6 +1638,67 @@ TEST(HttpFrontAnswers, BytesHeldForAReaderStayInTheBudgetUntilSentOrDropped) {
   }
 }
 
+// A streamed answer made whole while its reader takes nothing holds in the
+// budget what it has written and not sent, not the room its rows were read
+// and written in: its last piece comes behind others the reader has not
+// taken, and no write comes to give that room back until the reader reads.
+TEST(HttpFrontAnswers, AStreamMadeWholeForAReaderThatTakesNothingHoldsWhatItWrote) {
+  HttpLimits limits;
+  limits.answerTimeoutMs = 60000;
+  limits.idleTimeoutMs = 60000; // no reader is dropped for its pace here
+  limits.ioThreads = 2;
+  MemoryBudget budget(1 << 30);
+  const qint64 first = 16 << 20; // more than the sockets' buffers take
+  const qint64 room = 40 << 20;  // what the answer held while it was made
+  std::mutex lock;
+  HttpServer::Respond later;
+  auto output = std::make_shared<StreamOutput>();
+  FrenteNumaLinha frente;
+  const quint16 port = frente.sobe(limits, [&](HttpServer *http) {
+    http->handler = [&](const HttpRequest &, HttpServer::Respond respond) {
+      HttpResponse r{200, "text/plain", QByteArray(first, 'a'), {}};
+      r.chunked = true;
+      r.last = false;
+      r.output = output;
+      respond(std::move(r));
+      std::lock_guard g(lock);
+      later = std::move(respond);
+    };
+  });
+  ASSERT_NE(port, 0);
+  auto share = std::make_shared<MemoryBudget::Share>(&budget);
+  ASSERT_TRUE(share->growTo(room, 0));
+  Client c(port, 30);
+  ASSERT_TRUE(c.send("GET /stream HTTP/1.1\r\nHost: x\r\n\r\n"));
+  ASSERT_TRUE(c.readable(10000));
+  // The first piece filled the sockets and waits: the last one comes behind it.
+  QElapsedTimer t;
+  t.start();
+  while (output->unsent.load() == 0 && t.elapsed() < 10000)
+    QThread::msleep(10);
+  ASSERT_GT(output->unsent.load(), 0);
+  {
+    std::lock_guard g(lock);
+    ASSERT_TRUE(later);
+    HttpResponse last{0, {}, QByteArray(1 << 10, 'z'), {}};
+    last.chunked = true;
+    last.last = true;
+    last.hold = std::exchange(share, nullptr);
+    later(std::move(last));
+  }
+  while (budget.inUse() >= room && t.elapsed() < 20000)
+    QThread::msleep(10);
+  const qint64 held = budget.inUse(), unsent = output->unsent.load();
+  // What waits unsent, a part of what was written; not the room it was made in.
+  EXPECT_GT(held, 0);
+  EXPECT_LE(held, first + (1 << 10)) << (held >> 10) << " KB held, " << (unsent >> 10) << " KB unsent";
+  const QByteArray body = c.chunkedBody();
+  EXPECT_EQ(body.size(), first + (1 << 10));
+  for (int i = 0; i < 500 && budget.inUse() > 0; ++i)
+    QThread::msleep(10);
+  EXPECT_EQ(budget.inUse(), 0);
+}
+
 // A streamed answer cut short at its deadline ends with its fault whatever
 // its reader had begun to read: the chunk being sent goes whole, the rest is
 // left out, and the body ends with the fault's trailer before the
