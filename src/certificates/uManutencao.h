@@ -139,9 +139,10 @@ class TfManutencao : public QDialog {
   void BuscaDesenvolvedora();    // CD_EMPRESA_CNPJ exit
   void EscolheECF();             // an item of DbComboNumFab chosen
   void SaiInscricaoMunicipal();  // CD_EMPRESA_IM exit
-  // The intervention's dates refuse a day after the server's, and the
-  // taxpayer's registration one that fails its check digits, as they are
-  // written (the box left, or an action that needs the record).
+  // The intervention's dates refuse a day after the server's, the
+  // taxpayer's registration and a developer's CNPJ one that fails its check
+  // digits, an internal seal one that is no number, as they are written (the
+  // box left, or an action that needs the record).
   void LigaValidacaoDosCampos();
   bool SaiLacreExterno(QLineEdit *edit);
   bool SaiLacreInterno(QLineEdit *edit);

@@ -329,9 +329,18 @@ void TfManutencao::BuscaDesenvolvedora() {
   ClientDataSet *ds = dm->cdsPendentes;
   QLineEdit *edit = Edit(QStringLiteral("CD_EMPRESA_CNPJ"));
   const QString cnpj = edit->text().trimmed();
+  // Leaving by "Fechar": what was typed is not kept, so it is neither
+  // checked nor looked up.
+  if (SaindoPeloFechar() && dsPendentes->holdsTyped(edit))
+    return;
+  // Written first, by the field's rule: a refusal is said by the binder's
+  // owner, once, the text kept in the box with the focus.
+  if (dsPendentes->holdsTyped(edit) && !dsPendentes->updateRecord())
+    return;
+  // A box left empty, or one the record held before the rule.
   const auto invalido = [&] {
-    MostraAviso(QStringLiteral("CNPJ da empresa desenvolvedora de PAF inválido!"));
     if (!SaindoPeloFechar()) {
+      MostraAviso(QStringLiteral("CNPJ da empresa desenvolvedora de PAF inválido!"));
       PageControl1->setCurrentIndex(0);
       DevolveFoco(edit);
     }
@@ -398,6 +407,21 @@ void TfManutencao::LigaValidacaoDosCampos() {
         throw EDatabaseError(QStringLiteral("Inscrição do usuário de ECF inválida!"));
     };
   }
+  // A developer is known by its CNPJ alone; a taxpayer's comes from its
+  // registration's look-up.
+  if (Field *cnpj = ds->Active() ? ds->FindField(QStringLiteral("CD_EMPRESA_CNPJ")) : nullptr) {
+    cnpj->OnValidate = [](Field &f) {
+      const QString texto = f.AsString().trimmed();
+      if (TipoDeUso == 2 && !texto.isEmpty() && !ValidaCNPJ(texto))
+        throw EDatabaseError(QStringLiteral("CNPJ da empresa desenvolvedora de PAF inválido!"));
+    };
+  }
+  // The internal seals typed in Parte 3; those the system writes from an
+  // earlier certificate go past it (PoeLacreSemConferir).
+  for (const char *nome :
+       {"NR_LAC_INT_SB_REMOVIDA", "NR_LAC_INT_SB_APLICADA", "NR_LAC_INT_MFD_REMOVIDA", "NR_LAC_INT_MFD_APLICADA"})
+    if (Field *lacre = ds->Active() ? ds->FindField(QString::fromLatin1(nome)) : nullptr)
+      lacre->OnValidate = ConfereLacreInterno;
   for (const char *nome : {"DT_INTERV_INICIO", "DT_INTERV_TERMINO"}) {
     Field *campo = ds->Active() ? ds->FindField(QString::fromLatin1(nome)) : nullptr;
     if (!campo)
@@ -430,26 +454,25 @@ bool TfManutencao::SaiLacreExterno(QLineEdit *edit) {
 }
 
 bool TfManutencao::SaiLacreInterno(QLineEdit *edit) {
-  const QString texto = edit->text().trimmed();
-  if (!isActiveWindow() || texto.isEmpty())
+  // Leaving by "Fechar": what was typed is not kept, so it is not checked.
+  if (SaindoPeloFechar() && dsPendentes->holdsTyped(edit))
     return true;
-  if (!ContemSomenteDigitos(texto)) {
-    if (!SaindoPeloFechar()) {
-      MostraAviso(QStringLiteral("Campo deve conter somente dígitos!"));
-      DevolveFoco(edit);
-    }
+  // Written first, by the field's rule: a refusal is said by the binder's
+  // owner, once, the text kept in the box with the focus.
+  if (dsPendentes->holdsTyped(edit) && !dsPendentes->updateRecord())
     return false;
-  }
-  // Characters the digit test lets through (":/-_") make no number.
-  const qint64 n = NumeroDoLacre(texto);
-  if (n < 0) {
-    MostraAviso(QStringLiteral("Informação inválida!"));
-    DevolveFoco(edit);
-    return false;
-  }
+  // Kept with 12 digits; a seal the system wrote as it came ("00012-3") stays.
   ClientDataSet *ds = dm->cdsPendentes;
-  PoeEmEdicao(ds);
-  ds->FieldByName(edit->objectName())->setAsString(QStringLiteral("%1").arg(n, 12, 10, QLatin1Char('0')));
+  Field *campo = ds->FieldByName(edit->objectName());
+  const QString texto = campo->AsString().trimmed();
+  const qint64 n = texto.isEmpty() ? -1 : NumeroDoLacre(texto);
+  if (n < 0)
+    return true;
+  const QString lacre = QStringLiteral("%1").arg(n, 12, 10, QLatin1Char('0'));
+  if (campo->AsString() != lacre) {
+    PoeEmEdicao(ds);
+    campo->setAsString(lacre);
+  }
   return true;
 }
 

@@ -493,8 +493,8 @@ bool TfManutencao::PreencheDadosECF(const QString &ECF) {
       if (lacre.trimmed().isEmpty())
         lacre = valor("NR_LAC_INT_MFD_APLICADA");
       lacre = FormataCodigoComDigito(lacre);
-      campo("NR_LAC_INT_SB_REMOVIDA")->setAsString(lacre);
-      campo("NR_LAC_INT_MFD_REMOVIDA")->setAsString(lacre);
+      PoeLacreSemConferir(campo("NR_LAC_INT_SB_REMOVIDA"), lacre);
+      PoeLacreSemConferir(campo("NR_LAC_INT_MFD_REMOVIDA"), lacre);
     } else if (!p.isEmpty() && QStringLiteral("LACRE EXCLUSIVO/NÃO POSSUI").contains(p)) {
       QString sb, mfd;
       for (; !t2->Eof() && (sb.isEmpty() || mfd.isEmpty()); t2->Next()) {
@@ -503,8 +503,10 @@ bool TfManutencao::PreencheDadosECF(const QString &ECF) {
         if (mfd.isEmpty() && !valor("NR_LAC_INT_MFD_APLICADA").trimmed().isEmpty())
           mfd = valor("NR_LAC_INT_MFD_APLICADA").trimmed();
       }
-      campo("NR_LAC_INT_SB_REMOVIDA")->setValue(sb.isEmpty() ? QVariant() : QVariant(FormataComZeros(sb, 12)));
-      campo("NR_LAC_INT_MFD_REMOVIDA")->setValue(mfd.isEmpty() ? QVariant() : QVariant(FormataComZeros(mfd, 12)));
+      PoeLacreSemConferir(campo("NR_LAC_INT_SB_REMOVIDA"),
+                          sb.isEmpty() ? QVariant() : QVariant(FormataComZeros(sb, 12)));
+      PoeLacreSemConferir(campo("NR_LAC_INT_MFD_REMOVIDA"),
+                          mfd.isEmpty() ? QVariant() : QVariant(FormataComZeros(mfd, 12)));
     }
   }
   dm->spc()->Close();

@@ -3,6 +3,7 @@
 // number, the certificate row, its fiscal-memory file and the follow-up
 // writes of its motive, then the summary.
 #include "certificates/uManutencao.h"
+#include "certificates/uManutencaoRegras.h"
 
 #include "certificates/uFlagDialogos.h"
 #include "certificates/uLacracaoInicial.h"
@@ -294,14 +295,14 @@ void TfManutencao::btConfirmarDadosAtestadoClick() {
   campo("DS_VERSAO_SOFT")->setAsString(VersaoDoExecutavel());
   if (campo("DS_ECF_MFD_PROTECAO")->AsString() == QStringLiteral("LACRE COMPARTILHADO COM O")) {
     if (!EstaEmBranco(campo("NR_LAC_INT_MFD_REMOVIDA")->AsString()))
-      campo("NR_LAC_INT_SB_REMOVIDA")->setAsString(campo("NR_LAC_INT_MFD_REMOVIDA")->AsString());
+      PoeLacreSemConferir(campo("NR_LAC_INT_SB_REMOVIDA"), campo("NR_LAC_INT_MFD_REMOVIDA")->AsString());
     if (!EstaEmBranco(campo("NR_LAC_INT_MFD_APLICADA")->AsString()))
-      campo("NR_LAC_INT_SB_APLICADA")->setAsString(campo("NR_LAC_INT_MFD_APLICADA")->AsString());
+      PoeLacreSemConferir(campo("NR_LAC_INT_SB_APLICADA"), campo("NR_LAC_INT_MFD_APLICADA")->AsString());
   }
   for (const char *n :
        {"NR_LAC_INT_SB_REMOVIDA", "NR_LAC_INT_SB_APLICADA", "NR_LAC_INT_MFD_REMOVIDA", "NR_LAC_INT_MFD_APLICADA"})
     if (!EstaEmBranco(campo(n)->AsString()))
-      campo(n)->setAsString(FormataComZeros(campo(n)->AsString(), 12));
+      PoeLacreSemConferir(campo(n), FormataComZeros(campo(n)->AsString(), 12));
   Field *anterior = campo("ID_INTERV_ATS_ANTERIOR");
   if (!anterior->IsNull()) {
     const qint64 v = qAbs(anterior->AsInteger());

@@ -5,7 +5,9 @@
 #include "platform/dataset/ClientDataSet.h"
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
+#include <utility>
 
 QString RotulosTipoDeUso(int tipoDeUso) {
   switch (tipoDeUso) {
@@ -224,6 +226,15 @@ void CompletaLacreInterno(Field &f) {
   const QString lacre = QStringLiteral("%1").arg(n, 12, 10, QLatin1Char('0'));
   if (f.AsString() != lacre)
     f.setAsString(lacre);
+}
+
+void PoeLacreSemConferir(Field *f, const QVariant &valor) {
+  struct Devolve {
+    Field *f;
+    std::function<void(Field &)> regra;
+    ~Devolve() { f->OnValidate = std::move(regra); }
+  } devolve{f, std::exchange(f->OnValidate, nullptr)};
+  f->setValue(valor);
 }
 
 int MesesAtivos2018(const QDate &inicio, const QDate &fim) {

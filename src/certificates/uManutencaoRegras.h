@@ -7,6 +7,7 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 class Field;
 
@@ -101,6 +102,10 @@ qint64 NumeroDoLacre(const QString &texto);
 // As a field's OnValidate and OnChange.
 void ConfereLacreInterno(Field &f);
 void CompletaLacreInterno(Field &f);
+// A seal the system writes from what it stored before (the one an earlier
+// certificate applied, a shared seal copied over): taken as it comes
+// ("00012-3"), past the rule of a typed one.
+void PoeLacreSemConferir(Field *f, const QVariant &valor);
 
 // The phase-out of the ECF for a fiscal-use initial sealing: the taxpayer's
 // 2018 revenue scaled to its months of activity that year, its CNAE, its

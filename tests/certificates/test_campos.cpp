@@ -1,6 +1,7 @@
 // The certificate form's field handlers: seals and dates on leaving, refused
 // keys, the establishment look-up and the ECF choice.
 #include "manutencao_fixture.h"
+#include "platform/dataset/widgets/DataBinder.h"
 
 #include <QKeyEvent>
 #include <QtTest/QTest>
@@ -21,8 +22,6 @@ class CamposTest : public ManutencaoTest {
 };
 
 TEST_F(CamposTest, SealsAreCompletedOnLeavingAndRefusedWhenNotNumbers) {
-  novo();
-  campo("CD_EMITENTE_TCR")->setAsString(QStringLiteral("012345"));
   const struct {
     const char *campo, *digitado, *gravado, *mensagem;
   } casos[] = {
@@ -34,17 +33,26 @@ TEST_F(CamposTest, SealsAreCompletedOnLeavingAndRefusedWhenNotNumbers) {
   };
   for (const auto &c : casos) {
     SCOPED_TRACE(c.campo);
+    novo(); // a refused text would stay in its box
+    campo("CD_EMITENTE_TCR")->setAsString(QStringLiteral("012345"));
     QLineEdit *e = edit(c.campo);
-    DefineSomenteLeitura(e, false);
+    e->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+    DefineSomenteLeitura(e, false); // open whatever the ECF's rules say
     e->setEnabled(true);
-    e->setText(QString::fromLatin1(c.digitado));
+    e->selectAll();
+    QTest::keyClicks(e, QString::fromLatin1(c.digitado));
+    ASSERT_TRUE(form->dsPendentes->holdsTyped(e));
     dialogs.clearShown();
     const bool aceito = QString::fromLatin1(c.campo).startsWith(QStringLiteral("NR_LAC_EXT"))
                             ? form->SaiLacreExterno(e)
                             : form->SaiLacreInterno(e);
+    QApplication::processEvents();
     EXPECT_EQ(aceito, *c.mensagem == 0);
     EXPECT_EQ(campo(c.campo)->AsString(), QString::fromLatin1(c.gravado));
     EXPECT_EQ(dialogs.texts().value(0), QString::fromUtf8(c.mensagem));
+    EXPECT_EQ(dialogs.texts().size(), *c.mensagem ? 1 : 0);
+    dm->cdsPendentes->Cancel();
   }
 }
 
@@ -246,9 +254,9 @@ TEST_F(CamposTest, TheEcfBoxAsksForTheMotiveFirstAndForTwentyCharactersAtMost) {
     bool recusado;
   } casos[] = {
       {"FT0100000123", false},
-      {"FT01000001234567890X", false},   // 20
+      {"FT01000001234567890X", false},     // 20
       {"  FT01000001234567890X  ", false}, // 20 once trimmed
-      {"FT01000001234567890XY", true},   // 21
+      {"FT01000001234567890XY", true},     // 21
   };
   for (const auto &c : casos) {
     SCOPED_TRACE(c.texto);

@@ -79,8 +79,7 @@ TEST_F(TeclasTest, EnterMovesOnAndEveryFieldKeepsWhatItsExitWrote) {
       {"NR_LAC_EXT_APLIC_APOS1", "5001", Qt::Key_Tab, Qt::NoModifier, "00001-8/005001", "000018005001",
        "NR_LAC_EXT_APLIC_APOS2"},
       {"NR_LAC_EXT_APLIC_APOS2", "5002", Qt::Key_Return, Qt::NoModifier, "00001-8/005002", "000018005002"},
-      {"NR_LAC_EXT_APLIC_APOS1", "000018005003", Qt::Key_Enter, Qt::KeypadModifier, "00001-8/005003",
-       "000018005003"},
+      {"NR_LAC_EXT_APLIC_APOS1", "000018005003", Qt::Key_Enter, Qt::KeypadModifier, "00001-8/005003", "000018005003"},
   };
   const auto testa = [this](const CasoDeTecla &c) {
     SCOPED_TRACE(c.campo);
@@ -436,7 +435,8 @@ TEST_F(TeclasTest, CancelOrCloseOverARefusedDateNeverChecksIt) {
     QTest::keyClicks(inicio, QStringLiteral("31042024"));
     CaixasReais caixas;
     if (fecha) {
-      caixas.clica(QStringLiteral("Você está fechando esta sessão sem salvar o registro atual!"), QStringLiteral("Não"));
+      caixas.clica(QStringLiteral("Você está fechando esta sessão sem salvar o registro atual!"),
+                   QStringLiteral("Não"));
       EventosDoSistema::Clica(form->btFechar);
     } else {
       EventosDoSistema::Clica(navegador("nbCancel"));
@@ -739,3 +739,154 @@ TEST_F(TeclasTest, AButtonThatOpensAWindowOverARefusedDateStopsFirst) {
       form->hide();
   }
 }
+
+// The fields of the form with a rule of their own besides the registration:
+// what each refuses, in the form's words, and what it keeps once mended.
+struct CampoComRegra {
+  int tipo;
+  const char *campo, *recusado, *mensagem, *aceito, *gravado;
+};
+void PrintTo(const CampoComRegra &c, std::ostream *os) { *os << c.campo << " " << c.recusado; }
+
+class CampoComRegraTest : public TeclasTest, public ::testing::WithParamInterface<CampoComRegra> {
+ protected:
+  // A new certificate of the case's usage type with what a save asks for,
+  // the case's box editable as the form's rules make it, the refused value
+  // typed in it.
+  QLineEdit *digitaRecusado() {
+    const CampoComRegra &c = GetParam();
+    abre(c.tipo);
+    edit("DT_INTERV_INICIO")->setFocus();
+    navegador("nbInsert")->click();
+    QApplication::processEvents();
+    preencheCompleto();
+    if (c.tipo == 2)
+      campo("CD_EMPRESA_IE")->setAsString(QStringLiteral("0000000000000"));
+    // An MFD whose seal is removed and applied in a maintenance.
+    campo("DS_ECF_MFD")->setAsString(QStringLiteral("REMOVÍVEL LACRADA"));
+    form->AplicaRegras(true);
+    dialogs.clearShown();
+    QLineEdit *e = edit(c.campo);
+    entra(e);
+    EXPECT_FALSE(SomenteLeitura(e));
+    EXPECT_EQ(QApplication::focusWidget(), e);
+    e->selectAll();
+    QTest::keyClicks(e, QString::fromLatin1(c.recusado));
+    return e;
+  }
+  void fim() {
+    if (dm->cdsPendentes->Active())
+      dm->cdsPendentes->Cancel();
+    if (form->isVisible())
+      form->hide();
+  }
+};
+
+// A refused value under each action that uses the record, as the window
+// system gives it: said once, and the action goes no further (no save, no
+// other page, no report), the value kept as typed in its box with the focus,
+// the record's own the one before. Mended, the box keeps it completed as it
+// is left and the same click saves.
+TEST_P(CampoComRegraTest, ARefusedValueIsSaidOnceUnderEveryActionAndNeverKept) {
+  const CampoComRegra &c = GetParam();
+  const struct {
+    const char *nome;
+    std::function<void(TfManutencao *)> age;
+  } acoes[] = {
+      {"nbPost", [](TfManutencao *f) { ev::Clica(f->findChild<QToolButton *>("nbPost")); }},
+      {"Ctrl+Tab", [](TfManutencao *) { ev::Tecla(Qt::Key_Tab, Qt::ControlModifier); }},
+      {"aba",
+       [](TfManutencao *f) {
+         // Another page's tab, by a click.
+         QTabBar *abas = f->PageControl1->tabBar();
+         for (int i = abas->count() - 1; i >= 0; --i)
+           if (i != abas->currentIndex() && abas->isTabVisible(i)) {
+             ev::Clica(abas, abas->tabRect(i).center());
+             return;
+           }
+         ADD_FAILURE() << "no other tab";
+       }},
+      {"btValidarAtestado", [](TfManutencao *f) { ev::Clica(f->btValidarAtestado); }},
+      {"btPreVisualizarAtestado", [](TfManutencao *f) { ev::Clica(f->btPreVisualizarAtestado); }},
+  };
+  for (const auto &a : acoes) {
+    SCOPED_TRACE(a.nome);
+    QLineEdit *e = digitaRecusado();
+    const QString antes = campo(c.campo)->AsString();
+    const int pagina = form->PageControl1->currentIndex();
+    {
+      CaixasReais caixas;
+      a.age(form);
+      ev::Espera(1000);
+      EXPECT_EQ(caixas.vistas,
+                QStringList{Dialogs::applicationTitle() + QStringLiteral(": ") + QString::fromUtf8(c.mensagem)});
+      EXPECT_EQ(caixas.inesperadas, QStringList());
+    }
+    EXPECT_EQ(QApplication::focusWidget(), e);
+    EXPECT_EQ(e->text(), QString::fromLatin1(c.recusado));
+    EXPECT_EQ(form->PageControl1->currentIndex(), pagina);
+    EXPECT_EQ(dm->cdsPendentes->State(), DataSetState::Insert);
+    EXPECT_EQ(campo(c.campo)->AsString(), antes);
+
+    // Mended, it is kept, completed, as the box is left.
+    e->selectAll();
+    QTest::keyClicks(e, QString::fromLatin1(c.aceito));
+    QTest::keyClick(e, Qt::Key_Tab);
+    ev::Espera(300);
+    EXPECT_EQ(campo(c.campo)->AsString(), QString::fromLatin1(c.gravado));
+    fim();
+  }
+
+  // Mended in the box, the click on ✓ that stopped saves it.
+  QLineEdit *e = digitaRecusado();
+  e->selectAll();
+  QTest::keyClicks(e, QString::fromLatin1(c.aceito));
+  {
+    CaixasReais caixas;
+    ev::Clica(form->findChild<QToolButton *>("nbPost"));
+    ev::Espera(1000);
+    EXPECT_EQ(caixas.vistas.filter(QString::fromUtf8(c.mensagem)), QStringList());
+  }
+  EXPECT_EQ(campo(c.campo)->AsString(), QString::fromLatin1(c.gravado));
+  fim();
+}
+
+// The red X and "Fechar" answered "Sim" over a refused value drop it without
+// a word about it.
+TEST_P(CampoComRegraTest, CancelOrCloseOverARefusedValueNeverChecksIt) {
+  const CampoComRegra &c = GetParam();
+  for (const bool fecha : {false, true}) {
+    SCOPED_TRACE(fecha ? "Fechar, Sim" : "X");
+    digitaRecusado();
+    {
+      CaixasReais caixas;
+      if (fecha) {
+        caixas.clica(QStringLiteral("Você está fechando esta sessão sem salvar o registro atual!"),
+                     QStringLiteral("Sim"));
+        ev::Clica(form->btFechar);
+      } else {
+        ev::Clica(navegador("nbCancel"));
+      }
+      ev::Espera(800);
+      EXPECT_EQ(caixas.vistas.filter(QString::fromUtf8(c.mensagem)), QStringList());
+      EXPECT_EQ(caixas.inesperadas, QStringList());
+      EXPECT_EQ(caixas.pendentes(), 0);
+    }
+    if (fecha) {
+      EXPECT_FALSE(form->isVisible());
+    } else {
+      EXPECT_EQ(dm->cdsPendentes->State(), DataSetState::Browse);
+      EXPECT_NE(edit(c.campo)->text(), QString::fromLatin1(c.recusado));
+    }
+    fim();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Campos, CampoComRegraTest,
+                         ::testing::Values(CampoComRegra{1, "NR_LAC_INT_MFD_REMOVIDA", "12X",
+                                                         "Campo deve conter somente dígitos!", "4711", "000000004711"},
+                                           CampoComRegra{1, "NR_LAC_INT_MFD_APLICADA", "12-3", "Informação inválida!",
+                                                         "88", "000000000088"},
+                                           CampoComRegra{2, "CD_EMPRESA_CNPJ", "56789012000101",
+                                                         "CNPJ da empresa desenvolvedora de PAF inválido!",
+                                                         "56789012000100", "56789012000100"}));
