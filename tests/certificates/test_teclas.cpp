@@ -808,10 +808,13 @@ TEST_P(CampoComRegraTest, ARefusedValueIsSaidOnceUnderEveryActionAndNeverKept) {
        }},
       {"btValidarAtestado", [](TfManutencao *f) { ev::Clica(f->btValidarAtestado); }},
       {"btPreVisualizarAtestado", [](TfManutencao *f) { ev::Clica(f->btPreVisualizarAtestado); }},
+      {"btConfirmarDadosAtestado", [](TfManutencao *f) { ev::Clica(f->btConfirmarDadosAtestado); }},
   };
   for (const auto &a : acoes) {
     SCOPED_TRACE(a.nome);
     QLineEdit *e = digitaRecusado();
+    QWidget *botao = form->findChild<QWidget *>(QString::fromLatin1(a.nome));
+    ASSERT_TRUE(!botao || botao->isEnabled());
     const QString antes = campo(c.campo)->AsString();
     const int pagina = form->PageControl1->currentIndex();
     {
