@@ -237,7 +237,9 @@ void bindParams(sqlite3_stmt *st, const QVector<Param> &params) {
   const int n = sqlite3_bind_parameter_count(st);
   for (int i = 1; i <= n; ++i) {
     const char *nm = sqlite3_bind_parameter_name(st, i);
-    const QString name = nm ? QString::fromUtf8(nm + 1) : QString();
+    if (!nm || nm[0] == '?') // a value made once a run (bindOnce), or a number none has
+      continue;
+    const QString name = QString::fromUtf8(nm + 1);
     const Param *found = nullptr;
     for (const Param &p : params)
       if (p.name.compare(name, Qt::CaseInsensitive) == 0) {
@@ -795,6 +797,8 @@ namespace {
 // columns' names and the table's, and the entry itself.
 qint64 translationBytes(const QString &key, const Translation &t) {
   qint64 b = 256 + 2 * (key.size() + t.sql.size() + t.table.size());
+  for (const QString &o : t.once)
+    b += qint64(sizeof(QString)) + 2 * o.size();
   for (const OutColumn &c : t.columns)
     b += qint64(sizeof(OutColumn)) + 2 * c.name.size();
   return b;
@@ -827,8 +831,13 @@ constexpr qint64 kBriefCompile = 256 << 10;
 // 200,000 branches in 3.2 s). Up to it the search is bounded, some eight
 // million comparisons. A constant made of functions (an RPAD of 4,000
 // characters) is made once a run, not once a row, either way: past the bound
-// such a call is translated as a one-row subquery, which SQLite runs once.
+// the largest expression of constants alone around such a call is made before
+// the statement runs and given to it as a parameter's value (a constant to
+// SQLite wherever it stands, as the expression is under the bound).
 constexpr qsizetype kFactoredConstants = 4096;
+// The values made once a run are made by statements of this many columns
+// (SQLite takes 2,000 at most).
+constexpr qsizetype kOnceColumns = 500;
 
 // Whether the SQLite text `sql` holds more than `most` constants: literals,
 // NULLs and binds, outside its quoted names. Read once, nothing built.
@@ -867,7 +876,8 @@ bool moreConstantsThan(const QByteArray &sql, qsizetype most) {
 // Whether SQLite compiles this text without its factoring of constants.
 bool unfactored(const QByteArray &utf8) { return moreConstantsThan(utf8, kFactoredConstants); }
 // The text SQLite is given for a statement: one compiled without the
-// factoring has its calls of constants made once a run by subqueries.
+// factoring has its expressions of constants around a call made once a run,
+// as parameters (or, past the parameters SQLite takes, by subqueries).
 Translation translateForSqlite(const QString &sql, Dictionary &dict, const QHash<QString, FieldType> &binds,
                                const TranslateLimits &limits) {
   Translation t = translateSql(sql, dict, binds, limits);
@@ -875,8 +885,11 @@ Translation translateForSqlite(const QString &sql, Dictionary &dict, const QHash
        t.kind == Statement::Delete) &&
       t.constantCalls &&                       // a flat CASE of literals is made once
       t.sql.size() > 2 * kFactoredConstants && // each constant a character and one beside it at least
-      unfactored(t.sql.toUtf8()))
-    t = translateSql(sql, dict, binds, limits, true);
+      unfactored(t.sql.toUtf8())) {
+    t = translateSql(sql, dict, binds, limits, CallsOnce::Bound);
+    if (qint64(t.onceIndex(t.once.size() - 1)) > sqlite3_limit(dict.db(), SQLITE_LIMIT_VARIABLE_NUMBER, -1))
+      t = translateSql(sql, dict, binds, limits, CallsOnce::Subqueries);
+  }
   return t;
 }
 // SQLite's own bit for that factoring (SQLITE_FactorOutConst), cleared
@@ -904,7 +917,67 @@ struct Engine::Lease {
     if (st)
       e.giveBack(text, st, generation, bytes);
   }
+  // The statement of another text in place of this one's.
+  void retake(const QString &sql) {
+    if (st)
+      e.giveBack(text, std::exchange(st, nullptr), generation, bytes);
+    text = sql;
+    generation = e.schemaGeneration_;
+    st = e.prepareKept(text, &bytes);
+  }
 };
+
+// The values of a translation's expressions made once a run (see
+// Translation::once), each of SQLite's own making, or null where making it
+// failed.
+struct Engine::OnceValues {
+  std::vector<sqlite3_value *> values;
+  bool failed = false;
+  OnceValues() = default;
+  OnceValues(const OnceValues &) = delete;
+  OnceValues &operator=(const OnceValues &) = delete;
+  ~OnceValues() {
+    for (sqlite3_value *v : values)
+      sqlite3_value_free(v);
+  }
+};
+
+void Engine::makeOnce(const Translation &t, const QString &sql, const QVector<Param> &params, OnceValues *out) {
+  const qsizetype n = t.once.size();
+  out->values.assign(size_t(n), nullptr);
+  // A stop, or the memory, ends the statement; an error of the expression
+  // itself (its own ORA-) is the statement's only where it is used.
+  const auto own = [&](int rc) {
+    if (rc == SQLITE_INTERRUPT || rc == SQLITE_NOMEM || stopping())
+      throw oraError(db_, dict_.get(), t.kind, sql);
+  };
+  const auto make = [&](qsizetype first, qsizetype count) {
+    QString text = QStringLiteral("SELECT ");
+    for (qsizetype i = first; i < first + count; ++i)
+      text += (i > first ? QStringLiteral(", ") : QString()) + t.once[i];
+    Lease side(*this, text);
+    if (!side.st)
+      throw oraError(db_, dict_.get(), t.kind, sql);
+    bindParams(side.st, params);
+    const int rc = sqlite3_step(side.st);
+    if (rc != SQLITE_ROW) {
+      own(rc);
+      return false;
+    }
+    for (qsizetype i = 0; i < count; ++i)
+      if (!(out->values[size_t(first + i)] = sqlite3_value_dup(sqlite3_column_value(side.st, int(i)))))
+        throw OraError(QStringLiteral("ORA-04030"), QStringLiteral("out of process memory"));
+    return true;
+  };
+  for (qsizetype first = 0; first < n; first += kOnceColumns) {
+    const qsizetype count = std::min(kOnceColumns, n - first);
+    if (make(first, count))
+      continue;
+    for (qsizetype i = first; i < first + count; ++i) // which of them failed
+      if (!make(i, 1))
+        out->failed = true;
+  }
+}
 
 sqlite3_stmt *Engine::prepareKept(const QString &text, qint64 *bytes) {
   *bytes = -1;
@@ -1238,6 +1311,29 @@ Engine::Reader::Reader(Engine &e, const Translation &t, const QString &sql, cons
     const OraError err = oraError(e.db_, e.dict_.get(), t.kind, sql);
     e.forgetSchema(); // another connection may have changed the schema
     throw err;
+  }
+  if (!t.once.isEmpty()) {
+    // The expressions made once a run: made now, with the statement's binds.
+    // One whose making failed is written where it stands instead, and fails
+    // where (and only if) the statement comes to it, as it does under
+    // SQLite's factoring of constants: a condition tested before the loop,
+    // a value of the first row that reaches it.
+    OnceValues once;
+    e.makeOnce(t, sql, params, &once);
+    if (once.failed) {
+      s.lease.retake(replaceNumberedParameters(t.sql, [&](int index) {
+        const int i = index / t.onceStride - 1;
+        return index % t.onceStride == 0 && i >= 0 && i < t.once.size() && !once.values[size_t(i)]
+                   ? u'(' + t.once[i] + u')'
+                   : QString();
+      }));
+      st = s.lease.st;
+      if (!st)
+        throw oraError(e.db_, e.dict_.get(), t.kind, sql);
+    }
+    for (qsizetype i = 0; i < t.once.size(); ++i)
+      if (once.values[size_t(i)])
+        sqlite3_bind_value(st, t.onceIndex(i), once.values[size_t(i)]);
   }
   bindParams(st, params);
   s.cols = sqlite3_column_count(st);

@@ -173,6 +173,10 @@ class Engine {
   // a kept one was weighed at (-1 for a new one: weighed when handed back).
   sqlite3_stmt *prepareKept(const QString &text, qint64 *bytes);
   void giveBack(const QString &text, sqlite3_stmt *st, quint64 generation, qint64 bytes);
+  // Makes the expressions of `t` made once a run (Translation::once) with
+  // the statement's binds.
+  struct OnceValues;
+  void makeOnce(const Translation &t, const QString &sql, const QVector<Param> &params, OnceValues *out);
   // The least recently used translation, or kept statement, goes; what it
   // weighed is given back.
   void dropOldestTranslation();

@@ -350,7 +350,7 @@ bool hasAggregate(const Expr &e);
 class Translator {
  public:
   Translator(Dictionary &d, const QHash<QString, FieldType> &binds, const TranslateLimits *limits = nullptr,
-             qsizetype textSize = 0, bool callsOnce = false)
+             qsizetype textSize = 0, CallsOnce callsOnce = CallsOnce::Inline)
       : dict_(d), binds_(binds), limits_(limits),
         maxOut_(limits ? limits->floor + limits->perChar * textSize : std::numeric_limits<qsizetype>::max()),
         callsOnce_(callsOnce) {}
@@ -363,14 +363,20 @@ class Translator {
   const TranslateLimits *limits_;
   qsizetype maxOut_;
   unsigned nodes_ = 0;
-  bool callsOnce_;          // see translateSql
+  CallsOnce callsOnce_;     // see translateSql
   bool inOnceCall_ = false; // translating the inside of a call made once
   bool constantCalls_ = false;
+  QStringList once_;          // CallsOnce::Bound: the expressions made once, ?1, ?2... in the text
+  QSet<QString> bindsNamed_;  // the binds the text names
   const Expr *whereTop_ = nullptr; // the WHERE being translated, its parentheses taken off
 
  public:
   // Whether the statement holds a call of constants alone (see translateSql).
   bool constantCalls() const { return constantCalls_; }
+  // The expressions made once a run (CallsOnce::Bound), each ?i in the
+  // text, i from 1; and how many binds the text names besides.
+  const QStringList &once() const { return once_; }
+  qsizetype bindsNamed() const { return bindsNamed_.size(); }
 
  private:
 
@@ -628,6 +634,8 @@ class Translator {
   Tx exprOf(const Expr &e, const Scope *scope);
   Tx condition(const ExprP &where, const Scope *scope);
   Tx testedOnce(const ExprP &term, const Scope *scope);
+  QString madeOnceSql(QString sql);
+  QStringList madeOnceRuns(QStringList terms, const std::vector<bool> &once, const QString &sep);
   QString exprList(const std::vector<ExprP> &list, const Scope *scope) {
     QStringList parts;
     for (const ExprP &x : list)
@@ -647,6 +655,7 @@ class Translator {
 };
 
 bool constantExpr(const Expr &x);
+bool holdsCall(const Expr &x);
 // A call whose value is the same for every row of a run: a function that is
 // neither an aggregate nor SYSDATE, of literals, binds and such calls alone
 // (through any operators).
@@ -686,6 +695,21 @@ bool constantExpr(const Expr &x) {
     if (a && !constantExpr(*a))
       return false;
   return true;
+}
+
+bool holdsCall(const Expr &x) {
+  if (x.kind == Expr::Func)
+    return true;
+  for (const ExprP &a : x.args)
+    if (a && holdsCall(*a))
+      return true;
+  return false;
+}
+
+// An expression made once a run past the bound (CallsOnce::Bound): a value
+// of constants alone that holds a call, and a single value (not a list).
+bool madeOnce(const Expr &x) {
+  return !(x.kind == Expr::Paren && x.args.size() != 1) && holdsCall(x) && constantExpr(x);
 }
 
 const Expr *unparenthesized(const Expr *x) {
@@ -763,12 +787,27 @@ ExprP Translator::stripRownum(const ExprP &w, qint64 *limit) {
 // One function per kind of node; each returns the SQLite text and the type
 // Oracle would give the value.
 Tx Translator::expr(const ExprP &ep, const Scope *scope) {
+  // The largest expression of constants alone around a call, as a parameter
+  // whose value is made before the statement runs: a constant to SQLite
+  // wherever it stands (a condition it tests once before its loop, a HAVING
+  // term it moves there, a value in the select list, an ON, an ORDER BY, a
+  // CASE, a subquery run for each row), as the same expression is under
+  // SQLite's factoring of constants.
+  if (callsOnce_ == CallsOnce::Bound && !inOnceCall_ && madeOnce(*ep)) {
+    constantCalls_ = true;
+    inOnceCall_ = true;
+    Tx r = exprOf(*ep, scope);
+    inOnceCall_ = false;
+    r.sql = madeOnceSql(std::move(r.sql));
+    return r;
+  }
   // A call of constants alone, as a one-row subquery of its own: SQLite runs
   // one that refers to nothing outside it once a run, and keeps its value.
   // Without that, only whether there is one is told.
-  if (!inOnceCall_ && ep->kind == Expr::Func && (callsOnce_ || !constantCalls_) && constantCall(*ep)) {
+  if (!inOnceCall_ && ep->kind == Expr::Func && (callsOnce_ == CallsOnce::Subqueries || !constantCalls_) &&
+      constantCall(*ep)) {
     constantCalls_ = true;
-    if (callsOnce_) {
+    if (callsOnce_ == CallsOnce::Subqueries) {
       inOnceCall_ = true;
       Tx r = exprOf(*ep, scope);
       inOnceCall_ = false;
@@ -789,7 +828,7 @@ Tx Translator::expr(const ExprP &ep, const Scope *scope) {
 // runs once a run: in a query that sees no other's columns (a subquery that
 // may, run again for each row outside it, keeps its calls made once).
 Tx Translator::condition(const ExprP &where, const Scope *scope) {
-  if (scope->parent)
+  if (scope->parent || callsOnce_ != CallsOnce::Subqueries)
     return expr(where, scope);
   const Expr *top = unparenthesized(where.get());
   if (top->kind != Expr::And && constantExpr(*top))
@@ -885,6 +924,7 @@ Tx Translator::exprNull(const Expr &, const Scope *) {
 Tx Translator::exprBind(const Expr &e, const Scope *) {
   Tx r;
   r.sql = u':' + e.text;
+  bindsNamed_.insert(e.text);
   const auto it = binds_.constFind(e.text);
   const FieldType ft = it == binds_.constEnd() ? FieldType::String : it.value();
   switch (ft) {
@@ -1101,15 +1141,44 @@ int indexRank(const Expr &term) {
 }
 } // namespace
 
+// A run of terms made once a run (CallsOnce::Bound) is made as one value:
+// SQLite would code each of them on every row it tests them on, a parameter
+// as much as a call, without its factoring of constants, which under the
+// bound makes such a run (its terms next to one another) once.
+QStringList Translator::madeOnceRuns(QStringList terms, const std::vector<bool> &once, const QString &sep) {
+  QStringList out;
+  for (qsizetype i = 0; i < terms.size();) {
+    if (!once[size_t(i)]) {
+      out << std::move(terms[i++]);
+      continue;
+    }
+    QStringList run;
+    for (; i < terms.size() && once[size_t(i)]; ++i)
+      run << std::move(terms[i]);
+    out << madeOnceSql(joinGrouped(std::move(run), sep, QStringLiteral("("), 64));
+  }
+  return out;
+}
+
+QString Translator::madeOnceSql(QString sql) {
+  once_ << std::move(sql);
+  return QStringLiteral("?%1").arg(once_.size());
+}
+
 Tx Translator::exprLogical(const Expr &e, const Scope *scope) {
   Tx r;
   r.type = numberType();
   constexpr int kFan = 64;
+  const bool bound = callsOnce_ == CallsOnce::Bound && !inOnceCall_;
   if (e.kind == Expr::Or) {
+    const QString sep = QStringLiteral(" OR ");
     QStringList terms;
-    for (const ExprP &a : e.args)
-      terms << expr(a, scope).sql;
-    r.sql = joinGrouped(terms, QStringLiteral(" OR "), QStringLiteral("("), kFan);
+    std::vector<bool> once;
+    for (const ExprP &a : e.args) {
+      once.push_back(bound && madeOnce(*a));
+      terms << (once.back() ? testedOnce(a, scope) : expr(a, scope)).sql;
+    }
+    r.sql = joinGrouped(bound ? madeOnceRuns(std::move(terms), once, sep) : terms, sep, QStringLiteral("("), kFan);
     return r;
   }
   const QString sep = QStringLiteral(" AND ");
@@ -1120,11 +1189,14 @@ Tx Translator::exprLogical(const Expr &e, const Scope *scope) {
   const bool where = &e == whereTop_;
   whereTop_ = nullptr;
   QStringList terms;
-  std::vector<bool> constant(parts.size());
+  std::vector<bool> constant(parts.size()), once(parts.size());
   for (size_t i = 0; i < parts.size(); ++i) {
     constant[i] = (where || parts.size() > size_t(kInSight)) && constantExpr(**parts[i]);
-    terms << (where && constant[i] ? testedOnce(*parts[i], scope) : expr(*parts[i], scope)).sql;
+    once[i] = bound && madeOnce(**parts[i]);
+    terms << ((where && constant[i]) || once[i] ? testedOnce(*parts[i], scope) : expr(*parts[i], scope)).sql;
   }
+  if (bound && terms.size() <= kInSight)
+    terms = madeOnceRuns(std::move(terms), once, sep);
   // SQLite takes a condition on a view or subquery apart at every AND,
   // through any parentheses, and ANDs the pieces one after another into the
   // view's own WHERE: a long chain would become as deep as it is long there.
@@ -1156,8 +1228,11 @@ Tx Translator::exprLogical(const Expr &e, const Scope *scope) {
         (seen[size_t(i)] ? inSight : rest) << terms[i];
     if (!rest.isEmpty())
       inSight << u'+' + joinGrouped(std::move(rest), sep, QStringLiteral("("), kFan);
-    if (!constants.isEmpty())
-      inSight << u'+' + joinGrouped(std::move(constants), sep, QStringLiteral("("), kFan);
+    if (!constants.isEmpty()) {
+      QString group = joinGrouped(std::move(constants), sep, QStringLiteral("("), kFan);
+      inSight << (bound && std::find(once.begin(), once.end(), true) != once.end() ? madeOnceSql(std::move(group))
+                                                                                    : u'+' + group);
+    }
     terms = std::move(inSight);
   }
   r.sql = joinGrouped(terms, sep, QStringLiteral("("), kFan);
@@ -1820,6 +1895,8 @@ QString Translator::core(const Select &s, const Scope *parent, QVector<OutColumn
   }
 
   if (!s.groupBy.empty() || aggregate || (s.having && hasAggregate(*s.having))) {
+    // Told apart by their texts as written, none of them made once.
+    const bool outerOnce = std::exchange(inOnceCall_, true);
     QSet<QString> groupSql, groupCols;
     for (const ExprP &g : s.groupBy) {
       groupSql.insert(expr(g, &scope).sql);
@@ -1834,6 +1911,7 @@ QString Translator::core(const Select &s, const Scope *parent, QVector<OutColumn
       checkGrouped(it.expr, scope, groupSql, groupCols, !s.groupBy.empty());
     }
     checkGrouped(s.having, scope, groupSql, groupCols, !s.groupBy.empty());
+    inOnceCall_ = outerOnce;
   }
 
   QStringList items;
@@ -2326,8 +2404,40 @@ Translation translateDdl(const Statement &st, Dictionary &dict, sqlite3 *db, con
 }
 } // namespace
 
+QString replaceNumberedParameters(const QString &sql, const std::function<QString(int)> &replace) {
+  QString out;
+  out.reserve(sql.size());
+  const QChar *p = sql.constData(), *end = p + sql.size(), *copied = p;
+  while (p < end) {
+    const QChar c = *p;
+    if (c == u'\'' || c == u'"') { // to its closing quote ('' and "" inside are two)
+      for (++p; p < end && *p != c; ++p) {
+      }
+      ++p;
+      continue;
+    }
+    if (c != u'?' || p + 1 >= end || !p[1].isDigit()) {
+      ++p;
+      continue;
+    }
+    const QChar *digits = p + 1, *q = digits;
+    while (q < end && q->isDigit())
+      ++q;
+    const QString with = replace(QStringView(digits, q).toInt());
+    if (!with.isNull()) {
+      out.append(copied, p - copied).append(with);
+      copied = q;
+    }
+    p = q;
+  }
+  if (copied == sql.constData())
+    return sql;
+  out.append(copied, end - copied);
+  return out;
+}
+
 Translation translateSql(const QString &sql, Dictionary &dict, const QHash<QString, FieldType> &bindTypes,
-                         const TranslateLimits &limits, bool callsOnce) {
+                         const TranslateLimits &limits, CallsOnce callsOnce) {
   const Statement st = parseSql(sql, limits.check);
   if (limits.check)
     limits.check();
@@ -2338,5 +2448,16 @@ Translation translateSql(const QString &sql, Dictionary &dict, const QHash<QStri
   Translation tr = t.run(st);
   t.watch(tr.sql);
   tr.constantCalls = t.constantCalls();
+  if (!t.once().isEmpty()) {
+    // SQLite numbers a named bind one past the highest parameter it has
+    // seen: with as many free numbers as there are named binds between two
+    // of those made once, none is ever given the number of one of these.
+    tr.once = t.once();
+    tr.onceStride = int(t.bindsNamed()) + 1;
+    if (tr.onceStride > 1) {
+      const int stride = tr.onceStride;
+      tr.sql = replaceNumberedParameters(tr.sql, [stride](int i) { return QStringLiteral("?%1").arg(i * stride); });
+    }
+  }
   return tr;
 }

@@ -74,7 +74,18 @@ struct Translation {
   QVector<OutColumn> columns; // Select: the result columns as Oracle names and types them
   QString table;              // Insert/Update/Delete/DDL: the table
   bool constantCalls = false; // holds a call of literals and binds alone (an RPAD of literals)
+  // Translated with CallsOnce::Bound: each expression of constants alone
+  // that holds a call, made once a run before the statement runs (with the
+  // statement's binds) and given to it as the value of parameter
+  // onceIndex(i).
+  QStringList once;
+  int onceStride = 1;
+  int onceIndex(qsizetype i) const { return onceStride * int(i + 1); }
 };
+
+// The text with each numbered parameter ?N outside its quotes replaced by
+// replace(N), or kept when that gives a null text.
+QString replaceNumberedParameters(const QString &sql, const std::function<QString(int)> &replace);
 
 // voke_store(valueSql, ...): the value as column col of t takes it, with the
 // column's type, size and Oracle's errors.
@@ -90,9 +101,17 @@ struct TranslateLimits {
   std::function<void()> check;
 };
 
+// How a text compiled without SQLite's factoring of constants (which codes
+// each constant where it is used, not once before the loop) has its calls of
+// constants alone (an RPAD of literals) made once a run:
+// - Inline: not at all, they are written where they stand;
+// - Bound: each largest expression of constants alone that holds such a call
+//   is a parameter of its own (Translation::once), a constant to SQLite
+//   wherever it stands, as the expression is under the factoring;
+// - Subqueries: each such call is a one-row subquery, which SQLite runs once
+//   (for a text of more such expressions than SQLite takes parameters).
+enum class CallsOnce { Inline, Bound, Subqueries };
+
 // bindTypes: name (upper-case, no ':') → the bound value's type.
-// callsOnce: each call of constants alone (an RPAD of literals) is written as
-// a one-row subquery, which SQLite makes once a run even where it codes
-// constants where they are used, not once before the loop.
 Translation translateSql(const QString &sql, Dictionary &dict, const QHash<QString, FieldType> &bindTypes,
-                         const TranslateLimits &limits = {}, bool callsOnce = false);
+                         const TranslateLimits &limits = {}, CallsOnce callsOnce = CallsOnce::Inline);

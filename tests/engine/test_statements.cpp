@@ -373,10 +373,10 @@ TEST(KeptStatements, PastTheConstantsBoundATextDoesTheWorkOfTheSameTextUnder) {
         return 0;
       },
       nullptr);
-  const auto padding = [](int constants) {
+  const auto padding = [](int constants, const char *column) {
     QString q;
     for (int l = 0; l < 5; ++l) {
-      q += QStringLiteral(" AND ID NOT IN (-1");
+      q += QStringLiteral(" AND %1 NOT IN (-1").arg(QLatin1String(column));
       for (int i = 1; i < constants / 5; ++i)
         q += QStringLiteral(", %1").arg(-1000000 * (l + 1) - i);
       q += u')';
@@ -389,10 +389,13 @@ TEST(KeptStatements, PastTheConstantsBoundATextDoesTheWorkOfTheSameTextUnder) {
       q += QString::fromLatin1(term).arg(i);
     return q;
   };
+  // The padding goes after the text, before its tail, on the column named.
   const struct {
     const char *name;
     QString text;
     qint64 count;
+    QString tail = QString();
+    const char *column = "ID";
   } cases[] = {
       {"500 conditions on calls of constants",
        QStringLiteral("SELECT COUNT(*) FROM VAZORO.TBK WHERE NOME <> RPAD('x', 40, 'y')") +
@@ -410,12 +413,36 @@ TEST(KeptStatements, PastTheConstantsBoundATextDoesTheWorkOfTheSameTextUnder) {
        QStringLiteral("SELECT COUNT(*) FROM VAZORO.TBK WHERE ID > 0") +
            terms(" AND ID + LENGTH(RPAD('a', %1)) > 0", 50),
        4000},
+      {"a sum of 500 calls of constants in the select list",
+       QStringLiteral("SELECT SUM(0") + terms(" + LENGTH(RPAD('a', %1))", 500) +
+           QStringLiteral(") FROM VAZORO.TBK WHERE ID > 0"),
+       4000 * 125250},
+      {"500 conditions on calls of constants in an inner join's ON",
+       QStringLiteral("SELECT COUNT(*) FROM VAZORO.TBK a JOIN VAZORO.TBK b ON a.ID = b.ID") +
+           terms(" AND LENGTH(RPAD('a', %1)) > 0", 500) + QStringLiteral(" WHERE a.ID > 0"),
+       4000, QString(), "a.ID"},
+      {"500 conditions on calls of constants in a HAVING over 4,000 groups",
+       QStringLiteral("SELECT COUNT(*) FROM (SELECT ID FROM VAZORO.TBK WHERE ID > 0"), 4000,
+       QStringLiteral(" GROUP BY ID HAVING COUNT(*) > 0") + terms(" AND LENGTH(RPAD('a', %1)) > 0", 500) + u')'},
+      {"a CASE on 200 conditions on calls of constants",
+       QStringLiteral("SELECT SUM(CASE WHEN ID > 0") + terms(" AND LENGTH(RPAD('a', %1)) > 0", 200) +
+           QStringLiteral(" THEN 1 ELSE 0 END) FROM VAZORO.TBK WHERE ID > 0"),
+       4000},
+      {"calls of constants in ORDER BY and GROUP BY",
+       QStringLiteral("SELECT COUNT(*) FROM (SELECT ID + LENGTH(RPAD('a', 1)) AS K FROM VAZORO.TBK WHERE ID > 0"), 4000,
+       QStringLiteral(" GROUP BY ID + LENGTH(RPAD('a', 1)) ORDER BY 1") + terms(", ID + LENGTH(RPAD('a', %1))", 50) +
+           u')'},
+      {"500 conditions on calls of constants in a subquery run for each row",
+       QStringLiteral("SELECT COUNT(*) FROM VAZORO.TBK a WHERE a.ID > 0"), 4000,
+       QStringLiteral(" AND EXISTS (SELECT 1 FROM VAZORO.TBK b WHERE b.ID = a.ID") +
+           terms(" AND LENGTH(RPAD('a', %1)) > 0", 500) + u')',
+       "a.ID"},
   };
   for (const auto &c : cases) {
     qint64 work[2] = {0, 0};
     QVariant answer[2];
     for (int past = 0; past < 2; ++past) {
-      const QString text = c.text + padding(past ? 4500 : 2000);
+      const QString text = c.text + padding(past ? 4500 : 2000, c.column) + c.tail;
       e.query(text); // made and kept: the run is what is counted
       steps = 0;
       const DataPacket p = e.query(text);
@@ -432,4 +459,120 @@ TEST(KeptStatements, PastTheConstantsBoundATextDoesTheWorkOfTheSameTextUnder) {
     std::printf("  %s: %lld operations past the bound, %lld under it\n", c.name, qlonglong(work[1]),
                 qlonglong(work[0]));
   }
+}
+
+// A term of constants alone gives the same answer past 4,096 constants as
+// under them, wherever it stands, and fails alike: a condition SQLite tests
+// before its loop (a WHERE's, an inner join's ON, a HAVING's) fails before
+// any row is read, so over no rows too; a value fails only where a row
+// reaches it. Each text is run over three rows and over none, with a term
+// that holds and one that fails (ORA-01722), under the bound and padded
+// past it by NOT IN lists that leave every row in.
+TEST(KeptStatements, ATermOfConstantsAnswersAlikeEitherSideOfTheBoundWhereverItStands) {
+  TestDb db(false);
+  Engine &e = db.engine();
+  e.execute(QString::fromLatin1(kTable));
+  e.execute(QStringLiteral("CREATE TABLE VAZORO.TBV (ID NUMBER(10) NOT NULL, NOME VARCHAR2(10))"));
+  for (int id = 1; id <= 3; ++id)
+    e.execute(QStringLiteral("INSERT INTO VAZORO.TBK VALUES (%1, 'n%1')").arg(id));
+  // {T} the table, {V} a value of constants, {C} a condition of them, {P}
+  // the padding (a condition on the column named before it).
+  const struct {
+    const char *place;
+    const char *text;
+    bool testedFirst = false; // a condition tested before any row is read
+  } places[] = {
+      {"WHERE", "SELECT COUNT(*) FROM VAZORO.{T} WHERE ID > 0 AND {C} {P:ID}", true},
+      {"WHERE, alone", "SELECT ID FROM VAZORO.{T} WHERE {C} {P:ID} ORDER BY ID", true},
+      {"inner join's ON",
+       "SELECT COUNT(*) FROM VAZORO.{T} a JOIN VAZORO.{T} b ON a.ID = b.ID AND {C} WHERE a.ID > 0 {P:a.ID}", true},
+      {"outer join's ON",
+       "SELECT a.ID, b.ID FROM VAZORO.{T} a LEFT JOIN VAZORO.{T} b ON a.ID = b.ID AND {C} WHERE a.ID > 0 {P:a.ID} "
+       "ORDER BY a.ID"},
+      {"HAVING over groups",
+       "SELECT ID FROM VAZORO.{T} WHERE ID > 0 {P:ID} GROUP BY ID HAVING COUNT(*) > 0 AND {C} ORDER BY ID", true},
+      {"HAVING over the whole", "SELECT COUNT(*) FROM VAZORO.{T} WHERE ID > 0 {P:ID} HAVING {C}", true},
+      {"select list", "SELECT ID, {V} AS R FROM VAZORO.{T} WHERE ID > 0 {P:ID} ORDER BY ID"},
+      {"select list, in an aggregate", "SELECT SUM({V} + {V}) FROM VAZORO.{T} WHERE ID > 0 {P:ID}"},
+      {"select list, beside a column", "SELECT ID + {V} FROM VAZORO.{T} WHERE ID > 0 {P:ID} ORDER BY ID"},
+      {"CASE's condition", "SELECT CASE WHEN {C} THEN 'S' ELSE 'N' END FROM VAZORO.{T} WHERE ID > 0 {P:ID} ORDER BY ID"},
+      {"CASE's value, on rows that reach it",
+       "SELECT CASE WHEN ID > 1 THEN {V} ELSE 0 END FROM VAZORO.{T} WHERE ID > 0 {P:ID} ORDER BY ID"},
+      {"CASE's value, on no row that reaches it",
+       "SELECT CASE WHEN ID > 100 THEN {V} ELSE 0 END FROM VAZORO.{T} WHERE ID > 0 {P:ID} ORDER BY ID"},
+      {"ORDER BY", "SELECT ID FROM VAZORO.{T} WHERE ID > 0 {P:ID} ORDER BY {V}, ID"},
+      {"GROUP BY", "SELECT COUNT(*) FROM VAZORO.{T} WHERE ID > 0 {P:ID} GROUP BY {V}"},
+      {"IN list", "SELECT COUNT(*) FROM VAZORO.{T} WHERE ID IN ({V}, 1) {P:ID}"},
+      {"a subquery run for each row",
+       "SELECT COUNT(*) FROM VAZORO.{T} a WHERE EXISTS (SELECT 1 FROM VAZORO.{T} b WHERE b.ID = a.ID AND {C}) "
+       "{P:a.ID}"},
+      {"a scalar subquery",
+       "SELECT ID, (SELECT MAX(b.ID) FROM VAZORO.{T} b WHERE b.ID <= a.ID AND {C}) FROM VAZORO.{T} a WHERE a.ID > 0 "
+       "{P:a.ID} ORDER BY ID"},
+      {"a subquery in FROM", "SELECT COUNT(*) FROM (SELECT ID FROM VAZORO.{T} WHERE {C}) s WHERE ID > 0 {P:ID}"},
+      {"a member of a UNION",
+       "SELECT ID FROM VAZORO.{T} WHERE {C} {P:ID} UNION SELECT ID FROM VAZORO.{T} WHERE ID = 1 ORDER BY 1"},
+      {"UPDATE", "UPDATE VAZORO.{T} SET NOME = NOME WHERE ID > 0 AND {C} {P:ID}", true},
+      {"UPDATE's value", "UPDATE VAZORO.{T} SET NOME = SUBSTR(NOME || {V}, 1, 2) WHERE ID > 0 {P:ID}"},
+      {"DELETE", "DELETE FROM VAZORO.{T} WHERE ID < 0 AND {C} {P:ID}", true},
+  };
+  const struct {
+    const char *name;
+    const char *value;
+    const char *condition;
+  } terms[] = {
+      {"a term that holds", "LENGTH(RPAD(:P, 3, 'c'))", "LENGTH(RPAD('a', 2)) > 0"},
+      {"a term that fails", "TO_NUMBER('abc')", "TO_NUMBER('abc') = 1"},
+  };
+  const QVector<Param> params = {Param{QStringLiteral("P"), FieldType::String, QStringLiteral("ab")}};
+  const auto padding = [](const QString &column) {
+    QString q;
+    for (int l = 0; l < 5; ++l) {
+      q += QStringLiteral(" AND %1 NOT IN (-1").arg(column);
+      for (int i = 1; i < 900; ++i)
+        q += QStringLiteral(", %1").arg(-1000000 * (l + 1) - i);
+      q += u')';
+    }
+    return q;
+  };
+  // The answer as one text: its rows, or its error's code.
+  const auto answer = [&](const QString &text) {
+    try {
+      if (text.startsWith(u'U') || text.startsWith(u'D'))
+        return QStringLiteral("%1 rows").arg(e.execute(text, params));
+      const DataPacket p = e.query(text, params);
+      QStringList rows;
+      for (const auto &row : p.rows) {
+        QStringList cells;
+        for (const QVariant &v : row)
+          cells << (v.isNull() ? QStringLiteral("null") : v.toString());
+        rows << cells.join(u',');
+      }
+      return rows.join(u';');
+    } catch (const OraError &err) {
+      return err.code;
+    }
+  };
+  for (const auto &place : places)
+    for (const auto &term : terms)
+      for (const char *table : {"TBK", "TBV"}) {
+        QString text[2];
+        for (int past = 0; past < 2; ++past) {
+          QString t = QString::fromLatin1(place.text)
+                          .replace(QStringLiteral("{T}"), QLatin1String(table))
+                          .replace(QStringLiteral("{V}"), QLatin1String(term.value))
+                          .replace(QStringLiteral("{C}"), QLatin1String(term.condition));
+          const qsizetype p = t.indexOf(QStringLiteral("{P:"));
+          const qsizetype end = t.indexOf(u'}', p);
+          t.replace(p, end - p + 1, past ? padding(t.mid(p + 3, end - p - 3)) : QString());
+          text[past] = t;
+        }
+        const QString where = QStringLiteral("%1, %2, over %3").arg(place.place, term.name, table);
+        ASSERT_TRUE(e.translate(text[1], params).contains(u'?')) << qPrintable(where) << ": not past the bound";
+        const QString under = answer(text[0]);
+        EXPECT_EQ(answer(text[1]), under) << qPrintable(where);
+        if (place.testedFirst && term.condition[0] == 'T') {
+          EXPECT_EQ(under, QStringLiteral("ORA-01722")) << qPrintable(where);
+        }
+      }
 }
