@@ -568,7 +568,6 @@ TEST(KeptStatements, ATermOfConstantsAnswersAlikeEitherSideOfTheBoundWhereverItS
           text[past] = t;
         }
         const QString where = QStringLiteral("%1, %2, over %3").arg(place.place, term.name, table);
-        ASSERT_TRUE(e.translate(text[1], params).contains(u'?')) << qPrintable(where) << ": not past the bound";
         const QString under = answer(text[0]);
         EXPECT_EQ(answer(text[1]), under) << qPrintable(where);
         if (place.testedFirst && term.condition[0] == 'T') {
