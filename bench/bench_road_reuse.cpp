@@ -225,8 +225,9 @@ VOKE_BENCH(road_many_constants) {
 // there is room) and to 4,200 and 8,000 (past it): SQLite tests such a
 // condition once, before its loop, so past the bound the text costs what it
 // costs under it: at 4,200 within 2x of 4,000 (0.05 s allowed beside), the
-// others (more lists, each looked into on every row) within 2.5 s. Each sent
-// twice (made, then kept); the slowest counts.
+// others (more lists, each looked into on every row) within 2.5 s. Then the
+// same terms outside the WHERE (the select list, an ON, a HAVING), under and
+// past the bound. Each sent twice (made, then kept); the slowest counts.
 VOKE_BENCH(road_constant_terms) {
   constexpr int kRows = 200000;
   ReuseData data("TBRPAD", kRows);
@@ -269,8 +270,63 @@ VOKE_BENCH(road_constant_terms) {
         within = within && worst <= 2.5;
     }
   }
+  // The same terms where SQLite does not test them in its WHERE: a sum of
+  // 500 calls of constants in the select list, 500 conditions in an inner
+  // join's ON, 1,000 in a HAVING over the 200,000 groups of ID. Each padded
+  // to 4,000 constants (under the bound) and to 4,200 (past it): within 2x
+  // (0.05 s allowed beside).
+  const auto padded = [](QString q, int have, int constants, const char *column) {
+    for (int c = have, list = 0; c < constants; ++list) {
+      q += QStringLiteral(" AND %1 NOT IN (").arg(QLatin1String(column));
+      for (int i = 0; i < 1000 && c < constants; ++i, ++c)
+        q += QStringLiteral("%1%2").arg(i ? QStringLiteral(", ") : QString()).arg(-1000000 * (list + 1) - i);
+      q += u')';
+    }
+    return q;
+  };
+  const auto terms = [](const char *term, int n) {
+    QString q;
+    for (int k = 1; k <= n; ++k)
+      q += QString::fromLatin1(term).arg(k);
+    return q;
+  };
+  const struct {
+    const char *name;
+    QString head; // padded after it, on `column`
+    int constants; // its own
+    QString tail;
+    const char *column;
+  } places[] = {
+      {"a sum of 500 calls of constants in the select list",
+       QStringLiteral("SELECT SUM(0") + terms(" + LENGTH(RPAD('a', %1))", 500) +
+           QStringLiteral(") / 125250 AS N FROM VAZORO.TBRPAD WHERE NOME <> RPAD('x', 4000, 'y')"),
+       1005, QString(), "ID"},
+      {"500 conditions in an inner join's ON",
+       QStringLiteral("SELECT COUNT(*) AS N FROM VAZORO.TBRPAD a JOIN VAZORO.TBRPAD b ON a.ID = b.ID") +
+           terms(" AND LENGTH(RPAD('a', %1)) > 0", 500) + QStringLiteral(" WHERE a.NOME <> RPAD('x', 4000, 'y')"),
+       1503, QString(), "a.ID"},
+      {"1,000 conditions in a HAVING over 200,000 groups",
+       QStringLiteral("SELECT COUNT(*) AS N FROM (SELECT ID FROM VAZORO.TBRPAD WHERE NOME <> RPAD('x', 4000, 'y')"), 3004,
+       QStringLiteral(" GROUP BY ID HAVING COUNT(*) > 0") + terms(" AND LENGTH(RPAD('a', %1)) > 0", 1000) + u')',
+       "ID"},
+  };
+  bool placed = true;
+  for (const auto &p : places) {
+    double worst[2] = {0, 0};
+    for (int past = 0; past < 2; ++past) {
+      const QString t = padded(p.head, p.constants, past ? 4200 : 4000, p.column) + p.tail;
+      QString times;
+      worst[past] = slowestCount(client, server.port, t, kRows, 2, &counted, &times);
+      printf("  %s, %d constants (%lld characters): %s s; load %s\n", p.name, past ? 4200 : 4000,
+             qlonglong(t.size()), qPrintable(times), qPrintable(machineLoad()));
+      benchReport(qPrintable(QStringLiteral("%1, %2 constants").arg(QLatin1String(p.name)).arg(past ? 4200 : 4000)),
+                  worst[past], "s", "-", counted);
+    }
+    placed = placed && worst[1] <= 2 * worst[0] + 0.05;
+  }
   printf("  load %s before, %s after\n", qPrintable(loadBefore), qPrintable(machineLoad()));
   benchReport("past the bound within 2x of under, or 2.5 s", within ? 1 : 0, "", "1", counted && within);
+  benchReport("outside WHERE, past the bound within 2x of under", placed ? 1 : 0, "", "1", counted && placed);
 }
 
 namespace {
