@@ -5,6 +5,7 @@
 #include "support/HttpAnswer.h"
 #include "support/TestDb.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -99,6 +100,20 @@ class Client {
   }};
 };
 
+// Waits until `done` holds, looked at every few milliseconds. The guard only
+// keeps a broken server from hanging the test: it is far past any stall of
+// a loaded machine, and what is waited for never takes long on a sound one.
+template <class Done> bool eventually(Done done, int guardMs = 120000) {
+  QElapsedTimer guard;
+  guard.start();
+  while (!done()) {
+    if (guard.elapsed() > guardMs)
+      return done();
+    QThread::msleep(5);
+  }
+  return true;
+}
+
 QByteArray post(const QString &path, const QByteArray &body, const QByteArray &extra = {}) {
   return "POST " + path.toUtf8() + " HTTP/1.1\r\nHost: x\r\nContent-Type: text/xml\r\n" + extra +
          "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
@@ -182,7 +197,7 @@ class HttpFrontTest : public ::testing::Test {
   QString soapPath() const { return endpointPath(Ambiente::Producao); }
   // A normal query, answered.
   bool serving() {
-    Client c(port);
+    Client c(port, 120);
     c.send(post(soapPath(), getRecords(QStringLiteral("SELECT SYSDATE AS D FROM DUAL"))));
     return c.response().status == 200;
   }
@@ -599,15 +614,13 @@ TEST_F(HttpFrontTest, AQueryWhoseClientWentAwayIsStoppedAndOthersGoOn) {
   {
     Client gone(port);
     gone.send(post(soapPath(), getRecords(endless)));
-    QThread::msleep(300); // the query is under way
-  }                       // the client is killed: its socket closes
-  QElapsedTimer t;
-  t.start();
+    // The query under way: its request holds its share of the memory
+    // budget from the moment it is read until it ends.
+    ASSERT_TRUE(eventually([&] { return server->memoryInUse() > 0; }));
+    EXPECT_TRUE(serving()); // while it runs: not behind it
+  }                         // the client is killed: its socket closes
+  EXPECT_TRUE(eventually([&] { return log().contains(QStringLiteral("error=ORA-01013")); })) << log().toStdString();
   EXPECT_TRUE(serving());
-  EXPECT_LT(t.elapsed(), 8000); // not behind the endless query; far past any stall
-  for (int i = 0; i < 50 && !log().contains(QStringLiteral("ORA-01013")); ++i)
-    QThread::msleep(100);
-  EXPECT_TRUE(log().contains(QStringLiteral("error=ORA-01013"))) << log().toStdString();
 }
 
 TEST_F(HttpFrontTest, ReadersThatStallAreDroppedAndTheirQueriesStopped) {
@@ -719,15 +732,14 @@ TEST_F(HttpFrontTest, AnswersWaitingForTheirReadersHoldWhatTheyHaveUnsent) {
     ASSERT_EQ(::recv(c->fd(), head, sizeof head, MSG_PEEK), qsizetype(sizeof head));
     EXPECT_EQ(QByteArray(head, sizeof head), "HTTP/1.1 200");
   }
+  // The answers wait for their readers, which take nothing: no room comes
+  // back while the lookups are asked, so one that had to wait for room would
+  // be refused busy, whatever the machine's pace.
   for (int i = 0; i < 5; ++i) {
-    Client small(port, 10);
-    QElapsedTimer t;
-    t.start();
+    Client small(port, 120);
     small.send(post(soapPath(), getRecords(QStringLiteral("SELECT %1 AS N FROM DUAL").arg(i))));
     const Client::Response r = small.response();
     EXPECT_EQ(r.status, 200) << i << r.body.left(200).toStdString();
-    // Not after the wait for room (2 s), with a margin for a loaded machine.
-    EXPECT_LT(t.elapsed(), 1800) << i;
   }
   EXPECT_FALSE(log().contains(QStringLiteral("busy"))) << log().toStdString();
 }
@@ -764,23 +776,26 @@ TEST_F(HttpFrontTest, LargeAnswersArrivingTogetherLeaveRoomForLookups) {
     stalled.push_back(std::make_unique<Client>(port));
     ASSERT_TRUE(stalled.back()->send(large));
   }
-  for (int i = 0; i < 5; ++i) {
-    Client small(port, 10);
-    QElapsedTimer t;
-    t.start();
-    small.send(post(soapPath(), getRecords(QStringLiteral("SELECT %1 AS N FROM DUAL").arg(i))));
-    const Client::Response r = small.response();
-    EXPECT_EQ(r.status, 200) << i << r.body.left(200).toStdString();
-    // Not after the wait for room (2 s), with a margin for a loaded machine.
-    EXPECT_LT(t.elapsed(), 1800) << i;
-  }
+  const auto lookups = [&](const char *when) {
+    for (int i = 0; i < 5; ++i) {
+      Client small(port, 120);
+      small.send(post(soapPath(), getRecords(QStringLiteral("SELECT %1 AS N FROM DUAL").arg(i))));
+      const Client::Response r = small.response();
+      EXPECT_EQ(r.status, 200) << when << " " << i << r.body.left(200).toStdString();
+    }
+  };
+  lookups("with the large ones");
   for (auto &c : stalled) { // each answered, or refused busy
-    ASSERT_TRUE(c->readable(10000));
+    ASSERT_TRUE(c->readable(120000));
     char head[12] = {};
     ASSERT_EQ(::recv(c->fd(), head, sizeof head, MSG_PEEK), qsizetype(sizeof head));
     EXPECT_TRUE(QByteArray(head, sizeof head) == "HTTP/1.1 200" || QByteArray(head, sizeof head) == "HTTP/1.1 503")
         << head;
   }
+  // The large ones answered hold their whole shares for minutes and the
+  // others are gone: no room comes back now, so a lookup that had to wait
+  // for room would be refused busy, whatever the machine's pace.
+  lookups("beside the large ones answered");
 }
 
 namespace {
@@ -1522,12 +1537,13 @@ TEST(HttpFrontAnswers, ARequestWithoutItsAnswerIsRefusedAtItsDeadline) {
 TEST(HttpFrontAnswers, AStreamStillBeingMadeAtItsDeadlineIsCutShort) {
   HttpLimits limits;
   limits.answerTimeoutMs = 300;
-  limits.idleTimeoutMs = 20000;
+  limits.idleTimeoutMs = 600000;
   limits.ioThreads = 2;
   std::mutex lock;
   std::vector<HttpServer::Respond> held;
   auto output = std::make_shared<StreamOutput>();
   std::atomic<bool> woken{false}; // the producer told its reader is gone
+  std::atomic<qint64> answeredAt{0}; // when /whole was answered, ns of the monotonic clock
   FrenteNumaLinha frente;
   const quint16 port = frente.sobe(limits, [&](HttpServer *http) {
     http->handler = [&](const HttpRequest &req, HttpServer::Respond respond) {
@@ -1535,6 +1551,7 @@ TEST(HttpFrontAnswers, AStreamStillBeingMadeAtItsDeadlineIsCutShort) {
       r.chunked = true;
       if (req.path == "/whole") { // given whole at once, sent slowly
         respond(std::move(r));
+        answeredAt = QDeadlineTimer::current().deadlineNSecs();
         return;
       }
       r.last = false;
@@ -1551,19 +1568,21 @@ TEST(HttpFrontAnswers, AStreamStillBeingMadeAtItsDeadlineIsCutShort) {
   ASSERT_NE(port, 0);
   const auto get = [](const char *path) { return QByteArray("GET ") + path + " HTTP/1.1\r\nHost: x\r\n\r\n"; };
   {
-    Client c(port, 5);
-    QElapsedTimer t;
-    t.start();
+    // Reads nothing until its producer is told: at the deadline, not a send
+    // window later (the guard far past the one, far short of the other).
+    Client c(port, 120);
     ASSERT_TRUE(c.send(get("/stream")));
-    QThread::msleep(1000); // reads nothing meanwhile
-    EXPECT_TRUE(woken.load());
+    EXPECT_TRUE(eventually([&] { return woken.load(); }));
     EXPECT_TRUE(c.closedByServer());
-    EXPECT_LT(t.elapsed(), 5000);
   }
   {
-    Client c(port, 5);
+    Client c(port, 120);
     ASSERT_TRUE(c.send(get("/whole")));
-    QThread::msleep(1000); // past the deadline before it reads
+    // Past its deadline, by the server's clock from the moment it answered,
+    // before it reads.
+    ASSERT_TRUE(eventually([&] { return answeredAt.load() != 0; }));
+    while (QDeadlineTimer::current().deadlineNSecs() < answeredAt.load() + qint64(limits.answerTimeoutMs) * 2000000)
+      QThread::msleep(10);
     EXPECT_EQ(c.chunkedBody().size(), 8 << 20);
   }
 }
@@ -1574,8 +1593,8 @@ TEST(HttpFrontAnswers, AStreamStillBeingMadeAtItsDeadlineIsCutShort) {
 // read whole gives its share back as it goes.
 TEST(HttpFrontAnswers, BytesHeldForAReaderStayInTheBudgetUntilSentOrDropped) {
   HttpLimits limits;
-  limits.answerTimeoutMs = 2500;
-  limits.idleTimeoutMs = 20000; // no reader is dropped for its pace before its deadline
+  limits.answerTimeoutMs = 5000; // what is held is looked at before it, on a loaded machine too
+  limits.idleTimeoutMs = 600000; // no reader is dropped for its pace before its deadline
   limits.ioThreads = 2;
   MemoryBudget budget(1 << 30);
   const qint64 size = 32 << 20; // more than the sockets' buffers take
@@ -1602,21 +1621,19 @@ TEST(HttpFrontAnswers, BytesHeldForAReaderStayInTheBudgetUntilSentOrDropped) {
   const auto get = [](const char *path) { return QByteArray("GET ") + path + " HTTP/1.1\r\nHost: x\r\n\r\n"; };
   for (const char *path : {"/whole", "/chunked"}) {
     {
-      Client c(port, 5);
+      Client c(port, 120);
       QElapsedTimer t;
       t.start();
       ASSERT_TRUE(c.send(get(path)));
-      ASSERT_TRUE(c.readable(2000)) << path;
-      QThread::msleep(500);
+      ASSERT_TRUE(c.readable(120000)) << path;
       // The part not taken by the sockets is held.
       EXPECT_GT(budget.inUse(), 8 << 20) << path;
       EXPECT_LE(budget.inUse(), size) << path;
-      // Until the connection is dropped at its deadline (nothing read here).
-      while (budget.inUse() > 0 && t.elapsed() < 8000)
-        QThread::msleep(20);
-      EXPECT_EQ(budget.inUse(), 0) << path;
-      EXPECT_GE(t.elapsed(), 2000) << path;
-      EXPECT_LT(t.elapsed(), 4500) << path;
+      // Until the connection is dropped at its deadline (nothing read here),
+      // not a window without reads later (the guard, far past the deadline,
+      // is still short of that window).
+      EXPECT_TRUE(eventually([&] { return budget.inUse() == 0; }, limits.idleTimeoutMs / 2)) << path;
+      EXPECT_GE(t.elapsed(), limits.answerTimeoutMs) << path;
     }
     {
       // A reader slower than the server too: every read a full buffer, the
@@ -1631,9 +1648,7 @@ TEST(HttpFrontAnswers, BytesHeldForAReaderStayInTheBudgetUntilSentOrDropped) {
         EXPECT_EQ(r.body.size(), size) << path << " " << pauseUs;
         EXPECT_EQ(r.body.count('x'), size) << path << " " << pauseUs;
       }
-      for (int i = 0; i < 500 && budget.inUse() > 0; ++i)
-        QThread::msleep(10);
-      EXPECT_EQ(budget.inUse(), 0) << path;
+      EXPECT_TRUE(eventually([&] { return budget.inUse() == 0; })) << path;
     }
   }
 }

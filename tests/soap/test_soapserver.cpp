@@ -398,10 +398,41 @@ struct NonReader {
   }
 };
 
+// The server's threads and processor time, looked at until it is at rest:
+// none of its threads runnable (a thread with work to do shows so however
+// loaded the machine is) and no processor time taken, over ten looks in a
+// row. The guard only keeps a server that never rests from hanging the test.
+void waitUntilAtRest(qint64 pid) {
+  const auto busy = [pid] {
+    bool running = false;
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString &t : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+      QFile f(tasks + u'/' + t + QStringLiteral("/stat"));
+      if (!f.open(QIODevice::ReadOnly))
+        continue;
+      const QByteArray stat = f.readAll();
+      const qsizetype at = stat.lastIndexOf(')') + 2;
+      running = running || (at < stat.size() && (stat[at] == 'R' || stat[at] == 'D'));
+    }
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    const QList<QByteArray> fields =
+        f.open(QIODevice::ReadOnly) ? f.readAll().split(')').last().split(' ') : QList<QByteArray>();
+    return std::make_pair(running, fields.value(12).toLongLong() + fields.value(13).toLongLong());
+  };
+  QElapsedTimer guard;
+  guard.start();
+  qint64 cpu = -1;
+  for (int rest = 0; rest < 10 && guard.elapsed() < 120000; QThread::msleep(20)) {
+    const auto [running, now] = busy();
+    rest = !running && now == cpu ? rest + 1 : 0;
+    cpu = now;
+  }
+}
+
 // Clients that ask for `body` at once and never read: how many were
 // answered 200 and 503, and the server's peak resident size above what it
-// held before, in MB. Each has its status, or 30 s have passed, and the
-// server is watched 2 s more as their answers wait.
+// held before, in MB. Each has its status, and the server is watched until
+// it is at rest, every answer waiting for its reader.
 struct Unread {
   int ok = 0, busy = 0;
   double peakMb = 0;
@@ -419,9 +450,9 @@ Unread unreadAtOnce(const ServerProcess &process, const QByteArray &body, int cl
   const auto answered = [&] {
     return std::all_of(u.clients.begin(), u.clients.end(), [](const auto &c) { return c->status() != 0; });
   };
-  while (!answered() && t.elapsed() < 30000)
-    QThread::msleep(50);
-  QThread::msleep(2000);
+  while (!answered() && t.elapsed() < 300000) // a guard far past any stall
+    QThread::msleep(20);
+  waitUntilAtRest(process.p.processId());
   for (const auto &c : u.clients) {
     u.ok += c->status() == 200 ? 1 : 0;
     u.busy += c->status() == 503 ? 1 : 0;
@@ -436,9 +467,9 @@ Unread unreadAtOnce(const ServerProcess &process, const QByteArray &body, int cl
 void askForMissingTables(quint16 port, int requests) {
   QTcpSocket s;
   s.connectToHost(QHostAddress::LocalHost, port);
-  ASSERT_TRUE(s.waitForConnected(5000));
+  ASSERT_TRUE(s.waitForConnected(120000));
   HttpAnswerReader reader([&s](char *p, qint64 n) -> qint64 {
-    if (s.bytesAvailable() == 0 && !s.waitForReadyRead(5000))
+    if (s.bytesAvailable() == 0 && !s.waitForReadyRead(120000)) // a guard far past any stall
       return s.state() == QAbstractSocket::ConnectedState ? -1 : 0;
     return s.read(p, n);
   });
@@ -547,17 +578,13 @@ TEST_F(SoapServerTest, AStopSignalStopsWhatRunsUndoesWritesWholeAndLogsToTheLast
     }
     sqlite3_close(probe);
     ASSERT_TRUE(applying);
-    QElapsedTimer ending;
-    ending.start();
     for (const int sig : c.sent) {
       ::kill(pid_t(process.p.processId()), sig);
       QThread::msleep(30);
     }
-    ASSERT_TRUE(process.p.waitForFinished(15000));
-    // At once, not when the endless read ends: a bound far past any stall of
-    // a loaded machine.
-    const qint64 took = ending.elapsed();
-    EXPECT_LT(took, 10000);
+    // Not when the endless read ends (the guard far past any stall): its
+    // lines below tell it was stopped, not waited for.
+    ASSERT_TRUE(process.p.waitForFinished(120000));
     EXPECT_EQ(process.p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.p.exitCode(), 0);
     const QString log = process.log();
@@ -605,14 +632,11 @@ TEST_F(SoapServerTest, AStopSignalEndsTheProcessWhenItsLogIsNoLongerRead) {
   const int requests = 3000;
   askForMissingTables(serverPort, requests);
   // Lookups, each on a connection of its own (accepted by the thread that
-  // hands the log over), answered at once: not behind the log's pipe, which
-  // nobody reads (each would wait forever), and within a bound far past any
-  // stall of a loaded machine.
+  // hands the log over), answered: not behind the log's pipe, which nobody
+  // reads (each would wait forever).
   for (int i = 0; i < 10; ++i) {
-    QElapsedTimer took;
-    took.start();
     askForMissingTables(serverPort, 1);
-    EXPECT_LT(took.elapsed(), 4000) << i;
+    ASSERT_FALSE(::testing::Test::HasFatalFailure()) << i;
   }
   // Read again: the lines waiting come, then the count of those dropped,
   // then the lines after it.
@@ -621,7 +645,7 @@ TEST_F(SoapServerTest, AStopSignalEndsTheProcessWhenItsLogIsNoLongerRead) {
   const QRegularExpression dropped(QStringLiteral("log: (\\d+) lines dropped, its reader was not reading\n"));
   QElapsedTimer reading;
   reading.start();
-  while (!dropped.match(QString::fromUtf8(later)).hasMatch() && reading.elapsed() < 10000) {
+  while (!dropped.match(QString::fromUtf8(later)).hasMatch() && reading.elapsed() < 120000) {
     char buf[65536];
     ssize_t n;
     while ((n = ::read(err[0], buf, sizeof buf)) > 0)
@@ -634,12 +658,13 @@ TEST_F(SoapServerTest, AStopSignalEndsTheProcessWhenItsLogIsNoLongerRead) {
   {
     QTcpSocket last;
     last.connectToHost(QHostAddress::LocalHost, serverPort);
-    ASSERT_TRUE(last.waitForConnected(5000));
+    ASSERT_TRUE(last.waitForConnected(120000));
     const QByteArray body = getRecords(QStringLiteral("SELECT * FROM VAZORO.TBULTIMA"));
     last.write(ServerProcess::head(Ambiente::Producao, body) + body);
-    ASSERT_TRUE(last.waitForReadyRead(5000));
+    ASSERT_TRUE(last.waitForReadyRead(120000));
   }
-  while (!later.contains("TBULTIMA") && reading.elapsed() < 20000) {
+  reading.restart();
+  while (!later.contains("TBULTIMA") && reading.elapsed() < 120000) {
     char buf[65536];
     ssize_t n;
     while ((n = ::read(err[0], buf, sizeof buf)) > 0)
@@ -661,19 +686,17 @@ TEST_F(SoapServerTest, AStopSignalEndsTheProcessWhenItsLogIsNoLongerRead) {
   ::kill(pid, SIGTERM);
   int status = 0;
   bool ended = false;
-  while (!ended && ending.elapsed() < 10000) {
+  while (!ended && ending.elapsed() < 120000) { // a guard far past any stall
     ended = ::waitpid(pid, &status, WNOHANG) == pid;
     if (!ended)
       QThread::msleep(10);
   }
-  const qint64 took = ending.elapsed();
   if (!ended) {
     ::kill(pid, SIGKILL);
     ::waitpid(pid, &status, 0);
   }
   ::close(err[0]);
-  ASSERT_TRUE(ended);
-  EXPECT_LT(took, 8000); // not blocked on the full pipe; far past any stall
+  ASSERT_TRUE(ended); // not blocked on the full pipe
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
