@@ -375,27 +375,26 @@ TEST_F(HttpFrontTest, PastTheServersCapTheLongestIdleConnectionGoesFirst) {
   cfg.maxConnections = 6;
   cfg.maxConnectionsPerPeer = 100;
   start();
-  std::vector<std::unique_ptr<Client>> idle;
-  for (int i = 0; i < cfg.maxConnections; ++i) {
-    idle.push_back(std::make_unique<Client>(port));
-    QThread::msleep(20); // an order the server sees
-  }
-  EXPECT_TRUE(serving());
-  EXPECT_TRUE(idle.front()->closedByServer());
-  for (size_t i = 1; i < idle.size(); ++i)
-    EXPECT_FALSE(idle[i]->readable(0)) << i;
-  // All in use: a newcomer is refused, nobody is cut off.
   auto open = [&] {
     int n = 0;
     QMetaObject::invokeMethod(
         &context, [&] { n = server->openConnections(); }, Qt::BlockingQueuedConnection);
     return n;
   };
+  std::vector<std::unique_ptr<Client>> idle;
+  for (int i = 0; i < cfg.maxConnections; ++i) {
+    idle.push_back(std::make_unique<Client>(port));
+    ASSERT_TRUE(eventually([&] { return open() > i; })); // an order the server sees
+  }
+  EXPECT_TRUE(serving());
+  EXPECT_TRUE(idle.front()->closedByServer());
+  for (size_t i = 1; i < idle.size(); ++i)
+    EXPECT_FALSE(idle[i]->readable(0)) << i;
+  // All in use: a newcomer is refused, nobody is cut off.
   for (auto &c : idle) {
     // Its place is free once the server has seen it close, not before.
     c.reset();
-    for (int i = 0; i < 200 && open() >= cfg.maxConnections; ++i)
-      QThread::msleep(10);
+    ASSERT_TRUE(eventually([&] { return open() < cfg.maxConnections; }));
     c = std::make_unique<Client>(port);
     c->send(post(soapPath(), getRecords(QStringLiteral("SELECT 1 AS N FROM DUAL"))));
     ASSERT_EQ(c->response().status, 200);
@@ -637,8 +636,7 @@ TEST_F(HttpFrontTest, ReadersThatStallAreDroppedAndTheirQueriesStopped) {
   // Each is dropped once a window (the idle timeout) passes without the
   // minimum rate, and its query stops where it stands (on a loaded machine,
   // under the sanitizers, the last one can take well over ten seconds).
-  for (int i = 0; i < 300 && log().count(QStringLiteral("error=ORA-01013")) < 4; ++i)
-    QThread::msleep(100);
+  EXPECT_TRUE(eventually([&] { return log().count(QStringLiteral("error=ORA-01013")) >= 4; }));
   for (auto &c : stalled)
     EXPECT_TRUE(c->closedByServer());
   EXPECT_EQ(log().count(QStringLiteral("error=ORA-01013")), 4) << log().toStdString();
@@ -670,9 +668,10 @@ TEST_F(HttpFrontTest, StalledReadersHoldNoThreadAndOthersAreAnswered) {
     stalled.push_back(std::make_unique<Client>(port));
     ASSERT_TRUE(stalled.back()->send(post(soapPath(), getRecords(large))));
   }
-  QThread::msleep(500); // each has sent what its reader's buffers take
+  for (auto &c : stalled) // each answer begun
+    ASSERT_TRUE(c->readable(120000));
   for (int i = 0; i < 3; ++i) {
-    Client small(port);
+    Client small(port, 120);
     small.send(post(soapPath(), getRecords(QStringLiteral("SELECT %1 AS N FROM DUAL").arg(i))));
     const Client::Response r = small.response();
     EXPECT_EQ(r.status, 200) << i;
@@ -689,8 +688,7 @@ TEST_F(HttpFrontTest, StalledReadersHoldNoThreadAndOthersAreAnswered) {
   }
   EXPECT_EQ(log().count(QStringLiteral("error=ORA-01013")), 0) << log().toStdString();
   stalled.clear(); // they go: their queries stop
-  for (int i = 0; i < 100 && log().count(QStringLiteral("error=ORA-01013")) < stalledCount; ++i)
-    QThread::msleep(100);
+  EXPECT_TRUE(eventually([&] { return log().count(QStringLiteral("error=ORA-01013")) >= stalledCount; }));
   EXPECT_EQ(log().count(QStringLiteral("error=ORA-01013")), stalledCount) << log().toStdString();
   EXPECT_TRUE(serving());
 }
@@ -717,17 +715,13 @@ TEST_F(HttpFrontTest, AnswersWaitingForTheirReadersHoldWhatTheyHaveUnsent) {
     // machine (or the sanitizers) may hold back for seconds, so no fixed
     // pause tells. One that never gives it back fails here, far past any
     // stall.
-    ASSERT_TRUE(stalled.back()->readable(5000));
-    QElapsedTimer settled;
-    settled.start();
-    while (server->memoryInUse() + (24 << 20) > cfg.memoryBudgetBytes - cfg.memoryBudgetBytes / 8 &&
-           settled.elapsed() < 60000)
-      QThread::msleep(20);
-    ASSERT_LT(settled.elapsed(), 60000) << i << ": " << (server->memoryInUse() >> 20) << " MB in use";
+    ASSERT_TRUE(stalled.back()->readable(120000));
+    ASSERT_TRUE(eventually([&] {
+      return server->memoryInUse() + (24 << 20) <= cfg.memoryBudgetBytes - cfg.memoryBudgetBytes / 8;
+    })) << i << ": " << (server->memoryInUse() >> 20) << " MB in use";
   }
-  QThread::msleep(300);
   for (auto &c : stalled) { // each answer begun: none refused
-    ASSERT_TRUE(c->readable(5000));
+    ASSERT_TRUE(c->readable(120000));
     char head[12] = {};
     ASSERT_EQ(::recv(c->fd(), head, sizeof head, MSG_PEEK), qsizetype(sizeof head));
     EXPECT_EQ(QByteArray(head, sizeof head), "HTTP/1.1 200");
@@ -1175,9 +1169,8 @@ TEST_F(HttpFrontTest, BodiesTakeTheirShareOfTheBudgetAsTheyArrive) {
   sending.join();
   EXPECT_TRUE(busy(r)) << r.status << r.body.left(300).toStdString();
   EXPECT_GE(waited.elapsed(), 1500);
-  for (int i = 0; i < 100 && !log().contains(QStringLiteral(" no room in the memory budget")); ++i)
-    QThread::msleep(50);
-  EXPECT_TRUE(log().contains(QStringLiteral(" no room in the memory budget"))) << log().toStdString();
+  EXPECT_TRUE(eventually([&] { return log().contains(QStringLiteral(" no room in the memory budget")); }))
+      << log().toStdString();
   EXPECT_TRUE(log().contains(QStringLiteral("never room in the memory budget"))) << log().toStdString();
 }
 
@@ -1312,8 +1305,7 @@ TEST_F(HttpFrontTest, AFloodOfNewTextsSlowToMakeIsBoundedAndLookupsGoOn) {
     EXPECT_GT(answered, 0) << f.what;
     EXPECT_GT(refused, 0) << f.what << ": " << answered;
     // Every refusal is the queue's, none a wait for room in the budget.
-    for (int i = 0; i < 100 && log().count(QStringLiteral("new texts waiting to be made")) - logged < refused; ++i)
-      QThread::msleep(20);
+    eventually([&] { return log().count(QStringLiteral("new texts waiting to be made")) - logged >= refused; });
     EXPECT_EQ(log().count(QStringLiteral("new texts waiting to be made")) - logged, refused) << f.what;
     EXPECT_EQ(log().count(QStringLiteral(" MB asked")) - waitedForRoom, 0) << f.what << log().toStdString();
   }
@@ -1378,7 +1370,7 @@ TEST_F(HttpFrontTest, AReadStopsWhenItsClientIsKilledWhateverTheConnectionIsDoin
   cfg.streamCells = 500;
   cfg.idleTimeoutMs = 30000;
   cfg.maxConnectionsPerPeer = 64;
-  cfg.queryTimeoutMs = 20000; // a read whose client is missed ends at this, long after the test's wait
+  cfg.queryTimeoutMs = 600000; // a read whose client is missed ends at this, long after the test's guard
   {
     Engine e;
     e.open(QDir(tmp.path()).filePath(QStringLiteral("producao.db")));
@@ -1391,14 +1383,9 @@ TEST_F(HttpFrontTest, AReadStopsWhenItsClientIsKilledWhateverTheConnectionIsDoin
   }
   start();
   const auto stopped = [this] { return log().count(QStringLiteral("error=ORA-01013")); };
-  // Waits for the log to tell `count` reads stopped, for up to ms.
-  const auto awaitStopped = [&](qsizetype count, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (stopped() < count && t.elapsed() < ms)
-      QThread::msleep(5);
-    return stopped() >= count;
-  };
+  // Waits for the log to tell `count` reads stopped (a guard far past any
+  // stall, short of a missed read's deadline).
+  const auto awaitStopped = [&](qsizetype count) { return eventually([&] { return stopped() >= count; }); };
   QStringList missed;
 
   // One after another: a read of the pool's holds its thread to the end.
@@ -1410,10 +1397,13 @@ TEST_F(HttpFrontTest, AReadStopsWhenItsClientIsKilledWhateverTheConnectionIsDoin
       Client c(port);
       ASSERT_TRUE(c.send(post(soapPath(), getRecords(streamed))));
       ASSERT_TRUE(c.chunkedBody().contains("<RecsOut>2000</RecsOut>")) << i;
+      // The streamed answer's share given back, then the endless read's taken:
+      // the read is under way before its client goes.
+      ASSERT_TRUE(eventually([&] { return server->memoryInUse() == 0; })) << i;
       ASSERT_TRUE(c.send(post(soapPath(), getRecords(endless))));
-      QThread::msleep(50);
+      ASSERT_TRUE(eventually([&] { return server->memoryInUse() > 0; })) << i;
     } // killed: its socket closes
-    if (!awaitStopped(i + 1, 3000))
+    if (!awaitStopped(i + 1))
       missed << QStringLiteral("after a streamed answer, kill %1").arg(i);
   }
 
@@ -1432,7 +1422,7 @@ TEST_F(HttpFrontTest, AReadStopsWhenItsClientIsKilledWhateverTheConnectionIsDoin
   }
   for (auto *group : {&readAll, &unread})
     for (auto &c : *group)
-      ASSERT_TRUE(c->readable(5000));
+      ASSERT_TRUE(c->readable(120000));
   QThread::msleep(300); // past their rows
   for (auto &c : readAll)
     while (c->readable(0) && c->drain()) {
@@ -1441,7 +1431,7 @@ TEST_F(HttpFrontTest, AReadStopsWhenItsClientIsKilledWhateverTheConnectionIsDoin
   unread.clear();
   // The end of a streamed answer's client is told by TCP's probe a second
   // after it comes; a read missed runs on until its deadline.
-  if (!awaitStopped(before + 2 * each, 8000))
+  if (!awaitStopped(before + 2 * each))
     missed << QStringLiteral("between batches: %1 of %2 stopped").arg(stopped() - before).arg(2 * each);
   EXPECT_TRUE(missed.isEmpty()) << missed.join(u'\n').toStdString() << "\n" << log().toStdString();
   EXPECT_TRUE(serving());
@@ -1685,13 +1675,9 @@ TEST(HttpFrontAnswers, AStreamMadeWholeForAReaderThatTakesNothingHoldsWhatItWrot
   ASSERT_TRUE(share->growTo(room, 0));
   Client c(port, 30);
   ASSERT_TRUE(c.send("GET /stream HTTP/1.1\r\nHost: x\r\n\r\n"));
-  ASSERT_TRUE(c.readable(10000));
+  ASSERT_TRUE(c.readable(120000));
   // The first piece filled the sockets and waits: the last one comes behind it.
-  QElapsedTimer t;
-  t.start();
-  while (output->unsent.load() == 0 && t.elapsed() < 10000)
-    QThread::msleep(10);
-  ASSERT_GT(output->unsent.load(), 0);
+  ASSERT_TRUE(eventually([&] { return output->unsent.load() > 0; }));
   {
     std::lock_guard g(lock);
     ASSERT_TRUE(later);
@@ -1701,17 +1687,14 @@ TEST(HttpFrontAnswers, AStreamMadeWholeForAReaderThatTakesNothingHoldsWhatItWrot
     last.hold = std::exchange(share, nullptr);
     later(std::move(last));
   }
-  while (budget.inUse() >= room && t.elapsed() < 20000)
-    QThread::msleep(10);
+  ASSERT_TRUE(eventually([&] { return budget.inUse() < room; }));
   const qint64 held = budget.inUse(), unsent = output->unsent.load();
   // What waits unsent, a part of what was written; not the room it was made in.
   EXPECT_GT(held, 0);
   EXPECT_LE(held, first + (1 << 10)) << (held >> 10) << " KB held, " << (unsent >> 10) << " KB unsent";
   const QByteArray body = c.chunkedBody();
   EXPECT_EQ(body.size(), first + (1 << 10));
-  for (int i = 0; i < 500 && budget.inUse() > 0; ++i)
-    QThread::msleep(10);
-  EXPECT_EQ(budget.inUse(), 0);
+  EXPECT_TRUE(eventually([&] { return budget.inUse() == 0; }));
 }
 
 // A streamed answer cut short at its deadline ends with its fault whatever

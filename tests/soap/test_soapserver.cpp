@@ -226,7 +226,7 @@ TEST_F(SoapServerTest, FilesFolderAnswers304ToTheCurrentCopyAnd200OnceItChanges)
   }
   // The log's lines are written a few ms after their answers when they come quickly.
   EXPECT_TRUE(QTest::qWaitFor([&] { return logLines.contains(QStringLiteral("files GET treinamento_vok.txt 304")); },
-                              2000))
+                              120000))
       << logLines.join(u'\n').toStdString();
 
   // The file replaced: its tag changes and the whole file comes again.
@@ -250,7 +250,8 @@ TEST_F(SoapServerTest, LogNamesOperationAndErrorButNeverParameterValues) {
   http(QStringLiteral("POST"), url(endpointPath(Ambiente::Producao)),
        getRecords(QStringLiteral("SELECT * FROM TBNADA")));
   // The log's turn comes after the answer has gone out.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return logLines.join(u'\n').contains(QStringLiteral("error=ORA-00942")); }, 2000));
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return logLines.join(u'\n').contains(QStringLiteral("error=ORA-00942")); }, 120000));
   const QString all = logLines.join(u'\n');
   EXPECT_TRUE(all.contains(QStringLiteral("AS_Execute dspConsulta"))) << all.toStdString();
   EXPECT_TRUE(all.contains(QStringLiteral("error=ORA-00942"))) << all.toStdString();
@@ -279,7 +280,7 @@ TEST_F(SoapServerTest, ALongReadMovedOffTheConnectionsThreadIsAnsweredWholeAndLo
   ASSERT_EQ(resp.packet.rows.size(), 1);
   EXPECT_EQ(resp.packet.rows[0][0].toLongLong(), 4000000);
   // The log's turn, and a little more for a second line if there were one.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !logLines.filter(QStringLiteral("AS_GetRecords")).isEmpty(); }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !logLines.filter(QStringLiteral("AS_GetRecords")).isEmpty(); }, 120000));
   QTest::qWait(20);
   EXPECT_EQ(logLines.filter(QStringLiteral("AS_GetRecords")).size(), 1) << logLines.join(u'\n').toStdString();
   EXPECT_FALSE(logLines.join(u'\n').contains(QStringLiteral("ORA-01013")));
@@ -296,7 +297,7 @@ class ServerProcess {
                         QStringLiteral("--port"), QStringLiteral("0")} +
                 more);
     const QRegularExpression listening(QStringLiteral("listening on [^:]+:(\\d+)"));
-    for (int i = 0; i < 400 && !port && p.state() != QProcess::NotRunning; ++i) {
+    for (int i = 0; i < 4800 && !port && p.state() != QProcess::NotRunning; ++i) { // a guard far past any stall
       QThread::msleep(25);
       const auto found = listening.match(log());
       if (found.hasMatch())
@@ -311,10 +312,10 @@ class ServerProcess {
   std::unique_ptr<QTcpSocket> send(Ambiente a, const QByteArray &body) const {
     auto s = std::make_unique<QTcpSocket>();
     s->connectToHost(QHostAddress::LocalHost, port);
-    EXPECT_TRUE(s->waitForConnected(5000));
+    EXPECT_TRUE(s->waitForConnected(120000));
     s->write(head(a, body) + body);
     while (s->bytesToWrite() > 0)
-      if (!s->waitForBytesWritten(10000)) {
+      if (!s->waitForBytesWritten(120000)) {
         ADD_FAILURE() << "request not sent";
         break;
       }
@@ -506,7 +507,7 @@ TEST_F(SoapServerTest, AStopSignalEndsTheProcessWithEveryAnsweredRequestLogged) 
   const int requests = 40;
   askForMissingTables(process.port, requests);
   process.p.terminate();
-  ASSERT_TRUE(process.p.waitForFinished(10000));
+  ASSERT_TRUE(process.p.waitForFinished(120000));
   EXPECT_EQ(process.p.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(process.p.exitCode(), 0);
   const QStringList named = missingTablesLogged(process.log());
@@ -781,10 +782,10 @@ TEST_F(SoapServerTest, ARowHeavierThanABatchIsWeighedBeforeItIsHeld) {
   // Alone, a reader gets them all: the same bytes.
   QTcpSocket s;
   s.connectToHost(QHostAddress::LocalHost, process.port);
-  ASSERT_TRUE(s.waitForConnected(5000));
+  ASSERT_TRUE(s.waitForConnected(120000));
   s.write(ServerProcess::head(Ambiente::Producao, ask) + ask);
   HttpAnswerReader reader([&s](char *p, qint64 n) -> qint64 {
-    if (s.bytesAvailable() == 0 && !s.waitForReadyRead(30000))
+    if (s.bytesAvailable() == 0 && !s.waitForReadyRead(120000))
       return s.state() == QAbstractSocket::ConnectedState ? -1 : 0;
     return s.read(p, n);
   });
