@@ -19,7 +19,6 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
-#include <malloc.h>
 #include <mutex>
 #include <poll.h>
 #include <functional>
@@ -341,11 +340,6 @@ int runSql(const QString &db, const QString &sql, const QString &clockText, cons
 } // namespace
 
 int main(int argc, char **argv) {
-  // Large blocks (answers' outputs, rows of blobs, the database's copies of
-  // them) are mapped each on its own and go back to the system when freed:
-  // kept in an allocator's heap after their answer has gone, they would be
-  // memory no budget counts. Fixed, so freeing one does not raise the bar.
-  mallopt(M_MMAP_THRESHOLD, 1 << 20);
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("voke-appserver"));
   QCommandLineParser p;

@@ -1399,28 +1399,30 @@ bool Engine::Reader::step(RowSet *answer, qsizetype limit, qint64 bytes) {
   } length{e_.db_, brief ? sqlite3_limit(e_.db_, SQLITE_LIMIT_LENGTH, int(kRowSlack)) : -1};
   qint64 granted = 0; // what Stop::weigh let the rows weigh past `bytes`
   // A text or blob that would take the rows past what they may weigh is
-  // weighed before it is copied: its own copy in the database's row, the
-  // rows', and what it takes written (a blob a third more as base64).
+  // weighed before it is copied: its copy in the rows and what it takes
+  // written (a blob a third more as base64) stay with them; the database's
+  // own copy of the row's long values only until the next row is read.
   auto weigh = [&](sqlite3_value *v, int storage, int i) {
     const qint64 n = sqlite3_value_bytes(v);
     if (n >= kRowSlack)
       s.rowHeld += n;
     const qint64 before = answer->weight() + qint64(sizeof(RowSet::Cell)) + RowSet::kCellMarkup;
-    if (before + 8 * n - granted - kRowSlack <= bytes) // even written at its longest (six bytes a '"')
+    if (before + 7 * n + s.rowHeld - granted - kRowSlack <= bytes) // even written at its longest (six bytes a '"')
       return;
     const bool base64 = storage == SQLITE_BLOB || s.fields[i].type == FieldType::Blob;
     const qint64 written =
         base64 ? (n + 2) / 3 * 4 : n + escapedGrowth(reinterpret_cast<const char *>(sqlite3_value_text(v)), size_t(n));
-    const qint64 over = before + 2 * n + written - bytes - granted;
-    if (over <= kRowSlack)
+    const qint64 kept = before + n + written - bytes - granted; // past the allowance, held with the rows
+    if (kept + s.rowHeld <= kRowSlack)
       return;
     if (!stop || !stop->weigh)
       return;
-    if (!stop->weigh(over)) {
+    const qint64 over = std::max<qint64>(0, kept);
+    if (!stop->weigh(over, kept + s.rowHeld - over)) {
       if (stop->yielded.load(std::memory_order_relaxed))
         throw cancelled(QStringLiteral("yielded for a row's weight"));
-      throw NoRoom("no room in the memory budget for a row of " + std::to_string((before + 2 * n + written) >> 20) +
-                   " MB");
+      throw NoRoom("no room in the memory budget for a row of " +
+                   std::to_string((before + n + written + s.rowHeld - answer->weight()) >> 20) + " MB");
     }
     granted += over;
   };

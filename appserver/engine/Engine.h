@@ -139,11 +139,15 @@ class Engine {
     mutable std::atomic<bool> costlyToMake{false};
     // Asked before a text or blob is taken into rows it would take past the
     // weight their reader allowed (Reader::next's `bytes`) by more than
-    // kRowSlack: how much more they would weigh with it, every copy of it on
-    // the way counted (the database's own, the rows', and what it takes
-    // written). False when there is no room: the read ends with NoRoom, or
-    // yields when `yielded` was set.
-    std::function<bool(qint64)> weigh = nullptr;
+    // kRowSlack. `over`: what the rows will hold past that allowance with it
+    // (its copy in the rows and what it takes written), held until they go;
+    // `copies`: what the database holds of the row meanwhile (its own copy
+    // of each of the row's texts and blobs of kRowSlack or more, this one
+    // included, less what the allowance still has room for), given back as
+    // the next row is read, so that it replaces the last row's. False when
+    // there is no room: the read ends with NoRoom, or yields when `yielded`
+    // was set.
+    std::function<bool(qint64 over, qint64 copies)> weigh = nullptr;
   };
   // What rows may weigh past what their reader allowed before they are
   // weighed (the last row of a batch of small ones goes past it a little).

@@ -788,6 +788,7 @@ class HttpServer::Connection : public QObject {
     // The head and the body's parts go out as they are: a large answer is not copied.
     out_.clear();
     payload_.clear();
+    keeps_.clear();
     owedBefore_ = false;
     cut_ = false;
     put(std::move(head));
@@ -796,7 +797,7 @@ class HttpServer::Connection : public QObject {
       owedLineEnd_ = false;
       addChunks(r);
     } else if (request_.method != "HEAD" && !bodyless) {
-      put(r.body);
+      put(r.body, false, r.keep);
       for (const QByteArray &part : r.more)
         put(part);
     }
@@ -817,9 +818,10 @@ class HttpServer::Connection : public QObject {
     flush();
   }
 
-  void put(QByteArray bytes, bool payload = false) {
+  void put(QByteArray bytes, bool payload = false, std::shared_ptr<const void> keep = {}) {
     out_.append(std::move(bytes));
     payload_.append(payload);
+    keeps_.append(std::move(keep));
   }
 
   // The answer's deadline is watched: first, a window of the idle timeout
@@ -917,6 +919,7 @@ class HttpServer::Connection : public QObject {
     const bool owed = at == 0 ? owedBefore_ : payload_.at(at - 1);
     out_.resize(at);
     payload_.resize(at);
+    keeps_.resize(at);
     put(faultEnd(server_->overdueFault, owed));
     owedLineEnd_ = false;
     closeAfter_ = true;
@@ -967,16 +970,16 @@ class HttpServer::Connection : public QObject {
   // without adding to the body, which makes a client that is gone answer
   // with a reset (see watchPeer).
   void addChunks(const HttpResponse &r) {
-    auto add = [&](const QByteArray &part) {
+    auto add = [&](const QByteArray &part, const std::shared_ptr<const void> &keep) {
       if (part.isEmpty())
         return; // an empty chunk would end the body
       put((owedLineEnd_ ? QByteArrayLiteral("\r\n") : QByteArray()) + QByteArray::number(part.size(), 16) + "\r\n");
-      put(part, true);
+      put(part, true, keep);
       owedLineEnd_ = true;
     };
-    add(r.body);
+    add(r.body, r.keep);
     for (const QByteArray &part : r.more)
-      add(part);
+      add(part, nullptr);
     if (r.last) {
       put(std::exchange(owedLineEnd_, false) ? QByteArrayLiteral("\r\n0\r\n\r\n") : QByteArrayLiteral("0\r\n\r\n"));
       streaming_ = false;
@@ -1076,6 +1079,7 @@ class HttpServer::Connection : public QObject {
         // A part sent is let go at once: a streamed answer's queue may never
         // empty while its reader keeps up, and must not hold what went out.
         out_[outPart_] = QByteArray();
+        keeps_[outPart_].reset();
         ++outPart_;
         outPos_ = 0;
       }
@@ -1084,6 +1088,7 @@ class HttpServer::Connection : public QObject {
     write_.setEnabled(false);
     out_.clear();
     payload_.clear();
+    keeps_.clear();
     owedBefore_ = owedLineEnd_;
     outPart_ = 0;
     outPos_ = 0;
@@ -1243,6 +1248,7 @@ class HttpServer::Connection : public QObject {
   QByteArray pending_;                          // bytes after a complete request, kept while it is answered
   QList<QByteArray> out_;                       // the head, then the body's parts
   QList<bool> payload_;                         // for each part of out_: a chunk's bytes, after its size line
+  QList<std::shared_ptr<const void>> keeps_;    // for each part of out_: what holds its bytes (HttpResponse::keep)
   bool owedBefore_ = false;                     // a line end owed before out_'s first part (see cutShort)
   qsizetype outPart_ = 0, outPos_ = 0;
   qint64 sentTotal_ = 0;                      // bytes sent on the connection

@@ -132,6 +132,10 @@ struct HttpResponse {
   // connection holds it until they are sent (giving back what went out) or
   // it closes, so what waits for a reader that takes nothing is counted.
   std::shared_ptr<MemoryBudget::Share> hold = {};
+  // What holds the body's bytes when they are memory of the answer's maker
+  // (a QByteArray over it, not its own): the connection keeps it until they
+  // are sent, or it closes, and lets go of it then.
+  std::shared_ptr<const void> keep = {};
 };
 
 class HttpServer : public QTcpServer {

@@ -1,5 +1,6 @@
 #include "soap/SoapServer.h"
 
+#include "common/PacketCodec.h"
 #include "soap/ConditionalGet.h"
 
 #include <QDir>
@@ -7,8 +8,11 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QThread>
+#include <algorithm>
+#include <atomic>
 #include <limits>
 #include <map>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <mutex>
@@ -47,6 +51,13 @@ constexpr qint64 kBatchBytes = (kAnswerShare - kMaxUnsent) / 2;
 // they will be sent: counted as each row was read (see RowSet::weight), so
 // a text of quotes, six bytes each once written, weighs what it will take.
 qint64 bytesOf(const RowSet &rows) { return rows.weight(); }
+// What rows of `cells` cells weigh, at what the `seen` cells read so far
+// weighed (`held`) and a quarter more: a batch's allowance, a batch at most.
+qint64 batchWeight(qint64 held, qsizetype seen, qsizetype cells) {
+  if (seen <= 0)
+    return kBatchBytes;
+  return qint64(std::min(double(kBatchBytes), double(held) / double(seen) * double(cells) * 1.25));
+}
 // Rows past what an answer's share holds are no block to keep for the next
 // answer: their memory goes back to the system at once.
 void letGo(RowSet &rows) {
@@ -205,6 +216,29 @@ struct SoapServer::Lane {
   }
 };
 
+// Memory a stream writes its pieces in, mapped apart from the allocator's
+// heaps: it goes back to the system as soon as its last holder (the stream
+// that keeps it for its next pieces, the connection sending the piece
+// written in it) lets go, never kept by an allocator once its answer has
+// gone.
+struct PieceBlock {
+  char *data = nullptr;
+  qsizetype room = 0;    // mapped
+  qsizetype used = 0;    // written by the piece in it
+  qsizetype touched = 0; // written by any piece so far: what it holds
+  explicit PieceBlock(qsizetype bytes) {
+    const qsizetype page = qsizetype(::sysconf(_SC_PAGESIZE));
+    room = (bytes + page - 1) / page * page;
+    void *p = ::mmap(nullptr, size_t(room), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+      throw std::bad_alloc();
+    data = static_cast<char *>(p);
+  }
+  ~PieceBlock() { ::munmap(data, size_t(room)); }
+  PieceBlock(const PieceBlock &) = delete;
+  PieceBlock &operator=(const PieceBlock &) = delete;
+};
+
 // A large answer sent while its query is still being read: the opening goes
 // out with the first batch, each batch (its cells, or kBatchBytes with their
 // encoding, whichever comes first) is written on the pool, and the pieces
@@ -223,10 +257,9 @@ class SoapServer::AnswerStream : public std::enable_shared_from_this<AnswerStrea
  public:
   AnswerStream(SoapServer *server, Lane *lane, Side *side, std::unique_ptr<AppService::Reading> reading,
                HttpServer::Respond respond, std::shared_ptr<Engine::Stop> stop,
-               std::shared_ptr<MemoryBudget::Share> share, qint64 heavy)
+               std::shared_ptr<MemoryBudget::Share> share, qint64 base)
       : server_(server), lane_(lane), side_(side), reading_(std::move(reading)), respond_(std::move(respond)),
-        stop_(std::move(stop)), share_(std::move(share)), full_(share_->bytes() - heavy),
-        base_(qMax<qint64>(0, full_ - kAnswerShare)) {}
+        stop_(std::move(stop)), share_(std::move(share)), base_(base) {}
 
   // The worker's thread, with the first batch: it goes out, and the query
   // goes on as the reader takes it.
@@ -236,10 +269,15 @@ class SoapServer::AnswerStream : public std::enable_shared_from_this<AnswerStrea
     // A row heavier than its batch takes its weight beside the share before
     // it is held, waiting for it a while; without room the answer ends busy.
     // Asked only from the pump, which holds the stream.
-    stop_->weigh = [this](qint64 over) {
+    // What stays with the rows is added to the share; the database's copy of
+    // the row replaces the last row's.
+    stop_->weigh = [this](qint64 over, qint64 copies) {
       const qint64 keep = server_->budget_.total() / kAnswersPart;
-      const qint64 want = share_->bytes() + over;
-      return share_->growTo(want, 0, keep) || share_->growTo(want, kBudgetWaitMs, keep);
+      const qint64 want = share_->bytes() - copies_ + over + copies;
+      if (!share_->growTo(want, 0, keep) && !share_->growTo(want, kBudgetWaitMs, keep))
+        return false;
+      copies_ = copies;
+      return true;
     };
     {
       std::lock_guard g(lock_);
@@ -280,23 +318,84 @@ class SoapServer::AnswerStream : public std::enable_shared_from_this<AnswerStrea
     queuePump();
   }
 
-  // Under lock_, no pump running: the share holds what waits unsent, once
-  // the batches being written are out of hand (until then, all of it).
+  // Under lock_: what the stream holds now, its next batch aside: its
+  // request's decoding, what waits unsent, the batches being written (their
+  // rows and their written room), what the database holds of the row read
+  // last, and its blocks' room that holds nothing unsent.
+  qint64 holding() const {
+    qint64 n = base_ + output_->unsent.load(std::memory_order_relaxed) + writingBytes_ +
+               rowHeld_.load(std::memory_order_relaxed);
+    for (const auto &b : blocks_)
+      n += b->touched - (b.use_count() == 1 ? 0 : b->used);
+    return n;
+  }
+
+  // Under lock_, no pump running: the share holds what the stream holds,
+  // once the batches being written are out of hand (until then, all of it).
+  // A stream still waiting a while after it first settled waits for a
+  // reader slower than itself: the blocks its pieces went out in go (a
+  // reader that keeps up finds its stream reading again within moments).
   void settle() {
     if (writing_ > 0 || !waiting_.empty())
       return;
-    const qint64 hold =
-        base_ + output_->unsent.load(std::memory_order_relaxed) + rowHeld_.load(std::memory_order_relaxed);
+    const auto now = std::chrono::steady_clock::now();
+    if (settledAt_ == std::chrono::steady_clock::time_point())
+      settledAt_ = now;
+    else if (now - settledAt_ >= kKeepBlocksWhileWaiting)
+      blocks_.erase(std::remove_if(blocks_.begin(), blocks_.end(), [](const auto &b) { return b.use_count() == 1; }),
+                    blocks_.end());
+    const qint64 hold = holding();
     if (share_->bytes() - hold >= kSettleStep)
       share_->shrinkTo(hold);
   }
 
-  // The pump's thread, before a batch is read: the whole share again, leaving
-  // the small requests their part; waiting for it a while when the budget is
-  // full. False when there is no room.
+  // The pump's thread, before a batch is read: what the stream holds and
+  // room for that batch as the rows so far weigh it (a batch at most),
+  // leaving the small requests their part; waiting for it a while when the
+  // budget is full. False when there is no room.
   bool regrow() {
     const qint64 keep = server_->budget_.total() / kAnswersPart;
-    return share_->growTo(full_, 0, keep) || share_->growTo(full_, kBudgetWaitMs, keep);
+    allowance_ = qMax<qint64>(kQuickAnswer, batchWeight(weightRead_, cellsRead_, server_->cfg_.streamCells));
+    qint64 want;
+    {
+      std::lock_guard g(lock_);
+      want = holding() + allowance_;
+    }
+    copies_ = rowHeld_.load(std::memory_order_relaxed); // replaced as the next row is read
+    if (share_->bytes() - want >= kSettleStep)
+      share_->shrinkTo(want);
+    if (share_->growTo(want, 0, keep))
+      return true;
+    // Without room for it at once, a batch of a quick answer's (rows heavier
+    // than it are weighed as they come).
+    want -= allowance_ - qMin(allowance_, kQuickAnswer);
+    allowance_ = qMin(allowance_, kQuickAnswer);
+    return share_->growTo(want, 0, keep) || share_->growTo(want, kBudgetWaitMs, keep);
+  }
+
+  // Under lock_: a block of `bytes` at least that a piece of this answer
+  // was written in and that has gone out (the connection let go of it), for
+  // the next piece; none when none has.
+  std::shared_ptr<PieceBlock> takeBlock(qsizetype bytes) {
+    for (auto it = blocks_.begin(); it != blocks_.end(); ++it)
+      if (it->use_count() == 1 && (*it)->room >= bytes) {
+        std::shared_ptr<PieceBlock> b = std::move(*it);
+        blocks_.erase(it);
+        std::atomic_thread_fence(std::memory_order_acquire); // its last reader is done with it
+        return b;
+      }
+    return nullptr;
+  }
+  // Under lock_: a block kept for the pieces after it; past kKeptBlocks that
+  // hold nothing unsent, the others are let go.
+  void keepBlock(std::shared_ptr<PieceBlock> b) {
+    blocks_.push_back(std::move(b));
+    qsizetype idle = 0;
+    for (auto it = blocks_.end(); it != blocks_.begin();) {
+      --it;
+      if (it->use_count() == 1 && ++idle > kKeptBlocks)
+        it = blocks_.erase(it);
+    }
   }
 
   void queuePump() {
@@ -397,7 +496,7 @@ class SoapServer::AnswerStream : public std::enable_shared_from_this<AnswerStrea
       bool more;
       {
         side_->engine.setStop(stop_.get());
-        more = reading_->next(&rows, server_->cfg_.streamCells, kBatchBytes);
+        more = reading_->next(&rows, server_->cfg_.streamCells, allowance_);
         side_->engine.setStop(nullptr);
       }
       if (!more) {
@@ -406,6 +505,10 @@ class SoapServer::AnswerStream : public std::enable_shared_from_this<AnswerStrea
       }
       rowHeld_ = reading_->rowHeld();
       add(std::move(rows));
+      {
+        std::lock_guard g(lock_);
+        settledAt_ = {};
+      }
       if (server_->pumpsQueued_.load(std::memory_order_relaxed) > 0) {
         queuePump();
         return;
@@ -415,28 +518,50 @@ class SoapServer::AnswerStream : public std::enable_shared_from_this<AnswerStrea
 
   void add(RowSet &&batch) {
     rowsSent_ += batch.rowCount();
+    const qint64 weight = bytesOf(batch);
+    weightRead_ += weight;
+    cellsRead_ += qsizetype(batch.cells.size());
     // A batch past a batch's weight (a row heavier than one) is written alone.
-    const bool heavy = bytesOf(batch) > kBatchBytes + Engine::kRowSlack;
+    const bool heavy = weight > kBatchBytes + Engine::kRowSlack;
     auto rows = std::make_shared<RowSet>(std::move(batch));
     {
       std::lock_guard g(lock_);
       ++writing_;
+      writingBytes_ += weight;
       heavyWriting_ += heavy ? 1 : 0;
     }
-    server_->pool_.start([self = shared_from_this(), rows, seq = next_++, heavy] {
+    server_->pool_.start([self = shared_from_this(), rows, seq = next_++, heavy, weight] {
       try {
-        QByteArray out;
-        appendAnswerRows(out, *rows, 0, rows->rowCount());
+        // Written into a block an earlier piece went out in, when one has
+        // room for it: a stream's pieces reuse the memory they were written
+        // in, counted in its share while it keeps it, instead of fresh
+        // pages each.
+        const qsizetype room = qsizetype(rows->encodedBytes()) + 64;
+        std::shared_ptr<PieceBlock> block;
+        {
+          std::lock_guard g(self->lock_);
+          block = self->takeBlock(room);
+        }
+        if (!block) // with room for a later piece a little larger
+          block = std::make_shared<PieceBlock>(room + room / 4);
+        block->used = writeRowSetRows(block->data, block->room, *rows, 0, rows->rowCount());
+        block->touched = qMax(block->touched, block->used);
         letGo(*rows);     // a heavy batch's blocks are not kept for reuse
         rows->cells = {}; // the memory goes back before the piece waits its turn
         rows->bytes = {};
-        self->ready(seq, std::move(out), false);
+        const QByteArray piece = QByteArray::fromRawData(block->data, block->used);
+        if (block->room <= kBatchBytes + Engine::kRowSlack) { // a heavy row's room is not kept for the next
+          std::lock_guard g(self->lock_);
+          self->keepBlock(block);
+        }
+        self->ready(seq, piece, false, std::move(block));
       } catch (const std::bad_alloc &) {
         self->failed_ = true; // the pump, woken below, ends the answer
       }
       {
         std::lock_guard g(self->lock_);
         --self->writing_;
+        self->writingBytes_ -= weight;
         self->heavyWriting_ -= heavy ? 1 : 0;
       }
       self->wake();
@@ -455,6 +580,7 @@ class SoapServer::AnswerStream : public std::enable_shared_from_this<AnswerStrea
     {
       std::lock_guard g(lock_);
       ended_ = true;
+      blocks_.clear(); // what is still unsent goes with its connection
     }
     if (!line.isEmpty())
       server_->logLater(line);
@@ -465,18 +591,22 @@ class SoapServer::AnswerStream : public std::enable_shared_from_this<AnswerStrea
       appendAnswerRows(out, resp.answer, 0, resp.answer.rowCount());
       letGo(resp.answer);
       out.append(encodeAnswerClosing(rowsSent_ + total));
+      if (out.capacity() - out.size() > 4096) // what waits for the reader is what was written
+        out.squeeze();
       ready(next_++, std::move(out), true);
     }
     output_->setWake(nullptr); // the cycle through the connection ends
   }
 
-  void ready(qint64 seq, QByteArray bytes, bool last) {
+  // A piece written, in order of `seq` (over memory `keep` holds, if any).
+  void ready(qint64 seq, QByteArray bytes, bool last, std::shared_ptr<const void> keep = nullptr) {
     std::lock_guard g(lock_);
     if (broken_)
       return;
-    waiting_.emplace(seq, Piece{std::move(bytes), last});
+    waiting_.emplace(seq, Piece{std::move(bytes), last, std::move(keep)});
     for (auto it = waiting_.find(sent_); it != waiting_.end(); it = waiting_.find(sent_)) {
       HttpResponse r{200, kXml, std::move(it->second.bytes), {}};
+      r.keep = std::move(it->second.keep);
       r.chunked = true;
       r.last = it->second.last;
       r.output = output_;
@@ -495,6 +625,7 @@ class SoapServer::AnswerStream : public std::enable_shared_from_this<AnswerStrea
   struct Piece {
     QByteArray bytes;
     bool last;
+    std::shared_ptr<const void> keep;
   };
   SoapServer *server_;
   Lane *lane_;
@@ -503,8 +634,14 @@ class SoapServer::AnswerStream : public std::enable_shared_from_this<AnswerStrea
   HttpServer::Respond respond_;
   std::shared_ptr<Engine::Stop> stop_;
   std::shared_ptr<MemoryBudget::Share> share_; // see settle and regrow
-  const qint64 full_; // the share taken for the request
   const qint64 base_; // what its decoding holds, its answer aside
+  // The pump's own: the next batch's allowance (see regrow), what the
+  // database's copy of the row read last holds in the share, and what the
+  // batches read so far weighed in their cells.
+  qint64 allowance_ = kBatchBytes;
+  qint64 copies_ = 0;
+  qint64 weightRead_ = 0;
+  qsizetype cellsRead_ = 0;
   std::shared_ptr<StreamOutput> output_ = std::make_shared<StreamOutput>();
   qint64 next_ = 0;     // the pump's own (one pump at a time)
   qint64 rowsSent_ = 0; // the same
@@ -513,6 +650,13 @@ class SoapServer::AnswerStream : public std::enable_shared_from_this<AnswerStrea
   bool ended_ = false;
   int writing_ = 0;      // batches on the pool
   int heavyWriting_ = 0; // of them, heavier than a batch: no other is read meanwhile
+  qint64 writingBytes_ = 0; // what they weigh
+  // The blocks its pieces were written in: reused once they have gone out.
+  std::vector<std::shared_ptr<PieceBlock>> blocks_;
+  static constexpr qsizetype kKeptBlocks = 2; // two batches are written at once at most
+  // When it first settled since its last batch was read (see settle).
+  std::chrono::steady_clock::time_point settledAt_;
+  static constexpr std::chrono::milliseconds kKeepBlocksWhileWaiting{50};
   // What the reading connection holds of the row read last (a heavy one's
   // copy stays there until the next is read): counted while it waits.
   std::atomic<qint64> rowHeld_{0};
@@ -857,14 +1001,14 @@ void SoapServer::work(Lane *lane, std::shared_ptr<SoapRequest> req, const std::s
     // when its answer was seen large.
     if (here)
       stop->yieldAt = std::chrono::steady_clock::now() + std::chrono::microseconds(kHereReadUs);
-    else if (!(large ? wholeShare(lane, *share, whole, budget_.total() / kAnswersPart, kBudgetWaitMs)
-                     : wholeShare(lane, *share, estimate + kQuickAnswer, 0, kBudgetWaitMs))) {
+    else if (!wholeShare(lane, *share, estimate + kQuickAnswer, large ? budget_.total() / kAnswersPart : 0,
+                         kBudgetWaitMs)) {
       respond(busy());
       return;
     }
     Side *side = lane->takeReader();
     Outcome done = Outcome::Answered;
-    guarded([&] { done = read(lane, side, *req, stop, share, whole, respond); });
+    guarded([&] { done = read(lane, side, *req, stop, share, estimate, respond); });
     if (done != Outcome::Streaming)
       lane->giveBack(side);
     if (done == Outcome::Yielded || done == Outcome::NoRoom) {
@@ -940,20 +1084,21 @@ void SoapServer::make(Lane *lane, const std::shared_ptr<SoapRequest> &req, const
 
 SoapServer::Outcome SoapServer::read(Lane *lane, Side *side, const SoapRequest &req,
                                      const std::shared_ptr<Engine::Stop> &stop,
-                                     const std::shared_ptr<MemoryBudget::Share> &share, qint64 whole,
+                                     const std::shared_ptr<MemoryBudget::Share> &share, qint64 estimate,
                                      const HttpServer::Respond &respond) {
   side->lastLine.clear();
   const bool brief = stop->yieldAt != std::chrono::steady_clock::time_point::max();
   const qint64 keep = budget_.total() / kAnswersPart;
-  // A row heavier than its batch takes its weight before it is held: beside
-  // the answer's share at once, or, off the thread that read the request,
-  // waiting for it as a whole answer's share does; without that room the
-  // read ends busy (a brief run starts again on the pool first).
-  qint64 heavy = 0; // what such rows took past the answer's share
-  stop->weigh = [&](qint64 over) {
-    const qint64 want = std::max(share->bytes(), whole) + over;
+  // A row heavier than what its rows were let weigh takes its weight before
+  // it is held: at once, or, off the thread that read the request, waiting
+  // for it as any share does; without that room the read ends busy (a brief
+  // run starts again on the pool first). What stays with the rows is added
+  // to the share; the database's copy of the row replaces the last row's.
+  qint64 copies = 0; // the database's copy of the row read last, in the share
+  stop->weigh = [&](qint64 over, qint64 rowCopies) {
+    const qint64 want = share->bytes() - copies + over + rowCopies;
     if (share->growTo(want, 0, keep) || (!brief && wholeShare(lane, *share, want, keep, kBudgetWaitMs))) {
-      heavy += over;
+      copies = rowCopies;
       return true;
     }
     if (brief)
@@ -973,38 +1118,53 @@ SoapServer::Outcome SoapServer::read(Lane *lane, Side *side, const SoapRequest &
   auto reading = side->service->read(req);
   RowSet first;
   const qsizetype cells = cfg_.streamCells > 0 ? cfg_.streamCells : std::numeric_limits<qsizetype>::max();
-  // Its first rows only as far as its share holds them (a quick answer's,
-  // unless it holds a whole one's already): the rest of its first batch is
-  // read once it holds a whole answer's.
-  bool filled = share->bytes() >= whole;
-  bool more = reading->next(&first, cells, filled ? kBatchBytes : kQuickAnswer);
+  // Its first rows only as far as a quick answer's share holds them.
+  bool more = reading->next(&first, cells, kQuickAnswer);
   side->engine.setStop(nullptr);
   // Sent as it is read when its rows may go in batches.
   bool streams = false;
-  // An answer that is more than a quick one holds (its rows and their
-  // encoding) takes the whole answer's share, leaving the quick
-  // reads theirs; without that room a brief run starts again on the pool, and
-  // there it waits for it, or is refused busy. One made whole whose rows grow
-  // past that share takes more before each further batch of rows is read:
-  // what its rows and their encoding hold, and room for the next.
+  bool filled = false; // its first batch read
+  // An answer that is more than a quick one takes, before each further step
+  // of its rows is read, what its rows and their encoding hold and room for
+  // that step, leaving the quick reads their part: the rest of a first batch
+  // as its rows so far weigh it (a stream's later batches take theirs
+  // alike), or, for one made whole, as much again as its rows weigh, a
+  // batch at most. Without that room a brief run starts again on the pool,
+  // and there it waits for it, or is refused busy.
   bool room = true;
+  qint64 allowance = 0;
   while (room && !stop->yielded.load(std::memory_order_relaxed)) {
     const qint64 held = bytesOf(first);
     if (!more && held <= kQuickAnswer)
       break;
     filled = filled || !more || qsizetype(first.cells.size()) >= cells || held >= kBatchBytes;
     streams = filled && more && cfg_.streamCells > 0 && reading->batches();
-    const qint64 need =
-        !filled || streams ? whole : whole + qMax<qint64>(0, held + (more ? kBatchBytes : 0) - kAnswerShare);
-    room = share->growTo(need, 0, keep) || (!brief && wholeShare(lane, *share, need, keep, kBudgetWaitMs));
+    if (streams || !more) {
+      allowance = 0;
+    } else if (!filled) {
+      const qint64 rest = qMin<qint64>(kBatchBytes, kQuickAnswer + batchWeight(held, qsizetype(first.cells.size()), cells));
+      allowance = qMax<qint64>(kQuickAnswer, rest - held);
+    } else {
+      allowance = qBound<qint64>(kQuickAnswer, held, kBatchBytes);
+    }
+    // Without room for that step at once, a step of a quick answer's (rows
+    // heavier than it are weighed as they come): an answer that fits the
+    // budget is never refused for room it would not fill.
+    const qint64 need = estimate + held + copies + allowance;
+    const qint64 least = estimate + held + copies + qMin(allowance, kQuickAnswer);
+    room = share->growTo(need, 0, keep);
+    if (!room) {
+      allowance = qMin(allowance, kQuickAnswer);
+      room = share->growTo(least, 0, keep) || (!brief && wholeShare(lane, *share, least, keep, kBudgetWaitMs));
+    }
     if (!room || streams || !more)
       break;
     side->engine.setStop(stop.get());
     if (!filled) { // the rest of its first batch
       filled = true;
-      more = reading->next(&first, cells, kBatchBytes);
+      more = reading->next(&first, cells, held + allowance);
     } else {
-      more = reading->next(&first, std::numeric_limits<qsizetype>::max(), bytesOf(first) + kBatchBytes);
+      more = reading->next(&first, std::numeric_limits<qsizetype>::max(), held + allowance);
     }
     side->engine.setStop(nullptr);
   }
@@ -1024,6 +1184,9 @@ SoapServer::Outcome SoapServer::read(Lane *lane, Side *side, const SoapRequest &
   if (!more) {
     SoapResponse resp = reading->finish(std::move(first));
     reading.reset();
+    // Its rows read, the database holds no copy of them, and no more may come.
+    if (share->bytes() > estimate + kQuickAnswer)
+      share->shrinkTo(qMax(estimate + kQuickAnswer, estimate + bytesOf(resp.answer)));
     respondWhole(req.operation, resp, side->lastLine, share, respond);
     letGo(resp.answer);
     return Outcome::Answered;
@@ -1032,7 +1195,7 @@ SoapServer::Outcome SoapServer::read(Lane *lane, Side *side, const SoapRequest &
   // weighing of its later rows (set before its pump may run).
   stop->weigh = nullptr;
   unweigh.stop = nullptr;
-  auto stream = std::make_shared<AnswerStream>(this, lane, side, std::move(reading), respond, stop, share, heavy);
+  auto stream = std::make_shared<AnswerStream>(this, lane, side, std::move(reading), respond, stop, share, estimate);
   stream->start(std::move(first));
   return Outcome::Streaming;
 }

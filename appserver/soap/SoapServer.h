@@ -105,8 +105,8 @@ class SoapServer {
   // database's writer.
   // `estimate` is what decoding it holds (MemoryBudget::estimate), its
   // answer aside: the share holds that and a quick answer's (kQuickAnswer),
-  // and a whole answer's (kAnswerShare) once its answer shows large, as
-  // `large` tells already.
+  // and what its answer holds as it is read (see read); `large`: its answer
+  // showed large already, and it leaves the others their part.
   void work(Lane *lane, std::shared_ptr<SoapRequest> req, const std::shared_ptr<Engine::Stop> &stop,
             std::shared_ptr<MemoryBudget::Share> share, qint64 estimate, const HttpServer::Respond &respond, bool here,
             bool large = false);
@@ -123,7 +123,7 @@ class SoapServer {
   // large and no room for it, nothing answered.
   enum class Outcome { Answered, Streaming, Yielded, NoRoom };
   Outcome read(Lane *lane, Side *side, const SoapRequest &req, const std::shared_ptr<Engine::Stop> &stop,
-               const std::shared_ptr<MemoryBudget::Share> &share, qint64 whole, const HttpServer::Respond &respond);
+               const std::shared_ptr<MemoryBudget::Share> &share, qint64 estimate, const HttpServer::Respond &respond);
   void file(const QByteArray &name, const HttpRequest &req, HttpServer::Respond respond);
   // The part of the memory budget a request with a body of that size leaves
   // to small requests.

@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <thread>
 #include <vector>
 #if defined(__SSE2__)
@@ -106,17 +107,24 @@ constexpr std::array<qint8, 256> kEscapeGrowth = [] {
   return t;
 }();
 
-// Appends into the QByteArray's spare capacity; the size is set once at the end.
+// Appends into the QByteArray's spare capacity; the size is set once at the
+// end. Or into memory of the caller's, of a size set beforehand (see
+// writeRowSetRows), which it never passes.
 class Writer {
  public:
-  explicit Writer(QByteArray &out) : out_(out), used_(out.size()) {}
-  ~Writer() { out_.resize(used_); }
+  explicit Writer(QByteArray &out) : out_(&out), data_(out.data()), size_(out.size()), used_(out.size()) {}
+  Writer(char *data, qsizetype size) : data_(data), size_(size), used_(0) {}
+  ~Writer() {
+    if (out_)
+      out_->resize(used_);
+  }
+  qsizetype used() const { return used_; }
   // No huge pages asked for here: room not yet written must not become
   // resident memory the answer's share does not count.
   char *room(qsizetype n) {
-    if (out_.size() - used_ < n)
-      out_.resize(qMax(used_ + n, out_.size() * 2 + 4096));
-    return out_.data() + used_;
+    if (size_ - used_ < n)
+      grow(n);
+    return data_ + used_;
   }
   void advance(qsizetype n) { used_ += n; }
   void put(const char *s, qsizetype n) {
@@ -254,7 +262,16 @@ class Writer {
   }
 
  private:
-  QByteArray &out_;
+  void grow(qsizetype n) {
+    if (!out_)
+      throw std::bad_alloc(); // past the room it was given: a wrong bound, never written over
+    out_->resize(qMax(used_ + n, size_ * 2 + 4096));
+    data_ = out_->data();
+    size_ = out_->size();
+  }
+  QByteArray *out_ = nullptr;
+  char *data_;
+  qsizetype size_;
   qsizetype used_;
 };
 
@@ -1361,8 +1378,8 @@ void appendRowSetHead(QByteArray &out, const RowSet &rs) {
   w.lit("<ROWDATA>");
 }
 
-void appendRowSetRows(QByteArray &out, const RowSet &rs, qsizetype first, qsizetype last) {
-  Writer w(out);
+namespace {
+void writeRows(Writer &w, const RowSet &rs, qsizetype first, qsizetype last) {
   const int nf = rs.width();
   const ColumnNames names(nf);
   std::vector<FieldType> types;
@@ -1380,6 +1397,18 @@ void appendRowSetRows(QByteArray &out, const RowSet &rs, qsizetype first, qsizet
     }
     w.lit("/>");
   }
+}
+} // namespace
+
+void appendRowSetRows(QByteArray &out, const RowSet &rs, qsizetype first, qsizetype last) {
+  Writer w(out);
+  writeRows(w, rs, first, last);
+}
+
+qsizetype writeRowSetRows(char *out, qsizetype room, const RowSet &rs, qsizetype first, qsizetype last) {
+  Writer w(out, room);
+  writeRows(w, rs, first, last);
+  return w.used();
 }
 
 void appendRowSetTail(QByteArray &out) { out.append("</ROWDATA></DATAPACKET>"); }

@@ -20,6 +20,10 @@ void appendRowSetXml(QByteArray &out, const RowSet &rs);
 // the head (up to <ROWDATA>), the rows [first, last), the tail.
 void appendRowSetHead(QByteArray &out, const RowSet &rs);
 void appendRowSetRows(QByteArray &out, const RowSet &rs, qsizetype first, qsizetype last);
+// The same rows written into `room` bytes at `out` (RowSet::encodedBytes
+// for all of them is enough): the bytes written. Throws std::bad_alloc,
+// having written nothing past the room, when they would not fit.
+qsizetype writeRowSetRows(char *out, qsizetype room, const RowSet &rs, qsizetype first, qsizetype last);
 void appendRowSetTail(QByteArray &out);
 void appendDeltaXml(QByteArray &out, const Delta &d);
 

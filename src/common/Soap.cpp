@@ -480,12 +480,13 @@ namespace {
 constexpr qsizetype kParallelCells = 400000;
 } // namespace
 
-// An answer's output is reserved at the most its rows may take written
+// A whole answer's output is reserved at the most its rows may take written
 // (RowSet::encodedBytes, counted in the share while it is written) and holds
 // what was written once done: the rest of the block goes back where it
 // stands (a large block shrinks in place), so what waits for a reader is
 // what its share counts as unsent. No huge pages are asked for over room
-// that may stay unwritten.
+// that may stay unwritten. (A stream's pieces keep their room: written again
+// for its later batches, see the server.)
 static void fitToWritten(QByteArray &out) {
   if (out.capacity() - out.size() > 4096)
     out.squeeze();
@@ -503,10 +504,9 @@ void appendAnswerRows(QByteArray &out, const RowSet &rows, qsizetype first, qsiz
     return;
   // The rows' part of what they take written at most (all of it for all of
   // them, as near as their average for a part), so the buffer grows once at
-  // most; what is left unwritten goes back at once.
+  // most.
   out.reserve(out.size() + qsizetype(rows.encodedBytes() * (last - first) / rows.rowCount()) + 64);
   appendRowSetRows(out, rows, first, last);
-  fitToWritten(out);
 }
 
 QByteArray encodeAnswerClosing(qint64 rows) {
@@ -535,6 +535,7 @@ QList<QByteArray> encodeResponseParts(SoapOperation op, const SoapResponse &resp
     appendAnswerRows(o, rs, first, last);
     if (i == parts - 1)
       o.append(encodeAnswerClosing(rows));
+    fitToWritten(o);
   };
   sideBySide(parts, write);
   return out;

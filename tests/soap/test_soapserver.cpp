@@ -807,3 +807,52 @@ TEST_F(SoapServerTest, ARowHeavierThanABatchIsWeighedBeforeItIsHeld) {
     EXPECT_TRUE(resp.packet.rows[i][1].toByteArray() == stored) << i;
   }
 }
+
+// A lone reader of rows each heavier than a batch (blobs of 16 MB, 37 MB
+// once held and written) whose whole answer fits the budget gets all of it,
+// made whole or streamed: each row is weighed once, as it is held (its copy
+// in the rows and its written form, beside the database's copy of the row
+// being read, which the next row's replaces), never as what the answer holds
+// already plus copies of every row read before. The server before asked 163
+// MB for the third row here, past the 140 MB a 160 MB budget lets one answer
+// take, where the answer holds 112 MB and the database a row's 16 MB.
+TEST_F(SoapServerTest, ALoneReaderOfHeavyRowsWhoseAnswerFitsTheBudgetGetsItWhole) {
+  Engine *e = server->engine(Ambiente::Producao);
+  e->execute(QStringLiteral("CREATE TABLE VAZORO.TBPESADA (ID NUMBER(10), B BLOB)"));
+  ASSERT_EQ(sqlite3_exec(e->handle(),
+                         "INSERT INTO VAZORO.TBPESADA WITH RECURSIVE c(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM c "
+                         "WHERE x < 2) SELECT x, randomblob(16777216) FROM c",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  ServerProcess process(tmp.path(), QDir(tmp.path()).filePath(QStringLiteral("files")),
+                        {QStringLiteral("--memory-budget"), QStringLiteral("160")});
+  ASSERT_NE(process.port, 0);
+  struct Shape {
+    const char *what, *sql;
+  };
+  // A column typed by its values keeps an answer whole.
+  for (const Shape &shape : {Shape{"made whole", "SELECT ID, B, NULL AS N FROM VAZORO.TBPESADA ORDER BY ID"},
+                             Shape{"streamed", "SELECT ID, B FROM VAZORO.TBPESADA ORDER BY ID"}}) {
+    const QByteArray ask = getRecords(QString::fromLatin1(shape.sql));
+    QTcpSocket s;
+    s.connectToHost(QHostAddress::LocalHost, process.port);
+    ASSERT_TRUE(s.waitForConnected(5000));
+    s.write(ServerProcess::head(Ambiente::Producao, ask) + ask);
+    HttpAnswerReader reader([&s](char *p, qint64 n) -> qint64 {
+      if (s.bytesAvailable() == 0 && !s.waitForReadyRead(60000))
+        return s.state() == QAbstractSocket::ConnectedState ? -1 : 0;
+      return s.read(p, n);
+    });
+    HttpAnswer answer;
+    ASSERT_TRUE(reader.next(&answer) && answer.whole) << shape.what;
+    ASSERT_EQ(answer.status, 200) << shape.what << ": " << answer.body.left(300).toStdString();
+    EXPECT_TRUE(answer.trailer.isEmpty()) << shape.what << ": " << answer.trailer.toStdString();
+    SoapResponse resp;
+    QString err;
+    ASSERT_TRUE(decodeResponse(answer.body, SoapOperation::GetRecords, &resp, &err)) << err.toStdString();
+    ASSERT_EQ(resp.packet.rows.size(), 3) << shape.what;
+    for (int i = 0; i < 3; ++i)
+      EXPECT_EQ(resp.packet.rows[i][1].toByteArray().size(), 16777216) << shape.what << ", row " << i;
+  }
+  EXPECT_FALSE(process.log().contains(QStringLiteral("busy"))) << process.log().toStdString();
+}
