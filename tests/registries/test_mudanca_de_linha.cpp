@@ -20,6 +20,7 @@
 #include "support/EventosDoSistema.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QToolButton>
 #include <QApplication>
 #include <QTabBar>
@@ -428,6 +429,71 @@ TEST_P(MudancaDeLinhaTest, ARowChangeKeepsTheRecordAsTypedAndSendsNothing) {
       c.form->reject();
       c.form.reset();
     }
+}
+
+// The list's popup over a company typed and not saved: the filter asks
+// nothing and filters nothing, the sort waits, the export writes the stored
+// rows; the record stays as typed, nothing is sent.
+class PopupSobreEdicaoTest : public CadastroTest {
+ protected:
+  void TearDown() override {
+    if (form)
+      form->reject();
+    form.reset();
+    CadastroTest::TearDown();
+  }
+  std::unique_ptr<TfCadastroEmpresasInterventoras> form;
+};
+
+TEST_F(PopupSobreEdicaoTest, FilterSortAndExportLeaveTheRecordAsTyped) {
+  form = std::make_unique<TfCadastroEmpresasInterventoras>();
+  form->show();
+  form->activateWindow();
+  Assenta();
+  ClientDataSet *ds = dm->cdsInterventoras;
+  ds->First();
+  const QString primeira = ds->FieldByName(QStringLiteral("CD_TCR"))->AsString();
+  const int registros = ds->RecordCount();
+  ClicaNaAba(form->PageControl1, form->TabManutencao);
+  QLineEdit *bairro = form->Edits.value(QStringLiteral("DS_BAIRRO"));
+  DigitaComTeclas(bairro, QStringLiteral("CENTRO 2"));
+  ClicaNaAba(form->PageControl1, form->TabGrade);
+  ASSERT_EQ(ds->State(), DataSetState::Edit);
+  form->DBGrid1->setCurrentIndex(form->DBGrid1->model()->index(0, form->DBGrid1->model()->columnCount() - 1));
+  rec->statements.clear();
+  dialogs.onUnexpected = [](const QString &) {};
+  const QString planilha = db.dir() + QStringLiteral("/lista.xlsx");
+  const struct {
+    const char *item;
+    QAction *acao;
+  } itens[] = {{"Exportar", form->PopupGrade.Exportar},
+               {"Classificar", form->PopupGrade.Classificar},
+               {"Filtro", form->PopupGrade.Filtro}};
+  for (const auto &i : itens) {
+    SCOPED_TRACE(i.item);
+    dialogs.clearShown();
+    if (i.acao == form->PopupGrade.Filtro)
+      dialogs.input(QStringLiteral("X"));
+    if (i.acao == form->PopupGrade.Exportar)
+      dialogs.file(planilha);
+    i.acao->trigger();
+    Assenta();
+    if (i.acao == form->PopupGrade.Exportar) {
+      EXPECT_TRUE(dialogs.wasShown(QStringLiteral("Exportação concluída para")))
+          << dialogs.texts().join(u'|').toStdString();
+    }
+    EXPECT_EQ(ds->State(), DataSetState::Edit);
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("DS_BAIRRO"))->AsString(), QStringLiteral("CENTRO 2"));
+    EXPECT_FALSE(ds->Filtered());
+    EXPECT_EQ(ds->IndexName(), QString());
+    EXPECT_EQ(ds->RecordCount(), registros);
+    EXPECT_EQ(ds->ValueAt(0, ds->FieldByName(QStringLiteral("CD_TCR"))->Index()).toString(), primeira);
+    EXPECT_EQ(Sentencas(QStringLiteral("UPDATE")), QStringList());
+  }
+  EXPECT_EQ(dialogs.remaining(), 1) << "the filter asked nothing";
+  ClicaNaAba(form->PageControl1, form->TabManutencao);
+  EXPECT_TRUE(form->btConfirmarDados->isEnabled());
+  EXPECT_EQ(bairro->text(), QStringLiteral("CENTRO 2"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
