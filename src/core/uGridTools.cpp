@@ -195,6 +195,9 @@ bool FiltraPelaCelula(QTableView *grade) {
     dlg().ShowMessage(QStringLiteral("Nenhum DataSet definido para esta grade!"));
     return false;
   }
+  // A record kept being typed is not left for a filter: the list waits.
+  if (ds->KeepsEdit())
+    return false;
   bool aplicado = false;
   [&] {
     Field *f = CampoSelecionado(grade);
@@ -240,6 +243,8 @@ bool FiltraPelaCelula(QTableView *grade) {
 
 bool DesfazFiltro(QTableView *grade) {
   ClientDataSet *ds = DataSetDaGrade(grade);
+  if (ds && ds->KeepsEdit())
+    return false;
   if (ds) {
     if (ds->Filtered())
       ds->setFilter(QString());
@@ -256,6 +261,9 @@ void ClassificaColuna(QTableView *grade, int coluna, bool somenteAscendente) {
     dlg().ShowMessage(QStringLiteral("DataSet não atribuído!"));
     return;
   }
+  // A record kept being typed is not left for a new order: the list waits.
+  if (ds->KeepsEdit())
+    return;
   while (ds->ControlsDisabled())
     ds->EnableControls();
   DataSetModel *m = ModeloDaGrade(grade);
@@ -574,6 +582,8 @@ bool RecusaExclusao(QEvent *evento) {
 QString PastaDeConsultasSalvas() { return PastaAplicativo + QStringLiteral("Consultas_Salvas"); }
 
 void DesativaFiltroDaGrade(const MenuDaGrade &m, QTableView *grade) {
+  if (ClientDataSet *ds = DataSetDaGrade(grade); ds && ds->KeepsEdit())
+    return; // the filter stays while a record is kept being typed
   DesfazFiltro(grade);
   m.Filtro->setEnabled(true);
   m.DesativarFiltro->setEnabled(false);

@@ -69,8 +69,8 @@ class PosicaoGuardada {
     estavaAberto_ = ds_->Active();
     if (!estavaAberto_)
       ds_->Open();
-    else
-      ds_->CheckBrowseMode();
+    else if (!ds_->KeepsEdit())
+      ds_->CheckBrowseMode(); // a record kept being typed stays: the stored rows are written
     marca_ = ds_->IsEmpty() ? -1 : ds_->GetBookmark();
     ds_->DisableControls();
   }
@@ -79,7 +79,7 @@ class PosicaoGuardada {
     try {
       if (!estavaAberto_)
         ds_->Close();
-      else if (marca_ >= 0 && ds_->BookmarkValid(marca_))
+      else if (marca_ >= 0 && ds_->GetBookmark() != marca_ && ds_->BookmarkValid(marca_))
         ds_->GotoBookmark(marca_);
     } catch (const std::exception &) {
       logDropped("posição da grade depois da exportação");

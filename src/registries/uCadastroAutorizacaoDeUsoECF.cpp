@@ -340,9 +340,7 @@ TfCadastroAutorizacaoDeUsoECF::TfCadastroAutorizacaoDeUsoECF(QWidget *owner) : Q
   cdsTabelaPAF = DataSetDoCadastro(this, QStringLiteral("cdsTabelaPAF"));
   cdsTabelaPAF->CommandText = QStringLiteral("SELECT CD_MD5 FROM VAZORO.TBPAF_ECF ORDER BY CD_MD5");
 
-  dsCadastroAutorizacaoDeUso = new DataSetModel(cdsCadastroAutorizacaoDeUso, this);
-  dsCadastroAutorizacaoDeUso->setReadOnly(true);
-  dsCadastroAutorizacaoDeUso->attachView(DBGrid1);
+  dsCadastroAutorizacaoDeUso = ListaDoCadastro(DBGrid1, cdsCadastroAutorizacaoDeUso, this);
   PopupGrade =
       MenuDaListaDoCadastro(DBGrid1, [this] { ExportaListaDoCadastro(cdsCadastroAutorizacaoDeUso, stMensagens); });
 
@@ -908,8 +906,6 @@ void TfCadastroAutorizacaoDeUsoECF::Grava() {
     DataHoraServidor = dm->RetornaDataServidor();
     campo("DT_HORA_PROCESSAMENTO")->setAsDateTime(DataHoraServidor);
     campo("FL_CONFIRMADO")->setAsString(QStringLiteral("S"));
-    if (!d->IndexFieldNames().isEmpty())
-      d->setIndexFieldNames(QString());
     const QString sql = SqlInsercaoDoRegistro(d, kTBECF, QString());
     try {
       stMensagens->showMessage(progresso);
@@ -1015,6 +1011,10 @@ void TfCadastroAutorizacaoDeUsoECF::Grava() {
     }
     d->Post();
     d->MergeChangeLog();
+    // A sort chosen in the grid is dropped for a new row once it is stored:
+    // the record being typed never leaves its place in the list before.
+    if (insercao && !d->IndexFieldNames().isEmpty())
+      d->setIndexFieldNames(QString());
   }
 
   // 15. The result.

@@ -94,6 +94,14 @@ QLineEdit *AcrescentaLocalizador(const MolduraDoCadastro &m) {
   return ed;
 }
 
+DataSetModel *ListaDoCadastro(QTableView *grade, ClientDataSet *ds, QObject *dono) {
+  GravaSomentePeloConfirmar(ds);
+  auto *modelo = new DataSetModel(ds, dono);
+  modelo->setReadOnly(true);
+  modelo->attachView(grade);
+  return modelo;
+}
+
 MenuDaGrade MenuDaListaDoCadastro(QTableView *grade, std::function<void()> exporta, bool anularData) {
   OpcoesMenuDaGrade opcoes;
   opcoes.anularData = anularData;
@@ -121,7 +129,8 @@ QString FimDaMensagemDeFalha() {
 }
 
 void LocalizaNaLista(ClientDataSet *ds, const QString &campoDaOrdem, const QString &procurado) {
-  if (!ds->Active() || procurado.isEmpty())
+  // A record being typed is not left for a search: it stays as typed.
+  if (!ds->Active() || procurado.isEmpty() || ds->KeepsEdit())
     return;
   try {
     if (!ds->IndexName().isEmpty() || !ds->IndexFieldNames().isEmpty()) {
@@ -464,9 +473,7 @@ class DelegadoQueEditaAoDigitar : public DataSetDelegate {
 
 } // namespace
 
-void GravaSomentePeloConfirmar(ClientDataSet *ds) {
-  ds->BeforePost = [](ClientDataSet &) { Abort(); };
-}
+void GravaSomentePeloConfirmar(ClientDataSet *ds) { ds->PostOnLeave = false; }
 
 void EditaAoDigitar(QTableView *grade) { grade->setItemDelegate(new DelegadoQueEditaAoDigitar(grade)); }
 

@@ -49,6 +49,11 @@ MolduraDoCadastro MontaMolduraDoCadastro(QDialog *janela);
 void ManutencaoPrimeiro(const MolduraDoCadastro &m, const QString &tituloConsulta);
 // "Localize um nome digitando aqui as iniciais correspondentes: " under the grid.
 QLineEdit *AcrescentaLocalizador(const MolduraDoCadastro &m);
+// The grid of a register's list: a read-only model of `ds`, the dataset the
+// form edits, on `grade`. Its records are written only by the form's save
+// (GravaSomentePeloConfirmar): a row change, a search, a sort or a filter
+// over a record being typed keeps it as typed.
+DataSetModel *ListaDoCadastro(QTableView *grade, ClientDataSet *ds, QObject *dono);
 // The list's popup: "Exibir como texto" through the main window, the export
 // through `exporta`.
 MenuDaGrade MenuDaListaDoCadastro(QTableView *grade, std::function<void()> exporta, bool anularData = false);
@@ -154,12 +159,17 @@ void AvisosDeFalhaDosDados(GravacaoDeRegistro &g);
 void LigaItensAoCampo(QComboBox *lista, ClientDataSet *ds, const QString &campo, int caracteres);
 void MostraItemDoCampo(QComboBox *lista, ClientDataSet *ds, const QString &campo);
 
-// An editable grid whose rows are written only by the form's "&Confirmar":
-// moving away from a row being typed keeps it there instead of posting it
-// into the list alone (the save, or its refusal, is the only way out), and
-// the first key typed into a cell puts the row into edit state with the key
-// kept, so that "&Confirmar" offers itself while the cell is being typed.
+// A register whose records are written only by its form's save (every
+// register with a list of its dataset): a row change, a search, a sort, a
+// filter or a refresh over a record being typed or inserted keeps it there
+// as typed instead of posting it into the list alone, where it would show as
+// stored though nothing was sent (the save, or Cancelar, is the only way
+// out); the road that would have left it goes nowhere. A record typed back
+// to what is stored is left as any other.
 void GravaSomentePeloConfirmar(ClientDataSet *ds);
+// An editable grid: the first key typed into a cell puts the row into edit
+// state with the key kept, so that "&Confirmar" offers itself while the cell
+// is being typed.
 void EditaAoDigitar(QTableView *grade);
 // Closes the grid's open cell editor; `gravaTexto` first writes its text to
 // the row (the cell being typed belongs to the row saved). False, the editor

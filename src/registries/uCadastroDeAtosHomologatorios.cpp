@@ -159,9 +159,7 @@ TfCadastroDeAtosHomologatorios::TfCadastroDeAtosHomologatorios(QWidget *owner) :
   MostraValoresRecusados(Binder);
   EnterPassaAoProximo(this);
 
-  dsAtosHomologatorios = new DataSetModel(cdsAtosHomologatorios, this);
-  dsAtosHomologatorios->setReadOnly(true);
-  dsAtosHomologatorios->attachView(DBGrid1);
+  dsAtosHomologatorios = ListaDoCadastro(DBGrid1, cdsAtosHomologatorios, this);
   LarguraDasColunasACadaAbertura(DBGrid1);
 
   LigaBotoesDeManutencao(

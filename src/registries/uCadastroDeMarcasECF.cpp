@@ -72,9 +72,7 @@ TfCadastroDeMarcasECF::TfCadastroDeMarcasECF(QWidget *owner) : QDialog(owner) {
   MostraValoresRecusados(Binder);
   EnterPassaAoProximo(this);
 
-  dsMarcasECF = new DataSetModel(cdsMarcasECF, this);
-  dsMarcasECF->setReadOnly(true);
-  dsMarcasECF->attachView(DBGrid1);
+  dsMarcasECF = ListaDoCadastro(DBGrid1, cdsMarcasECF, this);
   LarguraDasColunasACadaAbertura(DBGrid1);
 
   LigaBotoesDeManutencao(

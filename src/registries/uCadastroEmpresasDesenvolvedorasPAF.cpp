@@ -96,9 +96,7 @@ TfCadastroEmpresasDesenvolvedorasPAF::TfCadastroEmpresasDesenvolvedorasPAF(QWidg
   EnterPassaAoProximo(this);
   MostraValoresRecusados(Binder);
 
-  dsDesenvolvedores = new DataSetModel(dm->cdsDesenvolvedores_PAF, this);
-  dsDesenvolvedores->setReadOnly(true);
-  dsDesenvolvedores->attachView(DBGrid1);
+  dsDesenvolvedores = ListaDoCadastro(DBGrid1, dm->cdsDesenvolvedores_PAF, this);
   LarguraDasColunasACadaAbertura(DBGrid1);
   ColoreEstadoDeAcesso(dsDesenvolvedores);
   PopupGrade = MenuDaListaDoCadastro(DBGrid1, [this] { ExportaListaDoCadastro(ds(), stMensagens); });

@@ -122,9 +122,7 @@ TfCadastroEmpresasInterventoras::TfCadastroEmpresasInterventoras(QWidget *owner)
   manut->addLayout(botoes);
   manut->addStretch(1);
 
-  dsInterventoras = new DataSetModel(dm->cdsInterventoras, this);
-  dsInterventoras->setReadOnly(true);
-  dsInterventoras->attachView(DBGrid1);
+  dsInterventoras = ListaDoCadastro(DBGrid1, dm->cdsInterventoras, this);
   LarguraDasColunasACadaAbertura(DBGrid1);
   ColoreEstadoDeAcesso(dsInterventoras);
   PopupGrade = MenuDaListaDoCadastro(

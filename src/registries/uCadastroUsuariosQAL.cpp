@@ -222,9 +222,7 @@ TfCadastroUsuariosQAL::TfCadastroUsuariosQAL(QWidget *owner) : QDialog(owner) {
   dsUsuariosDesligados->setReadOnly(true);
   dsUsuariosDesligados->attachView(GradeUsuariosDesligados);
 
-  dsUsuariosQAL = new DataSetModel(dm->cdsUsuariosQAL, this);
-  dsUsuariosQAL->setReadOnly(true);
-  dsUsuariosQAL->attachView(DBGrid1);
+  dsUsuariosQAL = ListaDoCadastro(DBGrid1, dm->cdsUsuariosQAL, this);
   dsUsuariosQAL->setStyleHook([](const DataSetModel &m, int row, const Field &f, CellStyle &st) {
     const QString perfil = m.value(row, QStringLiteral("DS_PERFIL_USUARIO")).toString().trimmed();
     if (!perfil.isEmpty() && QStringLiteral("BLOQUEADO/DESLIGADO").split(u'/').contains(perfil, Qt::CaseSensitive)) {
@@ -589,6 +587,9 @@ void TfCadastroUsuariosQAL::btLerSenhaInicialClick() {
 }
 
 void TfCadastroUsuariosQAL::btPesquisarClick() {
+  // A user being typed is not dropped, nor written, by reading the list again.
+  if (ds()->KeepsEdit())
+    return;
   const int item = Situacoes->checkedId();
   const QString texto = edPesquisa->text().trimmed().toUpper();
   if (item < 0 && texto.isEmpty()) {
@@ -629,7 +630,8 @@ void TfCadastroUsuariosQAL::btPesquisarClick() {
 
 void TfCadastroUsuariosQAL::mePesquisaChange() {
   ClientDataSet *d = ds();
-  if (!d->Active())
+  // A user being typed is not left for a search: it stays as typed.
+  if (!d->Active() || d->KeepsEdit())
     return;
   QString campos = d->IndexFieldNames();
   if (!d->IndexName().isEmpty())

@@ -77,9 +77,7 @@ TfCadastroVersoes_ER_PAF::TfCadastroVersoes_ER_PAF(QWidget *owner) : QDialog(own
   rodape->addStretch(1);
   manut->addLayout(rodape);
 
-  dsVersoes = new DataSetModel(dm->cdsVersoes_ER, this);
-  dsVersoes->setReadOnly(true);
-  dsVersoes->attachView(DBGrid1);
+  dsVersoes = ListaDoCadastro(DBGrid1, dm->cdsVersoes_ER, this);
   LarguraDasColunasACadaAbertura(DBGrid1);
   // A version not released reads light red; the grid's own colour (grey
   // while filtered) everywhere else.

@@ -104,9 +104,7 @@ TfFabricante::TfFabricante(QWidget *owner) : QDialog(owner) {
   moldura.manutencao->addStretch(1);
   EnterPassaAoProximo(this);
 
-  dsFabricante = new DataSetModel(dm->cdsFabricante, this);
-  dsFabricante->setReadOnly(true);
-  dsFabricante->attachView(DBGrid1);
+  dsFabricante = ListaDoCadastro(DBGrid1, dm->cdsFabricante, this);
   LarguraDasColunasACadaAbertura(DBGrid1);
   ColoreEstadoDeAcesso(dsFabricante);
   PopupGrade = MenuDaListaDoCadastro(DBGrid1, [this] { ExportaListaDoCadastro(ds(), stMensagens); });

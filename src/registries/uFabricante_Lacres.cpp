@@ -97,9 +97,7 @@ TfFabricante_Lacres::TfFabricante_Lacres(QWidget *owner) : QDialog(owner) {
   EnterPassaAoProximo(this);
 
   // A plain list: no popup, no colours.
-  dsFabricantes = new DataSetModel(dm->cdsFabricantes_Lacre, this);
-  dsFabricantes->setReadOnly(true);
-  dsFabricantes->attachView(DBGrid1);
+  dsFabricantes = ListaDoCadastro(DBGrid1, dm->cdsFabricantes_Lacre, this);
   LarguraDasColunasACadaAbertura(DBGrid1);
 
   LigaBotoesDeManutencao(

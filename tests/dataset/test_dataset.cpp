@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 // Technicians' pending records, the shape the filters of the grid tools meet.
@@ -125,6 +127,75 @@ TEST_F(Pendentes, DiffersFromRecordOnlyWhenAValueChanged) {
   ds.Append();
   EXPECT_TRUE(ds.DiffersFromRecord());
   ds.Cancel();
+}
+
+// A dataset whose records only its form's save writes: every road that
+// leaves the record keeps an edit (or a new record) as typed and stops,
+// without posting it into the rows; one typed back to the record is left.
+TEST_F(Pendentes, WithoutPostOnLeaveEveryRoadThatLeavesKeepsTheEdit) {
+  ds.PostOnLeave = false;
+  ds.AddIndex(QStringLiteral("NOME"), QStringLiteral("NM_EMPRESA"));
+  const struct {
+    const char *estrada;
+    std::function<void(ClientDataSet &)> sai;
+  } estradas[] = {
+      {"Next", [](ClientDataSet &d) { d.Next(); }},
+      {"Last", [](ClientDataSet &d) { d.Last(); }},
+      {"RecNo", [](ClientDataSet &d) { d.setRecNo(3); }},
+      {"Locate", [](ClientDataSet &d) { d.Locate(QStringLiteral("ID"), {4}); }},
+      {"IndexName", [](ClientDataSet &d) { d.setIndexName(QStringLiteral("NOME")); }},
+      {"IndexFieldNames", [](ClientDataSet &d) { d.setIndexFieldNames(QStringLiteral("ID")); }},
+      {"Filter", [](ClientDataSet &d) { d.setFilter(QStringLiteral("ID=2")); }},
+      {"Filtered", [](ClientDataSet &d) { d.setFiltered(true); }},
+      {"Append", [](ClientDataSet &d) { d.Append(); }},
+      {"Refresh", [](ClientDataSet &d) { d.Refresh(); }},
+  };
+  ds.setFilter(QStringLiteral("ID<>5"));
+  for (const auto &e : estradas) {
+    for (const bool novo : {false, true}) {
+      SCOPED_TRACE(std::string(e.estrada) + (novo ? " / novo" : " / edição"));
+      ds.First();
+      const QStringList antes = ids();
+      if (novo)
+        ds.Append();
+      else
+        ds.Edit();
+      ds.FieldByName(QStringLiteral("NM_EMPRESA"))->setAsString(QStringLiteral("Digitada"));
+      EXPECT_TRUE(ds.KeepsEdit());
+      EXPECT_THROW(e.sai(ds), EAbort);
+      EXPECT_EQ(ds.State(), novo ? DataSetState::Insert : DataSetState::Edit);
+      EXPECT_EQ(ds.FieldByName(QStringLiteral("NM_EMPRESA"))->AsString(), QStringLiteral("Digitada"));
+      EXPECT_EQ(ds.IndexName(), QString());
+      EXPECT_EQ(ds.IndexFieldNames(), QString());
+      EXPECT_EQ(ds.Filter(), QStringLiteral("ID<>5"));
+      EXPECT_FALSE(ds.Filtered());
+      ds.Cancel();
+      EXPECT_EQ(ids(), antes);
+      EXPECT_EQ(ds.FieldByName(QStringLiteral("NM_EMPRESA"))->AsString(), QStringLiteral("Alfa Ltda"));
+    }
+  }
+  // Typed back to what is stored: nothing would be lost, the record is left.
+  ds.First();
+  ds.Edit();
+  ds.FieldByName(QStringLiteral("NM_EMPRESA"))->setAsString(QStringLiteral("Alfa Ltda"));
+  EXPECT_FALSE(ds.KeepsEdit());
+  ds.Next();
+  EXPECT_EQ(ds.State(), DataSetState::Browse);
+  EXPECT_EQ(ds.RecNo(), 2);
+  // Only Post ends the edit by writing it.
+  ds.Edit();
+  ds.FieldByName(QStringLiteral("NM_EMPRESA"))->setAsString(QStringLiteral("Beta Gravada"));
+  ds.Post();
+  EXPECT_EQ(ds.State(), DataSetState::Browse);
+  EXPECT_EQ(ds.FieldByName(QStringLiteral("NM_EMPRESA"))->AsString(), QStringLiteral("Beta Gravada"));
+  // The default posts on leave, as before.
+  ds.PostOnLeave = true;
+  ds.Edit();
+  ds.FieldByName(QStringLiteral("NM_EMPRESA"))->setAsString(QStringLiteral("beta"));
+  EXPECT_FALSE(ds.KeepsEdit());
+  ds.setIndexName(QStringLiteral("NOME"));
+  EXPECT_EQ(ds.State(), DataSetState::Browse);
+  EXPECT_EQ(ds.IndexName(), QStringLiteral("NOME"));
 }
 
 TEST_F(Pendentes, EditOnAnEmptyDataSetStartsARecord) {

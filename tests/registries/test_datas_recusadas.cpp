@@ -203,6 +203,8 @@ TEST_P(DatasRecusadasTest, TheSaveByMnemonicOrClickSaysTheDateOnceAndStops) {
     EXPECT_EQ(r.ds->State(), DataSetState::Edit);
     EXPECT_EQ(r.data->displayText(), digitado);
     EXPECT_EQ(QApplication::focusWidget(), r.data);
+    // Closed as the user closes it: the edit kept so far is dropped.
+    r.form->reject();
     r.form.reset();
   }
 }

@@ -1187,11 +1187,11 @@ struct ClientDataSet::Impl {
     return vals;
   }
 
-  // Applies a new order; an index that does not resolve restores the old one.
+  // Applies a new order (the setters ended a pending edit before naming
+  // it); an index that does not resolve restores the old one.
   void reorder(const QString &oldName, const QString &oldFields) {
     if (!q->Active())
       return;
-    q->CheckBrowseMode();
     try {
       resolveKeys();
     } catch (...) {
@@ -1490,11 +1490,21 @@ void ClientDataSet::CheckBrowseMode() {
   emit updatingRecord();
   if (std::exchange(d->updateRefused, false))
     throw EAbort();
+  if (!d->editing())
+    return;
+  if (!PostOnLeave) {
+    if (DiffersFromRecord())
+      throw EAbort();
+    Cancel();
+    return;
+  }
   if (d->modified)
     Post();
   else
     Cancel();
 }
+
+bool ClientDataSet::KeepsEdit() const { return !PostOnLeave && Active() && DiffersFromRecord(); }
 
 // --- cursor --------------------------------------------------------------------
 
@@ -1697,8 +1707,13 @@ void ClientDataSet::AddIndex(const QString &name, const QString &fields, int opt
 void ClientDataSet::DeleteIndex(const QString &name) {
   for (int i = 0; i < indexDefs_.size(); ++i)
     if (indexDefs_[i].name.compare(name, Qt::CaseInsensitive) == 0) {
+      const bool ativo = indexName_.compare(name, Qt::CaseInsensitive) == 0;
+      // The active order goes: a pending edit is ended (or kept, and the
+      // order with it) first.
+      if (ativo && Active())
+        CheckBrowseMode();
       indexDefs_.removeAt(i);
-      if (indexName_.compare(name, Qt::CaseInsensitive) == 0) {
+      if (ativo) {
         // The order falls back to the natural one.
         indexName_.clear();
         if (Active()) {
@@ -1713,6 +1728,9 @@ void ClientDataSet::DeleteIndex(const QString &name) {
 }
 
 void ClientDataSet::setIndexName(const QString &name) {
+  // A pending edit is ended (or kept, and the order with it) first.
+  if (Active())
+    CheckBrowseMode();
   const QString oldName = indexName_, oldFields = indexFieldNames_;
   indexName_ = name;
   indexFieldNames_.clear();
@@ -1720,6 +1738,8 @@ void ClientDataSet::setIndexName(const QString &name) {
 }
 
 void ClientDataSet::setIndexFieldNames(const QString &fields) {
+  if (Active())
+    CheckBrowseMode();
   const QString oldName = indexName_, oldFields = indexFieldNames_;
   indexFieldNames_ = fields;
   indexName_.clear();

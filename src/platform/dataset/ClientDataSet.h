@@ -152,7 +152,19 @@ class ClientDataSet : public QObject {
   void Post();
   void Cancel(); // BeforeCancel, drop the edit, AfterCancel; AfterScroll when an insert was dropped
   void Delete();
-  void CheckBrowseMode(); // posts a pending edit
+  // Ends a pending edit before the record is left: posts it, or cancels it
+  // when nothing was changed. With PostOnLeave false a record that differs
+  // from the stored one is kept as typed instead and the operation that
+  // would have left it stops here (EAbort).
+  void CheckBrowseMode();
+  // Whether leaving the record (a row change, a search, a sort, a filter, a
+  // refresh, a new record) posts a pending edit. A register whose records
+  // are written only by its own save sets it false: what was typed is never
+  // shown as stored by a local post, and only Post or Cancel end the edit.
+  bool PostOnLeave = true;
+  // True when the record cannot be left now: PostOnLeave is false and the
+  // pending edit differs from the stored record (a new record always does).
+  bool KeepsEdit() const;
   // While the record is updated (updatingRecord): a data-aware control could
   // not write what the user typed (a date that does not exist) and has said
   // so. The post stops with EAbort instead of keeping the value before.

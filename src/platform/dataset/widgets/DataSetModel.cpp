@@ -237,6 +237,8 @@ void DataSetModel::sort(int column, Qt::SortOrder order) {
       }
     ds_->AddIndex(name, name, order == Qt::DescendingOrder ? int(IndexOption::Descending) : 0);
     ds_->setIndexName(name);
+  } catch (const EAbort &) {
+    // A record kept being typed: the order waits.
   } catch (const EDatabaseError &e) {
     emit error(e.message());
   }
