@@ -60,7 +60,7 @@ def main():
     for n in (711, 712, 713):
         arquivos[f"FT0300000{n}_TDM_COMPLETO.txt"] = linhas(
             serie=f"FT0300000{n}", modelo="FT-4000", versao="03.00.00",
-            usuario="31415926000174 EMPORIO DA VILA LTDA")
+            usuario="31415926000171 EMPORIO DA VILA LTDA")
     for nome, texto in arquivos.items():
         (pasta / nome).write_bytes(texto.encode("cp1252"))
     return 0

@@ -227,10 +227,15 @@ void TfLacracaoInicial::AplicaRegras() {
 }
 
 void TfLacracaoInicial::DBComboTipoAcessorioChange() {
+  // The box emptied because the record is gone (the pending list closed):
+  // there is nothing to apply its rules to.
+  ClientDataSet *copia = dados->dataSet();
+  Field *tipo = copia->Active() ? copia->FindField(QStringLiteral("TP_ACESSORIO")) : nullptr;
+  if (!tipo)
+    return;
   // The choice reaches the record before the rules empty other fields (and
   // refresh every box from the record).
-  Field *tipo = Campo(QStringLiteral("TP_ACESSORIO"));
-  if (tipo->AsString() != DBComboTipoAcessorio->currentText() && tipo->DataSet()->Active()) {
+  if (tipo->AsString() != DBComboTipoAcessorio->currentText()) {
     PoeEmEdicao(tipo->DataSet());
     tipo->setAsString(DBComboTipoAcessorio->currentText());
   }

@@ -87,14 +87,18 @@ QWidget *FormularioAtivo() {
 }
 } // namespace
 
-QString TextoTrataExcecoes(const QString &mensagemDoServidor, const QString &causa) {
+namespace {
+// The handler's lines: the first names what failed, the rest are the same
+// for every failure (the support address, the form and control at work, the
+// version and the date), then what the server or the program said.
+QString TextoDaFalha(const QString &titulo, const QString &mensagemDoServidor, const QString &causa) {
   QWidget *form = FormularioAtivo();
   // The form's own control with the focus, or the one it had last.
   QWidget *controle = QApplication::focusWidget();
   if (form && (!controle || controle->window() != form))
     controle = form->focusWidget();
   QString texto =
-      QStringLiteral("Erro de conexão!\n") + QStringLiteral("Tente novamente. Se persistir o problema contate ") +
+      titulo + u'\n' + QStringLiteral("Tente novamente. Se persistir o problema contate ") +
       Implantacao::EmailSuporte() + QStringLiteral("\n\n") + QStringLiteral("Form: ") +
       (form ? form->objectName() : QString()) + u'\n' + QStringLiteral("Controle: ") +
       (controle ? controle->objectName() : QString()) + u'\n' + QStringLiteral("Versão: ") + VersaoDoExecutavel() +
@@ -106,28 +110,46 @@ QString TextoTrataExcecoes(const QString &mensagemDoServidor, const QString &cau
     texto += QStringLiteral("\n\n") + QStringLiteral("Causa: ") + causa;
   return texto;
 }
+} // namespace
+
+QString TextoTrataExcecoes(const QString &mensagemDoServidor, const QString &causa) {
+  return TextoDaFalha(QStringLiteral("Erro de conexão!"), mensagemDoServidor, causa);
+}
+
+QString TextoFalhaDoAplicativo(const QString &causa) {
+  return TextoDaFalha(causa.isEmpty() ? QStringLiteral("Erro interno do aplicativo!")
+                                      : QStringLiteral("Não foi possível concluir a operação!"),
+                      QString(), causa);
+}
 
 void TrataExcecoes(std::exception_ptr e) {
-  // A silent abort ends its operation without a word; everything else gets the
-  // fixed text, never the exception's own message (it may carry addresses),
-  // except what the program itself found wrong (a file it could not write, a
-  // row that was not there), which is told below it.
+  // A silent abort ends its operation without a word. A request to the server
+  // that failed gets the fixed connection text; anything else is the
+  // program's own failure and is said as such, never as a connection error.
+  // The exception's own message is never shown (it may carry addresses; the
+  // log has it), except what the program itself found wrong (a file it could
+  // not write, a row that was not there), which is told below the lines.
   QString causa;
+  bool conexao = false;
   try {
     if (e)
       std::rethrow_exception(e);
   } catch (const EAbort &) {
     return;
+  } catch (const ServerError &) {
+    logDropped("falha na comunicação com o servidor, mostrada com o texto de conexão");
+    conexao = true;
   } catch (const ERotinaErro &r) {
-    logDropped("erro mostrado com o texto fixo e a causa");
+    logDropped("operação não concluída, mostrada com a causa");
     causa = r.message().trimmed();
     if (dm)
       causa = dm->SemEnderecoDoServidor(causa);
   } catch (...) {
-    logDropped("erro mostrado com o texto fixo");
+    logDropped("falha interna do aplicativo");
   }
   CursorNormal();
-  Dialogs::instance().MessageBox(TextoTrataExcecoes(QString(), causa), kProduto, mbOK, MsgIcon::Error, mbOK);
+  Dialogs::instance().MessageBox(conexao ? TextoTrataExcecoes() : TextoFalhaDoAplicativo(causa), kProduto, mbOK,
+                                 MsgIcon::Error, mbOK);
 }
 
 void TrataExcecoesDoServidor(std::exception_ptr e) {

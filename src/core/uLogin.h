@@ -25,10 +25,18 @@ class TRadioGroup;
 // The designated accounts (staff identifiers from the deployment settings).
 extern QStringList UsuariosPrivilegiados;
 
-// The seven-line text of the application-wide handler, and the handler.
-// With `mensagemDoServidor` the text goes on with the server's own message,
-// with `causa` with what the program found wrong (an ERotinaErro's text).
+// The seven-line text of the application-wide handler for a request to the
+// server that failed ("Erro de conexão!"), and the handler. With
+// `mensagemDoServidor` the text goes on with the server's own message, with
+// `causa` with what the program found wrong.
 QString TextoTrataExcecoes(const QString &mensagemDoServidor = QString(), const QString &causa = QString());
+// The same lines for the program's own failure: "Erro interno do aplicativo!"
+// (a missing field, a logic error: the detail goes to the log), or, with
+// `causa` (an ERotinaErro's text), "Não foi possível concluir a operação!"
+// followed by it.
+QString TextoFalhaDoAplicativo(const QString &causa = QString());
+// Tells a failure that no code handled: the connection text for a ServerError,
+// the program's own text for anything else; a silent abort says nothing.
 void TrataExcecoes(std::exception_ptr e);
 // The handler of the administrators' database tools: a statement the server
 // refused is told with the fixed text followed by the server's message (its

@@ -92,7 +92,9 @@ void DizRecusa() {
     QTimer::singleShot(20, qApp, DizRecusa);
     return;
   }
-  const bool vale = AindaDigitado(r) && TextoDoControle(r.controle) == r.digitado;
+  // A window that has closed meanwhile raises nothing: what it held is gone.
+  const bool vale = AindaDigitado(r) && TextoDoControle(r.controle) == r.digitado &&
+                    (!r.controle || r.controle->window()->isVisible());
   if (!vale) {
     r = Recusa();
     return;

@@ -71,6 +71,8 @@ TfCadastroMotivoCancelamentoECF::TfCadastroMotivoCancelamentoECF(QWidget *owner)
   btFecharFormulario->setText(QStringLiteral("&Fechar Formulário"));
   btFecharFormulario->setToolButtonStyle(Qt::ToolButtonTextOnly);
   barra->addWidget(btFecharFormulario);
+  // Closing drops the rows being typed (done cancels them): nothing typed stops it.
+  RegraDoEsc::sai(btFecharFormulario);
   layout->addWidget(barra);
   PageControl1 = new QTabWidget(this);
   PageControl1->setObjectName(QStringLiteral("PageControl1"));

@@ -175,6 +175,8 @@ TfCadastroTabelaCNEE::TfCadastroTabelaCNEE(QWidget *owner) : QDialog(owner) {
   connect(dsTabModelos, &DataSetModel::error, this, &TfCadastroTabelaCNEE::MostraErroDoCadastro);
   connect(DBNavigator1, &DBNavigator::error, this, &TfCadastroTabelaCNEE::MostraErroDoCadastro);
   connect(btAbrirTabCNEE, &QPushButton::clicked, this, &TfCadastroTabelaCNEE::btAbrirTabCNEEClick);
+  // Closing asks first: its save checks what is typed, its "Não" drops it.
+  RegraDoEsc::sai(btFechar);
   connect(btFechar, &QPushButton::clicked, this, &QDialog::close);
   for (auto sinal : {&ClientDataSet::dataSetChanged, &ClientDataSet::stateChanged})
     connect(cdsTabModelos, sinal, this, &TfCadastroTabelaCNEE::AtualizaBotoes);

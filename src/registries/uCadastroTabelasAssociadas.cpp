@@ -9,6 +9,7 @@
 #include "platform/dataset/widgets/DataSetModel.h"
 #include "platform/remote/ServerConnection.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/RegraDoEsc.h"
 #include "platform/ui/ErrorHandler.h"
 #include "platform/ui/StatusLine.h"
 #include "registries/uCadastroComum.h"
@@ -195,6 +196,8 @@ TfCadastroTabelasAssociadas::TfCadastroTabelasAssociadas(QWidget *owner) : QDial
 
   connect(rgTabelas, &TRadioGroup::itemIndexChanged, this, [this] { rgTabelasClick(); });
   connect(btNovo, &QToolButton::clicked, this, [this] { btNovoClick(); });
+  // Cancelar drops the row being typed: a cell it cannot keep never stops it.
+  RegraDoEsc::sai(btCancelar);
   connect(btCancelar, &QToolButton::clicked, this, [this] { btCancelarClick(); });
   connect(btConfirmar, &QToolButton::clicked, this, [this] { btConfirmarClick(); });
   connect(btFechar, &QToolButton::clicked, this, [this] { close(); });

@@ -14,6 +14,7 @@
 #include "platform/dataset/widgets/DataSetModel.h"
 #include "platform/remote/ServerConnection.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/RegraDoEsc.h"
 #include "platform/ui/StatusLine.h"
 #include "registries/uVisualDados.h"
 
@@ -366,6 +367,8 @@ TfCorrecoesEventuaisTabelasDiversas::TfCorrecoesEventuaisTabelasDiversas(QWidget
     AtualizaControles();
     PopupMenu1->popup(DBGrid1->viewport()->mapToGlobal(p));
   });
+  // Closing drops the new value being typed (done cancels it).
+  RegraDoEsc::sai(btFechar);
   connect(btFechar, &QToolButton::clicked, this, [this] { close(); });
   connect(btVerHistorico, &QToolButton::clicked, this, [this] { btVerHistoricoClick(); });
   connect(btPesquisar, &QPushButton::clicked, this, [this] { btPesquisarClick(); });

@@ -191,7 +191,7 @@ TEST_F(GerenteManutencaoTest, MensagemSemALinhaDoMonitorDizACausaNaCaixaDeErro) 
   dialogs.yes(QStringLiteral("Atualização de mensagem"));
   gerente->btConfirmar1->click();
   const QString texto = dialogs.lastText();
-  EXPECT_TRUE(texto.startsWith(QStringLiteral("Erro de conexão!\n"))) << texto.toStdString();
+  EXPECT_TRUE(texto.startsWith(QStringLiteral("Não foi possível concluir a operação!\n"))) << texto.toStdString();
   EXPECT_TRUE(texto.endsWith(QStringLiteral("\n\nCausa: Nenhuma linha atualizada na tabela VAZORO.TBVOK_MONITOR")))
       << texto.toStdString();
   EXPECT_FALSE(dialogs.wasShown(QStringLiteral("Mensagem atualizada com sucesso!")));

@@ -605,7 +605,7 @@ TEST_F(ReenvioMFTest, ZibQueNaoPodeSerCriadoDizOMotivoNaCaixaDeErro) {
   preenche();
   form->BitBtn1Click();
   const QString texto = dialogs.lastText();
-  EXPECT_TRUE(texto.startsWith(QStringLiteral("Erro de conexão!\n"))) << texto.toStdString();
+  EXPECT_TRUE(texto.startsWith(QStringLiteral("Não foi possível concluir a operação!\n"))) << texto.toStdString();
   EXPECT_TRUE(
       texto.contains(QStringLiteral("\n\nCausa: Não foi possível criar o arquivo ") + QDir::toNativeSeparators(zib)))
       << texto.toStdString();

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include "platform/dataset/RecordCopy.h"
+#include "platform/ui/ErrorHandler.h"
 #include "platform/ui/StatusLine.h"
 
 #include <QtTest/QTest>
@@ -292,6 +293,34 @@ TEST_F(DadosComplementaresTest, AccessoriesOfAnInitialSealing) {
   EXPECT_EQ(campo("TP_ACESSORIO")->AsString(), QStringLiteral("PAF"));
   EXPECT_TRUE(campo("CD_MD5")->AsString().startsWith(QStringLiteral("A1B2C3D4E5F60718293A4B5C6D7E8F90 ")));
   EXPECT_EQ(campo("CD_TCR_DESENVOLVEDORA")->AsString(), QStringLiteral("000018"));
+}
+
+// The pending list closed (the certificate form's "Fechar", the program's
+// end) after the dialog took a PAF: its copy of the record holds nothing and
+// runs nothing, so nothing is said, least of all a connection error; read
+// again, the list is followed again.
+TEST_F(DadosComplementaresTest, ClosingThePendingListAfterTheDialogSaysNothing) {
+  setApplicationExceptionHandler(TrataExcecoes);
+  novo("003/2018", "FT0300000001");
+  mfd("ETIQUETA", "FIXA BLINDADA", "NÃO POSSUI");
+  lacracao->FormShow();
+  QTest::keyClicks(lacracao->NR_LAC_INT_SB_APLICADA, QStringLiteral("123"));
+  escolhe(lacracao->DBComboTipoAcessorio, 1);
+  dialogs.input(QStringLiteral("18"));
+  lacracao->btBuscaMD5->click();
+  escolhe(lacracao->dbComboMD5, indiceCom(lacracao->dbComboMD5, QStringLiteral("A1B2C3D4")));
+  ASSERT_TRUE(lacracao->FormCloseQuery()) << dialogs.texts().join(u'|').toStdString();
+  ASSERT_EQ(campo("TP_ACESSORIO")->AsString(), QStringLiteral("PAF"));
+  dialogs.clearShown();
+  dm->cdsPendentes->Close();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(dialogs.texts(), QStringList());
+  EXPECT_FALSE(lacracao->dados->dataSet()->Active());
+  form->hide();
+  abre(1);
+  EXPECT_EQ(dialogs.texts(), QStringList());
+  EXPECT_TRUE(lacracao->dados->dataSet()->Active());
+  setApplicationExceptionHandler({});
 }
 
 TEST_F(DadosComplementaresTest, HoverTextsAndTheInitialSealingChecksOnLeavingTheMotive) {

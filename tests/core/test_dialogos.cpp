@@ -15,6 +15,7 @@
 #include "core/uSelecionarDiretorio.h"
 #include "core/uSobre.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "platform/remote/Transport.h"
 #include "platform/settings/IniFile.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "platform/ui/SystemServices.h"
@@ -421,7 +422,7 @@ TEST_F(DialogosTest, FechamentoProtegidoSoConfirmaOQueConfereSemFalhar) {
   } casos[] = {
       {"aceita", [] { return true; }, true, false},
       {"recusa", [] { return false; }, false, false},
-      {"falha", []() -> bool { throw std::runtime_error("ORA-00001"); }, false, true},
+      {"falha", []() -> bool { throw ServerError(QStringLiteral("ORA-00001")); }, false, true},
       {"abandono", []() -> bool { throw EAbort(); }, false, false},
   };
   for (const auto &c : casos) {

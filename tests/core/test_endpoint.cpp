@@ -469,12 +469,19 @@ TEST_F(EndpointTest, FixedTextNamesTheFormAtWorkWithNoActiveWindow) {
   EXPECT_EQ(linhas(), esperado);
 }
 
+// Only a request to the server that failed is said as a connection error; a
+// failure of the program's own (a field that is not there, a logic error) is
+// said as the program's, its detail in the log only; what the program found
+// wrong goes below the lines.
 TEST_F(EndpointTest, WhatTheProgramFoundWrongGoesBelowTheFixedText) {
   fLogin->labIdentificador->setFocus();
   QCoreApplication::processEvents();
-  const QString fixo = QStringLiteral("Erro de conexão!\nTente novamente. Se persistir o problema contate "
-                                      "suporte@teste.example\n\nForm: fLogin\nControle: labIdentificador\nVersão: ") +
-                       VersaoDoExecutavel() + QStringLiteral("\n\nData: 14/12/2026 09:30:05");
+  const QString linhas = QStringLiteral("\nTente novamente. Se persistir o problema contate "
+                                        "suporte@teste.example\n\nForm: fLogin\nControle: labIdentificador\nVersão: ") +
+                         VersaoDoExecutavel() + QStringLiteral("\n\nData: 14/12/2026 09:30:05");
+  const QString conexao = QStringLiteral("Erro de conexão!") + linhas;
+  const QString interno = QStringLiteral("Erro interno do aplicativo!") + linhas;
+  const QString fixo = QStringLiteral("Não foi possível concluir a operação!") + linhas;
   const QString antes = dm->spc()->URL();
   const QString url = QStringLiteral("http://10.9.8.7:8080/soap");
   dm->spc()->setURL(url);
@@ -489,9 +496,13 @@ TEST_F(EndpointTest, WhatTheProgramFoundWrongGoesBelowTheFixedText) {
       // The server's address never shows, not even in a text of the program's.
       {[url] { throw ERotinaErro(QStringLiteral("Falha em ") + url); },
        fixo + QStringLiteral("\n\nCausa: Falha em <->")},
-      // Anything else keeps to the fixed text.
-      {[] { throw std::runtime_error("segredo interno"); }, fixo},
-      {[] { throw EDatabaseError(QStringLiteral("Field 'X' not found")); }, fixo},
+      // The program's own faults: never a connection error, their text unshown.
+      {[] { throw std::runtime_error("segredo interno"); }, interno},
+      {[] { throw EDatabaseError(QStringLiteral("Field 'X' not found")); }, interno},
+      {[] { throw std::logic_error("estado impossível"); }, interno},
+      // A request that failed, or the server's refusal: the connection text.
+      {[] { throw ServerError(QStringLiteral("Connection refused (http://10.9.8.7:8080/soap)")); }, conexao},
+      {[] { throw ServerError(QStringLiteral("ORA-00942: table or view does not exist")); }, conexao},
   };
   for (const auto &c : casos) {
     dialogs.clearShown();

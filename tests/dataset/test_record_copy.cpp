@@ -86,8 +86,24 @@ TEST_F(RecordCopyTest, FollowsTheRecordWhileNotEditedAndKeepsItsRules) {
   copia.Reload();
   EXPECT_EQ(c->FieldByName(QStringLiteral("LACRE"))->AsString(), QStringLiteral("333"));
 
-  // A dataset made anew: the copy too, its rule kept.
+  // The dataset closed: the copy holds nothing, no field to read or handle,
+  // and its rule runs on nothing.
+  int mudancas = 0;
+  copia.setRule(
+      QStringLiteral("LACRE"), [&validacoes](Field &) { ++validacoes; }, [&mudancas](Field &) { ++mudancas; });
+  validacoes = 0;
   ds.Close();
+  EXPECT_FALSE(c->Active());
+  EXPECT_EQ(c->FindField(QStringLiteral("LACRE")), nullptr);
+  EXPECT_EQ(validacoes, 0);
+  EXPECT_EQ(mudancas, 0);
+  copia.setRule(QStringLiteral("LACRE"), [&validacoes](Field &f) {
+    ++validacoes;
+    if (f.AsString() == QStringLiteral("X"))
+      throw EDatabaseError(QStringLiteral("recusado"));
+  });
+
+  // A dataset made anew: the copy too, its rule kept.
   ds.CreateDataSet();
   EXPECT_TRUE(c->FieldByName(QStringLiteral("LACRE"))->IsNull());
   copia.Begin();

@@ -201,6 +201,28 @@ TEST_F(MarcasCredenciadasTest, CancelarDropsTheRefusedDateWithoutAWord) {
             fimAntes == QStringLiteral("nula") ? QString() : fimAntes);
 }
 
+// The window's X over the refused date: the window closes, nothing is said
+// after it and nothing is sent.
+TEST_F(MarcasCredenciadasTest, ClosingOverTheRefusedDateSaysNothing) {
+  for (const bool recusada : {false, true}) {
+    SCOPED_TRACE(recusada ? "recusada antes" : "só digitada");
+    DigitaDataFim(kImpossivel);
+    if (recusada) {
+      ev::Digita(QStringLiteral("\t"));
+      ev::Espera(300);
+      ASSERT_EQ(dialogs.texts(), QStringList{Recusa()});
+    }
+    dialogs.clearShown();
+    ev::FechaNaFila(form.get());
+    ev::Espera(400);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(dialogs.texts(), QStringList());
+    EXPECT_TRUE(rec->statements.isEmpty());
+    EXPECT_EQ(Guardado(), fimAntes);
+    form.reset();
+  }
+}
+
 // --- the list of cancellation reasons ---------------------------------------------
 
 class TabelaDeMotivosTest : public CelulasRecusadasTest {
@@ -269,6 +291,70 @@ TEST_F(TabelaDeMotivosTest, ALetterInTheCodeIsSaidOnceAndKept) {
     EXPECT_EQ(t->State(), DataSetState::Browse);
     EXPECT_EQ(form->dsTabMotivos->openEditor(), nullptr);
   }
+}
+
+// The window closed over a code being typed in a new row ("Fechar Formulário"
+// or the title bar's X), typed only or already refused: the cell and the new
+// row go with the window, nothing is said after it, and the next showing
+// reads the authorization's reason and edits it.
+TEST_F(TabelaDeMotivosTest, ClosingDropsTheOpenCellAndTheNewRowAndSaysNothing) {
+  const struct {
+    const char *como;
+    const char *digitado;
+    std::function<void(TabelaDeMotivosTest &)> fecha;
+  } casos[] = {
+      {"Fechar Formulário sobre um x digitado", "x",
+       [](TabelaDeMotivosTest &x) { ev::Clica(x.form->btFecharFormulario); }},
+      {"Fechar Formulário sobre um x recusado", "x\t",
+       [](TabelaDeMotivosTest &x) { ev::Clica(x.form->btFecharFormulario); }},
+      {"o X da janela sobre um x digitado", "x", [](TabelaDeMotivosTest &x) { ev::FechaNaFila(x.form.get()); }},
+      {"o X da janela sobre um x recusado", "x\t", [](TabelaDeMotivosTest &x) { ev::FechaNaFila(x.form.get()); }},
+  };
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.como);
+    const int linhas = t->RecordCount();
+    NovoEClicaEm("CD_MOTIVO");
+    ev::Digita(QString::fromLatin1(c.digitado));
+    ev::Espera(300);
+    ASSERT_NE(form->dsTabMotivos->openEditor(), nullptr);
+    dialogs.clearShown();
+    c.fecha(*this);
+    ev::Espera(400);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(dialogs.texts(), QStringList());
+    EXPECT_EQ(form->dsTabMotivos->openEditor(), nullptr);
+    EXPECT_EQ(t->State(), DataSetState::Browse);
+    EXPECT_EQ(t->RecordCount(), linhas);
+    // Shown again: the reason is read and edited, on its own page.
+    rec->statements.clear();
+    form->show();
+    Ativa(form.get());
+    ev::Espera(200);
+    EXPECT_EQ(dialogs.texts(), QStringList());
+    EXPECT_FALSE(rec->statements.filter(QStringLiteral("TBVOKCANCELAMENTO_ECF_MOTIVO")).isEmpty());
+    EXPECT_EQ(form->PageControl1->currentWidget(), form->TabMotivo);
+    EXPECT_TRUE(form->btConfirmar->isEnabled());
+    form->PageControl1->setCurrentWidget(form->TabTabela);
+    ev::Espera(50);
+  }
+}
+
+// A click on the other page's tab over a code the field refuses: one refusal,
+// the page stays, the code kept as typed with the focus, nothing sent.
+TEST_F(TabelaDeMotivosTest, ATabClickOverARefusedCodeStaysWithOneRefusal) {
+  NovoEClicaEm("CD_MOTIVO");
+  ev::Digita(QStringLiteral("x"));
+  ev::Espera(100);
+  dialogs.clearShown();
+  rec->statements.clear();
+  QTabBar *abas = form->PageControl1->tabBar();
+  ev::Clica(abas, abas->tabRect(form->PageControl1->indexOf(form->TabMotivo)).center());
+  ev::Espera(400);
+  EXPECT_EQ(dialogs.texts(), QStringList{Recusa()});
+  EXPECT_EQ(form->PageControl1->currentWidget(), form->TabTabela);
+  EXPECT_EQ(t->State(), DataSetState::Insert);
+  EditorGuarda(form->DBGrid1, QStringLiteral("x"));
+  EXPECT_TRUE(rec->statements.isEmpty());
 }
 
 // The new row's last cell left by Tab: the grid stays on the new row, and

@@ -354,6 +354,78 @@ TEST_F(TrabalhoDaJanelaTest, KeysTypedBeforeTheJobsBoxAreGivenNeitherToTheBoxNor
   EXPECT_EQ(f.outroCampo->text(), QString());
 }
 
+// Keys typed at once after a question is answered (Alt+S, or a click on
+// "Sim") are the user's for the form the job opens next, typed ahead of it
+// before it shows or has the keyboard: none is lost, in order, and a Return
+// among them confirms it. A form of buttons alone takes none of them.
+TEST_F(TrabalhoDaJanelaTest, KeysTypedRightAfterAnAnswerReachTheFormThatFollows) {
+  const struct {
+    const char *como;
+    std::function<void()> responde;
+  } respostas[] = {
+      {"Alt+S", [] { ev::Tecla(Qt::Key_S, Qt::AltModifier); }},
+      {"clique em Sim",
+       [] {
+         for (QAbstractButton *b : CaixaAberta()->buttons())
+           if (b->text() == QStringLiteral("&Sim"))
+             ev::Clica(b);
+       }},
+  };
+  for (const auto &r : respostas) {
+    SCOPED_TRACE(r.como);
+    QString digitado;
+    bool confirmado = false;
+    f.trabalho = [&] {
+      QTimer::singleShot(100, &f, [&r] {
+        ASSERT_NE(CaixaAberta(), nullptr);
+        r.responde();
+        ev::Digita(QStringLiteral("FT0100000123\r"));
+      });
+      if (Dialogs::instance().MessageBox(QStringLiteral("Confirma a transmissão do atestado\nao servidor da QAL?"),
+                                         QStringLiteral("Transmissão do Atestado"), mbYes | mbNo, MsgIcon::Question,
+                                         mbNo, &f) != mrYes)
+        return;
+      QDialog formulario(&f);
+      formulario.setWindowTitle(QStringLiteral("Formulário para confirmação do Nr. ECF"));
+      auto *serie = new QLineEdit(&formulario);
+      auto *ok = new QPushButton(QStringLiteral("OK"), &formulario);
+      ok->setDefault(true);
+      QObject::connect(ok, &QPushButton::clicked, &formulario, &QDialog::accept);
+      serie->setFocus();
+      QTimer::singleShot(800, &formulario, &QDialog::reject);
+      confirmado = formulario.exec() == QDialog::Accepted;
+      digitado = serie->text();
+    };
+    ev::Clica(f.bt);
+    ev::Espera(1200);
+    f.trabalho = nullptr;
+    EXPECT_EQ(digitado, QStringLiteral("FT0100000123"));
+    EXPECT_TRUE(confirmado);
+    EXPECT_EQ(f.campo->text(), QString());
+    EXPECT_EQ(f.outroCampo->text(), QString());
+  }
+  // A box of buttons alone after the answer: the keys answer nothing.
+  QString resposta;
+  f.trabalho = [&] {
+    QTimer::singleShot(100, &f, [] {
+      ev::Tecla(Qt::Key_S, Qt::AltModifier);
+      ev::Digita(QStringLiteral("\r"));
+    });
+    if (Dialogs::instance().MessageBox(QStringLiteral("Confirma?"), QStringLiteral("Pergunta"), mbYes | mbNo,
+                                       MsgIcon::Question, mbNo, &f) != mrYes)
+      return;
+    QTimer::singleShot(600, &f, [] { ev::Tecla(Qt::Key_Escape); });
+    resposta = Dialogs::instance().MessageBox(QStringLiteral("Segunda pergunta?"), QStringLiteral("Pergunta"),
+                                              mbYes | mbNo, MsgIcon::Question, mbYes, &f) == mrYes
+                   ? QStringLiteral("Sim")
+                   : QStringLiteral("Não");
+  };
+  ev::Clica(f.bt);
+  ev::Espera(1200);
+  f.trabalho = nullptr;
+  EXPECT_EQ(resposta, QStringLiteral("Não"));
+}
+
 // A key typed on a button during its job is that button's press, like a
 // second click: never run later, on the button or on whatever has the focus
 // when the job ends (the job's button disabled itself, and the focus went on

@@ -43,11 +43,13 @@ bool RecordCopy::editing() const {
 }
 
 void RecordCopy::build() {
-  const quint64 stamp = source_ ? source_->FieldsStamp() : 0;
+  // A closed record has no fields to copy: the copy holds nothing then.
+  const bool aberto = source_ && source_->Active();
+  const quint64 stamp = aberto ? source_->FieldsStamp() : 0;
   if (built_ && stamp == stamp_ && copy_->Active())
     return;
   QVector<FieldDef> defs;
-  if (source_)
+  if (aberto)
     for (const QString &nome : fields_)
       for (const FieldDef &d : source_->FieldDefs())
         if (d.name.compare(nome, Qt::CaseInsensitive) == 0) {

@@ -4,7 +4,8 @@
 // own field rules; only Apply puts what changed into the record. Dropping
 // the copy leaves the record exactly as it was: not put in edit, nothing
 // written, nothing checked. While the copy is not being edited it follows
-// the record, so a closed dialog shows what is stored.
+// the record, so a closed dialog shows what is stored; while the record's
+// dataset is closed the copy is closed too, with no fields.
 #include "platform/dataset/ClientDataSet.h"
 
 #include <QHash>

@@ -13,6 +13,8 @@
 #include <QGuiApplication>
 #include <QIdentityProxyModel>
 #include <QInputDialog>
+#include <QKeyEvent>
+#include <QShortcutEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -260,6 +262,47 @@ class CaixaDeEntrada final : public QInputDialog {
   bool conferida_ = false;
 };
 
+// A box answered by a button's letter (Alt+S, or S alone as a message box
+// takes it) closes at once. Qt plays the button's press for a tenth of a
+// second first, and the keys typed meanwhile, meant for what comes after the
+// answer, went into the box: lost, or a Return among them answering the box
+// with its default button instead.
+class RespostaImediata final : public QObject {
+ public:
+  explicit RespostaImediata(QMessageBox *caixa) : QObject(caixa), caixa_(caixa) {
+    caixa->installEventFilter(this);
+    for (QAbstractButton *b : caixa->buttons())
+      b->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    if (event->type() == QEvent::Shortcut) {
+      auto *botao = qobject_cast<QAbstractButton *>(watched);
+      if (!botao || static_cast<QShortcutEvent *>(event)->isAmbiguous() || !botao->isEnabled())
+        return false;
+      botao->click();
+      return true;
+    }
+    if (event->type() == QEvent::KeyPress && watched == caixa_) {
+      const auto *k = static_cast<QKeyEvent *>(event);
+      if (k->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier))
+        return false;
+      for (QAbstractButton *b : caixa_->buttons()) {
+        const QKeySequence atalho = b->shortcut();
+        if (!atalho.isEmpty() && b->isEnabled() && atalho[0].key() == Qt::Key(k->key())) {
+          b->click();
+          return true;
+        }
+      }
+    }
+    return false;
+  }
+
+ private:
+  QMessageBox *caixa_;
+};
+
 // The Qt face of the service: plain Qt dialogs owned by the form in front.
 class QtDialogs final : public Dialogs {
  public:
@@ -327,6 +370,7 @@ class QtDialogs final : public Dialogs {
       box.setEscapeButton(box.button(QMessageBox::Cancel));
     else if (buttons & mbNo)
       box.setEscapeButton(box.button(QMessageBox::No));
+    new RespostaImediata(&box);
     box.exec();
     switch (box.standardButton(box.clickedButton())) {
     case QMessageBox::Ok:

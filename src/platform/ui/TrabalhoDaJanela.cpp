@@ -24,6 +24,7 @@
 #include <QWidget>
 #include <QWindow>
 #include <exception>
+#include <utility>
 #include <private/qguiapplication_p.h>
 #include <private/qshortcutmap_p.h>
 #include <qpa/qwindowsysteminterface_p.h>
@@ -45,6 +46,9 @@ struct Trabalho {
   // A click made meanwhile on another control was dropped: what is typed
   // after it was meant for that control, not for the field the user left.
   bool teclasSemDestino = false;
+  // A box or form the job showed was answered and closed: what is typed
+  // after it is meant for the window the job opens next, if it opens one.
+  bool respondida = false;
 };
 // The jobs under way, the innermost last.
 QList<Trabalho> &trabalhos() {
@@ -74,6 +78,7 @@ struct Adiada {
   quint32 codigo = 0, virtual_ = 0, modificadoresNativos = 0;
   quint64 momento = 0;
   quint64 escVistos = 0; // how often a job had taken the Esc when this key came
+  bool aposResposta = false; // typed after the job's box was answered
   // A release.
   QPointF global;
   Qt::MouseButton botao = Qt::NoButton;
@@ -330,6 +335,8 @@ void Adia(QObject *receptor, QEvent *e, const QWidget *janela) {
     a.modificadoresNativos = k->nativeModifiers();
     a.momento = k->timestamp();
     a.escVistos = KeyState::vezesTomada(Qt::Key_Escape);
+    if (const Trabalho *t = TrabalhoDe(janela))
+      a.aposResposta = t->respondida;
   } else {
     const auto *m = static_cast<const QMouseEvent *>(e);
     a.receptor = static_cast<QWidget *>(receptor);
@@ -343,8 +350,9 @@ void Adia(QObject *receptor, QEvent *e, const QWidget *janela) {
 }
 
 // Gives one kept input, as the user made it, to where it goes now: a release
-// to the widget that took its press, a key to the focus.
-void Reentrega(const Adiada &a, bool &escTomado) {
+// to the widget that took its press, a key to the focus (or to `destino`, the
+// focus of a window that has not the keyboard yet).
+void Reentrega(const Adiada &a, bool &escTomado, QWidget *destino = nullptr) {
   if (a.tipo == QEvent::MouseButtonRelease) {
     QWidget *w = a.receptor;
     if (!w)
@@ -363,7 +371,7 @@ void Reentrega(const Adiada &a, bool &escTomado) {
     if (escTomado)
       return;
   }
-  QWidget *alvo = QApplication::focusWidget();
+  QWidget *alvo = destino ? destino : QApplication::focusWidget();
   if (!alvo)
     alvo = QApplication::activeWindow();
   if (!alvo)
@@ -557,13 +565,23 @@ bool EntregaPressao(QWidget *w, QMouseEvent *e, const std::function<bool()> &ent
   }
   return entrega();
 }
+// The window a job opened right after one of its boxes was answered, while
+// it has not the keyboard yet, and the keys typed for it since the answer.
+QPointer<QWidget> janelaSeguinte;
+QList<Adiada> &teclasDaSeguinte() {
+  static QList<Adiada> lista;
+  return lista;
+}
+
 // Before a box or form shown during a job blocks the windows: what the user
 // did and the job's waits held back is let in while the window still takes
 // it, and sorted by the rules (a close from the title bar is refused with its
 // notice; the window system would drop it once the window is blocked). The
 // keys typed before the box were typed for a road that no longer holds: they
-// are given neither to the box nor to whatever has the focus after it.
-void AntesDoBloqueio() {
+// are given neither to the box nor to whatever has the focus after it. Those
+// typed after the job's last box was answered are the user's for what comes
+// next: they are kept for the window now showing (DepoisDaExibicao).
+void AntesDoBloqueio(QWidget *seguinte) {
   static bool dentro = false;
   if (dentro)
     return;
@@ -576,13 +594,65 @@ void AntesDoBloqueio() {
   }
   dentro = false;
   bool perdidas = false;
-  for (qsizetype j = adiadas().size() - 1; j >= 0; --j)
-    if (adiadas()[j].tipo == QEvent::KeyPress || adiadas()[j].tipo == QEvent::KeyRelease) {
-      perdidas = perdidas || adiadas()[j].tipo == QEvent::KeyPress;
-      adiadas().removeAt(j);
+  QList<Adiada> aposResposta;
+  for (qsizetype j = 0; j < adiadas().size();) {
+    const Adiada &a = adiadas()[j];
+    if (a.tipo != QEvent::KeyPress && a.tipo != QEvent::KeyRelease) {
+      ++j;
+      continue;
     }
+    if (a.aposResposta)
+      aposResposta.append(a);
+    else
+      perdidas = perdidas || a.tipo == QEvent::KeyPress;
+    adiadas().removeAt(j);
+  }
+  // The answer is used up by the window that follows it.
+  bool respondida = false;
+  for (Trabalho &t : trabalhos())
+    respondida = std::exchange(t.respondida, false) || respondida;
+  if (respondida) {
+    janelaSeguinte = seguinte;
+    teclasDaSeguinte() = aposResposta;
+  }
   if (perdidas)
     Bipa();
+}
+
+// The window that opened right after an answer is shown (its own showing
+// work has put its focus where typing begins): the keys typed for it so far
+// go there, in order, first thing once it runs (a Return among them may
+// close it). They land only in a field that takes text; a box of buttons
+// alone is never answered by keys typed before it was seen, so such a window
+// takes none of them, nor those typed until it is on the screen.
+void DepoisDaExibicao(QWidget *janela) {
+  if (janela != janelaSeguinte)
+    return;
+  const QList<Adiada> teclas = std::exchange(teclasDaSeguinte(), {});
+  QWidget *foco = janela->focusWidget();
+  if (!foco || !RecebeTexto(foco)) {
+    janelaSeguinte = nullptr;
+    for (const Adiada &a : teclas)
+      if (a.tipo == QEvent::KeyPress) {
+        Bipa();
+        break;
+      }
+    return;
+  }
+  if (teclas.isEmpty())
+    return;
+  const QPointer<QWidget> destino = janela;
+  QMetaObject::invokeMethod(
+      janela,
+      [destino, teclas] {
+        bool escTomado = false;
+        for (const Adiada &a : teclas) {
+          if (!destino || !destino->isVisible())
+            return;
+          Reentrega(a, escTomado, destino->focusWidget() ? destino->focusWidget() : destino.data());
+        }
+      },
+      Qt::QueuedConnection);
 }
 
 // The window a modal window made without an owner was shown from.
@@ -614,16 +684,28 @@ void DevolveOTeclado(const QWidget *modal, QWidget *dono) {
 // form blocks (a parentless dialog closed, and the window manager chose the
 // window behind the form) is asked for the box: a close from the keyboard
 // (Alt+F4) would go to the blocked window and be dropped.
+// Keys sent to a window that has closed meanwhile (a box answered by a key,
+// the window system not yet told where the keyboard went) are the window's
+// it was shown over, the one the user sees.
+// The window that opened right after an answer takes the keys typed for it
+// also before it is on the screen: the user typed them for it.
 class KeysToTheBlockingWindow : public QWindowSystemEventHandler {
  public:
   bool sendEvent(QWindowSystemInterfacePrivate::WindowSystemEvent *e) override {
     QWindow *bloqueadora = nullptr;
     const auto bloqueada = [&bloqueadora](QWindow *w) {
-      return w && QGuiApplicationPrivate::instance()->isWindowBlocked(w, &bloqueadora) && bloqueadora &&
-             bloqueadora->isExposed();
+      if (!w || !QGuiApplicationPrivate::instance()->isWindowBlocked(w, &bloqueadora) || !bloqueadora)
+        return false;
+      const QWidget *seguinte = janelaSeguinte;
+      return bloqueadora->isExposed() || (seguinte && seguinte->windowHandle() == bloqueadora);
     };
     if (e->type == QWindowSystemInterfacePrivate::Key) {
       auto *k = static_cast<QWindowSystemInterfacePrivate::KeyEvent *>(e);
+      QWindow *w = k->window;
+      while (w && !w->isVisible() && w->transientParent())
+        w = w->transientParent();
+      if (w && w != k->window && w->isVisible())
+        k->window = w;
       if (bloqueada(k->window))
         k->window = bloqueadora;
     } else if (e->type == QWindowSystemInterfacePrivate::ActivatedWindow) {
@@ -667,6 +749,17 @@ bool Entrega(QObject *receiver, QEvent *event, const std::function<bool()> &entr
   if (event->type() == QEvent::Hide && receiver->isWidgetType()) {
     auto *w = static_cast<QWidget *>(receiver);
     if (w->isWindow() && w->isModal()) {
+      if (w == janelaSeguinte) {
+        janelaSeguinte = nullptr;
+        teclasDaSeguinte().clear();
+      }
+      // Answered: what is typed from now on is meant for what the job that
+      // showed it does next (the innermost job of another window).
+      for (qsizetype i = trabalhos().size() - 1; i >= 0; --i)
+        if (trabalhos()[i].chave != w) {
+          trabalhos()[i].respondida = true;
+          break;
+        }
       // The notice of a refused close shown over it goes back over what is
       // in front after it.
       if (aviso && aviso->parentWidget() == w && aviso->isVisible())
@@ -688,7 +781,12 @@ bool Entrega(QObject *receiver, QEvent *event, const std::function<bool()> &entr
         w->setProperty(kMostradaDe, QVariant::fromValue<QObject *>(de && de != w ? de : nullptr));
       }
       if (!trabalhos().isEmpty())
-        AntesDoBloqueio();
+        AntesDoBloqueio(w);
+      const QPointer<QWidget> exibida = w;
+      const bool r = entrega();
+      if (exibida)
+        DepoisDaExibicao(exibida);
+      return r;
     }
     return entrega();
   }

@@ -11,6 +11,10 @@
 //   typed before a box or form the job shows, and those typed after a click
 //   on another control are dropped (an Esc the job took as its cancel is not
 //   given again; one it did not take leaves the window as it would have);
+// - keys typed once a box or form of the job is answered are the user's for
+//   the window the job opens next: they go into its field that takes text,
+//   also those typed before it is on the screen or has the keyboard (a box
+//   of buttons alone takes none of them);
 // - other presses, double clicks and the wheel made into the window meanwhile
 //   are dropped, never run later;
 // - the window's close is refused with a notice the user sees.
@@ -34,7 +38,9 @@ bool Entrega(QObject *receiver, QEvent *event, const std::function<bool()> &entr
 // True while a job the user started in `janela` runs.
 bool EmCurso(const QWidget *janela);
 // Once at start: keys the window system sends to a window a modal box blocks
-// go to the box once it is on the screen.
+// go to the box once it is on the screen (before, when it opened right after
+// an answer), and keys sent to a window that has closed go to the window it
+// was shown over.
 void instala();
 // What a refused close shows.
 QString AvisoDeFechamento();

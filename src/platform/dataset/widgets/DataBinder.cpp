@@ -152,14 +152,12 @@ void DataBinder::fillLookup(Binding &b) {
     Field *texto = l->FindField(b.listField);
     Field *chave = l->FindField(b.keyField);
     if (texto && chave) {
-      // Walk a clone of the position: the list's own current row stays.
-      const int rec = l->RecNo();
-      for (l->First(); !l->Eof(); l->Next()) {
-        textos << texto->AsString();
-        chaves << chave->Value();
+      // Read row by row without moving the list: a move would post a row of
+      // the list being typed (a grid over the same list), or run its checks.
+      for (int r = 0; r < l->RecordCount(); ++r) {
+        textos << texto->TextOf(l->ValueAt(r, texto->Index()), false);
+        chaves << l->ValueAt(r, chave->Index());
       }
-      if (rec > 0)
-        l->setRecNo(rec);
     }
   }
   bool igual = cb->count() == textos.size();

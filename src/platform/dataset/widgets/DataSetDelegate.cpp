@@ -2,13 +2,18 @@
 
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/widgets/DataSetModel.h"
+#include "platform/ui/CliqueQueSai.h"
 #include "platform/ui/RegraDoEsc.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMetaProperty>
+#include <QMouseEvent>
+#include <QScopedValueRollback>
+#include <QWindow>
 
 namespace {
 
@@ -40,6 +45,15 @@ bool DeixaACelula(const QKeyEvent *k) {
 
 } // namespace
 
+class GuardaDaCelula : public QObject {
+ public:
+  GuardaDaCelula(const DataSetDelegate *delegado, QObject *parent) : QObject(parent), delegado_(delegado) {}
+  bool eventFilter(QObject *watched, QEvent *event) override { return delegado_->actionStopped(watched, event); }
+
+ private:
+  const DataSetDelegate *delegado_;
+};
+
 DataSetDelegate::DataSetDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
 
 QWidget *DataSetDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
@@ -59,6 +73,11 @@ QWidget *DataSetDelegate::createEditor(QWidget *parent, const QStyleOptionViewIt
       le->setMaxLength(f->Size());
   editor_ = editor;
   index_ = index;
+  if (!guarda_ && QCoreApplication::instance()) {
+    // Removed with the editor (destroyed later: this may run inside it).
+    guarda_ = new GuardaDaCelula(this, const_cast<DataSetDelegate *>(this));
+    QCoreApplication::instance()->installEventFilter(guarda_);
+  }
   return editor;
 }
 
@@ -66,6 +85,11 @@ void DataSetDelegate::destroyEditor(QWidget *editor, const QModelIndex &index) c
   if (editor == editor_) {
     editor_.clear();
     index_ = QPersistentModelIndex();
+    if (guarda_ && QCoreApplication::instance()) {
+      QCoreApplication::instance()->removeEventFilter(guarda_);
+      guarda_->deleteLater();
+      guarda_ = nullptr;
+    }
   }
   QStyledItemDelegate::destroyEditor(editor, index);
 }
@@ -102,6 +126,7 @@ bool DataSetDelegate::writeOpenEditor() const {
   if (!modelo)
     return true;
   const QString texto = TextoDoEditor(editor);
+  const QScopedValueRollback<bool> escrevendo(writing_, true);
   if (modelo->setData(index_, texto, Qt::EditRole)) {
     if (editor_ == editor)
       editor->setProperty(kDado, texto);
@@ -109,6 +134,37 @@ bool DataSetDelegate::writeOpenEditor() const {
   }
   // A handler that stopped the write (and said why) leaves nothing to keep.
   return !modelo->lastWriteRefused();
+}
+
+bool DataSetDelegate::actionStopped(QObject *watched, QEvent *event) const {
+  const QEvent::Type t = event->type();
+  if (pressionadoRecusado_ && watched->isWindowType() &&
+      (t == QEvent::MouseMove || t == QEvent::MouseButtonRelease)) {
+    if (t == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(event)->buttons() == Qt::NoButton)
+      pressionadoRecusado_ = false;
+    return true;
+  }
+  if (t != QEvent::MouseButtonPress && t != QEvent::MouseButtonDblClick && t != QEvent::Shortcut)
+    return false;
+  QWidget *editor = editor_;
+  if (!editor || !editor->isVisible() || !holdsTyped(editor))
+    return false;
+  // A press is seen on its way to the window, before it moves the focus; a
+  // mnemonic as it reaches its control.
+  if (t == QEvent::Shortcut) {
+    auto *alvo = qobject_cast<QWidget *>(watched);
+    if (!alvo || alvo->window() != editor->window() || alvo == editor || editor->isAncestorOf(alvo) ||
+        RegraDoEsc::botaoQueSai(alvo))
+      return false;
+    return !writeOpenEditor();
+  }
+  if (!watched->isWindowType() || watched != editor->window()->windowHandle())
+    return false;
+  const QPoint onde = static_cast<QMouseEvent *>(event)->globalPosition().toPoint();
+  if (CliqueQueSai::BotaoQueSai(editor, onde) || !CliqueQueSai::SaiDo(editor, onde))
+    return false;
+  pressionadoRecusado_ = !writeOpenEditor();
+  return pressionadoRecusado_;
 }
 
 bool DataSetDelegate::eventFilter(QObject *watched, QEvent *event) {

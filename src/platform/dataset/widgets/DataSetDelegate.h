@@ -5,7 +5,12 @@
 // or when an action asks for the record (DataSetModel::updateRecord). A text
 // the field refuses stays in the open editor as typed, with the focus: the
 // key or the click that would have left it goes nowhere. Esc, or a button
-// that cancels, drops what was typed without a check. A cell opens only on
+// that cancels, drops what was typed without a check; so does the end of
+// the record's edit by any road (DataSetModel closes the editor unwritten).
+// While the editor holds typed text, a click or a mnemonic that would leave
+// it for another control of its window (a field, a button, a tab) writes the
+// text first; refused, the click or the key goes no further. Buttons that
+// cancel or close (RegraDoEsc::sai) are never stopped. A cell opens only on
 // the row of the dataset's current record, and a text field's editor takes
 // no more characters than the field holds.
 #include <QPersistentModelIndex>
@@ -32,11 +37,21 @@ class DataSetDelegate : public QStyledItemDelegate {
   // Writes what the open editor holds; false when the cell's field refused
   // it (the model sends valueRefused), the editor staying open as typed.
   bool writeOpenEditor() const;
+  // True while the open editor's text is being written (its field's handlers
+  // run inside the write).
+  bool writing() const { return writing_; }
 
  protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
 
  private:
+  friend class GuardaDaCelula;
+  // The guard above, on the application while an editor is open.
+  bool actionStopped(QObject *watched, QEvent *event) const;
+
   mutable QPointer<QWidget> editor_;
   mutable QPersistentModelIndex index_;
+  mutable bool writing_ = false;
+  mutable QObject *guarda_ = nullptr;
+  mutable bool pressionadoRecusado_ = false; // the rest of a stopped click goes nowhere too
 };

@@ -11,6 +11,7 @@
 #include <QScopedValueRollback>
 #include <QTableView>
 #include <QTimer>
+#include <utility>
 
 DataSetModel::DataSetModel(ClientDataSet *ds, QObject *parent) : QAbstractTableModel(parent) { setDataSet(ds); }
 
@@ -22,6 +23,7 @@ void DataSetModel::setDataSet(ClientDataSet *ds) {
   columns_.clear();
   structure_ = ds_ ? ds_->FieldsStamp() : 0;
   rows_ = liveRowCount();
+  editing_ = ds_ && ds_->Active() && (ds_->State() == DataSetState::Edit || ds_->State() == DataSetState::Insert);
   if (ds_) {
     connect(ds_, &ClientDataSet::dataSetChanged, this, &DataSetModel::rebuild);
     connect(ds_, &QObject::destroyed, this, [this]() {
@@ -32,6 +34,12 @@ void DataSetModel::setDataSet(ClientDataSet *ds) {
       endResetModel();
     });
     connect(ds_, &ClientDataSet::stateChanged, this, [this]() {
+      // The record's edit is over (cancelled, posted or the dataset closed):
+      // what the open cell still holds unwritten goes with it, never to be
+      // written later into whatever record is current then.
+      const bool editing = ds_->Active() && (ds_->State() == DataSetState::Edit || ds_->State() == DataSetState::Insert);
+      if (std::exchange(editing_, editing) && !editing)
+        dropOpenEditor();
       // Only an insert adds or removes a row; an edit just repaints the record.
       const bool inserting = ds_->InsertPosition() >= 0;
       if (inserting != insertRowShown_)
@@ -282,6 +290,17 @@ DataSetDelegate *DataSetModel::delegate() const {
 QWidget *DataSetModel::openEditor() const {
   const DataSetDelegate *d = delegate();
   return d ? d->openEditor() : nullptr;
+}
+
+void DataSetModel::dropOpenEditor() {
+  DataSetDelegate *d = delegate();
+  QWidget *editor = d ? d->openEditor() : nullptr;
+  // Nothing typed (or all of it written): the editor stays, showing the
+  // record. One writing its own text is not dropped by what that write did.
+  if (!editor || !view_ || !d->holdsTyped(editor) || d->writing())
+    return;
+  QMetaObject::invokeMethod(view_, "closeEditor", Qt::DirectConnection, Q_ARG(QWidget *, editor),
+                            Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
 }
 
 bool DataSetModel::updateRecord() {

@@ -63,6 +63,9 @@ class DataSetModel : public QAbstractTableModel {
   // the cell's field refused it: the action stops there, the text kept in
   // its editor as typed.
   bool updateRecord();
+  // Closes the view's open cell editor without writing what it holds: the
+  // record's edit ended (a cancel, the dataset closed) and took it along.
+  void dropOpenEditor();
   // The view's open cell editor, if any, and the delegate that opened it.
   QWidget *openEditor() const;
   DataSetDelegate *delegate() const;
@@ -106,6 +109,7 @@ class DataSetModel : public QAbstractTableModel {
   bool syncing_ = false;
   bool readOnly_ = false;
   bool insertRowShown_ = false;
+  bool editing_ = false;       // the record was in edit or insert at the last state change
   bool refused_ = false;      // the last setData was refused by the field
   bool clickRefused_ = false; // the press of the click under way went nowhere
   int rows_ = 0;               // rows the view knows of
