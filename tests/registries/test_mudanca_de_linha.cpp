@@ -385,6 +385,10 @@ class MudancaDeLinhaTest : public CadastroTest, public ::testing::WithParamInter
     auto *modelo = qobject_cast<DataSetModel *>(c.grade->model());
     ASSERT_TRUE(modelo);
     EXPECT_EQ(LinhaDaGrade(c), modelo->currentRow());
+    if (esperado == DataSetState::Insert) {
+      EXPECT_EQ(modelo->headerData(modelo->currentRow(), Qt::Vertical).toString(), QStringLiteral("*"))
+          << "the record being inserted is marked as no stored row";
+    }
     ClicaNaAba(c.paginas, c.abaManutencao);
     EXPECT_TRUE(c.confirmar->isEnabled());
     EXPECT_TRUE(c.cancelar->isEnabled());

@@ -186,6 +186,10 @@ QVariant DataSetModel::data(const QModelIndex &index, int role) const {
 }
 
 QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  // The record being inserted is marked in its row's head: it is no stored row.
+  if (orientation == Qt::Vertical && role == Qt::DisplayRole && ds_ && ds_->Active() &&
+      section == ds_->InsertPosition())
+    return QStringLiteral("*");
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
     return QAbstractTableModel::headerData(section, orientation, role);
   Field *f = fieldAt(section);
