@@ -19,6 +19,7 @@
 #include "platform/settings/IniFile.h"
 #include "platform/ui/ScriptedDialogs.h"
 #include "platform/ui/SystemServices.h"
+#include "support/EventosDoSistema.h"
 #include "support/Modal.h"
 #include "support/TestDb.h"
 
@@ -26,6 +27,8 @@
 #include "platform/ui/StatusLine.h"
 
 #include <QApplication>
+#include <QAbstractButton>
+#include <QMessageBox>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -349,6 +352,69 @@ TEST_F(DatasDeEnvioTest, PrefixoDoFabricanteNaoPermiteExclusao) {
   EXPECT_EQ(dialogs.texts(), (QStringList{QStringLiteral("Exclusão não permitida com esse recurso!"),
                                           QStringLiteral("Exclusão não permitida com esse recurso!")}));
   EXPECT_EQ(p.cdsSelecionaPrefixo->RecordCount(), linhas);
+}
+
+// "Confirma a transmissão do atestado…" answered by Alt+S, or by a click on
+// "Sim", and the serial typed at once, before the serial form is on the
+// screen or has the keyboard: every key reaches the form's field in order and
+// its Return confirms it, as the certificate's finalization shows them.
+TEST_F(DialogosTest, OSerialDigitadoLogoAposOSimChegaInteiroAoFormulario) {
+  namespace ev = EventosDoSistema;
+  const struct {
+    const char *como;
+    std::function<void()> responde;
+  } respostas[] = {
+      {"Alt+S", [] { ev::Tecla(Qt::Key_S, Qt::AltModifier); }},
+      {"clique em Sim",
+       [] {
+         if (auto *caixa = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+           for (QAbstractButton *b : caixa->buttons())
+             if (b->text() == QStringLiteral("&Sim"))
+               ev::Clica(b);
+       }},
+  };
+  Dialogs::setInstance(nullptr); // the question is a real box
+  for (const auto &r : respostas) {
+    SCOPED_TRACE(r.como);
+    QWidget manutencao;
+    manutencao.setObjectName(QStringLiteral("fManutencao"));
+    auto *numFab = new QComboBox(&manutencao);
+    numFab->setObjectName(QStringLiteral("DbComboNumFab"));
+    numFab->setEditable(true);
+    numFab->setEditText(QStringLiteral("FT0100000123"));
+    auto *finalizar = new QPushButton(QStringLiteral("Finalizar Atestado"), &manutencao);
+    finalizar->move(0, 40);
+    manutencao.resize(300, 120);
+    TfFormularioSerieECF serie(&manutencao);
+    int resultado = -1;
+    bool perguntou = false;
+    QObject::connect(finalizar, &QPushButton::clicked, &manutencao, [&] {
+      QTimer::singleShot(100, &manutencao, [&] {
+        perguntou = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()) != nullptr;
+        r.responde();
+        ev::Digita(QStringLiteral("FT0100000123\r"));
+      });
+      if (Dialogs::instance().MessageBox(QStringLiteral("Confirma a transmissão do atestado\nao servidor da QAL?"),
+                                         QStringLiteral("Transmissão do Atestado"), mbYes | mbNo, MsgIcon::Question,
+                                         mbNo, &manutencao) != mrYes)
+        return;
+      SerieECFSemConferencia = false;
+      QTimer::singleShot(1000, &serie, [&serie] {
+        if (serie.isVisible())
+          serie.done(QDialog::Rejected);
+      });
+      resultado = serie.exec();
+    });
+    manutencao.show();
+    QApplication::setActiveWindow(&manutencao);
+    ev::Espera(50);
+    ev::Clica(finalizar);
+    ev::Espera(1300);
+    EXPECT_TRUE(perguntou);
+    EXPECT_EQ(resultado, int(QDialog::Accepted));
+    EXPECT_EQ(serie.labNrSerieEquipamento->text(), QStringLiteral("FT0100000123"));
+  }
+  Dialogs::setInstance(&dialogs);
 }
 
 TEST_F(DialogosTest, SelecionarDiretorioCriaPastaComNiveis) {

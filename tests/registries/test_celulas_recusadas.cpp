@@ -347,10 +347,13 @@ TEST_F(TabelaDeMotivosTest, ATabClickOverARefusedCodeStaysWithOneRefusal) {
   ev::Espera(100);
   dialogs.clearShown();
   rec->statements.clear();
+  int paginas = 0; // the other page never shown, not even for a moment
+  QObject::connect(form->PageControl1, &QTabWidget::currentChanged, form.get(), [&paginas] { ++paginas; });
   QTabBar *abas = form->PageControl1->tabBar();
   ev::Clica(abas, abas->tabRect(form->PageControl1->indexOf(form->TabMotivo)).center());
   ev::Espera(400);
   EXPECT_EQ(dialogs.texts(), QStringList{Recusa()});
+  EXPECT_EQ(paginas, 0);
   EXPECT_EQ(form->PageControl1->currentWidget(), form->TabTabela);
   EXPECT_EQ(t->State(), DataSetState::Insert);
   EditorGuarda(form->DBGrid1, QStringLiteral("x"));
