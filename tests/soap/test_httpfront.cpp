@@ -1211,6 +1211,9 @@ TEST_F(HttpFrontTest, ClaimsThatSendNothingHoldNoAnswersShare) {
     EXPECT_TRUE(r.body.contains("ao lado"));
   }
   claims.clear();
+  // The claims seen gone and their shares given back, however slowly a
+  // loaded machine lets the server see them close.
+  ASSERT_TRUE(eventually([&] { return server->memoryInUse() == 0; })) << (server->memoryInUse() >> 10) << " KB";
   // Six texts of 20 MB at once, each more than reading it could ever take:
   // 413 for every one, in words, not busy for those that met the others.
   std::vector<std::thread> sending;
