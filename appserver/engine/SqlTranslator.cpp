@@ -367,6 +367,7 @@ class Translator {
   bool inOnceCall_ = false; // translating the inside of a call made once
   bool constantCalls_ = false;
   QStringList once_;          // CallsOnce::Bound: the expressions made once, ?1, ?2... in the text
+  QHash<QString, qsizetype> onceAt_; // each of them by its text: its number
   QSet<QString> bindsNamed_;  // the binds the text names
   const Expr *whereTop_ = nullptr; // the WHERE being translated, its parentheses taken off
 
@@ -1160,9 +1161,16 @@ QStringList Translator::madeOnceRuns(QStringList terms, const std::vector<bool> 
   return out;
 }
 
+// The same expression written twice (a select item and its ORDER BY or
+// GROUP BY) is one parameter: SQLite matches the two as it does the
+// expressions under the bound.
 QString Translator::madeOnceSql(QString sql) {
-  once_ << std::move(sql);
-  return QStringLiteral("?%1").arg(once_.size());
+  qsizetype &at = onceAt_[sql];
+  if (at == 0) {
+    once_ << std::move(sql);
+    at = once_.size();
+  }
+  return QStringLiteral("?%1").arg(at);
 }
 
 Tx Translator::exprLogical(const Expr &e, const Scope *scope) {

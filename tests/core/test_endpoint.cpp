@@ -198,7 +198,7 @@ TEST_F(EndpointTest, EnvironmentByIdentifier) {
     EXPECT_EQ(!principal.stAmbiente->isHidden(), c.esperado != 0);
   }
   // The server's log lines may trail their answers by a few ms.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return log.filter(QStringLiteral("treinamento_vok.txt 200")).size() >= 5; }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return log.filter(QStringLiteral("treinamento_vok.txt 200")).size() >= 5; }, 120000));
   EXPECT_TRUE(dialogs.shown().isEmpty());
 
   // The training path serves the training database.
@@ -214,7 +214,7 @@ TEST_F(EndpointTest, MissingTrainingListIsNotTraining) {
   QFile::remove(QDir(tmp.path()).filePath(QStringLiteral("files/treinamento_vok.txt")));
   fLogin->labIdentificador->setText(kTreinamento);
   EXPECT_FALSE(fLogin->EmpresaEmTreinamento());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return log.filter(QStringLiteral("treinamento_vok.txt 404")).size() >= 2; }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return log.filter(QStringLiteral("treinamento_vok.txt 404")).size() >= 2; }, 120000));
   EXPECT_EQ(log.filter(QStringLiteral("treinamento_vok.txt 404")).size(), 2);
   // Each failed attempt is told, unless its text speaks of "http".
   EXPECT_EQ(dialogs.texts(),

@@ -512,6 +512,9 @@ TEST(KeptStatements, ATermOfConstantsAnswersAlikeEitherSideOfTheBoundWhereverItS
       {"a subquery in FROM", "SELECT COUNT(*) FROM (SELECT ID FROM VAZORO.{T} WHERE {C}) s WHERE ID > 0 {P:ID}"},
       {"a member of a UNION",
        "SELECT ID FROM VAZORO.{T} WHERE {C} {P:ID} UNION SELECT ID FROM VAZORO.{T} WHERE ID = 1 ORDER BY 1"},
+      {"ORDER BY of a UNION, by a select item's expression",
+       "SELECT ID, {V} AS R FROM VAZORO.{T} WHERE ID > 0 {P:ID} UNION SELECT ID, {V} FROM VAZORO.{T} WHERE ID = 1 "
+       "ORDER BY {V}, 1"},
       {"UPDATE", "UPDATE VAZORO.{T} SET NOME = NOME WHERE ID > 0 AND {C} {P:ID}", true},
       {"UPDATE's value", "UPDATE VAZORO.{T} SET NOME = SUBSTR(NOME || {V}, 1, 2) WHERE ID > 0 {P:ID}"},
       {"DELETE", "DELETE FROM VAZORO.{T} WHERE ID < 0 AND {C} {P:ID}", true},

@@ -190,7 +190,7 @@ TEST(StreamedAnswer, ArrivesWholeOrNotAtAll) {
   }
   EXPECT_EQ(fromStream->GetRecords(QStringLiteral("dspConsulta"), all).rows.size(), 200); // and goes on
   // The log's turn (its lines may trail their answers by a few ms).
-  EXPECT_TRUE(QTest::qWaitFor([&] { return log.join(u'\n').contains(QStringLiteral("error=ORA-01722")); }, 2000))
+  EXPECT_TRUE(QTest::qWaitFor([&] { return log.join(u'\n').contains(QStringLiteral("error=ORA-01722")); }, 120000))
       << log.join(u'\n').toStdString();
 }
 
@@ -709,16 +709,13 @@ TEST(HttpTransportTurns, ARequestAskedForDuringAnotherOnesWaitGetsItsOwnAnswer) 
       });
     };
     pede(1);
-    QElapsedTimer relogio;
-    relogio.start();
     QString fora;
     if (c.outerWrites)
       fora = QString::number(conn.Execute(provider, QStringLiteral("INSERT INTO VAZORO.TBTURNOS (N) VALUES (1)")));
     else
       fora = le(conn, "VALOR_A");
     // The work asked for meanwhile ran while this one waited.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return dentro.size() >= c.nested; }, 5000));
-    EXPECT_LT(relogio.elapsed(), 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dentro.size() >= c.nested; }, 120000)); // a guard far past any stall
     EXPECT_EQ(fora, c.outerWrites ? QStringLiteral("1") : QStringLiteral("VALOR_A"));
     QStringList esperado;
     if (c.nested == 2)

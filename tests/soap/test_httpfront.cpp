@@ -1160,7 +1160,10 @@ TEST_F(HttpFrontTest, BodiesTakeTheirShareOfTheBudgetAsTheyArrive) {
   // sending as much, waits once its share cannot grow, its bytes unread, and
   // is refused as busy; a small request meanwhile is answered.
   ASSERT_TRUE(other.send(QByteArray(20 << 20, ' ')));
-  QThread::msleep(100);
+  // Its bytes taken into its share (three times what it sent) before the
+  // other sends: which one waits is not left to the machine's pace.
+  ASSERT_TRUE(eventually([&] { return server->memoryInUse() >= (60 << 20); }))
+      << (server->memoryInUse() >> 20) << " MB in use";
   QElapsedTimer waited;
   waited.start();
   std::thread sending([&] { claim.send(QByteArray(20 << 20, ' ')); });
@@ -1208,6 +1211,9 @@ TEST_F(HttpFrontTest, ClaimsThatSendNothingHoldNoAnswersShare) {
     EXPECT_TRUE(r.body.contains("ao lado"));
   }
   claims.clear();
+  // The claims seen gone and their shares given back, however slowly a
+  // loaded machine lets the server see them close.
+  ASSERT_TRUE(eventually([&] { return server->memoryInUse() == 0; })) << (server->memoryInUse() >> 10) << " KB";
   // Six texts of 20 MB at once, each more than reading it could ever take:
   // 413 for every one, in words, not busy for those that met the others.
   std::vector<std::thread> sending;
