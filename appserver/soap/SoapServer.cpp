@@ -463,15 +463,10 @@ class SoapServer::AnswerStream : public std::enable_shared_from_this<AnswerStrea
         end(RowSet());
         return;
       }
-      bool full;
-      {
-        std::lock_guard g(lock_);
-        full = !room();
-      }
-      // About to wait for its reader: the reading connection keeps no more
-      // than its statement holds (its cache, two megabytes, is nowhere in the
-      // share).
-      if (full)
+      // About to wait for its reader (not only for its batches being
+      // written): the reading connection keeps no more than its statement
+      // holds (its cache, two megabytes, is nowhere in the share).
+      if (output_->unsent.load(std::memory_order_relaxed) >= kMaxUnsent)
         side_->engine.releaseCache();
       {
         std::lock_guard g(lock_);
@@ -656,7 +651,7 @@ class SoapServer::AnswerStream : public std::enable_shared_from_this<AnswerStrea
   static constexpr qsizetype kKeptBlocks = 2; // two batches are written at once at most
   // When it first settled since its last batch was read (see settle).
   std::chrono::steady_clock::time_point settledAt_;
-  static constexpr std::chrono::milliseconds kKeepBlocksWhileWaiting{50};
+  static constexpr std::chrono::milliseconds kKeepBlocksWhileWaiting{1000};
   // What the reading connection holds of the row read last (a heavy one's
   // copy stays there until the next is read): counted while it waits.
   std::atomic<qint64> rowHeld_{0};
