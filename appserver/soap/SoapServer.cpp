@@ -72,8 +72,9 @@ void letGo(RowSet &rows) {
 constexpr int kAnswerGraceMs = 10000;
 // What a read answered in the thread that read its request holds for its
 // answer at first (a lookup's is a few KB): one whose rows come to more
-// takes the whole kAnswerShare, leaving the quick reads their part
-// (kAnswersPart), or starts again on the pool, where it waits for that room.
+// takes what they hold and room for its next rows step by step, leaving the
+// quick reads their part (kAnswersPart), or starts again on the pool, where
+// it waits for that room.
 constexpr qint64 kQuickAnswer = 1 << 20;
 // How long a request waits for room in the memory budget.
 constexpr int kBudgetWaitMs = 2000;
@@ -81,7 +82,7 @@ constexpr int kBudgetWaitMs = 2000;
 // and a write leave to the others: lookups go on while large bodies fill
 // the rest.
 constexpr qint64 kSmallsPart = 16;
-// The part a read holding a whole answer's share (kAnswerShare) leaves: many
+// The part a read holding more than a quick answer's share leaves: many
 // large answers arriving together leave room for the lookups' quick shares,
 // and for the small requests' sixteenth.
 constexpr qint64 kAnswersPart = 8;
@@ -250,9 +251,10 @@ struct PieceBlock {
 // server's minimum rate is dropped, which wakes it to stop. A query that
 // fails after the first batch cannot be a fault (its status line has gone out
 // already): the body ends with the error in a trailer. While it waits for its
-// reader, its share of the memory budget is what it has unsent: readers that
-// take their answers slowly leave the budget to the lookups; it takes its
-// whole share again for its next batch.
+// reader, its share of the memory budget is what it holds (what it has
+// unsent, the blocks it keeps): readers that take their answers slowly leave
+// the budget to the lookups; it takes room for its next batch only to read
+// it.
 class SoapServer::AnswerStream : public std::enable_shared_from_this<AnswerStream> {
  public:
   AnswerStream(SoapServer *server, Lane *lane, Side *side, std::unique_ptr<AppService::Reading> reading,
@@ -463,15 +465,10 @@ class SoapServer::AnswerStream : public std::enable_shared_from_this<AnswerStrea
         end(RowSet());
         return;
       }
-      bool full;
-      {
-        std::lock_guard g(lock_);
-        full = !room();
-      }
-      // About to wait for its reader: the reading connection keeps no more
-      // than its statement holds (its cache, two megabytes, is nowhere in the
-      // share).
-      if (full)
+      // About to wait for its reader (not only for its batches being
+      // written): the reading connection keeps no more than its statement
+      // holds (its cache, two megabytes, is nowhere in the share).
+      if (output_->unsent.load(std::memory_order_relaxed) >= kMaxUnsent)
         side_->engine.releaseCache();
       {
         std::lock_guard g(lock_);
@@ -656,7 +653,7 @@ class SoapServer::AnswerStream : public std::enable_shared_from_this<AnswerStrea
   static constexpr qsizetype kKeptBlocks = 2; // two batches are written at once at most
   // When it first settled since its last batch was read (see settle).
   std::chrono::steady_clock::time_point settledAt_;
-  static constexpr std::chrono::milliseconds kKeepBlocksWhileWaiting{50};
+  static constexpr std::chrono::milliseconds kKeepBlocksWhileWaiting{1000};
   // What the reading connection holds of the row read last (a heavy one's
   // copy stays there until the next is read): counted while it waits.
   std::atomic<qint64> rowHeld_{0};
