@@ -179,6 +179,7 @@ TfManutencao::~TfManutencao() {
     ds->BeforePost = nullptr;
     ds->AfterPost = nullptr;
     ds->AfterScroll = nullptr;
+    ds->AfterCancel = nullptr;
     ds->AfterDelete = nullptr;
   }
   FormulariosDoMenu::TecnicoOK = nullptr;
@@ -593,6 +594,8 @@ void TfManutencao::LigaEventosDoDataSet() {
   ds->BeforePost = [this](ClientDataSet &) { cdsPendentesBeforePost(); };
   ds->AfterPost = [this](ClientDataSet &) { cdsPendentesAfterPost(); };
   ds->AfterScroll = [this](ClientDataSet &) { cdsPendentesAfterScroll(); };
+  // A cancelled edit shows the record as stored: the ECF list with it.
+  ds->AfterCancel = [this](ClientDataSet &) { ListaSegueORegistro(); };
   // A deleted certificate must not come back as pending after a crash.
   ds->AfterDelete = [this](ClientDataSet &) { SalvaPendentes(); };
   ds->BeforeEdit = nullptr;
@@ -708,12 +711,16 @@ void TfManutencao::cdsPendentesAfterScroll() {
         TextoIdentificador(ds->FieldByName(QStringLiteral("DT_INICIALIZACAO"))->AsDateTime(), TipoDeUso));
   else
     stIntervencaoAtiva->setText(TextoSemAtestado());
+  ListaSegueORegistro();
   if (!ItemDaLista(ItensDe(DbComboNumFab), DbComboNumFab->currentText()))
     EsvaziaListaDeECF();
   labFlags->setText(ds->FieldByName(QStringLiteral("FL_FLAG_CONTROLE"))->AsString());
 }
 
 void TfManutencao::EsvaziaListaDeECF() {
+  if (!lista_.chave.isEmpty())
+    listaAnterior_ = lista_;
+  lista_ = ListaDeECF();
   const QString texto = DbComboNumFab->currentText();
   DbComboNumFab->clear();
   DbComboNumFab->setEditText(texto);

@@ -147,6 +147,10 @@ class TfManutencao : public QDialog {
   bool SaiLacreExterno(QLineEdit *edit);
   bool SaiLacreInterno(QLineEdit *edit);
   void SaiMotivo();                      // the initial sealing's checks on leaving the motive box
+  // What leaving a control does (the table of field handlers); false when it
+  // had something to say or could not finish. Also what a save runs first for
+  // a control changed since it last ran.
+  bool SaiDoControle(QWidget *controle);
   void btDadosComplementaresClick();     // the initial-sealing data
   // The status line's hint of a control (empty: none), shown while it has
   // the focus or the pointer rests on it.
@@ -184,6 +188,16 @@ class TfManutencao : public QDialog {
   // empty list's "<ECF não encontrado>" does not stay beside ECFs listed: none
   // of them is chosen yet, and the box shows none.
   void PoeListaDeECF(const QStringList &itens);
+  // The ECF list is built for a taxpayer (or developer) and a motive. After a
+  // cancel or a row change the list follows the record shown: the one built
+  // for it before comes back, any other goes.
+  struct ListaDeECF {
+    QString chave;
+    QStringList itens;
+  };
+  ListaDeECF lista_, listaAnterior_;
+  QString ChaveDaLista() const;
+  void ListaSegueORegistro();
   void CarregaPendentes();
   bool SaindoPeloFechar() const;
   // The registration the look-up last asked the server for: leaving it
@@ -205,6 +219,10 @@ class TfManutencao : public QDialog {
                        int largura);
 
   bool ativacaoPendente_ = false;
+  // The control whose leaving work a save ran while the focus stayed in it:
+  // the focus leaving it afterwards, nothing changed, does not run it again.
+  QPointer<QWidget> saidaFeita_;
+  int avisos_ = 0; // messages the form has shown (MostraAviso), to tell a leave work that said something
   int abaAtual_ = -1; // the page shown, for a turn a refusal takes back
   bool regrasAgendadas_ = false;
 };

@@ -28,6 +28,8 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <utility>
+
 using namespace manutencao;
 
 namespace {
@@ -59,6 +61,17 @@ void TfManutencao::LigaCampos() {
   // The status line's hints: the focused field's, and the one the pointer
   // rests on.
   stMensagens->setHints([this](const QWidget *w) { return DicaDe(w); });
+  // The controls whose leaving does work: a save runs it first when they
+  // changed since it last ran.
+  for (QLineEdit *e : findChildren<QLineEdit *>()) {
+    const QString nome = e->objectName();
+    if (nome == QLatin1String("CD_EMPRESA_IE") || nome == QLatin1String("CD_EMPRESA_CNPJ") ||
+        nome == QLatin1String("CD_EMPRESA_IM") || Lacre(nome, "NR_LAC_EXT_APLIC_APOS") ||
+        Lacre(nome, "NR_LAC_EXT_DURANTE") || Lacre(nome, "NR_LAC_INT_"))
+      dsPendentes->setLeaveWork(e, [this, e] { return SaiDoControle(e); });
+  }
+  for (QComboBox *c : {DbComboMotivo, DbComboNumFab})
+    dsPendentes->setLeaveWork(c, [this, c] { return SaiDoControle(c); });
   for (QWidget *w : {static_cast<QWidget *>(GroupBox5), static_cast<QWidget *>(GroupBox6),
                      static_cast<QWidget *>(GroupBox7), static_cast<QWidget *>(GroupBox8),
                      static_cast<QWidget *>(gbEmpresaInterventoraAnterior), static_cast<QWidget *>(Memo1)})
@@ -199,17 +212,34 @@ bool TfManutencao::eventFilter(QObject *watched, QEvent *event) {
   }
   if (event->type() != QEvent::FocusOut || !dm->cdsPendentes->Active())
     return QDialog::eventFilter(watched, event);
-  auto *edit = qobject_cast<QLineEdit *>(watched);
-  const QString nome = edit ? edit->objectName() : QString();
-  // An edit is not left when only the window lost the keyboard (another
-  // program, a box in front) or its own menu opened over it; no field is
-  // while the focus only passes on its way back to another one's refused text.
-  const Qt::FocusReason razao = static_cast<QFocusEvent *>(event)->reason();
+  auto *controle = static_cast<QWidget *>(watched);
+  if (auto *lista = qobject_cast<QComboBox *>(controle->parentWidget()); lista && lista->lineEdit() == watched)
+    controle = lista;
+  // A control is not left when only the window lost the keyboard (another
+  // program, a box in front), when the window is closing or gone, or when its
+  // own list opens over it: its work waits for the focus to really move, or
+  // for a save. No field is left while the focus only passes on its way back
+  // to another one's refused text.
   QWidget *recusado = dsPendentes->typedWidget();
-  if ((edit && !qobject_cast<QComboBox *>(edit->parentWidget()) &&
-       (razao == Qt::ActiveWindowFocusReason || razao == Qt::PopupFocusReason)) ||
-      (recusado && recusado != watched && !recusado->isAncestorOf(static_cast<QWidget *>(watched))))
+  if (!SaidaDoCampo(event) || !isVisible() ||
+      (recusado && recusado != controle && !recusado->isAncestorOf(controle)))
     return QDialog::eventFilter(watched, event);
+  const bool devido = dsPendentes->leaveWorkDue(controle);
+  if (std::exchange(saidaFeita_, nullptr) == controle && !devido)
+    return QDialog::eventFilter(watched, event);
+  // Leaving by "Fechar" skips what the work would check or say: if the close
+  // is refused, the work is still due.
+  dsPendentes->runLeaveWork(controle);
+  if (devido && SaindoPeloFechar())
+    dsPendentes->setLeaveWorkDue(controle, true);
+  return QDialog::eventFilter(watched, event);
+}
+
+bool TfManutencao::SaiDoControle(QWidget *controle) {
+  const int avisos = avisos_;
+  bool terminou = false;
+  const QString nome = controle->objectName();
+  auto *edit = qobject_cast<QLineEdit *>(controle);
   ExecutaNoDataSet([&] {
     if (nome == QLatin1String("CD_EMPRESA_IE"))
       BuscaContribuinte();
@@ -217,11 +247,11 @@ bool TfManutencao::eventFilter(QObject *watched, QEvent *event) {
       BuscaDesenvolvedora();
     else if (nome == QLatin1String("CD_EMPRESA_IM"))
       SaiInscricaoMunicipal();
-    else if (Lacre(nome, "NR_LAC_EXT_APLIC_APOS") || Lacre(nome, "NR_LAC_EXT_DURANTE"))
+    else if (edit && (Lacre(nome, "NR_LAC_EXT_APLIC_APOS") || Lacre(nome, "NR_LAC_EXT_DURANTE")))
       SaiLacreExterno(edit);
-    else if (Lacre(nome, "NR_LAC_INT_"))
+    else if (edit && Lacre(nome, "NR_LAC_INT_"))
       SaiLacreInterno(edit);
-    else if (watched == DbComboMotivo || watched == DbComboMotivo->lineEdit()) {
+    else if (controle == DbComboMotivo) {
       if (DbComboNumFab->count() > 0) {
         const QString t = DbComboNumFab->currentText();
         if (t.contains(u'<') || t.trimmed().isEmpty())
@@ -230,13 +260,20 @@ bool TfManutencao::eventFilter(QObject *watched, QEvent *event) {
         DefineTexto(DbComboNumFab, kEcfNaoEncontrado);
       }
       SaiMotivo();
-    } else if ((watched == DbComboNumFab || watched == DbComboNumFab->lineEdit()) && !SaindoPeloFechar() &&
-               SaidaDoCampo(event)) {
+    } else if (controle == DbComboNumFab && !SaindoPeloFechar()) {
       RecusaECFEmUso();
       DbComboNumFab->setEnabled(true);
     }
+    terminou = true;
   });
-  return QDialog::eventFilter(watched, event);
+  // Run by a save with the focus still in the control (the focus leaves
+  // later, maybe sent on by the work itself).
+  QWidget *foco = QApplication::focusWidget();
+  saidaFeita_ = foco && (foco == controle || controle->isAncestorOf(foco)) ? controle : nullptr;
+  // A work the server or a fault cut short is still due.
+  if (!terminou)
+    dsPendentes->setLeaveWorkDue(controle, true);
+  return terminou && avisos_ == avisos && !dsPendentes->holdsTyped(controle);
 }
 
 void TfManutencao::BuscaContribuinte() {
@@ -321,6 +358,12 @@ void TfManutencao::BuscaContribuinte() {
     return;
   }
   GeraListaECF(MotivoIntervencao == 1 ? 1 : 2);
+  // An ECF the taxpayer's list does not hold is another taxpayer's: it goes
+  // from the box and the record, and its act with it.
+  const QString ecf = DbComboNumFab->currentText();
+  if (DbComboNumFab->count() > 0 && !ecf.trimmed().isEmpty() && !ecf.startsWith(u'<') &&
+      !ItemDaLista(ItensDe(DbComboNumFab), ecf))
+    EsqueceECF();
 }
 
 void TfManutencao::BuscaDesenvolvedora() {
@@ -529,7 +572,7 @@ void TfManutencao::EscolheECF() {
     MostraMensagem(stMensagens, QStringLiteral("Carregando formulário para recadastramento do ECF. Aguarde..."));
     if (QDialog *d = FormulariosDoMenu::InstanciaDe(QStringLiteral("TfRecadastro")); d && !d->isVisible())
       if (d->exec() != QDialog::Accepted)
-        DbComboNumFab->setCurrentIndex(-1);
+        EsqueceECF(); // no ECF chosen: the box and the certificate agree
     MostraMensagem(stMensagens, QString());
   }
 }

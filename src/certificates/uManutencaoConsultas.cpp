@@ -124,7 +124,10 @@ QString TfManutencao::Texto(const char *campo) const {
   return e ? e->text() : QString();
 }
 
-void TfManutencao::MostraAviso(const QString &texto) { Dialogs::instance().ShowMessage(texto); }
+void TfManutencao::MostraAviso(const QString &texto) {
+  ++avisos_;
+  Dialogs::instance().ShowMessage(texto);
+}
 
 namespace {
 // Runs the statement on the scratch dataset and lists one column, a line
@@ -402,7 +405,35 @@ QString TfManutencao::GeraFamiliaATOShomologatorios(const QString &Ato, bool Tod
   return lista;
 }
 
+QString TfManutencao::ChaveDaLista() const {
+  const ClientDataSet *ds = dm->cdsPendentes;
+  if (!ds->Active())
+    return QString();
+  const auto v = [ds](const char *n) { return ds->FieldByName(QString::fromLatin1(n))->AsString().trimmed(); };
+  return (TipoDeUso == 2 ? v("CD_EMPRESA_CNPJ") : v("CD_EMPRESA_IE")) + u'|' + v("DS_INTERV_MOTIVO").left(2);
+}
+
+void TfManutencao::ListaSegueORegistro() {
+  const QString chave = ChaveDaLista();
+  if (chave == lista_.chave)
+    return;
+  if (!listaAnterior_.chave.isEmpty() && chave == listaAnterior_.chave) {
+    std::swap(lista_, listaAnterior_);
+    const QString texto = DbComboNumFab->currentText();
+    DbComboNumFab->clear();
+    DbComboNumFab->addItems(lista_.itens);
+    DbComboNumFab->setEditText(texto);
+    GroupBox8->setTitle(QStringLiteral("Identificação do equipamento: (Qtde: %1)").arg(lista_.itens.size()));
+    return;
+  }
+  EsvaziaListaDeECF();
+}
+
 void TfManutencao::PoeListaDeECF(const QStringList &itens) {
+  const ListaDeECF nova{ChaveDaLista(), itens};
+  if (nova.chave != lista_.chave && !lista_.chave.isEmpty())
+    listaAnterior_ = lista_;
+  lista_ = nova;
   const QString texto = DbComboNumFab->currentText();
   DbComboNumFab->clear();
   DbComboNumFab->addItems(itens);

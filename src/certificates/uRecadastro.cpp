@@ -8,6 +8,7 @@
 #include "core/uGridTools.h"
 #include "core/uLogin.h"
 #include "core/uValidaFormato.h"
+#include "platform/dataset/RecordCopy.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Digitacao.h"
 #include "platform/ui/RegraDoEsc.h"
@@ -43,6 +44,7 @@ TfRecadastro::TfRecadastro(QWidget *parent) : QDialog(parent) {
   setObjectName(QStringLiteral("fRecadastro"));
   fRecadastro = this;
   setWindowTitle(QStringLiteral("ECF -Conferência e Recadastro"));
+  certificado_ = new RecordCopy(dm->cdsPendentes, {QStringLiteral("CD_TCR_DESENVOLVEDORA")}, this);
   auto *lay = new QVBoxLayout(this);
   auto *barra = new QHBoxLayout;
   btGravar = new QPushButton(QStringLiteral("Gravar"), this);
@@ -159,6 +161,7 @@ void TfRecadastro::showEvent(QShowEvent *e) {
 }
 
 void TfRecadastro::FormShow() {
+  certificado_->Begin();
   motivo_ = fManutencao ? fManutencao->DbComboMotivo->currentText().left(2) : QString();
   const QString itens12 =
       QStringLiteral("1 - Confira e atualize a versão do Soft Básico do ECF no campo Ato de Registro de ECF;\n2 - "
@@ -278,8 +281,8 @@ void TfRecadastro::btBuscaMD5Click() {
   const ResultadoBuscaMD5 r = Preenche_ComboMD5(ComboMD5, QString(), stMensagens);
   if (r.registros == 0)
     return;
-  PoeEmEdicao(dm->cdsPendentes);
-  dm->cdsPendentes->FieldByName(QStringLiteral("CD_TCR_DESENVOLVEDORA"))->setAsString(r.tcr);
+  if (ClientDataSet *c = certificado_->dataSet(); c->Active())
+    c->FieldByName(QStringLiteral("CD_TCR_DESENVOLVEDORA"))->setAsString(r.tcr);
   ComboMD5->setCurrentIndex(-1);
   ComboMD5->setEditText(QString());
   ComboMD5->setFocus();
@@ -383,6 +386,8 @@ bool TfRecadastro::Grava(const QString &atoUAP) {
     if (g->Execute() == 0)
       throw std::runtime_error("autorização não encontrada");
   }
+  // Saved: what the dialog holds for the certificate goes into it.
+  certificado_->Apply();
 
   // The look-ups below close the connection when they end: each step opens its own.
   if (serieAntiga != EDIT_NR_SERIE_EQUIPAMENTO->text()) {
@@ -463,10 +468,13 @@ bool TfRecadastro::FormCloseQuery() {
 void TfRecadastro::done(int r) {
   if (r == QDialog::Accepted && !ConfereProtegido([this] { return FormCloseQuery(); }))
     return;
-  // FormClose: an ECF text that is no item of the certificate form's list goes.
+  if (r != QDialog::Accepted)
+    certificado_->Reload();
+  // FormClose: an ECF text that is no item of the certificate form's list
+  // goes, from the box and the certificate alike.
   if (fManutencao && !fManutencao->Valida_ComboText(TfManutencao::ItensDe(fManutencao->DbComboNumFab),
                                                     fManutencao->DbComboNumFab->currentText()))
-    fManutencao->DbComboNumFab->setEditText(QString());
+    Protegido([] { fManutencao->EsqueceECF(); });
   QDialog::done(r);
 }
 

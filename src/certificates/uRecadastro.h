@@ -6,6 +6,7 @@
 #include <QDialog>
 
 class QComboBox;
+class RecordCopy;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -47,6 +48,10 @@ class TfRecadastro : public QDialog {
   bool AcessoriosAplicam() const;
 
   QString motivo_, ato_, tipoEquipamento_;
+  // What the dialog writes into the certificate (the developer's TCR of an
+  // MD5 search), kept apart until the authorization is saved: a cancel
+  // leaves the certificate as it was.
+  RecordCopy *certificado_;
 };
 
 extern TfRecadastro *fRecadastro;

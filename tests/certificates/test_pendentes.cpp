@@ -249,8 +249,11 @@ TEST_F(ManutencaoTest, ACancelledCertificateLeavesNeitherItsIdentifierNorItsEcfL
     ASSERT_TRUE(form->stIntervencaoAtiva->text().contains(QStringLiteral("20250314-103000")));
     navegador("nbCancel")->click();
     EXPECT_EQ(form->stIntervencaoAtiva->text(), depois);
-    EXPECT_EQ(form->GroupBox8->title(), QStringLiteral("Identificação do equipamento:"));
-    EXPECT_EQ(combo("DbComboNumFab")->count(), 0);
+    // FARMÁCIA's list goes; the stored certificate gets back the one built for it.
+    EXPECT_EQ(form->GroupBox8->title(), comOutro ? QStringLiteral("Identificação do equipamento: (Qtde: 1)")
+                                                 : QStringLiteral("Identificação do equipamento:"));
+    EXPECT_EQ(TfManutencao::ItensDe(combo("DbComboNumFab")),
+              comOutro ? QStringList{QStringLiteral("FT0100000123")} : QStringList());
   }
 }
 

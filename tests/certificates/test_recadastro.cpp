@@ -108,7 +108,8 @@ TEST_F(RecadastroTest, ShowsTheChosenAuthorizationAndSavesItWithItsAccessory) {
   EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("MD5 inválido! Selecione o <Código MD5> da lista!")));
   dialogs.input(QStringLiteral("18"));
   rec->btBuscaMD5->click();
-  EXPECT_EQ(campo("CD_TCR_DESENVOLVEDORA")->AsString(), QStringLiteral("000018"));
+  // The developer's TCR waits in the dialog until the authorization is saved.
+  EXPECT_EQ(campo("CD_TCR_DESENVOLVEDORA")->AsString(), QString());
   escolhe(rec->ComboMD5, indiceCom(rec->ComboMD5, QStringLiteral("A1B2C3D4")));
 
   QKeyEvent apaga(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
@@ -128,6 +129,7 @@ TEST_F(RecadastroTest, ShowsTheChosenAuthorizationAndSavesItWithItsAccessory) {
                          QStringLiteral("PAF"), QStringLiteral("A1B2C3D4E5F60718293A4B5C6D7E8F90"),
                          QStringLiteral("000018")}));
   EXPECT_EQ(historicos(2024, 24), 1);
+  EXPECT_EQ(campo("CD_TCR_DESENVOLVEDORA")->AsString(), QStringLiteral("000018"));
   EXPECT_EQ(linha(2023, 13),
             (QStringList{QStringLiteral("003/2018"), QStringLiteral("FT0300000010"), QStringLiteral("NÃO EXIGIDO"),
                          QStringLiteral("PAF"), QStringLiteral("A1B2C3D4E5F60718293A4B5C6D7E8F90"),

@@ -258,6 +258,12 @@ TEST_P(MotivoTest, TheMotiveBoxSeesTheSituationTheLookUpFound) {
     QTest::keyClick(motivo->view(), Qt::Key_Return);
     QApplication::processEvents();
     ASSERT_EQ(motivo->currentText().left(2).toInt(), 1);
+    // The closed list gives the keyboard back to the form (the window
+    // system's own activation, which this platform leaves behind).
+    if (!form->isActiveWindow()) {
+      QApplication::setActiveWindow(form);
+      QApplication::processEvents();
+    }
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QApplication::processEvents();
   };

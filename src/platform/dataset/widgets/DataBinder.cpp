@@ -38,8 +38,10 @@ DataBinder::DataBinder(ClientDataSet *ds, QObject *parent) : QObject(parent), ds
   connect(ds, &ClientDataSet::stateChanged, this, [this]() {
     // Leaving edit state: what was typed and not written is gone with it.
     if (ds_ && (ds_->State() == DataSetState::Browse || ds_->State() == DataSetState::Inactive))
-      for (Binding &b : bindings_)
+      for (Binding &b : bindings_) {
         b.dirty = false;
+        b.leaveDue = false;
+      }
     watchActions();
     refresh();
   });
@@ -336,6 +338,8 @@ void DataBinder::userChanged(QObject *w, bool writeNow) {
     refreshOne(*b);
     return;
   }
+  if (b->leaveWork)
+    b->leaveDue = true;
   if (writeNow)
     write(*b);
 }
@@ -434,8 +438,43 @@ bool DataBinder::updateRecord() {
   for (size_t i = 0; i < bindings_.size(); ++i)
     if (bindings_[i].dirty && !write(bindings_[i]))
       aceito = false;
+  // Then what leaving the changed controls would have done, one at a time:
+  // the first that has something to say stops the action.
+  for (size_t i = 0; aceito && !leaving_ && i < bindings_.size(); ++i)
+    if (bindings_[i].leaveDue && bindings_[i].widget && !runLeaveWork(bindings_[i].widget)) {
+      aceito = false;
+      if (ds_)
+        ds_->RefuseUpdate(); // a post goes no further than what was said
+    }
   watchActions();
   return aceito;
+}
+
+void DataBinder::setLeaveWork(QWidget *w, std::function<bool()> work) {
+  if (Binding *b = find(w))
+    b->leaveWork = std::move(work);
+}
+
+bool DataBinder::runLeaveWork(QWidget *w) {
+  Binding *b = find(w);
+  if (!b || !b->leaveWork)
+    return true;
+  b->leaveDue = false;
+  const std::function<bool()> work = b->leaveWork; // the work may unbind
+  const QScopedValueRollback<bool> saindo(leaving_, true);
+  return work();
+}
+
+void DataBinder::setLeaveWorkDue(QWidget *w, bool due) {
+  if (Binding *b = find(w); b && b->leaveWork)
+    b->leaveDue = due;
+}
+
+bool DataBinder::leaveWorkDue(const QWidget *w) const {
+  for (const Binding &b : bindings_)
+    if (w && b.widget == w)
+      return b.leaveDue;
+  return false;
 }
 
 bool DataBinder::writesOnLeaving(const QWidget *w) const {

@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 class QWidget;
@@ -63,6 +64,19 @@ class DataBinder : public QObject {
   // its type at all (a date that does not exist), rather than by its own check.
   bool typeRefuses(const QWidget *w) const;
 
+  // The work a control does when it is left for another one (a look-up that
+  // completes the record, a check): due from the moment the user changes the
+  // control until it has run. updateRecord, and with it every post and every
+  // action that uses the record, runs what is due after writing what is
+  // typed; a work that returns false (it had something to say) stops the
+  // action there. The form runs it as the focus really leaves the control
+  // (runLeaveWork); the end of the record's edit drops what is due.
+  void setLeaveWork(QWidget *w, std::function<bool()> work);
+  bool runLeaveWork(QWidget *w);
+  // Marks the work due again (it could not finish) or done.
+  void setLeaveWorkDue(QWidget *w, bool due);
+  bool leaveWorkDue(const QWidget *w) const;
+
   // While a control holds typed text, a click or a mnemonic that would leave
   // it for another control of its window (a field, a button, whatever it
   // opens, a tab) writes the text first; refused, the click or the key goes
@@ -93,6 +107,8 @@ class DataBinder : public QObject {
     QString checked = QStringLiteral("True");
     QString unchecked = QStringLiteral("False");
     bool dirty = false;
+    std::function<bool()> leaveWork;
+    bool leaveDue = false;
   };
   Binding *find(QObject *w);
   void refreshOne(Binding &b);
@@ -115,6 +131,7 @@ class DataBinder : public QObject {
   std::vector<Binding> bindings_;
   bool loading_ = false;
   bool own_ = false; // the binder's own edit is starting
+  bool leaving_ = false; // a leave work runs: what it updates runs no other
   // The guard's filter on the application, apart from the binder's own on
   // its controls (which would see their events twice).
   QObject *watcher_ = nullptr;
