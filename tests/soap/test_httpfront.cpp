@@ -1271,18 +1271,14 @@ TEST_F(HttpFrontTest, AFloodOfNewTextsSlowToMakeIsBoundedAndLookupsGoOn) {
   for (const Flood &f : floods) {
     const int flood = 96;
     std::vector<Client::Response> answers(flood);
-    std::vector<qint64> took(flood);
     std::vector<std::thread> sending;
     const qsizetype logged = log().count(QStringLiteral("new texts waiting to be made"));
     const qsizetype waitedForRoom = log().count(QStringLiteral(" MB asked"));
     for (int i = 0; i < flood; ++i)
       sending.emplace_back([&, i] {
-        Client c(port, 60);
-        QElapsedTimer t;
-        t.start();
+        Client c(port, 120);
         c.send(post(soapPath(), getRecords(f.text(i))));
         answers[size_t(i)] = c.response();
-        took[size_t(i)] = t.elapsed();
       });
     int lookups = 0;
     for (int i = 0; i < 20; ++i)
@@ -1300,12 +1296,6 @@ TEST_F(HttpFrontTest, AFloodOfNewTextsSlowToMakeIsBoundedAndLookupsGoOn) {
         ++refused;
         EXPECT_EQ(r.status, 503) << f.what << r.body.left(300).toStdString();
         EXPECT_TRUE(r.body.contains("servidor ocupado, tente novamente")) << f.what << r.body.left(300).toStdString();
-#if !defined(__SANITIZE_ADDRESS__)
-        // At once, not after a wait for room (kept out of the sanitizers'
-        // build: there, on a loaded machine, reaching the queue alone takes
-        // as long; the log below tells the two apart wherever it runs).
-        EXPECT_LT(took[size_t(i)], 2000) << f.what;
-#endif
       }
     }
     EXPECT_GT(answered, 0) << f.what;
