@@ -158,6 +158,25 @@ TEST_F(SaidasTest, ASaveOverAChangedRegistrationLooksItUpFirst) {
   }
 }
 
+// A page turn over a stored certificate whose ECF list a cancel or a row
+// change left empty judges its ECF against its own list, loaded first: the
+// stored ECF stays.
+TEST_F(SaidasTest, APageTurnKeepsTheStoredEcfWhenTheListWasLeftEmpty) {
+  mercadinhoGuardado();
+  QComboBox *ecf = combo("DbComboNumFab");
+  ecf->clear();
+  ecf->setEditText(QStringLiteral("FT0100000123"));
+  QTabBar *abas = form->PageControl1->tabBar();
+  for (const int aba : {2, 0}) {
+    ev::Clica(abas, abas->tabRect(aba).center());
+    ev::Espera(300);
+  }
+  EXPECT_EQ(form->PageControl1->currentIndex(), 0);
+  EXPECT_EQ(ecf->currentText(), QStringLiteral("FT0100000123"));
+  EXPECT_EQ(campo("CD_ECF_NUMFAB")->AsString(), QStringLiteral("FT0100000123"));
+  EXPECT_GT(ecf->count(), 0);
+}
+
 // A save runs the work of a control changed since it last ran: ✓ over a
 // motive changed to 01 by the keys, for a taxpayer with pending register
 // matters, says what leaving the motive box says, and goes no further.
