@@ -1300,6 +1300,13 @@ void TfManutencao::PageControl1Change() {
   ExecutaNoDataSet([&] {
     PoeEmEdicao(ds);
     DefineFocoDaInscricao();
+    // The ECF shown is judged against the record's own list: an empty one
+    // (a cancel or a row change left none for it) is filled first, as the
+    // post does, so a stored ECF is not blanked for want of a list.
+    if (DbComboNumFab->count() == 0 && !DbComboNumFab->currentText().trimmed().isEmpty() &&
+        !DbComboNumFab->currentText().startsWith(u'<') && ItemIndex(DbComboMotivo) >= 0 &&
+        !ChaveDaLista().startsWith(u'|'))
+      CarregaListaVaziaDeECF();
     if (!ItemDaLista(ItensDe(DbComboNumFab), DbComboNumFab->currentText()))
       DefineTexto(DbComboNumFab, QString());
     Monitora_Caixa_Motivo_e_Servico();

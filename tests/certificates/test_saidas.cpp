@@ -12,6 +12,8 @@
 #include "support/EventosDoSistema.h"
 
 #include <QGroupBox>
+#include <QTabBar>
+#include <QToolButton>
 #include <QTimer>
 #include <QtTest/QTest>
 
@@ -154,6 +156,25 @@ TEST_F(SaidasTest, ASaveOverAChangedRegistrationLooksItUpFirst) {
     form->hide();
     QFile::remove(arquivo(1));
   }
+}
+
+// A page turn over a stored certificate whose ECF list a cancel or a row
+// change left empty judges its ECF against its own list, loaded first: the
+// stored ECF stays.
+TEST_F(SaidasTest, APageTurnKeepsTheStoredEcfWhenTheListWasLeftEmpty) {
+  mercadinhoGuardado();
+  QComboBox *ecf = combo("DbComboNumFab");
+  ecf->clear();
+  ecf->setEditText(QStringLiteral("FT0100000123"));
+  QTabBar *abas = form->PageControl1->tabBar();
+  for (const int aba : {2, 0}) {
+    ev::Clica(abas, abas->tabRect(aba).center());
+    ev::Espera(300);
+  }
+  EXPECT_EQ(form->PageControl1->currentIndex(), 0);
+  EXPECT_EQ(ecf->currentText(), QStringLiteral("FT0100000123"));
+  EXPECT_EQ(campo("CD_ECF_NUMFAB")->AsString(), QStringLiteral("FT0100000123"));
+  EXPECT_GT(ecf->count(), 0);
 }
 
 // A save runs the work of a control changed since it last ran: ✓ over a
@@ -351,4 +372,41 @@ TEST_F(SaidasTest, TheReRegistrationCancelledOnEveryRoadLeavesTheCertificateAsIt
     form->hide();
   }
   delete rec;
+}
+
+// A seal typed in "Removidos antes" is kept as it is shown, by every road
+// that leaves the box: the box shows the record's value.
+TEST_F(SaidasTest, ARemovedSealTypedIsKeptAsShown) {
+  const struct {
+    const char *nome;
+    std::function<void(TfManutencao *)> sai;
+  } saidas[] = {
+      {"Tab", [](TfManutencao *) { ev::Tecla(Qt::Key_Tab); }},
+      {"nbPost", [](TfManutencao *f) { ev::Clica(f->findChild<QToolButton *>("nbPost")); }},
+      {"Parte 1",
+       [](TfManutencao *f) {
+         QTabBar *abas = f->PageControl1->tabBar();
+         ev::Clica(abas, abas->tabRect(0).center());
+       }},
+      {"btValidarAtestado", [](TfManutencao *f) { ev::Clica(f->btValidarAtestado); }},
+  };
+  for (const auto &s : saidas) {
+    SCOPED_TRACE(s.nome);
+    novo(1);
+    QLineEdit *e = edit("NR_LAC_EXT_REMOV_ANTES1");
+    entra(e);
+    DefineSomenteLeitura(e, false);
+    e->setEnabled(true);
+    e->setFocusPolicy(Qt::StrongFocus);
+    entra(e);
+    ev::Digita(QStringLiteral("12"));
+    ev::Espera(100);
+    const QString mostrado = e->displayText();
+    s.sai(form);
+    ev::Espera(800);
+    EXPECT_EQ(e->displayText(), mostrado);
+    EXPECT_EQ(campo("NR_LAC_EXT_REMOV_ANTES1")->AsString(), QStringLiteral("12"));
+    dm->cdsPendentes->Cancel();
+    form->hide();
+  }
 }
