@@ -1,39 +1,19 @@
-// The demo data as scripts/demo.sh loads it: every file, in name order, into
-// one database. Files written for different forms share tables (taxpayers,
+// The demo data as scripts/demo.sh loads it. Files written for different forms share tables (taxpayers,
 // authorizations, certificates); a key taken twice stops the demo halfway.
 #include "support/TestDb.h"
 
-#include <QDir>
-#include <QFile>
 #include <gtest/gtest.h>
-
-namespace {
-void CarregaDemo(TestDb &db) {
-  QDir dir(sourcePath(QStringLiteral("appserver/demo")));
-  const auto files = dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
-  ASSERT_FALSE(files.isEmpty());
-  for (const QString &name : files) {
-    QFile f(dir.filePath(name));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
-    try {
-      db.engine().runScript(QString::fromUtf8(f.readAll()));
-    } catch (const OraError &e) {
-      ADD_FAILURE() << name.toStdString() << ": " << e.message().toStdString() << " " << e.detail.toStdString();
-    }
-  }
-}
-} // namespace
 
 TEST(DemoData, EveryFileLoadsIntoOneDatabase) {
   TestDb db;
-  CarregaDemo(db);
+  CarregaDadosDaDemo(db);
 }
 
 // A new seal order starts one after the company's greatest final seal, and
 // none is made while one is pending: the demo's orders must look so.
 TEST(DemoData, SealOrdersOfACompanyAreConsecutiveWithOnePendingAtMost) {
   TestDb db;
-  CarregaDemo(db);
+  CarregaDadosDaDemo(db);
   const DataPacket p = db.engine().query(QStringLiteral(
       "SELECT CD_TCR_INTERVENTORA, NM_LACRE_INICIAL, NM_LACRE_FINAL, QT_LACRE, DS_SITUACAO FROM "
       "VAZORO.TBLAC_EXT_INTERVENTORA ORDER BY CD_TCR_INTERVENTORA, NM_LACRE_INICIAL"));

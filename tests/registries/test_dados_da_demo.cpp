@@ -6,24 +6,11 @@
 #include "core/uFunString.h"
 #include "support/TestDb.h"
 
-#include <QDir>
 #include <QMap>
-#include <QFile>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
-
-void CarregaDemo(TestDb &db) {
-  QDir dir(sourcePath(QStringLiteral("appserver/demo")));
-  const auto files = dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
-  ASSERT_FALSE(files.isEmpty());
-  for (const QString &name : files) {
-    QFile f(dir.filePath(name));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
-    db.engine().runScript(QString::fromUtf8(f.readAll()));
-  }
-}
 
 // What a column holds, by its name, and the routine that checks it.
 enum class Tipo { Nenhum, CNPJ, CPF, IE, UF };
@@ -50,7 +37,7 @@ Tipo TipoDaColuna(const QString &coluna) {
 
 TEST(DadosDaDemo, EveryTaxpayerNumberAndStatePassesTheProgramsOwnCheck) {
   TestDb db;
-  CarregaDemo(db);
+  CarregaDadosDaDemo(db);
   const DataPacket colunas = db.engine().query(QStringLiteral(
       "SELECT TABLE_NAME, COLUMN_NAME FROM ALL_TAB_COLUMNS WHERE OWNER='VAZORO' ORDER BY TABLE_NAME, COLUMN_ID"));
   QMap<QString, QStringList> tabelas;

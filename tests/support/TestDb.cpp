@@ -7,6 +7,8 @@
 #include <QTcpSocket>
 
 #include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
 #include <stdexcept>
 
 // The service behind a bare HTTP/1.1 listener on loopback: requests travel
@@ -102,4 +104,19 @@ std::unique_ptr<ServerConnection> TestDb::connection(bool roundTrip) {
       std::make_unique<InProcessTransport>(service_.get(), roundTrip || road == "wire"));
   conn->setURL(QStringLiteral("inprocess://test"));
   return conn;
+}
+
+void CarregaDadosDaDemo(TestDb &db) {
+  QDir dir(sourcePath(QStringLiteral("appserver/demo")));
+  const auto files = dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
+  ASSERT_FALSE(files.isEmpty());
+  for (const QString &name : files) {
+    QFile f(dir.filePath(name));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+    try {
+      db.engine().runScript(QString::fromUtf8(f.readAll()));
+    } catch (const OraError &e) {
+      ADD_FAILURE() << name.toStdString() << ": " << e.message().toStdString() << " " << e.detail.toStdString();
+    }
+  }
 }

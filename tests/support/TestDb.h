@@ -36,3 +36,8 @@ class TestDb {
 };
 
 QString sourcePath(const QString &relative);
+
+// The demo data as scripts/demo.sh loads it: every file of appserver/demo,
+// in name order, into `db`. A file the engine refuses is a failure of the
+// test, named with the engine's message; the files after it still load.
+void CarregaDadosDaDemo(TestDb &db);
