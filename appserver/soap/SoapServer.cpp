@@ -296,9 +296,8 @@ class SoapServer::BlockPool : public std::enable_shared_from_this<BlockPool> {
       b->trimTo(bytes);
     else
       b = std::make_unique<PieceBlock>(kBlockRoom);
-    return std::shared_ptr<PieceBlock>(b.release(), [self = shared_from_this()](PieceBlock *p) {
-      self->put(std::unique_ptr<PieceBlock>(p));
-    });
+    return std::shared_ptr<PieceBlock>(
+        b.release(), [self = shared_from_this()](PieceBlock *p) { self->put(std::unique_ptr<PieceBlock>(p)); });
   }
 
   // Every block kept goes back to the system (the budget needs the room,
