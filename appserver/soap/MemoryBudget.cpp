@@ -8,7 +8,23 @@ bool MemoryBudget::take(qint64 bytes, int waitMs, qint64 keep) {
   if (bytes > room)
     return false;
   std::unique_lock g(lock_);
-  if (!freed_.wait_for(g, std::chrono::milliseconds(waitMs), [&] { return used_ + bytes <= room; }))
+  if (used_ + bytes > room && reclaim) {
+    g.unlock();
+    reclaim();
+    g.lock();
+  }
+  ++waiting_;
+  const bool got = freed_.wait_for(g, std::chrono::milliseconds(waitMs), [&] { return used_ + bytes <= room; });
+  --waiting_;
+  if (!got)
+    return false;
+  used_ += bytes;
+  return true;
+}
+
+bool MemoryBudget::takeSpare(qint64 bytes, qint64 keep) {
+  std::lock_guard g(lock_);
+  if (waiting_ > 0 || used_ + bytes > total_ - keep)
     return false;
   used_ += bytes;
   return true;

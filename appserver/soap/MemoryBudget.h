@@ -8,8 +8,9 @@
 // novamente" instead of running out of memory.
 #include <QByteArray>
 #include <condition_variable>
-#include <utility>
+#include <functional>
 #include <mutex>
+#include <utility>
 
 class MemoryBudget {
  public:
@@ -20,6 +21,13 @@ class MemoryBudget {
   bool take(qint64 bytes, int waitMs, qint64 keep = 0);
   void give(qint64 bytes);
   qint64 inUse() const;
+  // Memory held only to be reused, counted while it is held: `reclaim`
+  // (set before the budget is shared) gives it back, and is called, outside
+  // the budget's lock, when a take finds no room. takeSpare counts such
+  // memory only when there is room for it now, leaving `keep` free, and no
+  // take is waiting.
+  std::function<void()> reclaim;
+  bool takeSpare(qint64 bytes, qint64 keep);
   qint64 total() const { return total_; }
 
   // What decoding a request body and answering it may hold, its answer
@@ -85,6 +93,7 @@ class MemoryBudget {
  private:
   const qint64 total_;
   qint64 used_ = 0;
+  int waiting_ = 0; // takes waiting for room
   mutable std::mutex lock_;
   std::condition_variable freed_;
 };

@@ -10,6 +10,7 @@
 #include <QThread>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <limits>
 #include <map>
 #include <sys/mman.h>
@@ -218,10 +219,10 @@ struct SoapServer::Lane {
 };
 
 // Memory a stream writes its pieces in, mapped apart from the allocator's
-// heaps: it goes back to the system as soon as its last holder (the stream
-// that keeps it for its next pieces, the connection sending the piece
-// written in it) lets go, never kept by an allocator once its answer has
-// gone.
+// heaps: when its last holder (the stream that keeps it for its next
+// pieces, the connection sending the piece written in it) lets go, it goes
+// back to the system, or, a batch's block, to the server's BlockPool, never
+// kept by an allocator outside the budget.
 struct PieceBlock {
   char *data = nullptr;
   qsizetype room = 0;    // mapped
@@ -236,8 +237,139 @@ struct PieceBlock {
     data = static_cast<char *>(p);
   }
   ~PieceBlock() { ::munmap(data, size_t(room)); }
+  // What was written past `bytes` goes back to the system (the block stays
+  // mapped whole).
+  void trimTo(qsizetype bytes) {
+    const qsizetype page = qsizetype(::sysconf(_SC_PAGESIZE));
+    const qsizetype keep = (bytes + page - 1) / page * page;
+    if (touched > keep && ::madvise(data + keep, size_t(touched - keep), MADV_DONTNEED) == 0)
+      touched = keep;
+  }
   PieceBlock(const PieceBlock &) = delete;
   PieceBlock &operator=(const PieceBlock &) = delete;
+};
+
+// The room of a block a batch's piece is written in (a piece heavier goes
+// in a block of its own size): any batch's piece fits any such block.
+constexpr qsizetype kBlockRoom = (kBatchBytes + Engine::kRowSlack + (64 << 10) + 4095) / 4096 * 4096;
+
+// Batches' blocks whose answers let go of them, kept for the next answers'
+// pieces (their pages already touched: on this kind of machine a page's
+// first touch costs more than what is written in it). Each one is counted
+// in the memory budget while kept, for what was written in it (kKeptWritten
+// at most); it goes back to the system when a request finds no room in the
+// budget, when kKeptBlocks are kept already, or once kept unused for kIdle.
+class SoapServer::BlockPool : public std::enable_shared_from_this<BlockPool> {
+ public:
+  // What a stream keeps itself at most (two batches are written at once at
+  // most): more kept here would outlast what the next answer takes.
+  static constexpr qsizetype kKeptBlocks = 2;
+  // What a kept block holds at most: the next answer's pieces may be
+  // smaller than the last one's, and what is kept must not outgrow what its
+  // own blocks would hold.
+  static constexpr qsizetype kKeptWritten = kBatchBytes / 2;
+  static constexpr std::chrono::milliseconds kIdle{2000};
+
+  BlockPool(MemoryBudget *budget, qint64 keep) : budget_(budget), keep_(keep) {}
+  // Called, from any thread, when the pool goes from empty to holding a block.
+  std::function<void()> onFirstKept;
+
+  // A block for a batch's piece of `bytes` at most (kBlockRoom at most):
+  // one kept when there is one, what it held past those bytes given back
+  // (an answer of smaller pieces holds no more than its own blocks would),
+  // else a new one. Its last holder's letting go brings it back here.
+  std::shared_ptr<PieceBlock> take(qsizetype bytes) {
+    std::unique_ptr<PieceBlock> b;
+    qint64 counted = 0;
+    {
+      std::lock_guard g(lock_);
+      if (!kept_.empty()) {
+        Kept k = std::move(kept_.back()); // the last kept: its pages the likeliest still warm
+        kept_.pop_back();
+        counted = k.counted;
+        b = std::move(k.block);
+      }
+    }
+    if (counted > 0)
+      budget_->give(counted); // its taker's share counts it from here
+    if (b)
+      b->trimTo(bytes);
+    else
+      b = std::make_unique<PieceBlock>(kBlockRoom);
+    return std::shared_ptr<PieceBlock>(
+        b.release(), [self = shared_from_this()](PieceBlock *p) { self->put(std::unique_ptr<PieceBlock>(p)); });
+  }
+
+  // Every block kept goes back to the system (the budget needs the room,
+  // or the server ends); with `idleOnly`, only those kept unused past kIdle.
+  // True when some are still kept.
+  bool drop(bool idleOnly) {
+    std::vector<Kept> gone;
+    qint64 counted = 0;
+    bool left;
+    {
+      std::lock_guard g(lock_);
+      const auto now = std::chrono::steady_clock::now();
+      for (auto it = kept_.begin(); it != kept_.end();)
+        if (!idleOnly || now - it->since >= kIdle) {
+          counted += it->counted;
+          gone.push_back(std::move(*it));
+          it = kept_.erase(it);
+        } else {
+          ++it;
+        }
+      left = !kept_.empty();
+    }
+    gone.clear(); // unmapped outside the lock
+    if (counted > 0)
+      budget_->give(counted);
+    return left;
+  }
+  // The server ends: blocks let go from now on go back to the system.
+  void close() {
+    {
+      std::lock_guard g(lock_);
+      closed_ = true;
+    }
+    drop(false);
+  }
+
+ private:
+  struct Kept {
+    std::unique_ptr<PieceBlock> block;
+    qint64 counted;
+    std::chrono::steady_clock::time_point since;
+  };
+  void put(std::unique_ptr<PieceBlock> b) {
+    {
+      std::lock_guard g(lock_);
+      if (closed_ || qsizetype(kept_.size()) >= kKeptBlocks)
+        return; // unmapped as it goes
+    }
+    b->trimTo(kKeptWritten);
+    const qint64 counted = b->touched;
+    b->used = 0;
+    if (!budget_->takeSpare(counted, keep_))
+      return;
+    bool first;
+    {
+      std::lock_guard g(lock_);
+      if (closed_ || qsizetype(kept_.size()) >= kKeptBlocks) {
+        budget_->give(counted);
+        return;
+      }
+      first = kept_.empty();
+      kept_.push_back(Kept{std::move(b), counted, std::chrono::steady_clock::now()});
+    }
+    if (first && onFirstKept)
+      onFirstKept();
+  }
+
+  MemoryBudget *const budget_;
+  const qint64 keep_; // the part of the budget kept blocks leave to the others
+  std::mutex lock_;
+  std::vector<Kept> kept_;
+  bool closed_ = false;
 };
 
 // A large answer sent while its query is still being read: the opening goes
@@ -539,15 +671,15 @@ class SoapServer::AnswerStream : public std::enable_shared_from_this<AnswerStrea
           std::lock_guard g(self->lock_);
           block = self->takeBlock(room);
         }
-        if (!block) // with room for a later piece a little larger
-          block = std::make_shared<PieceBlock>(room + room / 4);
+        if (!block) // a block an ended answer left when one is kept; a heavy row's of its own size
+          block = room <= kBlockRoom ? self->server_->blocks_->take(room) : std::make_shared<PieceBlock>(room);
         block->used = writeRowSetRows(block->data, block->room, *rows, 0, rows->rowCount());
         block->touched = qMax(block->touched, block->used);
         letGo(*rows);     // a heavy batch's blocks are not kept for reuse
         rows->cells = {}; // the memory goes back before the piece waits its turn
         rows->bytes = {};
         const QByteArray piece = QByteArray::fromRawData(block->data, block->used);
-        if (block->room <= kBatchBytes + Engine::kRowSlack) { // a heavy row's room is not kept for the next
+        if (block->room <= kBlockRoom) { // a heavy row's room is not kept for the next
           std::lock_guard g(self->lock_);
           self->keepBlock(block);
         }
@@ -744,6 +876,24 @@ SoapServer::SoapServer(const SoapServerConfig &cfg)
       return fault(status, QStringLiteral("Requisição HTTP inválida"));
     }
   };
+  // Blocks kept for the next answers go when the budget has no room for a
+  // request, or when kept unused a while.
+  blocks_ = std::make_shared<BlockPool>(&budget_, budget_.total() / kAnswersPart);
+  budget_.reclaim = [pool = blocks_] { pool->drop(false); };
+  blocksTimer_.setSingleShot(true);
+  QObject::connect(&blocksTimer_, &QTimer::timeout, [this] {
+    if (blocks_->drop(true))
+      blocksTimer_.start(int(BlockPool::kIdle.count()));
+  });
+  blocks_->onFirstKept = [this] {
+    QMetaObject::invokeMethod(
+        &blocksTimer_,
+        [this] {
+          if (!blocksTimer_.isActive())
+            blocksTimer_.start(int(BlockPool::kIdle.count()));
+        },
+        Qt::QueuedConnection);
+  };
   logTimer_.setSingleShot(true);
   logTimer_.setTimerType(Qt::PreciseTimer);
   QObject::connect(&logTimer_, &QTimer::timeout, [this] { writeLogLines(); });
@@ -785,6 +935,7 @@ SoapServer::~SoapServer() {
     batchPool_.waitForDone();
     pool_.waitForDone();
   } while (batchPool_.activeThreadCount() > 0 || pool_.activeThreadCount() > 0);
+  blocks_->close();
   // Nothing is answered any more: the lines still waiting are written.
   logTimer_.stop();
   writeLogLines();

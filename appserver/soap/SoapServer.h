@@ -91,6 +91,7 @@ class SoapServer {
  private:
   class Worker;
   class AnswerStream;
+  class BlockPool;
   struct Lane;
   struct Side;
   void soap(Ambiente a, const HttpRequest &req, HttpServer::Respond respond);
@@ -159,5 +160,9 @@ class SoapServer {
   QStringList logQueue_;  // lines not written yet
   bool logTurn_ = false;  // a turn to write them is posted, or the gathering timer runs
   QTimer logTimer_;       // the server's thread's
+  // Blocks of ended answers kept for the next ones (see BlockPool), and the
+  // server's thread's timer that gives back those kept unused a while.
+  std::shared_ptr<BlockPool> blocks_;
+  QTimer blocksTimer_;
   std::unique_ptr<Lane> lanes_[3];
 };

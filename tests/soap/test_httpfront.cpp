@@ -738,6 +738,51 @@ TEST_F(HttpFrontTest, AnswersWaitingForTheirReadersHoldWhatTheyHaveUnsent) {
   EXPECT_FALSE(log().contains(QStringLiteral("busy"))) << log().toStdString();
 }
 
+// The memory a large answer was written in may be kept for the next ones,
+// counted in the budget meanwhile, but it never keeps a request out: one
+// that needs nearly the whole budget, sent as soon as such an answer has
+// been read, is answered; and once the server is idle, nothing stays held.
+TEST_F(HttpFrontTest, MemoryKeptFromAnsweredReadsGivesWayAndGoes) {
+  cfg.memoryBudgetBytes = 64 << 20;
+  cfg.maxBodyBytes = 4 << 20;
+  cfg.idleTimeoutMs = 20000;
+  {
+    // Batches of several megabytes written (each `<` four bytes once sent).
+    Engine e;
+    e.open(QDir(tmp.path()).filePath(QStringLiteral("producao.db")));
+    e.execute(QStringLiteral("CREATE TABLE VAZORO.TBSINAIS (ID NUMBER(10), T VARCHAR2(1000))"));
+    ASSERT_EQ(sqlite3_exec(e.handle(),
+                           "INSERT INTO VAZORO.TBSINAIS WITH RECURSIVE c(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM c "
+                           "WHERE x < 7999) SELECT x, replace(hex(zeroblob(500)), '0', '<') FROM c",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+  }
+  start();
+  const QString large = QStringLiteral("SELECT ID, T FROM VAZORO.TBSINAIS");
+  for (int i = 0; i < 2; ++i) {
+    Client reader(port, 60);
+    ASSERT_TRUE(reader.send(post(soapPath(), getRecords(large))));
+    ASSERT_TRUE(reader.chunkedBody().contains("</RecsOut>")) << i;
+    // Its decoding and its answer's share take about 56 of the 60 MB a
+    // large body may have.
+    Client big(port, 60);
+    ASSERT_TRUE(big.send(post(soapPath(), padded("inteiro", 2300 << 10))));
+    const Client::Response r = big.response();
+    EXPECT_EQ(r.status, 200) << i << r.body.left(300).toStdString();
+    EXPECT_TRUE(r.body.contains("inteiro")) << i;
+  }
+  EXPECT_FALSE(log().contains(QStringLiteral("busy"))) << log().toStdString();
+  // Read once more, then left alone: what it was written in goes.
+  Client reader(port, 60);
+  ASSERT_TRUE(reader.send(post(soapPath(), getRecords(large))));
+  ASSERT_TRUE(reader.chunkedBody().contains("</RecsOut>"));
+  QElapsedTimer idle;
+  idle.start();
+  while (server->memoryInUse() > 0 && idle.elapsed() < 60000)
+    QThread::msleep(20);
+  EXPECT_EQ(server->memoryInUse(), 0);
+}
+
 // Large answers asked for all at once by small requests, more than the
 // budget holds whole shares for: each takes its answer's whole share only
 // once it shows large, leaving the quick reads their part, so the lookups
