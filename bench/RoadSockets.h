@@ -94,3 +94,14 @@ inline QByteArray readRequest(quint16 port, const QString &sql) {
          "\r\nContent-Type: text/xml; charset=utf-8\r\nConnection: keep-alive\r\nContent-Length: " +
          QByteArray::number(body.size()) + "\r\n\r\n" + body;
 }
+
+// The HTTP request that reads a query's text, with the fewest headers.
+inline QByteArray queryRequest(const QString &sql) {
+  SoapRequest req;
+  req.provider = QStringLiteral("dspConsulta");
+  req.commandText = sql;
+  const QByteArray body = encodeRequest(req);
+  return "POST " + endpointPath(Ambiente::Producao).toLatin1() +
+         " HTTP/1.1\r\nHost: x\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: " +
+         QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}

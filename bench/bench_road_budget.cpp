@@ -66,16 +66,6 @@ Usage usageOf(qint64 pid) {
   return u;
 }
 
-QByteArray queryRequest(const QString &sql) {
-  SoapRequest req;
-  req.provider = QStringLiteral("dspConsulta");
-  req.commandText = sql;
-  const QByteArray body = encodeRequest(req);
-  return "POST " + endpointPath(Ambiente::Producao).toLatin1() +
-         " HTTP/1.1\r\nHost: x\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: " +
-         QByteArray::number(body.size()) + "\r\n\r\n" + body;
-}
-
 void fill(const ServerDataDir &data, const char *sql) {
   Engine e;
   e.open(data.database(Ambiente::Producao));

@@ -934,17 +934,6 @@ QByteArray deltaRequest(quint16 port, int fields, qint64 rows, const QByteArray 
          QByteArray::number(body.size()) + "\r\n\r\n" + body;
 }
 
-// An HTTP request for a query's text.
-QByteArray queryRequest(const QString &sql) {
-  SoapRequest req;
-  req.provider = QStringLiteral("dspConsulta");
-  req.commandText = sql;
-  const QByteArray body = encodeRequest(req);
-  return "POST " + endpointPath(Ambiente::Producao).toLatin1() +
-         " HTTP/1.1\r\nHost: x\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: " +
-         QByteArray::number(body.size()) + "\r\n\r\n" + body;
-}
-
 // The slowest of five small queries, in ms (-1 when one went unanswered),
 // the server's log read meanwhile.
 double slowestSmallQuery(ServerProcess &server) {
