@@ -391,7 +391,7 @@ class HttpServer::Connection : public QObject {
     if (server_->reserve && server_->budget && ((declared && parser_.content_length > 0) || chunked)) {
       request_.share = std::make_shared<MemoryBudget::Share>(server_->budget);
       shareFor_ = declared ? qMin(declared_, kFirstShare) : kFirstShare;
-      switch (server_->reserve(*request_.share, shareFor_)) {
+      switch (server_->reserve(*request_.share, shareFor_, declared_)) {
       case Reserved:
         break;
       case NoRoomYet: // the body waits, unread, for others to give theirs back
@@ -438,7 +438,7 @@ class HttpServer::Connection : public QObject {
         return -1;
       }
       shareFor_ = nextShare(shareFor_, upTo, server_->limits_.maxBodyBytes);
-      const Room room = server_->reserve(*request_.share, shareFor_);
+      const Room room = server_->reserve(*request_.share, shareFor_, declared_);
       if (room != Reserved) {
         noRoom_ = true;
         noRoomEver_ = room == NoRoom;
@@ -527,7 +527,7 @@ class HttpServer::Connection : public QObject {
       return false;
     }
     shareFor_ = nextShare(shareFor_, upTo, declared_);
-    switch (server_->reserve(*request_.share, shareFor_)) {
+    switch (server_->reserve(*request_.share, shareFor_, declared_)) {
     case Reserved:
       request_.body.reserve(qsizetype(shareFor_));
       return true;
@@ -581,7 +581,7 @@ class HttpServer::Connection : public QObject {
       roomTimer_.stop();
       return;
     }
-    if (server_->reserve(*request_.share, shareFor_) != Reserved) {
+    if (server_->reserve(*request_.share, shareFor_, declared_) != Reserved) {
       if (now() >= roomUntil_) {
         roomTimer_.stop();
         waitingRoom_ = false;

@@ -170,9 +170,10 @@ class HttpServer : public QTcpServer {
   // its share follows the bytes it has sent (64 KB at the end of its
   // headers, then at most a megabyte ahead of what came, never past its
   // declared length), so a length claimed and not sent holds next to
-  // nothing. None: bodies take nothing.
+  // nothing. `wholeBytes` is the declared length (-1: chunked). None: bodies
+  // take nothing.
   enum Room { Reserved, NoRoomYet, NoRoom /* larger than the budget */ };
-  std::function<Room(MemoryBudget::Share &share, qint64 bodyBytes)> reserve;
+  std::function<Room(MemoryBudget::Share &share, qint64 bodyBytes, qint64 wholeBytes)> reserve;
   MemoryBudget *budget = nullptr;
   // How long a body whose next share does not fit yet waits for room, its
   // reading stopped, before it is refused.

@@ -22,6 +22,42 @@ bool MemoryBudget::take(qint64 bytes, int waitMs, qint64 keep) {
   return true;
 }
 
+bool MemoryBudget::takeToward(qint64 bytes, qint64 keep, qint64 lacked, qint64 lacks) {
+  const qint64 room = total_ - keep;
+  if (bytes > room)
+    return false;
+  std::unique_lock g(lock_);
+  if (used_ + bytes > room && reclaim) {
+    g.unlock();
+    reclaim();
+    g.lock();
+  }
+  if (used_ + bytes > room)
+    return false;
+  // The nearest to its end once this step is taken, this share included
+  // (its own entry, under `lacked`, skipped).
+  qint64 nearest = lacks;
+  auto it = lacks_.begin();
+  if (it != lacks_.end() && lacked >= 0 && *it == lacked)
+    ++it;
+  if (it != lacks_.end())
+    nearest = qMin(nearest, *it);
+  if (nearest > room - used_ - bytes)
+    return false;
+  if (lacked >= 0)
+    lacks_.erase(lacks_.find(lacked));
+  if (lacks > 0)
+    lacks_.insert(lacks);
+  used_ += bytes;
+  return true;
+}
+
+void MemoryBudget::dropLack(qint64 lacked) {
+  std::lock_guard g(lock_);
+  if (const auto it = lacks_.find(lacked); it != lacks_.end())
+    lacks_.erase(it);
+}
+
 bool MemoryBudget::takeSpare(qint64 bytes, qint64 keep) {
   std::lock_guard g(lock_);
   if (waiting_ > 0 || used_ + bytes > total_ - keep)

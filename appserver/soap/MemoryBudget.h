@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <utility>
 
 class MemoryBudget {
@@ -20,6 +21,18 @@ class MemoryBudget {
   // than the whole budget less `keep`).
   bool take(qint64 bytes, int waitMs, qint64 keep = 0);
   void give(qint64 bytes);
+  // Takes `bytes` for a share that grows step by step toward a known most
+  // (a body as it arrives), without waiting. Such shares wait for one
+  // another: were each let grow while there was room, they could all stop
+  // short of their most with the budget full, each waiting for the others.
+  // So a step is taken only if, once taken, the room left still holds what
+  // the nearest of them to its most lacks: that one can always go on to the
+  // end, and give its share back. `lacked` is what this share lacks of its
+  // most before the step, `lacks` after it (registered under `lacked`).
+  bool takeToward(qint64 bytes, qint64 keep, qint64 lacked, qint64 lacks);
+  // A share that stops growing toward its most (done, or gone) lacks
+  // nothing more.
+  void dropLack(qint64 lacked);
   qint64 inUse() const;
   // Memory held only to be reused, counted while it is held: `reclaim`
   // (set before the budget is shared) gives it back, and is called, outside
@@ -55,24 +68,46 @@ class MemoryBudget {
   class Share {
    public:
     explicit Share(MemoryBudget *b, qint64 bytes = 0) : b_(b), bytes_(bytes) {}
+    Share(const Share &) = delete;
+    Share &operator=(const Share &) = delete;
     ~Share() {
+      endSteps();
       if (b_)
         b_->give(bytes_);
     }
-    Share(const Share &) = delete;
-    Share &operator=(const Share &) = delete;
     // Grows to `bytes` (see take); true when it holds that much or more.
     bool growTo(qint64 bytes, int waitMs, qint64 keep = 0) {
       if (bytes <= bytes_)
         return true;
+      endSteps();
       if (!b_->take(bytes - bytes_, waitMs, keep))
         return false;
       bytes_ = bytes;
       return true;
     }
+    // Grows to `bytes` as one step toward `most`, at once or not at all
+    // (see takeToward).
+    bool stepTo(qint64 bytes, qint64 most, qint64 keep) {
+      if (bytes <= bytes_)
+        return true;
+      const qint64 lacked = most_ > 0 ? lacks() : -1;
+      const qint64 lacks = qMax<qint64>(0, most - bytes);
+      if (!b_->takeToward(bytes - bytes_, keep, lacked, lacks))
+        return false;
+      bytes_ = bytes;
+      most_ = lacks > 0 ? most : 0;
+      return true;
+    }
+    // Grows no more step by step (its body is in).
+    void endSteps() {
+      if (most_ > 0)
+        b_->dropLack(lacks());
+      most_ = 0;
+    }
     // Gives back what it holds past `bytes`.
     void shrinkTo(qint64 bytes) {
       if (bytes < bytes_) {
+        endSteps();
         const qint64 over = bytes_ - bytes;
         bytes_ = bytes;
         b_->give(over);
@@ -82,18 +117,22 @@ class MemoryBudget {
     // Gives everything back (a request waiting in a queue holds nothing);
     // growTo takes it again.
     void release() {
+      endSteps();
       b_->give(std::exchange(bytes_, 0));
     }
 
    private:
+    qint64 lacks() const { return qMax<qint64>(0, most_ - bytes_); }
     MemoryBudget *b_;
     qint64 bytes_;
+    qint64 most_ = 0; // what it grows toward step by step; 0: none
   };
 
  private:
   const qint64 total_;
   qint64 used_ = 0;
   int waiting_ = 0; // takes waiting for room
+  std::multiset<qint64> lacks_; // what the shares growing by steps lack
   mutable std::mutex lock_;
   std::condition_variable freed_;
 };

@@ -77,8 +77,6 @@ constexpr int kAnswerGraceMs = 10000;
 // quick reads their part (kAnswersPart), or starts again on the pool, where
 // it waits for that room.
 constexpr qint64 kQuickAnswer = 1 << 20;
-// How long a request waits for room in the memory budget.
-constexpr int kBudgetWaitMs = 2000;
 // The part of the memory budget a large request (its body over kHereBody)
 // and a write leave to the others: lookups go on while large bodies fill
 // the rest.
@@ -408,7 +406,7 @@ class SoapServer::AnswerStream : public std::enable_shared_from_this<AnswerStrea
     stop_->weigh = [this](qint64 over, qint64 copies) {
       const qint64 keep = server_->budget_.total() / kAnswersPart;
       const qint64 want = share_->bytes() - copies_ + over + copies;
-      if (!share_->growTo(want, 0, keep) && !share_->growTo(want, kBudgetWaitMs, keep))
+      if (!share_->growTo(want, 0, keep) && !share_->growTo(want, server_->cfg_.budgetWaitMs, keep))
         return false;
       copies_ = copies;
       return true;
@@ -504,7 +502,7 @@ class SoapServer::AnswerStream : public std::enable_shared_from_this<AnswerStrea
     // than it are weighed as they come).
     want -= allowance_ - qMin(allowance_, kQuickAnswer);
     allowance_ = qMin(allowance_, kQuickAnswer);
-    return share_->growTo(want, 0, keep) || share_->growTo(want, kBudgetWaitMs, keep);
+    return share_->growTo(want, 0, keep) || share_->growTo(want, server_->cfg_.budgetWaitMs, keep);
   }
 
   // Under lock_: a block of `bytes` at least that a piece of this answer
@@ -851,13 +849,18 @@ SoapServer::SoapServer(const SoapServerConfig &cfg)
       OraError(QStringLiteral("ORA-01013"), QStringLiteral("user requested cancel of current operation"))
           .message()
           .toUtf8();
-  http_.budgetWaitMs = kBudgetWaitMs;
-  http_.reserve = [this](MemoryBudget::Share &share, qint64 bodyBytes) {
+  http_.budgetWaitMs = cfg_.budgetWaitMs;
+  // A declared body's steps go toward what its whole length takes: the
+  // bodies arriving together never fill the budget short of their ends, each
+  // waiting for the others (see MemoryBudget::takeToward).
+  http_.reserve = [this](MemoryBudget::Share &share, qint64 bodyBytes, qint64 wholeBytes) {
     const qint64 keep = keepFor(bodyBytes);
-    if (MemoryBudget::leastEstimate(bodyBytes) + kAnswerShare > budget_.total() - keep)
+    const qint64 want = MemoryBudget::leastEstimate(bodyBytes);
+    if (want + kAnswerShare > budget_.total() - keep)
       return HttpServer::NoRoom;
-    return share.growTo(MemoryBudget::leastEstimate(bodyBytes), 0, keep) ? HttpServer::Reserved
-                                                                         : HttpServer::NoRoomYet;
+    const bool room = wholeBytes > 0 ? share.stepTo(want, MemoryBudget::leastEstimate(wholeBytes), keep)
+                                     : share.growTo(want, 0, keep);
+    return room ? HttpServer::Reserved : HttpServer::NoRoomYet;
   };
   http_.fits = [this](qint64 bodyBytes, qint64 textBytes) {
     return MemoryBudget::leastEstimate(bodyBytes, textBytes) + kAnswerShare <= budget_.total() - keepFor(bodyBytes);
@@ -1040,7 +1043,7 @@ void SoapServer::soap(Ambiente a, const HttpRequest &httpReq, HttpServer::Respon
           }
           // Its decoding's share and a quick answer's: a read takes the rest when
           // its answer shows large, anything else before it goes to the writer.
-          if (!share->growTo(estimate + kQuickAnswer, kBudgetWaitMs, keepFor(body.size()))) {
+          if (!share->growTo(estimate + kQuickAnswer, cfg_.budgetWaitMs, keepFor(body.size()))) {
             logLater(lane->label + QStringLiteral(" busy: %1 MB asked, %2 of %3 MB in use")
                                        .arg((estimate + kQuickAnswer) >> 20)
                                        .arg(budget_.inUse() >> 20)
@@ -1150,7 +1153,7 @@ void SoapServer::work(Lane *lane, std::shared_ptr<SoapRequest> req, const std::s
     if (here)
       stop->yieldAt = std::chrono::steady_clock::now() + std::chrono::microseconds(kHereReadUs);
     else if (!wholeShare(lane, *share, estimate + kQuickAnswer, large ? budget_.total() / kAnswersPart : 0,
-                         kBudgetWaitMs)) {
+                         cfg_.budgetWaitMs)) {
       respond(busy());
       return;
     }
@@ -1179,7 +1182,7 @@ void SoapServer::work(Lane *lane, std::shared_ptr<SoapRequest> req, const std::s
   // Anything else goes to the writer with its whole answer's share, leaving
   // the small requests their part; waiting for it on the pool, not here.
   const qint64 keep = budget_.total() / kSmallsPart;
-  if (!wholeShare(lane, *share, whole, keep, here ? 0 : kBudgetWaitMs)) {
+  if (!wholeShare(lane, *share, whole, keep, here ? 0 : cfg_.budgetWaitMs)) {
     if (!here) {
       respond(busy());
       return;
@@ -1245,7 +1248,7 @@ SoapServer::Outcome SoapServer::read(Lane *lane, Side *side, const SoapRequest &
   qint64 copies = 0; // the database's copy of the row read last, in the share
   stop->weigh = [&](qint64 over, qint64 rowCopies) {
     const qint64 want = share->bytes() - copies + over + rowCopies;
-    if (share->growTo(want, 0, keep) || (!brief && wholeShare(lane, *share, want, keep, kBudgetWaitMs))) {
+    if (share->growTo(want, 0, keep) || (!brief && wholeShare(lane, *share, want, keep, cfg_.budgetWaitMs))) {
       copies = rowCopies;
       return true;
     }
@@ -1303,7 +1306,7 @@ SoapServer::Outcome SoapServer::read(Lane *lane, Side *side, const SoapRequest &
     room = share->growTo(need, 0, keep);
     if (!room) {
       allowance = qMin(allowance, kQuickAnswer);
-      room = share->growTo(least, 0, keep) || (!brief && wholeShare(lane, *share, least, keep, kBudgetWaitMs));
+      room = share->growTo(least, 0, keep) || (!brief && wholeShare(lane, *share, least, keep, cfg_.budgetWaitMs));
     }
     if (!room || streams || !more)
       break;

@@ -46,6 +46,9 @@ struct SoapServerConfig {
   // Memory for all the requests being decoded and answered at once (see
   // MemoryBudget).
   qint64 memoryBudgetBytes = 1024LL * 1024 * 1024;
+  // How long a request waits for room in that budget before it is refused
+  // as busy.
+  int budgetWaitMs = 2000;
   // A query's answer is sent while it is still being read once it reaches
   // this many cells, or its rows and their encoding 10 MB, in batches of as
   // many at most (0: always whole, its share of the memory budget growing

@@ -1222,6 +1222,57 @@ TEST_F(HttpFrontTest, BodiesTakeTheirShareOfTheBudgetAsTheyArrive) {
   EXPECT_TRUE(log().contains(QStringLiteral("never room in the memory budget"))) << log().toStdString();
 }
 
+// Bodies arriving together, each taking its share a step at a time as its
+// bytes come, in turns: however their steps fall, they never all stop short
+// of their ends with the budget full. Each step that would leave no room for
+// the nearest of them to its end waits; the others go on, each one in gives
+// its share back, and every body gets in. Without it, even steps fill the
+// budget with every body short of its end and all of them wait for ever.
+TEST(BodiesArrivingTogether, NeverAllWaitShortOfTheirEnds) {
+  struct Case {
+    const char *what;
+    int bodies;
+    qint64 most, step, keep;
+  };
+  const Case cases[] = {
+      {"six of 60 MB in 240, 1 MB steps", 6, 60 << 20, 1 << 20, 16 << 20},
+      {"six of 60 MB, steps of 7 MB", 6, 60 << 20, 7 << 20, 16 << 20},
+      {"forty of 30 MB, 512 KB steps", 40, 30 << 20, 512 << 10, 16 << 20},
+      {"three of the whole room", 3, 240 << 20, 3 << 20, 16 << 20},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryBudget budget(256 << 20);
+    std::vector<std::unique_ptr<MemoryBudget::Share>> shares;
+    std::vector<qint64> at(size_t(c.bodies), 0);
+    for (int i = 0; i < c.bodies; ++i)
+      shares.push_back(std::make_unique<MemoryBudget::Share>(&budget));
+    int in = 0, turns = 0;
+    while (in < c.bodies && turns < 100000) {
+      ++turns;
+      bool moved = false;
+      for (int i = 0; i < c.bodies; ++i) {
+        auto &share = shares[size_t(i)];
+        if (!share)
+          continue;
+        const qint64 next = qMin(c.most, at[size_t(i)] + c.step);
+        if (!share->stepTo(next, c.most, c.keep))
+          continue;
+        moved = true;
+        at[size_t(i)] = next;
+        if (next == c.most) { // in: answered, and its share given back
+          share.reset();
+          ++in;
+        }
+      }
+      ASSERT_TRUE(moved) << in << " in, the rest all waiting with " << (budget.inUse() >> 20) << " MB in use";
+      EXPECT_LE(budget.inUse(), budget.total() - c.keep);
+    }
+    EXPECT_EQ(in, c.bodies);
+    EXPECT_EQ(budget.inUse(), 0);
+  }
+}
+
 // Connections that claim bodies and send nothing, or trickle, hold what they
 // sent and a little more, never an answer's share: beside 200 of them
 // lookups are answered and none refused, and so are a 100 KB and a 5 MB
@@ -1229,6 +1280,10 @@ TEST_F(HttpFrontTest, BodiesTakeTheirShareOfTheBudgetAsTheyArrive) {
 // soon as their bytes tell.
 TEST_F(HttpFrontTest, ClaimsThatSendNothingHoldNoAnswersShare) {
   cfg.memoryBudgetBytes = 256 << 20;
+  // The texts below wait for room while the others' bytes arrive and tell:
+  // however slowly a loaded machine lets them arrive, none is refused busy
+  // for the time it took.
+  cfg.budgetWaitMs = 600000;
   cfg.maxBodyBytes = 200 << 20;
   cfg.idleTimeoutMs = 20000;
   cfg.maxConnectionsPerPeer = 512;
@@ -1272,7 +1327,7 @@ TEST_F(HttpFrontTest, ClaimsThatSendNothingHoldNoAnswersShare) {
   for (auto &t : sending)
     t.join();
   for (const auto &r : answers) {
-    EXPECT_EQ(r.status, 413) << r.body.left(300).toStdString();
+    EXPECT_EQ(r.status, 413) << r.body.left(300).toStdString() << log().toStdString();
     EXPECT_TRUE(r.body.contains("Requisição grande demais para a memória do servidor: esta tem 20 MB"))
         << r.body.left(300).toStdString();
   }
