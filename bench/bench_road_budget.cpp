@@ -165,6 +165,7 @@ VOKE_BENCH(road_big_reads) {
         const QByteArray request = queryRequest(QString::fromUtf8(cases[k].sql));
         server->restartPeak();
         const qint64 pid = server->proc.processId();
+        const double fromMb = server->statusKb("VmRSS:") / 1024.0; // what earlier reads left resident
         const Usage before = usageOf(pid);
         QElapsedTimer t;
         t.start();
@@ -183,10 +184,10 @@ VOKE_BENCH(road_big_reads) {
         f.faults.push_back(double(after.faults - before.faults));
         f.peakMb.push_back(server->statusKb("VmHWM:") / 1024.0);
         f.wallMs.push_back(wall);
-        printf("  round %d, %s, %s: %.0f ms of processor (%.0f%% kernel), %lld faults, peak %.0f MB, %.0f ms (load "
-               "%s)\n",
+        printf("  round %d, %s, %s: %.0f ms of processor (%.0f%% kernel), %lld faults, peak %.0f MB (from %.0f), %.0f "
+               "ms (load %s)\n",
                round + 1, qPrintable(bs[b].label), cases[k].what, cpu, 100 * f.sysShare.back(),
-               qlonglong(after.faults - before.faults), f.peakMb.back(), wall, qPrintable(machineLoad()));
+               qlonglong(after.faults - before.faults), f.peakMb.back(), fromMb, wall, qPrintable(machineLoad()));
       }
     }
   for (size_t k = 0; k < std::size(cases); ++k)
