@@ -3,16 +3,21 @@
 #include <chrono>
 #include <cstring>
 
-bool MemoryBudget::take(qint64 bytes, int waitMs, qint64 keep) {
-  const qint64 room = total_ - keep;
-  if (bytes > room)
-    return false;
+std::unique_lock<std::mutex> MemoryBudget::lockFor(qint64 bytes, qint64 room) {
   std::unique_lock g(lock_);
-  if (used_ + bytes > room && reclaim) {
+  if (used_ + bytes > room && reclaim) { // what is kept only to be reused goes first
     g.unlock();
     reclaim();
     g.lock();
   }
+  return g;
+}
+
+bool MemoryBudget::take(qint64 bytes, int waitMs, qint64 keep) {
+  const qint64 room = total_ - keep;
+  if (bytes > room)
+    return false;
+  std::unique_lock g = lockFor(bytes, room);
   ++waiting_;
   const bool got = freed_.wait_for(g, std::chrono::milliseconds(waitMs), [&] { return used_ + bytes <= room; });
   --waiting_;
@@ -26,12 +31,7 @@ bool MemoryBudget::takeToward(qint64 bytes, qint64 keep, qint64 lacked, qint64 l
   const qint64 room = total_ - keep;
   if (bytes > room)
     return false;
-  std::unique_lock g(lock_);
-  if (used_ + bytes > room && reclaim) {
-    g.unlock();
-    reclaim();
-    g.lock();
-  }
+  const std::unique_lock g = lockFor(bytes, room);
   if (used_ + bytes > room)
     return false;
   // The nearest to its end once this step is taken, this share included

@@ -129,6 +129,9 @@ class MemoryBudget {
   };
 
  private:
+  // The budget's lock, what is kept only to be reused given back first when
+  // `bytes` do not fit in `room`.
+  std::unique_lock<std::mutex> lockFor(qint64 bytes, qint64 room);
   const qint64 total_;
   qint64 used_ = 0;
   int waiting_ = 0; // takes waiting for room
