@@ -884,6 +884,9 @@ SoapServer::SoapServer(const SoapServerConfig &cfg)
   blocks_ = std::make_shared<BlockPool>(&budget_, budget_.total() / kAnswersPart);
   budget_.reclaim = [pool = blocks_] { pool->drop(false); };
   blocksTimer_.setSingleShot(true);
+  // On time: a coarse timer may fire a little early, before the blocks are
+  // kIdle old, and they would then stay another round.
+  blocksTimer_.setTimerType(Qt::PreciseTimer);
   QObject::connect(&blocksTimer_, &QTimer::timeout, [this] {
     if (blocks_->drop(true))
       blocksTimer_.start(int(BlockPool::kIdle.count()));
