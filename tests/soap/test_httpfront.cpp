@@ -23,6 +23,7 @@
 #include <poll.h>
 #include <sqlite3.h>
 #include <sys/socket.h>
+#include <latch>
 #include <thread>
 #include <unistd.h>
 
@@ -1374,10 +1375,15 @@ TEST_F(HttpFrontTest, AFloodOfNewTextsSlowToMakeIsBoundedAndLookupsGoOn) {
     std::vector<std::thread> sending;
     const qsizetype logged = log().count(QStringLiteral("new texts waiting to be made"));
     const qsizetype waitedForRoom = log().count(QStringLiteral(" MB asked"));
+    // Every request written and connected first, then all sent at once: the
+    // flood arrives together however slowly the machine starts its threads.
+    std::latch ready(flood);
     for (int i = 0; i < flood; ++i)
       sending.emplace_back([&, i] {
+        const QByteArray request = post(soapPath(), getRecords(f.text(i)));
         Client c(port, 120);
-        c.send(post(soapPath(), getRecords(f.text(i))));
+        ready.arrive_and_wait();
+        c.send(request);
         answers[size_t(i)] = c.response();
       });
     int lookups = 0;
