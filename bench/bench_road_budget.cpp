@@ -154,6 +154,8 @@ VOKE_BENCH(road_big_reads) {
       {"64 rows of 1 MB blobs", "SELECT ID, B FROM VAZORO.TBBLOB1"},
   };
   const std::vector<Build> bs = builds();
+  // VOKE_BENCH_READS=1,3 reads only the first and the third.
+  const QStringList only = qEnvironmentVariable("VOKE_BENCH_READS").split(u',', Qt::SkipEmptyParts);
   std::vector<std::vector<Figures>> figs(bs.size(), std::vector<Figures>(std::size(cases)));
   for (int round = 0; round < rounds(); ++round)
     for (size_t b = 0; b < bs.size(); ++b) {
@@ -162,6 +164,8 @@ VOKE_BENCH(road_big_reads) {
         return;
       readWhole(server->port, queryRequest(QStringLiteral("SELECT * FROM VAZORO.TBMILHAO WHERE ID < 1000")));
       for (size_t k = 0; k < std::size(cases); ++k) {
+        if (!only.isEmpty() && !only.contains(QString::number(k + 1)))
+          continue;
         const QByteArray request = queryRequest(QString::fromUtf8(cases[k].sql));
         server->restartPeak();
         const qint64 pid = server->proc.processId();

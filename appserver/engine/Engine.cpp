@@ -1456,7 +1456,9 @@ bool Engine::Reader::step(RowSet *answer, qsizetype limit, qint64 bytes) {
       answer->cells.push_back(c);
     }
     // What the rows hold, and what they take written (see RowSet::weight).
-    if (qsizetype(answer->cells.size()) >= limit || answer->weight() >= bytes)
+    // A batch stops before a row would take its cells past the limit: the
+    // cells' block is sized for the limit, and one more row would double it.
+    if (qsizetype(answer->cells.size()) > limit - cols || answer->weight() >= bytes)
       return true;
   }
   done_ = true;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <limits>
 #include <map>
 #include <sys/mman.h>
@@ -259,8 +260,9 @@ constexpr qsizetype kBlockRoom = (kBatchBytes + Engine::kRowSlack + (64 << 10) +
 // budget, when kKeptBlocks are kept already, or once kept unused for kIdle.
 class SoapServer::BlockPool : public std::enable_shared_from_this<BlockPool> {
  public:
-  // What a stream keeps itself at most (two batches are written at once at
-  // most): more kept here would outlast what the next answer takes.
+  // What a stream keeps itself at most (a piece going out and the next
+  // batch's being written): more kept here would outlast what the next
+  // answer takes.
   static constexpr qsizetype kKeptBlocks = 2;
   // What a kept block holds at most: the next answer's pieces may be
   // smaller than the last one's, and what is kept must not outgrow what its
@@ -372,11 +374,11 @@ class SoapServer::BlockPool : public std::enable_shared_from_this<BlockPool> {
 
 // A large answer sent while its query is still being read: the opening goes
 // out with the first batch, each batch (its cells, or kBatchBytes with their
-// encoding, whichever comes first) is written on the pool, and the pieces
-// leave in order as soon as they and all before them are written. The next
-// batch is read only once the reader has taken most of what was sent before
-// (the connection's output below kMaxUnsent, at most two batches being
-// written); meanwhile the query waits with its statement open and no thread:
+// encoding, whichever comes first) is written on the pool, one after
+// another, and each piece leaves as soon as it is written. The next batch is
+// read while the one before is written, once the reader has taken most of
+// what was sent before (the connection's output below kMaxUnsent, at most
+// two batches in hand); meanwhile the query waits with its statement open and no thread:
 // the connection wakes it as its output drains. A reader slower than the
 // server's minimum rate is dropped, which wakes it to stop. A query that
 // fails after the first batch cannot be a fault (its status line has gone out
@@ -437,17 +439,33 @@ class SoapServer::AnswerStream : public std::enable_shared_from_this<AnswerStrea
   // Any thread: output went out, a batch was written, or the connection
   // closed. The query goes on (on the batch pool) when it waits and may.
   void wake() {
+    bool write = false, pump = false;
     {
       std::lock_guard g(lock_);
-      if (running_ || ended_)
-        return;
-      if (!(room() || stopped())) {
-        settle();
-        return;
+      if (!writerRunning_ && mayWrite())
+        write = writerRunning_ = true;
+      if (!running_ && !ended_) {
+        if (room() || stopped())
+          pump = running_ = true;
+        else
+          settle();
       }
-      running_ = true;
     }
-    queuePump();
+    if (write)
+      server_->pool_.start([self = shared_from_this()] { self->writeBatches(); });
+    if (pump)
+      queuePump();
+  }
+
+  // Under lock_: a batch waits to be written and there is a block for it: a
+  // stream writes into two blocks at most (the piece going out, the next),
+  // so the next batch waits for the piece before it to have gone out.
+  bool mayWrite() const {
+    if (toWrite_.empty())
+      return false;
+    if (ended_ || qsizetype(blocks_.size()) < kKeptBlocks)
+      return true;
+    return std::any_of(blocks_.begin(), blocks_.end(), [](const auto &b) { return b.use_count() == 1; });
   }
 
   // Under lock_: what the stream holds now, its next batch aside: its
@@ -650,49 +668,72 @@ class SoapServer::AnswerStream : public std::enable_shared_from_this<AnswerStrea
     cellsRead_ += qsizetype(batch.cells.size());
     // A batch past a batch's weight (a row heavier than one) is written alone.
     const bool heavy = weight > kBatchBytes + Engine::kRowSlack;
-    auto rows = std::make_shared<RowSet>(std::move(batch));
+    bool start;
     {
       std::lock_guard g(lock_);
       ++writing_;
       writingBytes_ += weight;
       heavyWriting_ += heavy ? 1 : 0;
+      toWrite_.push_back(ToWrite{std::move(batch), next_++, weight, heavy});
+      start = !writerRunning_ && mayWrite();
+      writerRunning_ = writerRunning_ || start;
     }
-    server_->pool_.start([self = shared_from_this(), rows, seq = next_++, heavy, weight] {
+    if (start)
+      server_->pool_.start([self = shared_from_this()] { self->writeBatches(); });
+  }
+
+  // The pool's thread: the batches read, one after another. Written one at
+  // a time, a stream's pieces need no more than two blocks (the one going
+  // out, the one being written), each already touched by an earlier piece.
+  void writeBatches() {
+    for (;;) {
+      ToWrite w;
+      {
+        std::lock_guard g(lock_);
+        if (!mayWrite()) { // woken again as a piece goes out
+          writerRunning_ = false;
+          return;
+        }
+        w = std::move(toWrite_.front());
+        toWrite_.pop_front();
+      }
+      RowSet &rows = w.rows;
       try {
         // Written into a block an earlier piece went out in, when one has
         // room for it: a stream's pieces reuse the memory they were written
         // in, counted in its share while it keeps it, instead of fresh
         // pages each.
-        const qsizetype room = qsizetype(rows->encodedBytes()) + 64;
+        const qsizetype room = qsizetype(rows.encodedBytes()) + 64;
         std::shared_ptr<PieceBlock> block;
         {
-          std::lock_guard g(self->lock_);
-          block = self->takeBlock(room);
+          std::lock_guard g(lock_);
+          block = takeBlock(room);
         }
         if (!block) // a block an ended answer left when one is kept; a heavy row's of its own size
-          block = room <= kBlockRoom ? self->server_->blocks_->take(room) : std::make_shared<PieceBlock>(room);
-        block->used = writeRowSetRows(block->data, block->room, *rows, 0, rows->rowCount());
+          block = room <= kBlockRoom ? server_->blocks_->take(room) : std::make_shared<PieceBlock>(room);
+        block->used = writeRowSetRows(block->data, block->room, rows, 0, rows.rowCount());
         block->touched = qMax(block->touched, block->used);
-        letGo(*rows);     // a heavy batch's blocks are not kept for reuse
-        rows->cells = {}; // the memory goes back before the piece waits its turn
-        rows->bytes = {};
+        letGo(rows);     // a heavy batch's blocks are not kept for reuse
+        rows.cells = {}; // the memory goes back before the piece waits its turn
+        rows.bytes = {};
         const QByteArray piece = QByteArray::fromRawData(block->data, block->used);
         if (block->room <= kBlockRoom) { // a heavy row's room is not kept for the next
-          std::lock_guard g(self->lock_);
-          self->keepBlock(block);
+          std::lock_guard g(lock_);
+          keepBlock(block);
         }
-        self->ready(seq, piece, false, std::move(block));
+        ready(w.seq, piece, false, std::move(block));
       } catch (const std::bad_alloc &) {
-        self->failed_ = true; // the pump, woken below, ends the answer
+        failed_ = true; // the pump, woken below, ends the answer
       }
+      w.rows = RowSet();
       {
-        std::lock_guard g(self->lock_);
-        --self->writing_;
-        self->writingBytes_ -= weight;
-        self->heavyWriting_ -= heavy ? 1 : 0;
+        std::lock_guard g(lock_);
+        --writing_;
+        writingBytes_ -= w.weight;
+        heavyWriting_ -= w.heavy ? 1 : 0;
       }
-      self->wake();
-    });
+      wake();
+    }
   }
 
   // The rows after the last batch and the closing, or a broken body when the
@@ -709,6 +750,7 @@ class SoapServer::AnswerStream : public std::enable_shared_from_this<AnswerStrea
       ended_ = true;
       blocks_.clear(); // what is still unsent goes with its connection
     }
+    wake(); // batches read and not yet written no longer wait for a block
     if (!line.isEmpty())
       server_->logLater(line);
     if (resp.fault || failed_) {
@@ -777,10 +819,20 @@ class SoapServer::AnswerStream : public std::enable_shared_from_this<AnswerStrea
   bool ended_ = false;
   int writing_ = 0;      // batches on the pool
   int heavyWriting_ = 0; // of them, heavier than a batch: no other is read meanwhile
+  // The batches read and not yet written, in order, and whether a pool
+  // thread writes them.
+  struct ToWrite {
+    RowSet rows;
+    qint64 seq = 0;
+    qint64 weight = 0;
+    bool heavy = false;
+  };
+  std::deque<ToWrite> toWrite_;
+  bool writerRunning_ = false;
   qint64 writingBytes_ = 0; // what they weigh
   // The blocks its pieces were written in: reused once they have gone out.
   std::vector<std::shared_ptr<PieceBlock>> blocks_;
-  static constexpr qsizetype kKeptBlocks = 2; // two batches are written at once at most
+  static constexpr qsizetype kKeptBlocks = 2; // a piece going out, the next being written
   // When it first settled since its last batch was read (see settle).
   std::chrono::steady_clock::time_point settledAt_;
   static constexpr std::chrono::milliseconds kKeepBlocksWhileWaiting{1000};

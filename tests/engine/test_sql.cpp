@@ -1135,6 +1135,49 @@ TEST(Clock, SysdateIsOneValueForEveryRowOfARun) {
   EXPECT_EQ(e.query(QStringLiteral("SELECT SYSDATE FROM DUAL")).rows[0][0].toDateTime(), now);
 }
 
+// A read in batches: no batch's cells go past the limit asked (one row more
+// would double the block they are kept in), a row wider than the limit comes
+// alone, and every row comes once, in order.
+TEST_F(SqlTest, BatchesNeverGoPastTheirCellsLimit) {
+  ASSERT_EQ(sqlite3_exec(db.engine().handle(),
+                         "INSERT INTO VAZORO.TBT (ID, NOME) WITH RECURSIVE c(x) AS (SELECT 101 UNION ALL SELECT x + 1 "
+                         "FROM c WHERE x < 1097) SELECT x, 'n' || x FROM c",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  struct Case {
+    const char *sql;
+    int cols;
+    qsizetype limit;
+    qsizetype lastFull; // the cells of a full batch
+  };
+  const Case cases[] = {
+      {"SELECT ID, NOME, QT FROM VAZORO.TBT ORDER BY ID", 3, 200, 198},
+      {"SELECT ID, NOME, QT FROM VAZORO.TBT ORDER BY ID", 3, 201, 201},
+      {"SELECT ID, NOME FROM VAZORO.TBT ORDER BY ID", 2, 7, 6},
+      {"SELECT ID, NOME, CNPJ, DT, VL, QT FROM VAZORO.TBT ORDER BY ID", 6, 4, 6},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(QStringLiteral("%1 columns, limit %2").arg(c.cols).arg(c.limit).toStdString());
+    auto reader = db.engine().openRows(QString::fromUtf8(c.sql));
+    ASSERT_TRUE(reader->batches());
+    std::vector<qint64> ids;
+    for (bool more = true; more;) {
+      RowSet batch;
+      more = reader->next(&batch, c.limit);
+      if (more) {
+        EXPECT_EQ(qsizetype(batch.cells.size()), c.lastFull);
+        EXPECT_TRUE(qsizetype(batch.cells.size()) <= c.limit || batch.rowCount() == 1);
+      }
+      const DataPacket part = batch.toPacket();
+      for (const auto &row : part.rows)
+        ids.push_back(row[0].toLongLong());
+    }
+    ASSERT_EQ(ids.size(), 1001u);
+    EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
+    EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
+  }
+}
+
 TEST(SchemaTest, DictionaryListsTheSchema) {
   TestDb db;
   const DataPacket p = db.engine().query(QStringLiteral("SELECT TABLE_NAME FROM ALL_ALL_TABLES WHERE OWNER='VAZORO'"));
