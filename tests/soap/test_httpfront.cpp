@@ -375,6 +375,9 @@ TEST_F(HttpFrontTest, ConnectionsAtWorkOrJustUsedAreNeverClosedToMakeRoom) {
 TEST_F(HttpFrontTest, PastTheServersCapTheLongestIdleConnectionGoesFirst) {
   cfg.maxConnections = 6;
   cfg.maxConnectionsPerPeer = 100;
+  // Only the cap closes a connection here: the idle ones must outlast a
+  // loaded machine's slowest steps.
+  cfg.headerTimeoutMs = cfg.idleTimeoutMs = 120000;
   start();
   auto open = [&] {
     int n = 0;
