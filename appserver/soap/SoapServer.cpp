@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <deque>
 #include <limits>
 #include <map>
@@ -745,21 +746,37 @@ class SoapServer::AnswerStream : public std::enable_shared_from_this<AnswerStrea
     reading_.reset();
     const QString line = std::exchange(side_->lastLine, QString());
     lane_->giveBack(std::exchange(side_, nullptr));
+    const bool answered = !resp.fault && !failed_;
+    const QByteArray closing = answered ? encodeAnswerClosing(rowsSent_ + total) : QByteArray();
+    // The last rows go in a block an earlier piece has left, when there is
+    // one, rather than in memory of their own beside it.
+    const qsizetype room = qsizetype(resp.answer.encodedBytes()) + closing.size() + 64;
+    std::shared_ptr<PieceBlock> block;
     {
       std::lock_guard g(lock_);
+      if (answered && resp.answer.rowCount() > 0)
+        block = takeBlock(room);
       ended_ = true;
       blocks_.clear(); // what is still unsent goes with its connection
     }
     wake(); // batches read and not yet written no longer wait for a block
     if (!line.isEmpty())
       server_->logLater(line);
-    if (resp.fault || failed_) {
+    if (!answered) {
       breakOff(failed_ ? kBusy : resp.faultString);
+    } else if (block) {
+      block->used = writeRowSetRows(block->data, block->room - closing.size(), resp.answer, 0, resp.answer.rowCount());
+      std::memcpy(block->data + block->used, closing.constData(), size_t(closing.size()));
+      block->used += closing.size();
+      block->touched = qMax(block->touched, block->used);
+      letGo(resp.answer);
+      const QByteArray piece = QByteArray::fromRawData(block->data, block->used);
+      ready(next_++, piece, true, std::move(block));
     } else {
       QByteArray out;
       appendAnswerRows(out, resp.answer, 0, resp.answer.rowCount());
       letGo(resp.answer);
-      out.append(encodeAnswerClosing(rowsSent_ + total));
+      out.append(closing);
       if (out.capacity() - out.size() > 4096) // what waits for the reader is what was written
         out.squeeze();
       ready(next_++, std::move(out), true);
