@@ -1363,10 +1363,14 @@ std::shared_ptr<HttpServer::Slot> HttpServer::idlest(const std::list<std::shared
   std::vector<const Slot *> begun;
   for (;;) {
     std::shared_ptr<Slot> victim;
+    // Idle the longest: the least recently active, and of those active in
+    // the same millisecond the one accepted first.
+    const auto before = [](const Slot &a, const Slot &b) {
+      const qint64 x = a.lastActive.load(std::memory_order_relaxed), y = b.lastActive.load(std::memory_order_relaxed);
+      return x < y || (x == y && a.id < b.id);
+    };
     auto consider = [&](const std::shared_ptr<Slot> &c) {
-      if (c.get() != &newcomer && !c->countedGoing && c->mayGo(now) &&
-          (!victim ||
-           c->lastActive.load(std::memory_order_relaxed) < victim->lastActive.load(std::memory_order_relaxed)) &&
+      if (c.get() != &newcomer && !c->countedGoing && c->mayGo(now) && (!victim || before(*c, *victim)) &&
           std::find(begun.begin(), begun.end(), c.get()) == begun.end())
         victim = c;
     };
