@@ -46,10 +46,12 @@ constexpr qint64 kAnswerShare = 24 << 20;
 // A streamed answer's next batch is read only while less than this of it
 // waits unsent in its connection.
 constexpr qint64 kMaxUnsent = 4 << 20;
-// A batch of rows and their encoding, at most: two of them being written
-// beside the output not yet sent fit in the answer's share, however wide the
-// rows grow after the first and whatever their texts hold.
-constexpr qint64 kBatchBytes = (kAnswerShare - kMaxUnsent) / 2;
+// A batch of rows and their encoding, at most: the batch being read, the one
+// being written and the two pieces they leave fit beside the output not yet
+// sent in the answer's share, however wide the rows grow after the first and
+// whatever their texts hold. Larger batches cost no less processor (each is
+// megabytes already) and hold more while a stream is read.
+constexpr qint64 kBatchBytes = (kAnswerShare - kMaxUnsent) / 4;
 // What rows hold (their cells and texts) and what their encoding takes, as
 // they will be sent: counted as each row was read (see RowSet::weight), so
 // a text of quotes, six bytes each once written, weighs what it will take.

@@ -867,9 +867,11 @@ void wideningTables(const QString &dir) {
 
 // A streamed answer's batches are bounded by their bytes as they are sent,
 // not only their cells: rows that widen after the first batch come in chunks
-// that each fit in the answer's share of the memory budget (24 MB), not in one
-// batch of as many cells as the first (32 MB of rows, and their encoding), nor
-// in one of 5 MB of rows that are 30 MB written (quotes, six bytes each).
+// of a batch's weight at most (5 MB of rows and their encoding, so that a
+// stream's two batches and two pieces fit in its share of the memory budget),
+// not in one batch of as many cells as the first (32 MB of rows, and their
+// encoding), nor in one of 5 MB of rows that are 30 MB written (quotes, six
+// bytes each).
 TEST_F(HttpFrontTest, RowsThatWidenAfterTheFirstBatchComeInBatchesOfBoundedBytes) {
   cfg.streamCells = 20000; // the first batch: the 10,000 narrow rows
   cfg.idleTimeoutMs = 20000;
@@ -896,7 +898,7 @@ TEST_F(HttpFrontTest, RowsThatWidenAfterTheFirstBatchComeInBatchesOfBoundedBytes
     EXPECT_TRUE(body.contains(k.last + "\"/></ROWDATA>")) << body.right(200).toStdString(); // the last row whole
     EXPECT_GT(c.chunkSizes.size(), 3) << k.table;
     for (const qint64 size : std::as_const(c.chunkSizes))
-      EXPECT_LE(size, 24 << 20) << k.table;
+      EXPECT_LE(size, (5 << 20) + (64 << 10)) << k.table; // and the row that reached it
   }
   EXPECT_TRUE(serving());
 }
